@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class ViewController;
+
+// How a segue shows its destination.
+enum class SegueKind {
+    Push,  // onto the source's navigation controller (presented modally when it has none)
+    Modal, // presented over the source
+    Embed, // a child of the source, in the source's widget named by the container name
+};
+
+class StoryboardSegue {
+public:
+    StoryboardSegue(QString identifier, ViewController* source, ViewController* destination)
+        : identifier_(std::move(identifier))
+        , source_(source)
+        , destination_(destination) {}
+    QString identifier() const { return identifier_; }
+    ViewController* sourceViewController() const { return source_; }
+    ViewController* destinationViewController() const { return destination_; }
+
+private:
+    QString identifier_;
+    ViewController* source_;
+    ViewController* destination_;
+};
+
+// The registry of screens by (storyboard, identifier) and of segues by (source, identifier).
+// A screen nobody registered answers null and the caller copes.
+class Storyboard {
+public:
+    using Factory = std::function<ViewController*()>;
+
+    struct SegueTarget {
+        QString storyboard;
+        QString identifier;
+        SegueKind kind = SegueKind::Push;
+        QString containerName; // Embed: objectName of the container; defaults to the segue's
+    };
+
+    // A storyboard value names one storyboard of the registry.
+    explicit Storyboard(QString name)
+        : name_(std::move(name)) {}
+    static Storyboard storyboardWithName(const QString& name) { return Storyboard(name); }
+    QString name() const { return name_; }
+    ViewController* instantiateViewControllerWithIdentifier(const QString& identifier) const {
+        return instantiate(name_, identifier);
+    }
+    ViewController* instantiateInitialViewController() const { return instantiateInitial(name_); }
+
+    // Registers (or replaces) a screen factory. The first screen registered for a storyboard
+    // is its initial screen unless one is named.
+    static void registerViewController(const QString& storyboard, const QString& identifier,
+                                       Factory factory);
+    static void removeViewController(const QString& storyboard, const QString& identifier);
+    static void setInitialViewController(const QString& storyboard, const QString& identifier);
+    static bool hasViewController(const QString& storyboard, const QString& identifier);
+    // A new screen, or null when none is registered under the names.
+    static ViewController* instantiate(const QString& storyboard, const QString& identifier);
+    static ViewController* instantiateInitial(const QString& storyboard);
+
+    // A segue from the screens registered as (storyboard, sourceIdentifier). Screens made
+    // without the registry are found by their class name as source with an empty storyboard.
+    static void registerSegue(const QString& storyboard, const QString& sourceIdentifier,
+                              const QString& segueIdentifier, const SegueTarget& target);
+    static void removeSegue(const QString& storyboard, const QString& sourceIdentifier,
+                            const QString& segueIdentifier);
+    static bool findSegue(const ViewController* source, const QString& segueIdentifier,
+                          SegueTarget* target);
+
+private:
+    QString name_;
+};
