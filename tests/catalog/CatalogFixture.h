@@ -79,6 +79,7 @@ protected:
         Catalog::instance().resetCategories();
         Device::current().setIdiom(Device::Idiom::Phone);
         Sale::sharedSale().cleanSale();
+        runEventLoopTurn();
     }
     void TearDown() override {
         Sale::sharedSale().cleanSale();
