@@ -10,6 +10,8 @@
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/Extensions/GAIMultiTracker.h"
 #include "ui_kit/Extensions/Traits.h"
+#include "ui_kit/NavigationBarTransitionManager.h"
+#include "ui_kit/SingleInputViewController.h"
 #include "ui_kit/texts/Language.h"
 
 #include <QJsonDocument>
@@ -221,6 +223,43 @@ TEST(AutoLayoutKeypads, FactoriesFollowTheDevice) {
     AutoLayoutUtilities::useNumericKeyboard(AutoLayoutUtilities::instanceNumericKeyboard(), &field);
     EXPECT_EQ(field.inputView(), nullptr);
     EXPECT_EQ(field.keyboardType(), TextField::KeyboardType::NumberPad);
+}
+
+// Every check of the system version reads its leading decimal number, so a three-part version
+// counts as its first two parts.
+TEST(SystemVersion, EveryCheckReadsTheLeadingNumber) {
+    helpers::DeviceGuard guard;
+    ScopedManualClock clock;
+    Device::current().setIdiom(Device::Idiom::Phone);
+    const int raised = SingleInputViewController::kKeyboardSpace + 20; // no safe area here
+    const struct {
+        const char* version;
+        double number;
+        bool keypad;
+        int statusBarStyle;
+        int continueBottom;
+    } cases[] = {
+        {"13.2.3", 13.2, true, 3, raised},
+        {"13", 13.0, true, 3, raised},
+        {"12.4.1", 12.4, true, 0, raised},
+        {"11.0.1", 11.0, true, 0, raised},
+        {"10.3.4", 10.3, true, 0, SingleInputViewController::kKeyboardSpace},
+        {"8.1.3", 8.1, true, 0, SingleInputViewController::kKeyboardSpace},
+        {"8.0.2", 8.0, false, 0, SingleInputViewController::kKeyboardSpace},
+        {" 14.1 beta", 14.1, true, 3, raised},
+        {"", 0.0, false, 0, SingleInputViewController::kKeyboardSpace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Device::current().setSystemVersion(c.version);
+        EXPECT_DOUBLE_EQ(Device::current().systemVersionNumber(), c.number);
+        std::unique_ptr<QWidget> keypad(AutoLayoutUtilities::instanceNumericKeyboard());
+        EXPECT_EQ(keypad != nullptr, c.keypad);
+        EXPECT_EQ(NavigationBarTransitionManager::darkStatusBarStyle(), c.statusBarStyle);
+        SingleInputViewController input;
+        input.loadViewIfNeeded();
+        EXPECT_EQ(input.continueButtonBottomConstraint(), c.continueBottom);
+    }
 }
 
 TEST(AutoLayoutKeypads, InstallerKeepsOnlyAPadKeypad) {
