@@ -4,6 +4,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -348,6 +349,32 @@ TEST(Traits, ModalOnlyWhenPresented) {
     EXPECT_FALSE(Traits::isModal(&loose)); // no navigation controller, not presented
     EXPECT_FALSE(Traits::isModal(nullptr));
     EXPECT_FALSE(Traits::isModal(rootNavigation)); // the window's root
+}
+
+TEST(Traits, ATabInsideAPresentationIsModalATabOfTheRootIsNot) {
+    ScopedManualClock clock;
+    Window window;
+    auto* home = new ViewController();
+    auto* rootTabs = new TabBarController();
+    rootTabs->setViewControllers({home});
+    window.setRootViewController(rootTabs);
+    window.makeKeyAndVisible();
+    EXPECT_FALSE(Traits::isModal(home));
+
+    // Tabs presented by the root's tab bar controller, one of them in a navigation controller.
+    auto* tab = new ViewController();
+    auto* deep = new ViewController();
+    auto* tabs = new TabBarController();
+    tabs->setViewControllers({tab, new NavigationController(deep)});
+    rootTabs->presentViewController(tabs, false);
+    EXPECT_TRUE(Traits::isModal(tab));
+    EXPECT_TRUE(Traits::isModal(deep));
+    EXPECT_TRUE(Traits::isModal(tabs));
+    EXPECT_FALSE(Traits::isModal(home));
+
+    tabs->dismissViewControllerAnimated(false);
+    clock->runUntilIdle();
+    EXPECT_FALSE(Traits::isModal(home));
 }
 
 TEST(Traits, RegularHeightFollowsTheSizeClasses) {
