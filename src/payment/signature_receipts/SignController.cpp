@@ -112,7 +112,8 @@ QWidget* SignController::loadView() {
     tipOptionFree_ = new QPushButton(root);
     tipOptionFree_->setObjectName(QStringLiteral("tipOptionFree"));
     tipOptionFree_->setText(QStringLiteral("…"));
-    connect(tipOptionFree_, &QPushButton::clicked, this, [this] { selectTipFree(); });
+    // A free tip needs a tip screen, which this system does not have.
+    tipOptionFree_->hide();
     connect(tipButton_, &QPushButton::clicked, this, [this] { showAvailableTips(tipButton_); });
 
     divLine_ = new QWidget(root);
@@ -210,8 +211,11 @@ void SignController::viewDidLayoutSubviews() {
     signatureLine_->setGeometry(padX + 8, signatureView_->geometry().bottom() - 24, padW - 16, 2);
     cleanButton_->setGeometry(padX + padW - 32, 44, 28, 28);
     termsLabel_->setGeometry(padX, bottom - 32, padW, 30);
-    continueButton_->setGeometry(padX, bottom + 2, padW, 36);
-    continueButtonSmall_->setGeometry(padX, bottom + 6, padW, 30);
+    // One continue button is left: the small one on the small phone, the large one elsewhere.
+    if (continueButton_ == continueButtonSmall_)
+        continueButton_->setGeometry(padX, bottom + 6, padW, 30);
+    else if (continueButton_)
+        continueButton_->setGeometry(padX, bottom + 2, padW, 36);
 }
 
 void SignController::viewDidLoad() {
@@ -222,6 +226,7 @@ void SignController::viewDidLoad() {
         continueButton_ = continueButtonSmall_;
     } else {
         View::removeFromSuperview(continueButtonSmall_);
+        continueButtonSmall_ = nullptr;
     }
     const QColor theme = UIKitSupport::mainColor();
     for (ImageView* line : {signatureLine_.data(), signatureX_.data()}) {
@@ -365,7 +370,6 @@ void SignController::viewWillAppear(bool) {
 }
 
 void SignController::viewDidAppear(bool) {
-    tipSegueRunning_ = false;
     if (!isDone_)
         SessionTimer::instance().setDelegate(this);
 }
@@ -414,7 +418,12 @@ void SignController::goToSendReceipt() {
     if (ended_)
         return;
     ended_ = true;
-    FlowSteps::endWithSale(flowEndDelegate(), sale_);
+    if (FlowEndDelegate* end = flowEndDelegate()) {
+        FlowSteps::endWithSale(end, sale_);
+        return;
+    }
+    // The application goes on to the receipt form with the buyer and the signed sale.
+    performSegueWithIdentifier(QStringLiteral("clientIdentifiedSegue"), this);
 }
 
 bool SignController::sessionExpired() {
@@ -426,25 +435,10 @@ bool SignController::sessionExpired() {
 
 void SignController::showAvailableTips(QObject* sender) {
     (void)sender;
-    if (tipOptions_[1]->isHidden()) {
-        // The separate tip screen; a second request while it opens is dropped.
-        if (tipSegueRunning_)
-            return;
-        tipSegueRunning_ = true;
-        performSegueWithIdentifier(QStringLiteral("tipSegue"), this);
-        return;
-    }
+    // There is no separate tip screen: the toggle shows or hides the options there are.
     const double target = View::alpha(tipOptions_[0]) == 0 ? 1 : 0;
     for (QPushButton* option : tipButtons(*this))
         View::animateAlpha(option, target, kTipsFadeMs);
-}
-
-void SignController::selectTipFree() {
-    showAvailableTips(nullptr);
-    if (tipSegueRunning_)
-        return; // already opened by the toggle
-    tipSegueRunning_ = true;
-    performSegueWithIdentifier(QStringLiteral("tipSegue"), this);
 }
 
 void SignController::selectTip(int index) {
