@@ -409,7 +409,9 @@ TEST_F(SignResetTest, AcceptingInTheApplicationGoesOnToTheReceiptForm) {
     QPointer<SignController> screen = pushOver(keypad, sale);
     sign(screen);
     screen->continueButton()->click();
-    screen->continueButton()->click();
+    clock->advance(ViewController::kTransitionMs);
+    ASSERT_TRUE(screen);
+    screen->acceptSignature(); // a second acceptance goes nowhere
     clock->advance(ViewController::kTransitionMs);
     auto* receipt = qobject_cast<SendReceiptDataController*>(navigation->topViewController());
     ASSERT_TRUE(receipt);

@@ -187,7 +187,10 @@ void SignController::viewDidLayoutSubviews() {
     navBar_->setGeometry(0, 0, w, kNavBarHeight);
     navTitle_->setGeometry(0, 0, w, kNavBarHeight);
     const int left = 20;
-    const int column = 270;
+    // Landscape: the sale's data in a column on the left, the pad on the right. A window taller
+    // than wide (the screen does not turn it) puts the pad below the data.
+    const bool portrait = h > w;
+    const int column = portrait ? w - 2 * left : 270;
     cardImage_->setGeometry(left, 44, 44, 28);
     cardNumber_->setGeometry(left + 52, 44, column - 52, 28);
     cardHolderName_->setGeometry(left, 78, column, 22);
@@ -200,16 +203,18 @@ void SignController::viewDidLayoutSubviews() {
     amountToChargeView_->setGeometry(left, amountY, column + 10, 50);
     if (!ViewAnimation::isAnimating(amountToCharge_))
         amountToCharge_->setGeometry(amountToCharge_->x(), 0, column + 10, 50);
-    chargeDescription_->setGeometry(left, 218, column, h - 218 - 10);
+    const int descriptionHeight = portrait ? 40 : h - 218 - 10;
+    chargeDescription_->setGeometry(left, 218, column, descriptionHeight);
 
-    const int padX = left + column + 20;
-    const int padW = qMax(120, w - padX - 20);
+    const int padX = portrait ? left : left + column + 20;
+    const int padY = portrait ? 218 + descriptionHeight + 8 : 40;
+    const int padW = portrait ? column : qMax(120, w - padX - 20);
     const int bottom = h - 44;
-    signatureView_->setGeometry(padX, 40, padW, bottom - 40 - 34);
+    signatureView_->setGeometry(padX, padY, padW, qMax(60, bottom - padY - 34));
     padFrame_->setGeometry(signatureView_->geometry().adjusted(-1, -1, 1, 1));
     signatureX_->setGeometry(padX + 10, signatureView_->geometry().bottom() - 44, 16, 16);
     signatureLine_->setGeometry(padX + 8, signatureView_->geometry().bottom() - 24, padW - 16, 2);
-    cleanButton_->setGeometry(padX + padW - 32, 44, 28, 28);
+    cleanButton_->setGeometry(padX + padW - 32, padY + 4, 28, 28);
     termsLabel_->setGeometry(padX, bottom - 32, padW, 30);
     // One continue button is left: the small one on the small phone, the large one elsewhere.
     if (continueButton_ == continueButtonSmall_)
@@ -357,6 +362,9 @@ void SignController::setTipOptions() {
 
 void SignController::viewWillAppear(bool) {
     setNeedsStatusBarAppearanceUpdate();
+    // The screen has its own bar, over the whole width.
+    if (NavigationController* navigation = navigationController(); navigation && !autorotate_)
+        navigation->setNavigationBarHidden(true, false);
     if (navBar_ && navTitle_) {
         navBar_->setGeometry(0, 0, view()->width(), kNavBarHeight);
         navTitle_->setText(signText("Sign", "signature"));
@@ -376,6 +384,8 @@ void SignController::viewDidAppear(bool) {
 
 void SignController::viewWillDisappear(bool) {
     setNeedsStatusBarAppearanceUpdate();
+    if (NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, false);
 }
 
 // ---------------------------------------------------------------- signing
