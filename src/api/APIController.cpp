@@ -5,6 +5,7 @@
 #include "api/LogRedaction.h"
 #include "api/NetworkManagerFactory.h"
 #include "api/SessionBridge.h"
+#include "platform/core/AppQuit.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Values.h"
@@ -340,11 +341,22 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
     LogRedaction::log(headerDescription(request));
     LogRedaction::log(QStringLiteral("Body: \n%1").arg(LogRedaction::bodyText(*body)));
 
+    // The application is going away: nothing more goes out, and the request is logged unsent.
+    if (AppQuit::closing()) {
+        LogRedaction::log(QStringLiteral("Not sent: the application is quitting"));
+        logRequest(url.toString(QUrl::FullyEncoded), LogRedaction::bodyText(*body), QString(""));
+        return std::nullopt;
+    }
+
     // This thread's own manager and event loop; the main thread is never involved.
     const auto manager = NetworkManagerFactory::workerManager();
     QEventLoop loop;
     QNetworkReply* reply = manager->post(request, *body);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A quit of the application aborts the request through this thread's loop, so the worker
+    // never holds the quit back. The reply outlives the registration.
+    const AppQuit::Cancellation atQuit(
+        [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
     if (!reply->isFinished())
         loop.exec();
     const QByteArray bytes = reply->readAll();
@@ -355,6 +367,9 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
         const bool isJson = !QJsonDocument::fromJson(bytes).isNull();
         LogRedaction::log(LogRedaction::replyText(
             bytes, reply->header(QNetworkRequest::ContentTypeHeader).toString(), isJson));
+    } else if (atQuit.cancelled()) {
+        LogRedaction::log(QStringLiteral("Connection error: the request was abandoned as the "
+                                         "application quit; its answer is unknown"));
     } else {
         LogRedaction::log(QStringLiteral("Connection error: %1").arg(outcome.error.description));
     }
