@@ -10,6 +10,7 @@
 #include "platform/core/Uuid.h"
 #include "platform/core/Values.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -351,15 +353,21 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
     // This thread's own manager and event loop; the main thread is never involved.
     const auto manager = NetworkManagerFactory::workerManager();
     QEventLoop loop;
+    QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
     QNetworkReply* reply = manager->post(request, *body);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A quit of the application aborts the request through this thread's loop, so the worker
-    // never holds the quit back. The reply outlives the registration.
-    const AppQuit::Cancellation atQuit(
-        [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
+    // A quit of the application wakes this thread's loop, which then aborts the request itself:
+    // the worker never holds the quit back. (Late in the quit no event is delivered any more, so
+    // neither a queued abort nor the reply's own signals would reach this loop.)
+    const AppQuit::Cancellation atQuit([dispatcher] {
+        if (dispatcher)
+            dispatcher->wakeUp();
+    });
+    while (!reply->isFinished() && !atQuit.cancelled())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     if (!reply->isFinished())
-        loop.exec();
-    const QByteArray bytes = reply->readAll();
+        reply->abort();
+    // An aborted reply is closed: nothing to read.
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     std::optional<QByteArray> result;
     const NetworkManagerFactory::Outcome outcome = NetworkManagerFactory::outcomeOf(reply);
     if (outcome.answered) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -13,8 +14,9 @@ struct Registry {
     std::vector<Cancellation*> live;
     std::atomic<quint64> generation{0};
     std::atomic<bool> closing{false};
-    // The application whose quit is watched; cleared when it is destroyed.
-    QCoreApplication* watched = nullptr;
+    // The application whose quit is watched, until it is gone: while it is being destroyed it
+    // stays watched (and closing), however late a worker asks.
+    QPointer<QCoreApplication> watched;
 
     static Registry& shared() {
         static Registry registry;
@@ -25,10 +27,8 @@ struct Registry {
     void step(bool destroyed) {
         std::lock_guard guard(lock);
         ++generation;
-        if (destroyed) {
+        if (destroyed)
             closing = true;
-            watched = nullptr;
-        }
         for (Cancellation* cancellation : live)
             cancel(*cancellation);
     }
@@ -45,8 +45,8 @@ void mainLoopEnded() {
     Registry::shared().step(false);
 }
 
-// A post routine: runs first thing in the application's destructor, before it waits for the
-// global thread pool.
+// A post routine: runs first thing in the application's destructor (QGuiApplication's in a GUI
+// application), before it waits for the global thread pool and stops delivering events.
 void applicationDestroyed() {
     Registry::shared().step(true);
 }

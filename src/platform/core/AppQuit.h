@@ -28,9 +28,9 @@ bool unlessQuitSince(quint64 since, const std::function<void()>& deliver);
 
 // Registers a cancel for its lifetime. The cancel runs at most once: on the quitting (main)
 // thread when a quit step comes, or at once, on the registering thread, when the application is
-// already closing. It runs under the registry's lock, so it must only post (an abort queued to
-// the worker's own event loop), never wait; what it posts to may be deleted once this object
-// is, never before.
+// already closing. It runs under the registry's lock, so it must only signal (wake the worker's
+// event loop), never wait; what it touches may be deleted once this object is, never before.
+// Late in the quit events are no longer delivered: the worker must see cancelled() itself.
 class Cancellation {
 public:
     explicit Cancellation(std::function<void()> cancel);
