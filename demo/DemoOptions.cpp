@@ -39,6 +39,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     parser.addOptions({saleButton, wallet});
     const QCommandLineOption pad("pad", "App: plays the merchant application on a pad.");
     parser.addOption(pad);
+    const QCommandLineOption quitInCatalog("quit-while-catalog-loads",
+                                           "Quits while the first catalog list loads.");
+    parser.addOption(quitInCatalog);
     if (!parser.parse(commandLine)) {
         options.error = parser.errorText();
         return options;
@@ -65,6 +68,7 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     options.amount = parser.value(amount);
     options.receipt = parser.value(receipt);
     options.pad = parser.isSet(pad);
+    options.quitWhileCatalogLoads = parser.isSet(quitInCatalog);
     if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
         options.error = "--pay takes cash or card";
     if (!options.receipt.isEmpty() && options.pay != "card")
@@ -105,6 +109,8 @@ QString DemoOptions::usage() {
            "                     [--receipt ADDRESS]   (then the receipt form for the sale)\n" +
            screenlessCommandsUsage() + readerCommandsUsage() + settingsCommandsUsage() +
            shopCommandsUsage() + appCommandUsage() +
+           "--quit-while-catalog-loads ends a command (app) by quitting the application as the\n"
+           "first catalog list is asked of the back end, its answer still loading.\n"
            "A negative AMOUNT goes after -- (charge -- -5). Without a command the demo opens its\n"
            "window.\n";
 }
