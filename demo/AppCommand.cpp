@@ -369,17 +369,27 @@ private:
 // stored session, and the window on the splash. Goes with the walk.
 class AppSession : public QObject {
 public:
-    explicit AppSession(const DemoOptions& options) {
+    // simulatedReader: the session installed the simulated reader and takes it away at the end.
+    AppSession(const DemoOptions& options, bool simulatedReader)
+        : simulatedReader_(simulatedReader) {
         Services::set(std::make_shared<UserDefaults>(store_.path()));
         if (options.pad)
             Device::current().setIdiom(Device::Idiom::Pad);
         app_ = new MerchantApplication(this);
         app_->startWithAPIKey(options.apiKey.value_or(QString()));
     }
-    ~AppSession() override { Services::set<UserDefaults>(nullptr); }
+    ~AppSession() override {
+        // The screens go first, then the reader they may still be waiting on: its timers end
+        // while the clock that runs them is there.
+        delete app_.data();
+        if (simulatedReader_)
+            Services::set<ReaderFactory>(nullptr);
+        Services::set<UserDefaults>(nullptr);
+    }
     Window* window() const { return app_ ? app_->window() : nullptr; }
 
 private:
+    bool simulatedReader_;
     QTemporaryDir store_;
     QPointer<MerchantApplication> app_;
 };
@@ -444,7 +454,7 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
                              ? options.screenshots
                              : QDir(QCoreApplication::applicationDirPath())
                                    .filePath(QStringLiteral("../screenshots/demo/app-") + road);
-    auto* session = new AppSession(options);
+    auto* session = new AppSession(options, script.pay == QLatin1String("card"));
     auto* pilot = new AppRoadAutopilot(
         session->window(), script,
         [session, completion](const QVariantMap& result, bool success) {
