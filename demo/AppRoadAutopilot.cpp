@@ -231,8 +231,15 @@ QVariantMap lastSaleRecord() {
         const bool approved =
             reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
         QVariantMap record{{QStringLiteral("approved"), approved}};
-        if (reply.contains(QStringLiteral("saleId")))
-            record.insert(QStringLiteral("saleId"), reply.value(QStringLiteral("saleId")));
+        // A cash sale's answer names it "saleId", a card sale's "id" and its "sdk" part.
+        const QVariantMap sdk = reply.value(QStringLiteral("sdk")).toMap();
+        for (const QVariant& id :
+             {reply.value(QStringLiteral("saleId")), reply.value(QStringLiteral("id")),
+              sdk.value(QStringLiteral("operationId"))})
+            if (id.isValid() && !record.contains(QStringLiteral("saleId")))
+                record.insert(QStringLiteral("saleId"), id);
+        if (sdk.contains(QStringLiteral("amount")))
+            record.insert(QStringLiteral("amount"), sdk.value(QStringLiteral("amount")));
         if (!approved)
             record.insert(QStringLiteral("backEnd"), reply.value(QStringLiteral("response")));
         return record;
@@ -299,14 +306,13 @@ void AppRoadAutopilot::planSaleRoad() {
 }
 
 void AppRoadAutopilot::planCartRoad() {
-    const auto tapProduct = [this](const QString& name) {
-        return [this, name](ViewController* main) {
+    const auto tapProduct = [](const QString& name) {
+        return [name](ViewController* main) {
             auto* table = viewOf(main)->findChild<TableView*>(QStringLiteral("catalogTable"));
             const std::optional<IndexPath> row = table ? rowShowing(table, name) : std::nullopt;
             if (!row)
                 return false; // the catalog is still loading
             tapRow(table, *row);
-            seen_.insert(QStringLiteral("summary"), labelText(main->view(), "summaryLabel"));
             return true;
         };
     };
@@ -320,8 +326,10 @@ void AppRoadAutopilot::planCartRoad() {
         {kKeypad}, QStringLiteral("close the typed-in line with \"+\""),
         [](ViewController* main) { return tapButton(viewOf(main), QStringLiteral("addButton")); },
         QStringLiteral("keypad line"));
-    add({kKeypad}, QStringLiteral("open the cart"),
-        [](ViewController* main) { return tapButton(main->view(), QStringLiteral("cartButton")); });
+    add({kKeypad}, QStringLiteral("open the cart"), [this](ViewController* main) {
+        seen_.insert(QStringLiteral("summary"), labelText(main->view(), "summaryLabel"));
+        return tapButton(main->view(), QStringLiteral("cartButton"));
+    });
 
     // One line edit: edit mode, the line checked, its editor opened.
     const auto edit = [this](const QString& line, const QString& button) {
