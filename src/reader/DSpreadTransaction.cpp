@@ -1462,6 +1462,8 @@ void DSpreadViewController::goSign() {
     const auto s = sale();
     if (!host || !s)
         return;
+    if (host->showSignatureStep())
+        return;
     ViewController* signature = Storyboard::instantiate(QStringLiteral("Signature"),
                                                         QStringLiteral("SignatureViewController"));
     if (!signature) {

@@ -13,6 +13,7 @@
 #include "model/Installment.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/signature_receipts/SendReceiptDataController.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
@@ -1245,17 +1246,32 @@ void DeviceController::optionButtonTouched() {
 void DeviceController::handOver(bool payment) {
     if (handedOver_)
         return;
+    handedOver_ = true;
     FlowEndDelegate* end = flowEndDelegate();
-    if (!end) {
+    if (end) {
         if (payment)
-            performSegueWithIdentifier(QStringLiteral("gotoPrintReceiptSegueNoClients"), this);
+            end->paymentDone(sale_);
+        else
+            end->operationDone(sale_);
         return;
     }
-    handedOver_ = true;
+    // The application goes on to the receipt form; it offers no refund or void, so such an
+    // operation ends as a cancel would.
     if (payment)
-        end->paymentDone(sale_);
+        performSegueWithIdentifier(QStringLiteral("gotoPrintReceiptSegueNoClients"), this);
     else
-        end->operationDone(sale_);
+        endFlowAsCanceled();
+}
+
+bool DeviceController::showSignatureStep() {
+    if (flowEndDelegate())
+        return false;
+    // The application's tip-and-signature screen, which goes on to the receipt form.
+    if (!handedOver_) {
+        handedOver_ = true;
+        performSegueWithIdentifier(QStringLiteral("signatureSegue"), this);
+    }
+    return true;
 }
 
 void DeviceController::readerCardAccepted() {
@@ -1593,6 +1609,9 @@ void DeviceController::prepareForSegue(StoryboardSegue& segue, QObject* sender) 
     if (id == QLatin1String("gotoPrintReceiptSegueNoClients")) {
         if (receiver)
             receiver->setSale(Sale::initWithSale(*sale_));
+        if (auto* form = qobject_cast<SendReceiptDataController*>(destination))
+            if (const std::optional<QVariantMap> buyer = knownBuyer())
+                form->setBuyerDic(buyer);
     } else if (id == QLatin1String("enterPinSegue")) {
         if (receiver)
             receiver->setSale(sale_);
@@ -1611,4 +1630,15 @@ void DeviceController::prepareForSegue(StoryboardSegue& segue, QObject* sender) 
         if (receiver)
             receiver->setSale(sale_);
     }
+}
+
+std::optional<QVariantMap> DeviceController::knownBuyer() const {
+    if (buyerId_ <= 0 || !buyers_ || !buyers_->buyersList())
+        return std::nullopt;
+    for (const QVariant& entry : *buyers_->buyersList()) {
+        const QVariantMap buyer = entry.toMap();
+        if (buyer.value(QStringLiteral("buyerId")).toLongLong() == buyerId_)
+            return buyer;
+    }
+    return std::nullopt;
 }

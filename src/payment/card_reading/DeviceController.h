@@ -25,6 +25,7 @@
 #include <optional>
 
 class AccountSettings;
+class Buyers;
 class CreditCard;
 class DSpreadViewController;
 class ImageView;
@@ -104,6 +105,11 @@ public:
     void setBuyerDic(const QVariantMap& buyer) override { buyerDic_ = buyer; }
     QVariantList potentialBuyers() const { return potentialBuyers_; }
     void setPotentialBuyers(const QVariantList& buyers) override { potentialBuyers_ = buyers; }
+    // The buyer handed to the receipt form: the entry of the buyers' list with this id, when
+    // the id is above 0 (the list is not owned).
+    int buyerId() const { return buyerId_; }
+    void setBuyerId(int buyerId) { buyerId_ = buyerId; }
+    void setBuyers(const Buyers* buyers) { buyers_ = buyers; }
     // The forced-transaction offer while it is on show.
     SystemAlert* forceTransaction() const { return forceTransaction_; }
     // The approval that arrived while the screen was covered, handed over when it shows again.
@@ -174,6 +180,9 @@ public:
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;
+    // In the application (no flow above the screen) the signature is the tip-and-signature
+    // screen ("signatureSegue"); an SDK flow leaves it to the reader controller.
+    bool showSignatureStep() override;
     void readerDemoDismissed() override;
 
     // ---- installments, security code
@@ -229,6 +238,7 @@ private:
     void showAlert(const QString& message, std::function<void()> onOK);
     void expireAndEnd();
     void handOver(bool payment);
+    std::optional<QVariantMap> knownBuyer() const;
     // The reader controller's transaction steps after an approval and after the card's answers.
     void readerCardAccepted();
     void readerCompleteTransaction();
@@ -248,6 +258,8 @@ private:
     QString userMessageStr_;
     QVariantMap buyerDic_;
     QVariantList potentialBuyers_;
+    int buyerId_ = 0;
+    const Buyers* buyers_ = nullptr;
     QPointer<DSpreadViewController> a19_;
     QPointer<DeviceSelector> sheet_;
     QPointer<AlertController> helpAlert_;

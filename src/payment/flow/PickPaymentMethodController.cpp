@@ -564,6 +564,9 @@ void PickPaymentMethodController::prepareForSegue(StoryboardSegue& segue, QObjec
             destination, "setupDataSourceFromArray",
             Q_ARG(QVariantList,
                   selectedInstitution_.value(QStringLiteral("installments")).toList()));
+    else if (segue.identifier() == QLatin1String("gotoPrintReceiptSegueNoClients"))
+        if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
+            receiver->setSale(Sale::initWithSale(*sale_));
 }
 
 void PickPaymentMethodController::dismiss() {
@@ -602,6 +605,8 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
             sale_->setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
         if (FlowEndDelegate* end = flowEndDelegate())
             end->paymentDone(sale_);
+        else // the application goes on to the receipt form
+            performSegueWithIdentifier(QStringLiteral("gotoPrintReceiptSegueNoClients"), this);
     } else if (functionName == FunctionCode::GetInstallments) {
         hideLoadingIndicator();
         const QVariant data = reply.value(QStringLiteral("data"));

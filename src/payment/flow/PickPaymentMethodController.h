@@ -20,8 +20,9 @@ class Sale;
 
 // The first screen of a charge: a header with the sale's discount, tip and tax and its total,
 // above the payment methods the merchant accepts in the sale's currency (asked of the back end
-// on every load). Cash is registered at once; a card method goes on to the installments screens
-// or to card reading.
+// on every load). Cash is registered at once and ends the flow (in the application, which has no
+// flow controller above the screen, it goes on to the receipt form); a card method goes on to
+// the installments screens or to card reading.
 class PickPaymentMethodController : public ViewController,
                                     public APIControllerDelegate,
                                     public TableViewDataSource,
