@@ -435,8 +435,7 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
         script.amount = options.arguments.value(1);
         script.pay = options.pay;
     } else if (script.cart) {
-        if (options.arguments.size() != 1 || !options.receipt.isEmpty() ||
-            options.pay == QLatin1String("card")) {
+        if (options.arguments.size() != 1 || options.pay == QLatin1String("card")) {
             *error = QStringLiteral("app cart takes no arguments and pays cash");
             return false;
         }
@@ -487,8 +486,8 @@ QString appCommandUsage() {
         "DIR]\n"
         "                           logs in and sells AMOUNT typed on the keypad through "
         "\"Nuevo cobro\"\n"
-        "  app cart [--screenshots DIR]  logs in, sells two catalog products and a typed-in "
-        "line,\n"
+        "  app cart [--receipt ADDRESS] [--screenshots DIR]\n"
+        "                           logs in and sells two catalog products and a typed-in line,\n"
         "                           edited in the cart, for cash\n");
 }
 

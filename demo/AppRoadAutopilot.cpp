@@ -720,16 +720,21 @@ bool AppRoadAutopilot::typeCount(ViewController* screen) {
 
 // A wavy stroke across the pad, one sample every 12 ms; on the next look, "Continuar" once.
 bool AppRoadAutopilot::sign(ViewController* screen) {
-    auto* pad = screen->view()->findChild<QWidget*>(QStringLiteral("signatureContainerView"));
-    if (!pad || !pad->isVisible())
+    // The pad of the signature screen, or of the tip-and-signature screen.
+    QWidget* pad = nullptr;
+    for (const char* name : {"signatureContainerView", "signatureView"})
+        if (auto* view = screen->view()->findChild<QWidget*>(QString::fromLatin1(name));
+            view && view->isVisible())
+            pad = view;
+    if (!pad)
         return false;
     // Signed and sent once: the screen moves on by itself.
-    if (seen_.value(QStringLiteral("signatureSent")).toBool())
+    if (signatureSent_)
         return false;
     if (seen_.value(QStringLiteral("signed")).toBool()) {
-        const bool sent = tapButton(screen->view(), QStringLiteral("continueButton"));
-        seen_.insert(QStringLiteral("signatureSent"), sent);
-        return sent;
+        picture(QStringLiteral("signature signed"));
+        signatureSent_ = tapButton(screen->view(), QStringLiteral("continueButton"));
+        return signatureSent_;
     }
     say(QStringLiteral("signs on the pad"));
     const double w = pad->width(), h = pad->height();

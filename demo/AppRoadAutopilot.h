@@ -114,5 +114,6 @@ private:
     QStringList screens_;
     QStringList alerts_;
     QVariantMap seen_; // what the screens showed on the way (result texts, cart lines, ...)
+    bool signatureSent_ = false;
     bool finished_ = false;
 };
