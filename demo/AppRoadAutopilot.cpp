@@ -74,6 +74,8 @@ const QHash<QString, QString>& screenNames() {
         {QStringLiteral("SendReceiptListController"), QStringLiteral("receipt buyers")},
         {QStringLiteral("SendReceiptDataController"), QStringLiteral("receipt form")},
         {QStringLiteral("PaymentDoneController"), QStringLiteral("result")},
+        // Outside the tab bar the keypad edits a typed-in line of the cart.
+        {QStringLiteral("ManualInputViewController"), QStringLiteral("typed-in line")},
         {QStringLiteral("SystemAlert"), QStringLiteral("alert")},
         {QStringLiteral("AlertController"), QStringLiteral("alert")},
     };
