@@ -507,8 +507,11 @@ void AppRoadAutopilot::tick() {
     }
     // Still for the dwell time, shown and not waiting on its loading overlay.
     if (now - std::max(visitSinceMs_, lastActMs_) < kDwellMs || !screen->isVisible() ||
-        screen->isDisplayingActivityIndicator())
+        screen->isDisplayingActivityIndicator()) {
+        if (now - waitingSinceMs_ > kPatienceMs)
+            fail(QStringLiteral("%1 keeps loading for %2 s").arg(name).arg(kPatienceMs / 1000));
         return;
+    }
     if (!pictured_) {
         pictured_ = true;
         picture(name);
