@@ -1,7 +1,9 @@
 #include "DeviceFixture.h"
 #include "reader/views/DSpreadPinpad.h"
 
+#include "model/Buyers.h"
 #include "model/Installment.h"
+#include "payment/signature_receipts/SendReceiptDataController.h"
 #include "ui_kit/SingleInputViewController.h"
 
 #include <QRegularExpression>
@@ -473,6 +475,47 @@ TEST_F(DeviceFixture, HandOverComesHalfASecondAfterTheSlides) {
     EXPECT_EQ(flow->ends, QStringList{"operationDone"});
     EXPECT_EQ(caption(), sectionText("Device", "transactionAccepted"));
     shoot("approved");
+}
+
+// In the application no flow takes the end: an approved sale goes on to the receipt form with a
+// copy of the sale, and with the buyer of the buyers' list whose id the screen holds.
+TEST_F(DeviceFixture, InTheApplicationTheApprovalOpensTheReceiptFormWithTheKnownBuyer) {
+    Buyers buyers;
+    buyers.setBuyersList(QVariantList{QVariantMap{{"buyerId", 501}, {"fullName", "Juan Rios"}},
+                                      QVariantMap{{"buyerId", "502"}, {"fullName", "Ana Zapata"}}});
+    const struct Case {
+        int buyerId;
+        const char* handed; // the form's buyer id once loaded; "0" is a new buyer
+    } cases[] = {{0, "0"}, {502, "502"}, {9, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buyerId);
+        auto sale = swipedSale(9);
+        DeviceController* screen = open(sale, {}, false);
+        screen->setBuyerId(c.buyerId);
+        screen->setBuyers(&buyers);
+        screen->goSendReceipt();
+        screen->goSendReceipt();
+        settle();
+        auto* form = qobject_cast<SendReceiptDataController*>(navigation->topViewController());
+        ASSERT_TRUE(form);
+        EXPECT_EQ(navigation->viewControllers().size(), 3);
+        EXPECT_NE(form->sale(), sale);
+        EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 9);
+        ASSERT_TRUE(form->buyerDic());
+        EXPECT_EQ(form->buyerDic()->value("buyerId").toString(), c.handed);
+        closeWindow();
+    }
+}
+
+// The application offers no refund or void: one that gets here ends as a cancel would, back to
+// the first screen.
+TEST_F(DeviceFixture, InTheApplicationARefundEndsAsACancel) {
+    auto* first = new ViewController();
+    DeviceController* screen = open(swipedSale(9, 2), {first}, false);
+    screen->refundDone();
+    settle();
+    EXPECT_EQ(navigation->viewControllers(), QList<ViewController*>{first});
+    EXPECT_EQ(shownAlert(), nullptr);
 }
 
 TEST_F(DeviceFixture, BatteryIconsFollowTheLevel) {

@@ -100,8 +100,8 @@ QList<PerformedSegue> performedSegues(const QString& sources) {
             if (const qsizetype choice = argument.indexOf(u'?'); choice >= 0)
                 argument = argument.mid(choice + 1);
             QStringList identifiers;
-            for (const auto& piece : literal.globalMatch(argument))
-                identifiers << piece.captured(1);
+            for (const auto& quoted : literal.globalMatch(argument))
+                identifiers << quoted.captured(1);
             if (identifiers.isEmpty()) {
                 if (const auto plain = named.match(argument);
                     plain.hasMatch() && names.contains(plain.captured(1)))

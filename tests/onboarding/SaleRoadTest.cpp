@@ -296,8 +296,21 @@ TEST_F(SaleRoadTest, ChipCardAboveTheSignatureLimitSignsAndSendsTheReceipt) {
 }
 
 TEST_F(SaleRoadTest, AHandOverWithNowhereToGoStartsOver) {
-    // The card-reading screen's way to the receipt form is missing.
-    Storyboard::removeSegue("Payment", "Device", SignatureReceiptScreens::gotoPrintReceiptSegue);
+    // The card-reading screen's way to the receipt form is missing while the test runs.
+    struct MissingSegue {
+        MissingSegue() {
+            Storyboard::removeSegue("Payment", "Device",
+                                    SignatureReceiptScreens::gotoPrintReceiptSegue);
+        }
+        ~MissingSegue() {
+            Storyboard::registerSegue("Payment", "Device",
+                                      SignatureReceiptScreens::gotoPrintReceiptSegue,
+                                      {SignatureReceiptScreens::receiptData.storyboard,
+                                       SignatureReceiptScreens::receiptData.identifier,
+                                       SegueKind::Push,
+                                       {}});
+        }
+    } missing;
     ConsoleLines console;
     reader->setDefaultCard(CardProfile::named("chip-pin"));
     PickPaymentMethodController* methods = chargeOnTheKeypad({"1", "2", "0", "0"});
@@ -307,15 +320,11 @@ TEST_F(SaleRoadTest, AHandOverWithNowhereToGoStartsOver) {
     ASSERT_TRUE(waitFor([&] { return sandbox.state().sales().size() == salesBefore + 1; }));
     ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); }));
     step();
-    Storyboard::registerSegue("Payment", "Device", SignatureReceiptScreens::gotoPrintReceiptSegue,
-                              {SignatureReceiptScreens::receiptData.storyboard,
-                               SignatureReceiptScreens::receiptData.identifier,
-                               SegueKind::Push,
-                               {}});
     EXPECT_TRUE(ConsoleLines::contains("no segue \"gotoPrintReceiptSegueNoClients\""));
     EXPECT_EQ(mainNavigation()->viewControllers().size(), 1);
     EXPECT_TRUE(Sale::sharedSale().items().empty());
     EXPECT_TRUE(tabBar()->sale()->items().empty());
+    EXPECT_TRUE(tabBar()->isVisible());
     // The next sale runs as usual.
     methods = chargeOnTheKeypad({"5", "0", "0"});
     ASSERT_NE(methods, nullptr);
