@@ -71,8 +71,6 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     options.quitWhileCatalogLoads = parser.isSet(quitInCatalog);
     if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
         options.error = "--pay takes cash or card";
-    if (!options.receipt.isEmpty() && options.pay != "card")
-        options.error = "--receipt goes with --pay card";
 
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty())
@@ -87,6 +85,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
                           << (parser.isSet(wallet) ? QStringList{"--wallet"} : QStringList{});
     if (options.command == "reader-sale" && parser.isSet(card))
         options.arguments = QStringList{"--card", parser.value(card)} + options.arguments;
+    // The application's receipt form follows cash sales too; the SDK's charge has it for cards.
+    if (!options.receipt.isEmpty() && options.pay != "card" && options.command != "app")
+        options.error = "--receipt goes with --pay card";
     if (!options.error.isEmpty())
         return options;
     if (options.command == "charge" && options.arguments.size() != 1)
