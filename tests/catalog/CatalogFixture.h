@@ -81,6 +81,7 @@ protected:
         Catalog::instance().resetCategories();
         Device::current().setIdiom(Device::Idiom::Phone);
         Sale::sharedSale().cleanSale();
+        runEventLoopTurn();
     }
     void TearDown() override {
         // Screens a test replaced or removed come back as their areas register them.

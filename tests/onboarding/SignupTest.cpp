@@ -108,6 +108,7 @@ TEST_F(SignupTest, StepThreeLooksTheBankUpOncePerPrefixAndIgnoresStaleReplies) {
     key->insertText("0");
     key->insertText("7");
     key->insertText("2");
+    ASSERT_TRUE(waitFor([&] { return sandbox->requestsTo(path).size() == 2; }));
     key->deleteBackward();
     key->deleteBackward();
     key->insertText("1");

@@ -88,6 +88,7 @@ protected:
         host.resize(375, 667);
         host.show();
         window = Window::forWidget(&host);
+        runEventLoopTurn();
     }
 
     void TearDown() override {
@@ -162,7 +163,7 @@ protected:
         return waitOnClock(clock.clock(), condition);
     }
 
-    void settle() { settleTransitions(clock.clock(), 10); }
+    void settle() { settleClock(clock.clock(), 10); }
 
     ScopedManualClock clock;
     TemporaryDefaults defaults;

@@ -12,6 +12,7 @@
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "ui_kit/AlertController.h"
 
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <functional>
@@ -54,9 +55,12 @@ TEST_F(ShopSheetTest, DetailsSheetZoomsFromTheRowOnlyWhenItsPictureIsShown) {
     BuyReaderCell* cell = firstCell(catalogue);
     const QVariantMap product = catalogue->readers()->first().toMap();
 
-    // The row has no picture yet: the plain presentation, the sheet loads its own.
+    // The row has no picture yet and none is stored: the plain presentation, the sheet
+    // downloads its own.
     const QImage rowPicture = cell->devicePicture()->image();
     cell->devicePicture()->setImage(QImage());
+    for (const QString& stored : QDir(documents.path()).entryList(QDir::Files))
+        QFile::remove(QDir(documents.path()).filePath(stored));
     catalogue->showDetails(cell);
     ASSERT_TRUE(sheet());
     EXPECT_FALSE(sheet()->isZooming());
