@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -1339,8 +1340,34 @@ void DSpreadViewController::onRequestGetCardNoResult(const QString& cardNumber) 
         pos_->resetAsync();
 }
 
+QString DSpreadViewController::errorStateToString(int error) {
+    static const char* const names[] = {"Error_TIMEOUT",
+                                        "Error_MAC_ERROR",
+                                        "Error_CMD_NOT_AVAILABLE",
+                                        "Error_DEVICE_RESET",
+                                        "Error_UNKNOWN",
+                                        "Error_DEVICE_BUSY",
+                                        "Error_INPUT_OUT_OF_RANGE",
+                                        "Error_INPUT_INVALID_FORMAT",
+                                        "Error_INPUT_ZERO_VALUES",
+                                        "Error_INPUT_INVALID",
+                                        "Error_CASHBACK_NOT_SUPPORTED",
+                                        "Error_CRC_ERROR",
+                                        "Error_COMM_ERROR",
+                                        "Error_CMD_TIMEOUT",
+                                        "Error_WR_DATA_ERROR",
+                                        "Error_EMV_APP_CFG_ERROR",
+                                        "Error_EMV_CAPK_CFG_ERROR",
+                                        "Error_APDU_ERROR",
+                                        "Error_ICC_ONLINE_TIMEOUT",
+                                        "Error_AMOUNT_OUT_OF_LIMIT"};
+    if (error < 0 || error >= int(std::size(names)))
+        return QStringLiteral("Unknown Error");
+    return QString::fromLatin1(names[error]);
+}
+
 void DSpreadViewController::onDHError(int error) {
-    log(QStringLiteral("[DSPREAD] ErrorState %1").arg(error));
+    log(QStringLiteral("[DSPREAD] ErrorState %1: %2").arg(error).arg(errorStateToString(error)));
     if (!switchingToDevice_.isEmpty() || asyncReseting_)
         return;
     if (!enablingNFC_ && nfcController_ && error != 0 && error != 13) {

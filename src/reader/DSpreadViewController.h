@@ -115,6 +115,8 @@ public:
     void getICCCardNumberNow();
     void switchNow();
     void waitUntilCardIsRemoved();
+    // The log name of a reader error ("Error_TIMEOUT" for 0 ...), "Unknown Error" for others.
+    static QString errorStateToString(int error);
 
     // ---- card read results, prompts and tip
     void magneticSwiped(const QVariantMap& decodeData);
