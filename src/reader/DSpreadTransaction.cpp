@@ -890,7 +890,7 @@ void DSpreadViewController::submit(bool chip) {
         });
 }
 
-void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer) {
+void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
     const auto s = sale();
     auto* host = delegate();
     if (!s)
@@ -931,8 +931,8 @@ void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer) {
                 card->setBankImageURL(stringOf(answer, QStringLiteral("issuerImageUrl")));
         }
     }
-    // Both roads keep the host's "sdk": the approved attempt's.
-    if (has(answer, QStringLiteral("sdk")))
+    // The host's "sdk" comes with a chip answer; a contactless answer leaves it as it was.
+    if (chip && has(answer, QStringLiteral("sdk")))
         s->setCustomResponse(answer.value(QStringLiteral("sdk")).toMap());
 }
 
@@ -993,7 +993,7 @@ void DSpreadViewController::handleEMVAnswer(const std::optional<QByteArray>& rep
         return;
     }
     a->accept(id);
-    applyAcceptedAnswer(answer);
+    applyAcceptedAnswer(answer, true);
     if (s)
         s->sold();
     const QString issuer = issuerDataOf(answer);
@@ -1060,7 +1060,7 @@ void DSpreadViewController::handleNFCAnswer(const std::optional<QByteArray>& rep
         return;
     }
     a->accept(id);
-    applyAcceptedAnswer(answer);
+    applyAcceptedAnswer(answer, false);
     if (a->trxType() == 0) {
         QPointer<DSpreadViewController> self(this);
         a->report(

@@ -283,8 +283,8 @@ private:
     // The chip or contactless answer of the back end, on the main thread.
     void handleEMVAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
     void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
-    // Copies an accepted answer into the sale.
-    void applyAcceptedAnswer(const QVariantMap& answer);
+    // Copies an accepted answer into the sale; the host's "sdk" only from a chip answer.
+    void applyAcceptedAnswer(const QVariantMap& answer, bool chip);
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
     void askToForce(const QString& message);
     // The declined force question: the first closing callback of the reader ends the sale.

@@ -680,6 +680,9 @@ TEST(CardTransactionCases, ContactlessEndings) {
             refused.refusal = QVariantMap{{"code", 100}, {"message", "Rechazada"}};
             CardPaymentRoutes::scriptNext(b.sandbox.state(), refused);
         }
+        // What the host had before: a contactless answer does not replace it.
+        const QVariantMap earlier{{"kept", true}};
+        b.host->sale_->setCustomResponse(earlier);
         b.connectAndWait();
         ASSERT_TRUE(b.world->presentCardNamed("contactless"));
         b.waitsBefore = b.world->countOf("checkCard");
@@ -692,12 +695,7 @@ TEST(CardTransactionCases, ContactlessEndings) {
         EXPECT_EQ(b.host->approvals, c.approvals);
         EXPECT_EQ(Bench::errorsShown(), c.errors);
         EXPECT_EQ(b.newCardWait(), c.newWait);
-        if (c.reported) {
-            // The back end's "sdk" of the approved attempt stays with the sale.
-            ASSERT_TRUE(b.host->sale_->customResponse());
-            EXPECT_EQ(b.host->sale_->customResponse()->value("operationId").toLongLong(),
-                      b.lastSaleId());
-        }
+        EXPECT_EQ(b.host->sale_->customResponse(), earlier);
         if (c.trxType != 0) {
             EXPECT_EQ(b.sandbox.state().refunds().size(), 1);
         }
