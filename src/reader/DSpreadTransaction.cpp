@@ -697,14 +697,43 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
     if (!card || !pos_)
         return;
 
-    // The reader answers these at once: read on the main thread, sent on a worker.
+    // Both reads wait for the reader: they run on a worker, and their answers come back here.
+    struct Reads {
+        QVariantMap batch;
+        QVariantMap tags;
+        std::shared_ptr<ReaderService> reader; // released on the main thread
+    };
+    std::shared_ptr<CardAttempt> attempt = attempt_;
+    QPointer<DSpreadViewController> self(this);
+    Worker::run(
+        [reader = pos_]() mutable {
+            Reads reads;
+            reads.batch = reader->nfcBatchData();
+            reads.tags = reader->iccTags(1, 6, QStringLiteral("4F849F12505F209F34"));
+            reads.reader = std::move(reader);
+            return reads;
+        },
+        [self, attempt, decodeData](const Reads& reads) {
+            // The screen was left, or another card was read meanwhile: this tap goes no further.
+            if (!self || self->attempt_ != attempt || !self->pos_)
+                return;
+            self->contactlessCardRead(decodeData, reads.batch, reads.tags);
+        },
+        this);
+}
+
+void DSpreadViewController::contactlessCardRead(const QVariantMap& decodeData,
+                                                const QVariantMap& batch,
+                                                const QVariantMap& iccAnswer) {
+    const auto s = sale();
+    const auto card = s ? s->creditCard() : nullptr;
+    if (!card)
+        return;
     const QString pinKsn = decodeData.value(QStringLiteral("pinKsn")).toString();
     const QString pinBlock = decodeData.value(QStringLiteral("pinblock")).toString();
-    const QVariantMap batch = pos_->nfcBatchData();
     const auto batchTags = EmvData::decode(batch.value(QStringLiteral("tlv")).toString());
     log(QStringLiteral("[DSPREAD] NFC batch data %1").arg(EmvData::tagSummary(batchTags)));
-    const QVariantMap answer = pos_->iccTags(1, 6, QStringLiteral("4F849F12505F209F34"));
-    const auto tags = EmvData::decode(answer.value(QStringLiteral("tlv")).toString());
+    const auto tags = EmvData::decode(iccAnswer.value(QStringLiteral("tlv")).toString());
     if (pinBlock.isEmpty()) {
         const auto cvm = TLV::findLastTag(0x9F34, tags);
         log(QStringLiteral("[DSPREAD] No pinblock. Checking tag 0x9f34: %1")
@@ -717,6 +746,7 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
     QString aid = EmvData::hexOf(0x4F, tags);
     if (aid.isEmpty())
         aid = EmvData::hexOf(0x84, tags);
+    log(QStringLiteral("AID: %1").arg(aid));
     const QString label = EmvData::textOf(0x50, tags);
     const QString number = decodeData.value(QStringLiteral("maskedPAN")).toString();
     card->setTrack2Encrypted(EmvData::hexOf(0xC2, batchTags));
@@ -725,8 +755,7 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
     card->setNumber(number);
     card->setTrack2KSN(EmvData::hexOf(0xC0, batchTags));
     card->setEmvTags(QByteArrayLiteral("{}"));
-    if (const auto s = sale())
-        s->setPaidWithCreditCard(true);
+    s->setPaidWithCreditCard(true);
     card->setTransactionType(kContactless);
     card->setEmvApp(
         EmvData::jsonOf({{QStringLiteral("label"), label}, {QStringLiteral("aid"), aid}}));
@@ -734,8 +763,7 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
         card->setPinBlock(pinBlock);
         card->setPinKSN(pinKsn);
     }
-    const auto s = sale();
-    if (s && !EmvData::binAccepted(number, s->acceptedBins())) {
+    if (!EmvData::binAccepted(number, s->acceptedBins())) {
         refuseCardOutsideBins(false);
         return;
     }

@@ -285,6 +285,9 @@ private:
     void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
     // Copies an accepted answer into the sale; the host's "sdk" only from a chip answer.
     void applyAcceptedAnswer(const QVariantMap& answer, bool chip);
+    // The tapped card's reads back on the main thread: fills the card and sends the sale.
+    void contactlessCardRead(const QVariantMap& decodeData, const QVariantMap& batch,
+                             const QVariantMap& iccAnswer);
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
     void askToForce(const QString& message);
     // The declined force question: the first closing callback of the reader ends the sale.
