@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <iterator>
 
@@ -544,15 +545,28 @@ void DSpreadViewController::onRequestDisplay(int message) {
 }
 
 void DSpreadViewController::enterTip() {
-    if (!pos_)
+    if (!pos_) {
+        // No reader to type on: the tip overlay comes down and the sale keeps its tip.
+        log(QStringLiteral("[DSPREAD] enterTip without a reader"));
+        if (auto* host = delegate())
+            host->cancelProcessing({});
         return;
+    }
     QPointer<DSpreadViewController> self(this);
     pos_->inputAmount(
         QStringLiteral("$"), 6, QStringLiteral("INGRESE PROPINA"), kTipTimeoutSeconds,
-        [self](bool entered, const QString& amount) {
+        [self](bool reported, const QString& typed) {
             auto* host = self ? self->delegate() : nullptr;
             if (!host)
                 return;
+            // An amount that is not digits in cents counts as no entry.
+            static const QRegularExpression cents(QStringLiteral("^[0-9]{1,12}$"));
+            const bool entered = reported && cents.match(typed).hasMatch();
+            if (reported && !entered)
+                Logging::warning(tarvelloReader,
+                                 QStringLiteral("[DSPREAD] tip entry is not an amount: no tip"));
+            const QString amount = entered ? typed : QString();
+            self->log(QStringLiteral("[DSPREAD] tip entry (%1): %2").arg(int(entered)).arg(amount));
             const float tip = amount.toFloat() / 100.0f;
             host->processingTipWithBlock(tip, [self, entered, amount](bool allowed) {
                 auto* h = self ? self->delegate() : nullptr;

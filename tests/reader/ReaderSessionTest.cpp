@@ -1,5 +1,6 @@
 #include "SDK/session/AccountSettings.h"
 #include "model/Sale.h"
+#include "model/values/Amount.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/NavigationController.h"
@@ -557,6 +558,18 @@ TEST_F(ReaderSessionTest, WithoutAnAdapterTheBluetoothSideReachesTheOffText) {
     settle(200);
     EXPECT_EQ(host->messages.last(), deviceText("MESSAGE_BLUETOOTH_OFF"));
     EXPECT_TRUE(controller->isDismissTimerValid());
+}
+
+// Without a reader the tip cannot be typed: the overlay comes down, the sale keeps its tip.
+TEST_F(ReaderSessionTest, TipWithoutAReaderLeavesTheSaleAsItWas) {
+    controller = new DSpreadViewController(host, false);
+    host->processing = true;
+    host->sale_->setTipAmount(Amount::initWithDouble(5));
+    controller->enterTip();
+    EXPECT_FALSE(host->processing);
+    ASSERT_TRUE(host->sale_->tipAmount());
+    EXPECT_EQ(host->sale_->tipAmount()->doubleValue(), 5.0);
+    EXPECT_EQ(world->countOf("inputAmount"), 0);
 }
 
 // Reader errors are logged with their names; a value outside the reader's list is unknown.
