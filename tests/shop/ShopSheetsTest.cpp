@@ -198,6 +198,61 @@ TEST_F(ShopSheetTest, DetailsGradientRunsFromGreyToWhiteAtAnySize) {
     settle();
 }
 
+TEST_F(ShopSheetTest, ExpiryHintDrawsTheRestOfTheMaskUnderTheTypedText) {
+    auto* card = new BuyReaderWithCardController();
+    auto record = std::make_shared<PurchaseRecord>();
+    record->insert("total", 1000.0);
+    card->setPurchase(record);
+    shop = new NavigationController(card);
+    host->presentViewController(shop, false);
+    settle();
+    QWidget* v = card->view();
+    auto* expiry = v->findChild<TextField*>("expirationDate");
+    auto* hint = v->findChild<TextField*>("expirationPlaceholder");
+    ASSERT_TRUE(expiry && hint);
+    // The hint stands in the expiry field's place, under it, and is never edited.
+    EXPECT_EQ(hint->geometry(), expiry->geometry());
+    EXPECT_EQ(hint->parentWidget(), expiry->parentWidget());
+    const QObjectList order = expiry->parentWidget()->children();
+    EXPECT_LT(order.indexOf(hint), order.indexOf(expiry));
+    EXPECT_EQ(hint->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(expiry->placeholderText(), "");
+    EXPECT_EQ(hint->placeholderText(), "MM / AA");
+    const struct {
+        const char* typed; // one key, or "<" for a backspace
+        const char* field;
+        const char* hint;
+    } steps[] = {
+        {"1", "1", "1M / AA"},     {"2", "12 / ", "12 / AA"}, {"3", "12 / 3", "12 / 3A"},
+        {"<", "12 / ", "12 / AA"}, {"<", "1", "1M / AA"},     {"<", "", "MM / AA"},
+        {"5", "05 / ", "05 / AA"},
+    };
+    expiry->becomeFirstResponder();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        if (QLatin1String(step.typed) == QLatin1String("<"))
+            expiry->deleteBackward();
+        else
+            expiry->insertText(QString::fromLatin1(step.typed));
+        EXPECT_EQ(expiry->text(), QString::fromLatin1(step.field));
+        EXPECT_EQ(hint->placeholderText(), QString::fromLatin1(step.hint));
+        EXPECT_EQ(hint->text(), "");
+    }
+    type(expiry, "3");
+    // What the user sees after the typed "05 / 3" holds the hint: without it, it changes.
+    expiry->resignFirstResponder();
+    settle();
+    QWidget* stack = expiry->parentWidget();
+    const QImage withHint = stack->grab().toImage();
+    hint->setPlaceholderText(QString());
+    EXPECT_NE(stack->grab().toImage(), withHint);
+    hint->setPlaceholderText("05 / 3A");
+    expiry->becomeFirstResponder();
+    screenshot("19-card-expiry-hint");
+    shop->dismissViewControllerAnimated(false);
+    settle();
+}
+
 TEST_F(ShopSheetTest, FormsKeepTheirFootAboveTheKeyboard) {
     const struct {
         const char* what;
