@@ -143,6 +143,7 @@ QWidget* AvailableCreditCardsController::tableViewCellForRowAtIndexPath(TableVie
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = rows().value(indexPath.row).toMap();
+    cell->resetLogo();
     if (!InstitutionEntry::hasOwnLogo(entry)) {
         cell->creditCardImage()->hide();
         cell->genericBankImage()->show();

@@ -409,22 +409,14 @@ QWidget* PickPaymentMethodController::tableViewCellForRowAtIndexPath(TableView* 
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = paymentMethods_.value(indexPath.row).toMap();
+    cell->resetLogo();
     QPalette palette = cell->creditCardTitle()->palette();
     palette.setColor(QPalette::WindowText, UIKitSupport::mainColor());
     cell->creditCardTitle()->setPalette(palette);
 
     const std::optional<QString> logo = stringOf(entry, QStringLiteral("imageUrl_iOS"));
     const QString type = stringOf(entry, QStringLiteral("type")).value_or(QString());
-    if (!logo && (type == kCash || type == kPaymentButton)) {
-        // Methods that are no institution carry a picture of ours.
-        cell->creditCardImage()->setImage(Bundle::load(type == kCash
-                                                           ? QStringLiteral("cash_method.png")
-                                                           : QStringLiteral("payment_link.png")));
-        cell->creditCardImage()->show();
-        cell->genericBankImage()->hide();
-        cell->loading()->stopAnimating();
-        cell->loading()->hide();
-    } else if (logo && (logo->isEmpty() || *logo == issuerImageFolderAddress())) {
+    if (logo && (logo->isEmpty() || *logo == issuerImageFolderAddress())) {
         cell->creditCardImage()->hide();
         cell->genericBankImage()->show();
         cell->loading()->stopAnimating();
