@@ -1,5 +1,8 @@
 #include "PaymentFlowFixture.h"
 
+#include "payment/flow/AvailableCreditCardsController.h"
+#include "payment/flow/InstallmentsPickerController.h"
+
 #include <QScrollBar>
 
 namespace {
@@ -104,4 +107,113 @@ TEST_F(MethodRowsTest, AReusedRowShowsNothingOfItsFormerLogo) {
         EXPECT_FALSE(cell->genericBankImage()->isVisibleTo(cell));
     }
     EXPECT_EQ(rowCell(table, 60)->creditCardTitle()->text(), "Efectivo");
+}
+
+// ---------------------------------------------------------------- issuer choice
+
+class IssuerListTest : public MethodRowsTest {
+protected:
+    // The issuer choice pushed over the payment-method screen, with the list the latter loaded.
+    AvailableCreditCardsController* openIssuerList(double total) {
+        if (!charge(total))
+            return nullptr;
+        auto* screen = qobject_cast<AvailableCreditCardsController*>(
+            Storyboard::instantiate("Payment", "AvailableCreditCards"));
+        if (!screen)
+            return nullptr;
+        screen->setSale(std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale()));
+        sheet()->pushViewController(screen, false);
+        settle();
+        return screen;
+    }
+};
+
+TEST_F(IssuerListTest, EveryEntryOfTheListInItsOrder) {
+    const QString folder = PickPaymentMethodController::issuerImageFolderAddress();
+    const QVariantMap noInterest{{"discountPercentage", 0}, {"interestPercentage", 0}};
+    const QVariantMap withInterest{{"discountPercentage", 0}, {"interestPercentage", 0.2}};
+    enum class Logo { None, Generic, Downloaded };
+    struct Row {
+        QVariantMap entry;
+        QString title;
+        QString description;
+        Logo logo;
+        QString next; // the screen a tap leads to
+    } rows[] = {
+        // Cash and the payment link are entries of the list like any other: no name, no title.
+        {rowEntry("CASH", {{"installments", QVariantList{}}, {"installmentId", 1}}), "",
+         "1 pago sin interés", Logo::None, "InstallmentsPicker"},
+        {rowEntry("PAYMENT_BUTTON", {{"name", "Link de pago"}}), "Link de pago",
+         "1 pago sin interés", Logo::None, "InstallmentsPicker"},
+        {rowEntry("CREDIT",
+                  {{"name", "Banco Sur"},
+                   {"shortName", "Sur"},
+                   {"currency", "484"},
+                   {"key", "sur"},
+                   {"imageUrl_iOS", folder + "sur.png"},
+                   {"installments",
+                    QVariantMap{{"1", noInterest}, {"3", noInterest}, {"12", withInterest}}}}),
+         "Sur", "Hasta 3 cuotas sin interés", Logo::Downloaded, "InstallmentsPicker"},
+        // Another currency than the sale's: listed all the same.
+        {rowEntry("CREDIT", {{"name", "Bank of the South"},
+                             {"currency", "840"},
+                             {"imageUrl_iOS", folder},
+                             {"installments", QVariantMap{{"6", withInterest}}}}),
+         "of the South", "1 pago sin interés", Logo::Generic, "Device"},
+        {rowEntry("DEBIT", {{"name", "BANCO Débito"},
+                            {"shortName", ""},
+                            {"imageUrl_iOS", ""},
+                            {"installments", QVariantMap{{"1", withInterest}}}}),
+         "Débito", "1 pago con recargo", Logo::Generic, "Device"},
+        // Plans given as a list: no plan of a count.
+        {rowEntry("CREDIT", {{"name", "Tarjeta Norte"},
+                             {"imageUrl_iOS", folder},
+                             {"installments", QVariantList{QVariantMap{{"number", 1}}}}}),
+         "Tarjeta Norte", "1 pago sin interés", Logo::Generic, "InstallmentsPicker"},
+    };
+    QVariantList list;
+    for (const Row& r : rows)
+        list << r.entry;
+    sandbox->scriptOnce("POST", SandboxServer::apiPath("/installments/getInstallments.json"),
+                        SandboxReply::json(QVariantMap{{"success", "OK"}, {"data", list}}));
+
+    AvailableCreditCardsController* screen = openIssuerList(100);
+    ASSERT_NE(screen, nullptr);
+    auto* table = screen->outlet<TableView>("tableView");
+    ASSERT_EQ(table->numberOfRowsInSection(0), int(std::size(rows)));
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.title.toStdString());
+        PaymentMethodCell* cell = rowCell(table, i);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->creditCardTitle()->text(), r.title);
+        EXPECT_EQ(cell->creditCardDescription()->text(), r.description);
+        EXPECT_EQ(cell->genericBankImage()->isVisibleTo(cell), r.logo == Logo::Generic);
+        if (r.logo == Logo::Downloaded) {
+            EXPECT_TRUE(waitFor([&] { return !cell->creditCardImage()->image().isNull(); }));
+        }
+        if (r.logo == Logo::None) {
+            EXPECT_TRUE(cell->creditCardImage()->image().isNull());
+            EXPECT_TRUE(isBlank(cell->grab().toImage(), logoArea(cell)));
+        }
+    }
+    ASSERT_TRUE(sheet()->view()->grab().save(flowScreenshotPath("available_credit_cards_all.png")));
+
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.title.toStdString());
+        table->tapRowAtIndexPath({0, i});
+        settle();
+        ViewController* next = sheet()->topViewController();
+        ASSERT_NE(next, screen);
+        if (r.next == "Device") {
+            EXPECT_NE(dynamic_cast<FlowStandIn*>(next), nullptr);
+        } else {
+            EXPECT_NE(qobject_cast<InstallmentsPickerController*>(next), nullptr);
+        }
+        EXPECT_EQ(screen->selectedInstitution().value("type"), r.entry.value("type"));
+        EXPECT_EQ(screen->selectedInstitution().value("name"), r.entry.value("name"));
+        sheet()->popViewControllerAnimated(false);
+        settle();
+    }
 }
