@@ -59,3 +59,25 @@ bool resetSaleEntryScreen(ViewController* screen) {
     }
     return true;
 }
+
+void returnToSaleEntryScreen(const ViewController* screen) {
+    ViewController* entry = saleEntryScreenFor(screen);
+    NavigationController* navigation = entry ? entry->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    if (navigation->presentedViewController())
+        navigation->dismissViewControllerAnimated(true);
+    if (navigation->viewControllers().size() > 1)
+        navigation->popToRootViewControllerAnimated(true);
+}
+
+void startSaleOver(ViewController* screen) {
+    ViewController* entry = saleEntryScreenFor(screen);
+    if (!entry)
+        return;
+    if (!Sale::sharedSale().saleId().isEmpty()) {
+        Sale::sharedSale().cleanSale();
+        resetSaleEntryScreen(entry);
+    }
+    returnToSaleEntryScreen(screen);
+}

@@ -43,3 +43,13 @@ ViewController* saleEntryScreenFor(const ViewController* screen);
 // description or picture; on the tab bar the selected manual tab starts its default line too.
 // Any other screen is left alone. Returns whether the screen was the tab bar.
 bool resetSaleEntryScreen(ViewController* screen);
+
+// Brings the merchant back to the sale-entry screen under a screen of a sale's flow: what is
+// presented over the application's main view is dismissed and its navigation goes back to its
+// first screen. Nothing when there is no sale-entry screen.
+void returnToSaleEntryScreen(const ViewController* screen);
+
+// The application's end of a flow that went nowhere (a hand-over without destination): back to
+// the sale-entry screen; a sale the back end already registered is not offered again, so the
+// sale-entry screen starts the next one empty. Installed as the screens' start-over.
+void startSaleOver(ViewController* screen);

@@ -81,6 +81,9 @@ public:
 
     // ---- endings
     virtual void paymentApproved() = 0;
+    // Shows the host's own signature step in place of the signature screen; false when the
+    // host has none and the controller presents the signature screen itself.
+    virtual bool showSignatureStep() { return false; }
     virtual void goSendReceipt() = 0;
     virtual void refundDone() = 0;
     virtual void backToSale() = 0;

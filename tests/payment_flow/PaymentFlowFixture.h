@@ -6,6 +6,7 @@
 #include "model/AvailableCreditCards.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "payment/card_reading/CardReadingScreens.h"
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
@@ -181,6 +182,8 @@ protected:
 
     void SetUp() override {
         PaymentFlowTest::SetUp();
+        // An earlier test's stand-in for card reading went with its registration.
+        CardReadingScreens::registerScreens();
         SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
         ASSERT_NE(merchant, nullptr);
         const QString token = sandbox.state().issueToken(merchant->userId);

@@ -218,27 +218,51 @@ TEST_F(SignControllerTest, ChoosingATipSlidesTheNewTotalIn) {
     }
 }
 
-TEST_F(SignControllerTest, OptionsPastAShortListAreHiddenAndTheTipScreenOpensOnce) {
+TEST_F(SignControllerTest, OptionsPastAShortListAreHiddenAndThereIsNoFreeTip) {
     AccountSettings::instance().setTipsEnabled(true);
+    ConsoleLines console;
     SignController* screen = present(tippedSale({0.1}));
     EXPECT_FALSE(screen->tipOption(1)->isHidden());
     EXPECT_TRUE(screen->tipOption(2)->isHidden());
     EXPECT_TRUE(screen->tipOption(3)->isHidden());
-    screen->dismissViewControllerAnimated(false);
+    // No tip screen exists: the free tip is not offered, and the toggle shows or hides the
+    // options there are and nothing else.
+    EXPECT_TRUE(screen->tipOptionFree()->isHidden());
+    for (double shown : {0.0, 1.0}) {
+        screen->showAvailableTips(nullptr);
+        clock->advance(SignController::kTipsFadeMs + 10);
+        EXPECT_EQ(View::alpha(screen->tipOption(0)), shown);
+        EXPECT_EQ(View::alpha(screen->tipOption(1)), shown);
+    }
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(screen->hasEnded());
+    EXPECT_FALSE(ConsoleLines::contains("segue"));
+}
 
-    // No list: the free option asks for the tip screen, once however often it is tapped.
-    int opened = 0;
-    Storyboard::registerViewController("Signature", "TipStandIn", [&opened] {
-        ++opened;
-        return new ViewController();
-    });
-    Storyboard::registerSegue("Signature", "SignController", "tipSegue",
-                              {"Signature", "TipStandIn", SegueKind::Modal, {}});
-    screen = present(tippedSale({}));
-    screen->selectTipFree();
-    screen->selectTipFree();
-    EXPECT_EQ(opened, 1);
-    Storyboard::removeSegue("Signature", "SignController", "tipSegue");
+// The small phone keeps the small continue button, any other height the large one; the other
+// one is gone once deferred deletions have run, and the layout that follows still places the
+// one that is left.
+TEST_F(SignControllerTest, OneContinueButtonIsLeftAndLaidOutOnEveryHeight) {
+    for (int height : {480, 568, 667}) {
+        SCOPED_TRACE(height);
+        Device::current().setScreenSize(QSize(320, height));
+        SignController* screen = present(cardSale(50));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screen->view()->resize(568, 300);
+        screen->layoutIfNeeded();
+        const QString kept = height == 480 ? "continueButtonSmall" : "continueButton";
+        QStringList buttons;
+        for (QPushButton* button : screen->view()->findChildren<QPushButton*>())
+            if (button->objectName().startsWith("continueButton"))
+                buttons << button->objectName();
+        EXPECT_EQ(buttons, QStringList{kept});
+        ASSERT_TRUE(screen->continueButton());
+        EXPECT_EQ(screen->continueButton()->objectName(), kept);
+        EXPECT_TRUE(screen->view()->rect().contains(screen->continueButton()->geometry()));
+        screen->dismissViewControllerAnimated(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Device::current().setScreenSize(QSize());
 }
 
 TEST_F(SignControllerTest, TutorialWalksItsStepsAndSkippingMarksEveryTutorial) {
@@ -288,12 +312,17 @@ TEST_F(SignControllerTest, TutorialWalksItsStepsAndSkippingMarksEveryTutorial) {
 class SignResetTest : public SignControllerTest {
 protected:
     // The side-menu container over a navigation whose first screen is the one given; the
-    // signature screen pushed over it.
-    SignController* pushOver(ViewController* first, std::shared_ptr<Sale> sale) {
+    // signature screen pushed over it. The container is the application's main view, or, in a
+    // flow, presented by the screen that takes the ends of the flow.
+    SignController* pushOver(ViewController* first, std::shared_ptr<Sale> sale,
+                             bool inFlow = false) {
         auto* sliding = new SlidingViewController();
         navigation = new NavigationController(first);
         sliding->setTopViewController(navigation);
-        window.setRootViewController(sliding);
+        if (inFlow)
+            host->presentViewController(sliding, false);
+        else
+            window.setRootViewController(sliding);
         window.widget()->resize(568, 320);
         clock->advance(0);
         auto* screen =
@@ -360,15 +389,41 @@ TEST_F(SignResetTest, HandOverResetsTheTabBarAndItsManualTab) {
     EXPECT_FALSE(saleIcon->isEnabled());
 }
 
-TEST_F(SignResetTest, AcceptingAloneResetsNothing) {
+TEST_F(SignResetTest, AcceptingInAFlowEndsItAndResetsNothing) {
     auto* keypad = new AmountKeypadStandIn();
-    QPointer<SignController> screen = pushOver(keypad, cardSale(300));
+    QPointer<SignController> screen = pushOver(keypad, cardSale(300), true);
     sign(screen);
     screen->continueButton()->click();
+    EXPECT_EQ(host->payments.size(), 1);
     navigation->popViewControllerAnimated(false);
     clock->advance(0);
     EXPECT_EQ(keypad->totalUpdates, 0);
     EXPECT_EQ(keypad->description->text(), "Torta");
+}
+
+// The application has no flow above the screen: accepting goes on to the receipt form with the
+// buyer and the signed sale, and the keypad behind starts the next sale.
+TEST_F(SignResetTest, AcceptingInTheApplicationGoesOnToTheReceiptForm) {
+    auto* keypad = new AmountKeypadStandIn();
+    auto sale = cardSale(300);
+    QPointer<SignController> screen = pushOver(keypad, sale);
+    sign(screen);
+    screen->continueButton()->click();
+    clock->advance(ViewController::kTransitionMs);
+    ASSERT_TRUE(screen);
+    screen->acceptSignature(); // a second acceptance goes nowhere
+    clock->advance(ViewController::kTransitionMs);
+    auto* receipt = qobject_cast<SendReceiptDataController*>(navigation->topViewController());
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(navigation->viewControllers().size(), 3);
+    EXPECT_EQ(receipt->sale(), sale);
+    EXPECT_EQ(receipt->buyerDic()->value("buyerId").toInt(), 7);
+    EXPECT_FALSE(sale->creditCard()->signatureImage().isNull());
+    EXPECT_EQ(host->ends(), 0);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->isDone());
+    EXPECT_TRUE(keypad->description->text().isEmpty());
+    EXPECT_EQ(keypad->totalUpdates, 1);
 }
 
 } // namespace

@@ -227,6 +227,8 @@ void PaymentDoneController::dismissAllParentViews() {
         end = flowEndDelegate();
     if (end)
         end->paymentDone(uncleanedSale_);
+    else
+        returnToSaleEntryScreen(this); // the application: back to the next sale
 }
 
 // ---------------------------------------------------------------- printing

@@ -17,7 +17,9 @@ class Sale;
 
 // The end of a card sale in the merchant application: the amount collected, whether the receipt
 // was sent, a print button for the back end's PDF receipt and the new-sale button, which hands
-// the sale (as it was given, before any reset) back up the modal chain with paymentDone, once.
+// the sale (as it was given, before any reset) back up the modal chain with paymentDone, once;
+// in the application, where no flow takes it, the merchant goes back to the sale-entry screen,
+// which starts the next sale empty.
 //
 // Outlets by objectName: "paymentAmount", "thanksLabel", "userPicture", "pictureBorder",
 // "continueButton", "receiptSent", "sendReceiptUnderline", "accountUnderline"; the print button

@@ -1,6 +1,7 @@
 #include "payment/flow/PaymentFlowScreens.h"
 
 #include "payment/PaymentScreens.h"
+#include "payment/SaleEntryScreens.h"
 #include "payment/flow/AvailableCreditCardsController.h"
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstallmentsPickerController.h"
@@ -97,4 +98,8 @@ void PaymentFlowScreens::registerScreens() {
     Storyboard::registerViewController(SignatureReceiptScreens::paymentDone.storyboard,
                                        SignatureReceiptScreens::paymentDone.identifier,
                                        [] { return new PaymentDoneController(); });
+
+    // A hand-over of the application's screens that leads nowhere brings the merchant back to
+    // the sale-entry screen.
+    ViewController::setStartOver(&startSaleOver);
 }

@@ -20,8 +20,9 @@ class Sale;
 
 // The first screen of a charge: a header with the sale's discount, tip and tax and its total,
 // above the payment methods the merchant accepts in the sale's currency (asked of the back end
-// on every load). Cash is registered at once; a card method goes on to the installments screens
-// or to card reading.
+// on every load). Cash is registered at once and ends the flow (in the application, which has no
+// flow controller above the screen, it goes on to the receipt form); a card method goes on to
+// the installments screens or to card reading.
 class PickPaymentMethodController : public ViewController,
                                     public APIControllerDelegate,
                                     public TableViewDataSource,
@@ -60,6 +61,10 @@ public:
     void makeDiscount();
     void addTip();
     void addTaxes();
+    // Highlight or let go the header row holding the sender (a row button); a sender in neither
+    // the discount nor the tax row, or none, stands for the tip row.
+    void headerCellTouch(QObject* sender);
+    void headerCellUntouch(QObject* sender);
     // Segment 0 percentage, 1 amount: converts the field being edited.
     void changeNumberType(int segment);
     int selectedSegment() const { return segment_; }
@@ -105,6 +110,7 @@ private:
     void setLocalization();
     void setViewStyle();
     void stackHeaderRows();
+    void highlightHeaderRow(QObject* sender, bool highlighted);
     bool isEditingHeader() const;
     // A charge of nothing is refused before any registration or card reading.
     bool refuseEmptyTotal();
@@ -134,6 +140,9 @@ private:
     QPointer<QLabel> total_, oldTotal_, totalNoTax_;
     QPointer<TextField> discount_, tax_, tip_;
     QPointer<QPushButton> discountButton_, taxButton_, tipButton_;
+    QPointer<QWidget> discountViewBackground_, taxViewBackground_, tipViewBackground_,
+        totalViewBackground_;
+    QPointer<QWidget> discountLine_, taxLine_, tipLine_, totalNoTaxLine_;
     QPointer<QWidget> discountPickerView_;
     QPointer<PickerView> discountPicker_;
     QPointer<QWidget> numberToolbar_;

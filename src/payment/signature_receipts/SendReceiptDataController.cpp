@@ -91,6 +91,10 @@ QWidget* SendReceiptDataController::loadView() {
     headerLabel_->setWordWrap(true);
     headerLabel_->setStyleSheet(QStringLiteral("font-size: 15px; color: #444;"));
     column->addWidget(headerLabel_);
+    selectBuyerButton_ = new QPushButton(itemsView);
+    selectBuyerButton_->setObjectName(QStringLiteral("selectBuyerButton"));
+    selectBuyerButton_->setFlat(true);
+    column->addWidget(selectBuyerButton_, 0, Qt::AlignHCenter);
 
     auto makeField = [](QWidget* parent, const char* name) {
         auto* field = new TextField(parent);
@@ -194,6 +198,7 @@ QWidget* SendReceiptDataController::loadView() {
     rootColumn->addWidget(inputArea_);
 
     connect(hideMoreInfoButton_, &QPushButton::clicked, this, [this] { showMoreInfo(); });
+    connect(selectBuyerButton_, &QPushButton::clicked, this, [this] { chooseBuyer(); });
     connect(userPictureButton_, &QPushButton::clicked, this, [this] { addPicture(); });
     connect(datePicker_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         birthdate_->setText(date.toString(QStringLiteral("dd/MM/yyyy")));
@@ -227,6 +232,7 @@ void SendReceiptDataController::viewDidLoad() {
     setViewLocalization();
     prefill();
     if (receiptType_ == 1) {
+        selectBuyerButton_->setVisible(false);
         firstName_->setVisible(false);
         userIcon_->setVisible(false);
         moreFieldsView_->setVisible(false);
@@ -258,6 +264,8 @@ void SendReceiptDataController::setViewLocalization() {
     hideMoreInfoButton_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; }")
             .arg(theme.name()));
+    selectBuyerButton_->setText(formText("BuyerDetails", "selectBuyer"));
+    selectBuyerButton_->setStyleSheet(hideMoreInfoButton_->styleSheet());
     emailAddress_->setPlaceholderText(formText("SendReceiptData", "email"));
     firstName_->setPlaceholderText(formText("SendReceiptData", "fullName"));
     personalId_->setPlaceholderText(formText("BuyerDetails", "documentLabel"));
@@ -329,6 +337,32 @@ void SendReceiptDataController::prefill() {
             phone_->setFormattedText(*sale_->paidWithPhoneNumber());
         }
     }
+}
+
+void SendReceiptDataController::chooseBuyer() {
+    if (movedOn_)
+        return;
+    if (QWidget* focus = FirstResponder::current())
+        focus->clearFocus();
+    performSegueWithIdentifier(SignatureReceiptScreens::buyerListSegue, this);
+}
+
+void SendReceiptDataController::takeBuyer(const std::optional<QVariantMap>& record) {
+    buyerDic_ = record;
+    if (!isViewLoaded())
+        return;
+    // The form shows the chosen buyer alone: nothing typed for another one stays.
+    for (TextField* f : {emailAddress_.data(), firstName_.data(), lastName_.data(),
+                         personalId_.data(), birthdate_.data(), address_.data(), city_.data(),
+                         state_.data(), zipCode_.data(), static_cast<TextField*>(phone_.data())})
+        f->setText(QString());
+    buyerImageChanged_ = false;
+    userPicture_->setImage(QImage());
+    if (std::shared_ptr<ImageProvider> images = Services::images())
+        userPictureButton_->setIcon(QIcon(QPixmap::fromImage(
+            images->imageNamed(QStringLiteral("avatar_add_midsize.png"), false))));
+    prefill();
+    updateIcons();
 }
 
 void SendReceiptDataController::viewDidAppear(bool) {
@@ -843,11 +877,13 @@ void SendReceiptDataController::goToNextView() {
         }
     }
     Storyboard::SegueTarget target;
-    if (Storyboard::findSegue(this, SignatureReceiptScreens::continueSegue, &target) &&
-        Storyboard::hasViewController(target.storyboard, target.identifier)) {
-        performSegueWithIdentifier(SignatureReceiptScreens::continueSegue, this);
+    const bool resultScreen =
+        Storyboard::findSegue(this, SignatureReceiptScreens::continueSegue, &target) &&
+        Storyboard::hasViewController(target.storyboard, target.identifier);
+    // No result screen to show: a flow above the screen ends here with the sale.
+    if (FlowEndDelegate* end = flowEndDelegate(); end && !resultScreen) {
+        FlowSteps::endWithSale(end, sale_);
         return;
     }
-    // No result screen to show: the flow ends here with the sale.
-    FlowSteps::endWithSale(flowEndDelegate(), sale_);
+    performSegueWithIdentifier(SignatureReceiptScreens::continueSegue, this);
 }

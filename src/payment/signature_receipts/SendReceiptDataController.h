@@ -30,8 +30,9 @@ class PhoneTextField;
 //
 // Outlets by objectName: the fields "emailAddress", "firstName", "lastName", "personalId",
 // "birthdate", "address", "city", "state", "zipCode", "country", "phone"; "headerLabel",
-// "userPicture", "userPictureButton", "moreFieldsView", "hideMoreInfoView",
-// "hideMoreInfoButton", "countryPicker", "statePicker", "datePicker", "scrollView".
+// "selectBuyerButton" (opens the buyer list), "userPicture", "userPictureButton",
+// "moreFieldsView", "hideMoreInfoView", "hideMoreInfoButton", "countryPicker", "statePicker",
+// "datePicker", "scrollView".
 class SendReceiptDataController : public ViewController,
                                   public SaleReceiver,
                                   public APIControllerDelegate,
@@ -62,6 +63,10 @@ public:
     void sendReceipt();
     // Skips the receipt.
     void ommit();
+    // Opens the merchant's buyer list ("buyerListSegue"), which brings the chosen buyer back.
+    void chooseBuyer();
+    // Shows the buyer record (none for a new buyer) in place of what the form held.
+    void takeBuyer(const std::optional<QVariantMap>& record);
     static constexpr int kRevealMs = 1000;
     static constexpr int kScrollAfterRevealMs = 500;
 
@@ -141,6 +146,7 @@ private:
 
     QPointer<QScrollArea> scrollView_;
     QPointer<QLabel> headerLabel_;
+    QPointer<QPushButton> selectBuyerButton_;
     QPointer<QWidget> fieldsView_;
     QPointer<QWidget> moreFieldsView_;
     QPointer<QWidget> hideMoreInfoView_;

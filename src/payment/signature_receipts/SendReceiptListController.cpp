@@ -6,6 +6,7 @@
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "ui_kit/Extensions/Sorting.h"
@@ -223,7 +224,22 @@ void SendReceiptListController::tableViewDidSelectRowAtIndexPath(TableView*, Ind
         selectedBuyer_.reset();
     else
         selectedBuyer_ = recordAtRow(indexPath.row);
+    // Opened from a receipt form: the choice goes back to it.
+    if (SendReceiptDataController* form = openingForm()) {
+        form->takeBuyer(selectedBuyer_);
+        navigationController()->popToViewController(form, true);
+        return;
+    }
     performSegueWithIdentifier(SignatureReceiptScreens::buyerDataSegue, this);
+}
+
+SendReceiptDataController* SendReceiptListController::openingForm() const {
+    NavigationController* navigation = navigationController();
+    if (!navigation)
+        return nullptr;
+    const QList<ViewController*> stack = navigation->viewControllers();
+    const qsizetype at = stack.indexOf(const_cast<SendReceiptListController*>(this));
+    return at > 0 ? qobject_cast<SendReceiptDataController*>(stack.at(at - 1)) : nullptr;
 }
 
 bool SendReceiptListController::apiDidFinishDownloadingWithDictionary(

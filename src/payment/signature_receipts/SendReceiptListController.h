@@ -12,10 +12,13 @@
 #include <memory>
 #include <optional>
 
+class SendReceiptDataController;
+
 // The receipt step's list of the merchant's buyers: a new-customer row, then the buyers sorted
 // by full name, filtered by the words of the search bar. A tap opens the buyer-data form
-// ("buyerDataSegue") with the chosen record, none for a new customer; the skip button moves on
-// without a receipt ("continueSegue").
+// ("buyerDataSegue") with the chosen record, none for a new customer, or, when a receipt form
+// opened the list, hands the record back to that form and returns to it; the skip button moves
+// on without a receipt ("continueSegue").
 //
 // Outlets by objectName: "searchBar", "header", "tableView". Cells: "NewBuyerCell" (label
 // "newCustomerLabel"), "NoResultsCell" (label "noResultsLabel"), "BuyerCell" (labels "name",
@@ -66,6 +69,8 @@ protected:
 
 private:
     bool noMatches() const { return isFiltered_ && filteredTableData_.isEmpty(); }
+    // The receipt form right below this screen in its navigation, which opened it.
+    SendReceiptDataController* openingForm() const;
     QVariantMap recordAtRow(int row) const;
 
     std::shared_ptr<Sale> sale_;

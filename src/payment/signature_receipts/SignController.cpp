@@ -112,7 +112,8 @@ QWidget* SignController::loadView() {
     tipOptionFree_ = new QPushButton(root);
     tipOptionFree_->setObjectName(QStringLiteral("tipOptionFree"));
     tipOptionFree_->setText(QStringLiteral("…"));
-    connect(tipOptionFree_, &QPushButton::clicked, this, [this] { selectTipFree(); });
+    // A free tip needs a tip screen, which this system does not have.
+    tipOptionFree_->hide();
     connect(tipButton_, &QPushButton::clicked, this, [this] { showAvailableTips(tipButton_); });
 
     divLine_ = new QWidget(root);
@@ -186,7 +187,10 @@ void SignController::viewDidLayoutSubviews() {
     navBar_->setGeometry(0, 0, w, kNavBarHeight);
     navTitle_->setGeometry(0, 0, w, kNavBarHeight);
     const int left = 20;
-    const int column = 270;
+    // Landscape: the sale's data in a column on the left, the pad on the right. A window taller
+    // than wide (the screen does not turn it) puts the pad below the data.
+    const bool portrait = h > w;
+    const int column = portrait ? w - 2 * left : 270;
     cardImage_->setGeometry(left, 44, 44, 28);
     cardNumber_->setGeometry(left + 52, 44, column - 52, 28);
     cardHolderName_->setGeometry(left, 78, column, 22);
@@ -199,19 +203,24 @@ void SignController::viewDidLayoutSubviews() {
     amountToChargeView_->setGeometry(left, amountY, column + 10, 50);
     if (!ViewAnimation::isAnimating(amountToCharge_))
         amountToCharge_->setGeometry(amountToCharge_->x(), 0, column + 10, 50);
-    chargeDescription_->setGeometry(left, 218, column, h - 218 - 10);
+    const int descriptionHeight = portrait ? 40 : h - 218 - 10;
+    chargeDescription_->setGeometry(left, 218, column, descriptionHeight);
 
-    const int padX = left + column + 20;
-    const int padW = qMax(120, w - padX - 20);
+    const int padX = portrait ? left : left + column + 20;
+    const int padY = portrait ? 218 + descriptionHeight + 8 : 40;
+    const int padW = portrait ? column : qMax(120, w - padX - 20);
     const int bottom = h - 44;
-    signatureView_->setGeometry(padX, 40, padW, bottom - 40 - 34);
+    signatureView_->setGeometry(padX, padY, padW, qMax(60, bottom - padY - 34));
     padFrame_->setGeometry(signatureView_->geometry().adjusted(-1, -1, 1, 1));
     signatureX_->setGeometry(padX + 10, signatureView_->geometry().bottom() - 44, 16, 16);
     signatureLine_->setGeometry(padX + 8, signatureView_->geometry().bottom() - 24, padW - 16, 2);
-    cleanButton_->setGeometry(padX + padW - 32, 44, 28, 28);
+    cleanButton_->setGeometry(padX + padW - 32, padY + 4, 28, 28);
     termsLabel_->setGeometry(padX, bottom - 32, padW, 30);
-    continueButton_->setGeometry(padX, bottom + 2, padW, 36);
-    continueButtonSmall_->setGeometry(padX, bottom + 6, padW, 30);
+    // One continue button is left: the small one on the small phone, the large one elsewhere.
+    if (continueButton_ == continueButtonSmall_)
+        continueButton_->setGeometry(padX, bottom + 6, padW, 30);
+    else if (continueButton_)
+        continueButton_->setGeometry(padX, bottom + 2, padW, 36);
 }
 
 void SignController::viewDidLoad() {
@@ -222,6 +231,7 @@ void SignController::viewDidLoad() {
         continueButton_ = continueButtonSmall_;
     } else {
         View::removeFromSuperview(continueButtonSmall_);
+        continueButtonSmall_ = nullptr;
     }
     const QColor theme = UIKitSupport::mainColor();
     for (ImageView* line : {signatureLine_.data(), signatureX_.data()}) {
@@ -352,6 +362,9 @@ void SignController::setTipOptions() {
 
 void SignController::viewWillAppear(bool) {
     setNeedsStatusBarAppearanceUpdate();
+    // The screen has its own bar, over the whole width.
+    if (NavigationController* navigation = navigationController(); navigation && !autorotate_)
+        navigation->setNavigationBarHidden(true, false);
     if (navBar_ && navTitle_) {
         navBar_->setGeometry(0, 0, view()->width(), kNavBarHeight);
         navTitle_->setText(signText("Sign", "signature"));
@@ -365,13 +378,14 @@ void SignController::viewWillAppear(bool) {
 }
 
 void SignController::viewDidAppear(bool) {
-    tipSegueRunning_ = false;
     if (!isDone_)
         SessionTimer::instance().setDelegate(this);
 }
 
 void SignController::viewWillDisappear(bool) {
     setNeedsStatusBarAppearanceUpdate();
+    if (NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, false);
 }
 
 // ---------------------------------------------------------------- signing
@@ -414,7 +428,12 @@ void SignController::goToSendReceipt() {
     if (ended_)
         return;
     ended_ = true;
-    FlowSteps::endWithSale(flowEndDelegate(), sale_);
+    if (FlowEndDelegate* end = flowEndDelegate()) {
+        FlowSteps::endWithSale(end, sale_);
+        return;
+    }
+    // The application goes on to the receipt form with the buyer and the signed sale.
+    performSegueWithIdentifier(QStringLiteral("clientIdentifiedSegue"), this);
 }
 
 bool SignController::sessionExpired() {
@@ -426,25 +445,10 @@ bool SignController::sessionExpired() {
 
 void SignController::showAvailableTips(QObject* sender) {
     (void)sender;
-    if (tipOptions_[1]->isHidden()) {
-        // The separate tip screen; a second request while it opens is dropped.
-        if (tipSegueRunning_)
-            return;
-        tipSegueRunning_ = true;
-        performSegueWithIdentifier(QStringLiteral("tipSegue"), this);
-        return;
-    }
+    // There is no separate tip screen: the toggle shows or hides the options there are.
     const double target = View::alpha(tipOptions_[0]) == 0 ? 1 : 0;
     for (QPushButton* option : tipButtons(*this))
         View::animateAlpha(option, target, kTipsFadeMs);
-}
-
-void SignController::selectTipFree() {
-    showAvailableTips(nullptr);
-    if (tipSegueRunning_)
-        return; // already opened by the toggle
-    tipSegueRunning_ = true;
-    performSegueWithIdentifier(QStringLiteral("tipSegue"), this);
 }
 
 void SignController::selectTip(int index) {

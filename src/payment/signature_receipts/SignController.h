@@ -21,8 +21,10 @@ class Sale;
 
 // The tip-and-signature screen, reached by "signatureSegue" and "goSignSegue". Accepting hands
 // the signature to the SignatureQueue (kept until the back end accepts it) and ends the
-// operation at once, once. Up to four tip options (obligatory tip plus the chosen one) slide the
-// new total in; a four-step tour runs while the amount tutorial is not done. After a hand-over
+// operation at once, once; in the application, which has no flow controller above it, it goes
+// on to the receipt form ("clientIdentifiedSegue") instead. Up to four tip options (obligatory
+// tip plus the chosen one) slide the new total in; the free-tip button stays hidden, as there is
+// no tip screen. A four-step tour runs while the amount tutorial is not done. After a hand-over
 // to the receipt screen it resets the sale-entry screen the merchant returns to and shows a
 // still picture of it.
 //
@@ -78,7 +80,6 @@ public:
     // Tips.
     void showAvailableTips(QObject* sender);
     void selectTip(int index);
-    void selectTipFree();
     void updateFinalAmount(const QString& amountText, const QString& tipText);
 
     // Tutorial.
@@ -129,7 +130,6 @@ private:
     bool isDone_ = false;
     bool ended_ = false;
     bool autorotate_ = false;
-    bool tipSegueRunning_ = false;
     bool descriptionShown_ = true;
     int tutorialStep_ = 0;
     Clock::Handle tutorialTimer_ = 0;

@@ -20,5 +20,8 @@ void SignatureReceiptScreens::registerScreens() {
         {cardholderCheck, goSignSegue, sign},
         {buyerAddress, goSignSegue, sign},
         {sign, clientIdentifiedSegue, receiptData},
+        {cardReading, gotoPrintReceiptSegue, receiptData},
+        {paymentMethod, gotoPrintReceiptSegue, receiptData},
+        {receiptData, buyerListSegue, receiptList},
     });
 }

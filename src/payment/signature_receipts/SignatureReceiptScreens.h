@@ -25,6 +25,9 @@ inline constexpr ScreenName receiptData{receiptStoryboard,
 // The list of the merchant's buyers for the receipt.
 inline constexpr ScreenName receiptList{receiptStoryboard,
                                         QLatin1StringView("SendReceiptListController")};
+// The payment-method screen, whose cash sale goes on to the receipt form in the application.
+inline constexpr ScreenName paymentMethod{QLatin1StringView("Payment"),
+                                          QLatin1StringView("PickPaymentMethod")};
 // The payment result screen the receipt form moves on to.
 inline constexpr ScreenName paymentDone{QLatin1StringView("Payment"),
                                         QLatin1StringView("PaymentDoneController")};
@@ -34,6 +37,10 @@ inline constexpr QLatin1StringView continueSegue{"continueSegue"};
 inline constexpr QLatin1StringView signatureSegue{"signatureSegue"};
 inline constexpr QLatin1StringView goSignSegue{"goSignSegue"};
 inline constexpr QLatin1StringView clientIdentifiedSegue{"clientIdentifiedSegue"};
+// From the card-reading and payment-method screens of the application to the receipt form.
+inline constexpr QLatin1StringView gotoPrintReceiptSegue{"gotoPrintReceiptSegueNoClients"};
+// From the receipt form to the buyer list, which brings the chosen buyer back.
+inline constexpr QLatin1StringView buyerListSegue{"buyerListSegue"};
 
 // Registers the area's screens with the Storyboard.
 void registerScreens();

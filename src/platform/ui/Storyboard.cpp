@@ -111,3 +111,11 @@ bool Storyboard::findSegue(const ViewController* source, const QString& segueIde
         *target = *it;
     return true;
 }
+
+QList<Storyboard::RegisteredSegue> Storyboard::registeredSegues() {
+    QList<RegisteredSegue> all;
+    const auto& segues = registry().segues;
+    for (auto it = segues.constBegin(); it != segues.constEnd(); ++it)
+        all.append({it.key().first.first, it.key().first.second, it.key().second, it.value()});
+    return all;
+}

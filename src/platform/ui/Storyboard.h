@@ -121,6 +121,14 @@ public:
                             const QString& segueIdentifier);
     static bool findSegue(const ViewController* source, const QString& segueIdentifier,
                           SegueTarget* target);
+    // Every segue of the registry: its source screen's names, its identifier and its target.
+    struct RegisteredSegue {
+        QString storyboard;
+        QString sourceIdentifier;
+        QString identifier;
+        SegueTarget target;
+    };
+    static QList<RegisteredSegue> registeredSegues();
 
 private:
     QString name_;

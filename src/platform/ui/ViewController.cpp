@@ -397,20 +397,23 @@ void ViewController::setStoryboardInfo(const QString& storyboard, const QString&
     storyboardIdentifier_ = identifier;
 }
 
-void ViewController::performSegueWithIdentifier(const QString& identifier, QObject* sender) {
+bool ViewController::performSegueWithIdentifier(const QString& identifier, QObject* sender) {
     Storyboard::SegueTarget target;
     if (!Storyboard::findSegue(this, identifier, &target)) {
         Logging::warning(tarvelloUi,
-                         QStringLiteral("ViewController: no segue \"%1\" from %2")
+                         QStringLiteral("ViewController: no segue \"%1\" from %2; the flow ends")
                              .arg(identifier, QLatin1String(metaObject()->className())));
-        return;
+        endFlowAsCanceled();
+        return false;
     }
     ViewController* destination = Storyboard::instantiate(target.storyboard, target.identifier);
     if (!destination) {
         Logging::warning(
             tarvelloUi,
-            QStringLiteral("ViewController: segue \"%1\" leads to no screen").arg(identifier));
-        return;
+            QStringLiteral("ViewController: segue \"%1\" leads to no screen; the flow ends")
+                .arg(identifier));
+        endFlowAsCanceled();
+        return false;
     }
     StoryboardSegue segue(identifier, this, destination);
     prepareForSegue(segue, sender);
@@ -433,6 +436,28 @@ void ViewController::performSegueWithIdentifier(const QString& identifier, QObje
         break;
     }
     }
+    return true;
+}
+
+namespace {
+std::function<void(ViewController*)>& startOverHandler() {
+    static std::function<void(ViewController*)> handler;
+    return handler;
+}
+} // namespace
+
+void ViewController::setStartOver(std::function<void(ViewController* screen)> startOver) {
+    startOverHandler() = std::move(startOver);
+}
+
+void ViewController::endFlowAsCanceled() {
+    if (FlowEndDelegate* end = flowEndDelegate()) {
+        end->canceled(
+            TarvelloError::sdk(TarvelloErrorCode::UserCanceled, QStringLiteral("User canceled")));
+        return;
+    }
+    if (const std::function<void(ViewController*)> startOver = startOverHandler())
+        startOver(this);
 }
 
 FlowEndDelegate* ViewController::flowEndDelegate() const {

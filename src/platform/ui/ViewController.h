@@ -139,7 +139,10 @@ public:
     Window* window() const;
 
     // Segues of the storyboard registry. prepareForSegue runs before the destination shows.
-    void performSegueWithIdentifier(const QString& identifier, QObject* sender = nullptr);
+    // A segue that leads to no registered screen is logged and ends the screen's flow as a
+    // cancel would (endFlowAsCanceled), so no screen is left waiting. Returns whether the
+    // destination was shown.
+    bool performSegueWithIdentifier(const QString& identifier, QObject* sender = nullptr);
     virtual bool shouldPerformSegueWithIdentifier(const QString& identifier, QObject* sender) {
         (void)identifier;
         (void)sender;
@@ -156,6 +159,13 @@ public:
     // The first controller up the chain (this one, its parents, then the screens that present
     // them) that takes the ends of a flow; null when none does.
     FlowEndDelegate* flowEndDelegate() const;
+    // Ends the screen's flow as the user's cancel would: "User canceled" to the flow's
+    // controller, or, for a screen outside any such flow, the application's start-over.
+    void endFlowAsCanceled();
+    // What ends the flow of a screen that no flow controller takes (the merchant application's
+    // own screens): it brings the merchant back to where a new sale starts. Set once by the
+    // application's screens; none by default.
+    static void setStartOver(std::function<void(ViewController* screen)> startOver);
 
     Device::Idiom idiom() const { return Device::current().idiom(); }
     bool isIpad() const { return Device::current().isIpad(); }

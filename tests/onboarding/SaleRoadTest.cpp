@@ -1,0 +1,335 @@
+#include "OnboardingFixture.h"
+
+#include "catalog/InputTabBarViewController.h"
+#include "model/values/Amount.h"
+#include "onboarding/LoginController.h"
+#include "onboarding/OnboardingScreens.h"
+#include "payment/card_reading/DeviceController.h"
+#include "payment/flow/ManualInputViewController.h"
+#include "payment/flow/PaymentDoneController.h"
+#include "payment/flow/PaymentMethodCell.h"
+#include "payment/flow/PickPaymentMethodController.h"
+#include "payment/signature_receipts/SendReceiptDataController.h"
+#include "payment/signature_receipts/SendReceiptListController.h"
+#include "payment/signature_receipts/SignController.h"
+#include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SlidingViewController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "reader/simulated/CardProfile.h"
+#include "reader/simulated/SimulatedReader.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace onboardingtest;
+
+namespace {
+
+// The merchant application from its main view to the next sale, as a person drives it: the
+// login, the keypad tab, the payment-method screen, the card on the simulated reader, the
+// signature, the receipt form and the result screen, against the sandbox.
+class SaleRoadTest : public OnboardingTest {
+protected:
+    void SetUp() override {
+        OnboardingTest::SetUp();
+        reader = SimulatedReader::withDefaultReaders();
+        Services::set<ReaderFactory>(reader);
+        AccountSettings::instance().setTutorialAmount(true);
+        show(Storyboard::instantiate(OnboardingScreens::login));
+        auto* login = root<LoginController>();
+        ASSERT_NE(login, nullptr);
+        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
+        login->outlet<TextField>("password")->setText("Aurora2024");
+        login->outlet<QPushButton>("loginButtonSquared")->click();
+        ASSERT_TRUE(waitFor([&] { return tabBar() != nullptr; }));
+        // The guides of the sale screens were seen before.
+        AccountSettings::instance().tutorialCancelled();
+        step();
+        salesBefore = sandbox.state().sales().size();
+    }
+    void TearDown() override {
+        OnboardingTest::TearDown();
+        Services::set<ReaderFactory>(nullptr);
+        reader.reset();
+    }
+
+    // One turn of the event loop, deferred deletions included, and the screens' animations.
+    void step() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            clock->advance(ViewController::kTransitionMs);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    NavigationController* mainNavigation() {
+        auto* main = root<SlidingViewController>();
+        return main ? qobject_cast<NavigationController*>(main->topViewController()) : nullptr;
+    }
+    InputTabBarViewController* tabBar() {
+        NavigationController* navigation = mainNavigation();
+        return navigation && !navigation->viewControllers().isEmpty()
+                   ? qobject_cast<InputTabBarViewController*>(navigation->viewControllers().first())
+                   : nullptr;
+    }
+    // The screen the merchant sees: the top of the modal stack, inside its navigation.
+    ViewController* shown() {
+        ViewController* screen = top();
+        if (auto* navigation = qobject_cast<NavigationController*>(screen))
+            screen = navigation->topViewController();
+        if (auto* main = qobject_cast<SlidingViewController*>(screen))
+            if (auto* navigation = qobject_cast<NavigationController*>(main->topViewController()))
+                screen = navigation->topViewController();
+        return screen;
+    }
+    template <class Screen> Screen* waitForScreen() {
+        Screen* screen = nullptr;
+        const bool seen = waitFor([&] {
+            // The reader's and the back end's refusals would show here; none is expected.
+            if (auto* alert = qobject_cast<SystemAlert*>(shown()))
+                ADD_FAILURE() << "alert: " << alert->message().toStdString();
+            screen = qobject_cast<Screen*>(shown());
+            return screen != nullptr;
+        });
+        if (!seen)
+            ADD_FAILURE() << "waiting for " << Screen::staticMetaObject.className() << ", shown: "
+                          << (shown() ? shown()->metaObject()->className() : "nothing");
+        step();
+        return seen ? screen : nullptr;
+    }
+    // Taps a button of the navigation bar above the screen by its name.
+    void tapBarButton(ViewController* screen, const char* name) {
+        NavigationController* navigation = screen->navigationController();
+        ASSERT_NE(navigation, nullptr);
+        auto* button = navigation->navigationBar()->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+        step();
+    }
+    void shoot(const char* file) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath(file))) << file;
+    }
+
+    // The keypad tab: the amount typed key by key, then "Cobrar".
+    PickPaymentMethodController* chargeOnTheKeypad(const QStringList& keys) {
+        InputTabBarViewController* tabs = tabBar();
+        tabs->tabButton(1)->click();
+        step();
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabs->selectedViewController());
+        if (!keypad) {
+            ADD_FAILURE() << "no keypad tab";
+            return nullptr;
+        }
+        for (const QString& key : keys)
+            keypad->outlet<QPushButton>(QStringLiteral("key") + key)->click();
+        step();
+        shoot("road_keypad.png");
+        auto* collect = keypad->outlet<QPushButton>("processSaleButton");
+        EXPECT_EQ(collect->text(), Language::textForFile("Payment", "collect"));
+        collect->click();
+        auto* methods = waitForScreen<PickPaymentMethodController>();
+        if (methods)
+            waitFor([&] {
+                return methods->outlet<TableView>("paymentMethodsTable")->numberOfRowsInSection(0) >
+                       0;
+            });
+        step();
+        return methods;
+    }
+    void tapMethod(PickPaymentMethodController* screen, const QString& title) {
+        auto* table = screen->outlet<TableView>("paymentMethodsTable");
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+            if (auto* cell =
+                    qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row}));
+                cell && cell->creditCardTitle()->text() == title) {
+                table->tapRowAtIndexPath({0, row});
+                step();
+                return;
+            }
+        ADD_FAILURE() << "no method " << title.toStdString();
+    }
+    // Signs across the pad with the mouse and accepts.
+    void sign(SignController* screen) {
+        QWidget* pad = screen->signatureView();
+        ulong ms = 1000;
+        for (int i = 0; i <= 8; ++i) {
+            const QPointF at(pad->width() * (0.1 + 0.1 * i), pad->height() * (i % 2 ? 0.3 : 0.7));
+            const QEvent::Type type = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove;
+            QMouseEvent event(type, at, pad->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            event.setTimestamp(ms += 15);
+            QCoreApplication::sendEvent(pad, &event);
+        }
+        const QPointF end(pad->width() * 0.9, pad->height() * 0.7);
+        QMouseEvent up(QEvent::MouseButtonRelease, end, pad->mapToGlobal(end), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        up.setTimestamp(ms + 15);
+        QCoreApplication::sendEvent(pad, &up);
+        step();
+        shoot("road_sign.png");
+        screen->continueButton()->click();
+        step();
+    }
+    // Types the address on the receipt form (and the name when there is none) and sends it.
+    void sendReceiptTo(SendReceiptDataController* form, const QString& email) {
+        auto* name = form->outlet<TextField>("firstName");
+        if (name->text().isEmpty())
+            name->insertText("Lucía Ferrer");
+        form->outlet<TextField>("emailAddress")->insertText(email);
+        step();
+        shoot("road_receipt.png");
+        tapBarButton(form, "sendButton");
+    }
+    // The result screen's new-sale button, and the keypad tab the merchant is back on.
+    void startTheNextSale() {
+        auto* result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        shoot("road_result.png");
+        auto* newSale = result->outlet<QPushButton>("continueButton");
+        EXPECT_EQ(newSale->text(), Language::textForFile("PaymentDone", "newPayment"));
+        newSale->click();
+        step();
+        ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); }));
+        step();
+        EXPECT_EQ(mainNavigation()->viewControllers().size(), 1);
+        EXPECT_TRUE(window->presentedViewControllers().isEmpty());
+        EXPECT_TRUE(Sale::sharedSale().items().empty());
+        EXPECT_TRUE(tabBar()->sale()->items().empty());
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
+                  Amount::initWithDouble(0)->getAmount());
+        EXPECT_FALSE(tabBar()->cartButton()->isEnabled());
+        EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
+    }
+
+    // What the sandbox got over the road: one new sale, its receipt e-mail once, its
+    // signature as many times as given.
+    void expectOneSale(const QString& method, const QString& email, int signatures) {
+        const QList<SandboxSale>& sales = sandbox.state().sales();
+        ASSERT_EQ(sales.size(), salesBefore + 1);
+        const SandboxSale& sale = sales.last();
+        EXPECT_EQ(sale.paymentMethod, method);
+        EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json")).size(),
+                  1);
+        const QList<SandboxRequest> receipts =
+            sandbox->requestsTo(SandboxServer::apiPath("/buyers/saveBuyer.json"));
+        ASSERT_EQ(receipts.size(), 1);
+        EXPECT_EQ(receipts.first().field("saleId"), QString::number(sale.id));
+        EXPECT_EQ(sale.data.value("receiptEmail").toString(), email);
+        const QList<SandboxRequest> uploads =
+            sandbox->requestsTo(SandboxServer::apiPath("/payments/saveSignatureImage.json"));
+        EXPECT_EQ(uploads.size(), signatures);
+        EXPECT_EQ(sale.data.contains("signature"), signatures > 0);
+    }
+
+    std::shared_ptr<SimulatedReader> reader;
+    qsizetype salesBefore = 0;
+};
+
+TEST_F(SaleRoadTest, CashWithATypedReceiptAddress) {
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, Language::textForFile("PickPaymentMethod", "cash"));
+    auto* form = waitForScreen<SendReceiptDataController>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 45);
+    sendReceiptTo(form, "lucia@correo.com");
+    startTheNextSale();
+    expectOneSale("cash", "lucia@correo.com", 0);
+}
+
+TEST_F(SaleRoadTest, ChipCardWithPinAndABuyerFromTheList) {
+    reader->setDefaultCard(CardProfile::named("chip-pin"));
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"9", "0", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, "Visa Crédito");
+    ASSERT_NE(waitForScreen<DeviceController>(), nullptr);
+    // The PIN is typed on the reader: no signature, the receipt form follows the approval.
+    auto* form = waitForScreen<SendReceiptDataController>();
+    ASSERT_NE(form, nullptr);
+    auto* choose = form->outlet<QPushButton>("selectBuyerButton");
+    EXPECT_EQ(choose->text(), Language::textForFile("BuyerDetails", "selectBuyer"));
+    choose->click();
+    auto* list = waitForScreen<SendReceiptListController>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->buyersList().has_value(); }));
+    list->outlet<QLineEdit>("searchBar")->setText("bruno");
+    step();
+    ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+    list->tableView()->tapRowAtIndexPath({0, 1});
+    step();
+    // Back on the same form, with the buyer's data.
+    ASSERT_EQ(waitForScreen<SendReceiptDataController>(), form);
+    EXPECT_EQ(form->outlet<TextField>("emailAddress")->text(), "bd@correo.com");
+    EXPECT_EQ(form->outlet<TextField>("firstName")->text(), "Bruno Diaz");
+    tapBarButton(form, "sendButton");
+    startTheNextSale();
+    expectOneSale("card", "bd@correo.com", 0);
+    EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/buyers/saveBuyer.json"))
+                  .first()
+                  .field("buyerId"),
+              "503");
+}
+
+TEST_F(SaleRoadTest, ChipCardAboveTheSignatureLimitSignsAndSendsTheReceipt) {
+    reader->setDefaultCard(CardProfile::named("chip-signature"));
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "0", "0", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, "Visa Crédito");
+    auto* signature = waitForScreen<SignController>();
+    ASSERT_NE(signature, nullptr);
+    EXPECT_TRUE(signature->tipOptionFree()->isHidden());
+    sign(signature);
+    auto* form = waitForScreen<SendReceiptDataController>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->sale()->saleId().isEmpty());
+    sendReceiptTo(form, "pagos@correo.com");
+    startTheNextSale();
+    expectOneSale("card", "pagos@correo.com", 1);
+}
+
+TEST_F(SaleRoadTest, AHandOverWithNowhereToGoStartsOver) {
+    // The card-reading screen's way to the receipt form is missing while the test runs.
+    struct MissingSegue {
+        MissingSegue() {
+            Storyboard::removeSegue("Payment", "Device",
+                                    SignatureReceiptScreens::gotoPrintReceiptSegue);
+        }
+        ~MissingSegue() {
+            Storyboard::registerSegue("Payment", "Device",
+                                      SignatureReceiptScreens::gotoPrintReceiptSegue,
+                                      {SignatureReceiptScreens::receiptData.storyboard,
+                                       SignatureReceiptScreens::receiptData.identifier,
+                                       SegueKind::Push,
+                                       {}});
+        }
+    } missing;
+    ConsoleLines console;
+    reader->setDefaultCard(CardProfile::named("chip-pin"));
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"1", "2", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, "Visa Crédito");
+    // The sale goes through; the merchant is back on the keypad, which starts the next sale.
+    ASSERT_TRUE(waitFor([&] { return sandbox.state().sales().size() == salesBefore + 1; }));
+    ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); }));
+    step();
+    EXPECT_TRUE(ConsoleLines::contains("no segue \"gotoPrintReceiptSegueNoClients\""));
+    EXPECT_EQ(mainNavigation()->viewControllers().size(), 1);
+    EXPECT_TRUE(Sale::sharedSale().items().empty());
+    EXPECT_TRUE(tabBar()->sale()->items().empty());
+    EXPECT_TRUE(tabBar()->isVisible());
+    // The next sale runs as usual.
+    methods = chargeOnTheKeypad({"5", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, Language::textForFile("PickPaymentMethod", "cash"));
+    ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+}
+
+} // namespace
