@@ -109,7 +109,8 @@ void SetupController::viewDidLayoutSubviews() {
 
     // The features one under the other, each as wide as the screen: title and description to
     // the left of the switch, wrapped as they need, the more-info button under them.
-    const int width = scroll_->viewport()->width();
+    // As wide as the screen: the scroll view lays its viewport out only once it shows.
+    const int width = view()->width();
     if (width <= 0)
         return;
     const int textWidth = width - 75;
@@ -321,7 +322,12 @@ void SetupController::moreInfo(QPushButton* sender) {
     title->setObjectName(QStringLiteral("helpTitle"));
     title->setGeometry(0, 30, 300, 35);
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22));
+    // A title wider than the card takes a smaller size, down to 14.
+    QFont titleFont = CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22);
+    while (titleFont.pointSizeF() > 14 &&
+           QFontMetrics(titleFont).horizontalAdvance(helpTitle_) > title->width() - 16)
+        titleFont.setPointSizeF(titleFont.pointSizeF() - 1);
+    title->setFont(titleFont);
     CatalogLook::setTextColor(title, CatalogLook::mainColor());
     title->setText(helpTitle_);
     auto* line = new QLabel(card_);

@@ -60,7 +60,7 @@ private:
         QPushButton* button = nullptr;
         QCheckBox* toggle = nullptr;
         QWidget* block = nullptr;
-        QRect buttonFrame; // from the text table
+        QRect buttonFrame = QRect(); // from the text table
     };
     QWidget* makePage(QWidget* card, int page) const;
     void turnHelpPage(bool forward);
