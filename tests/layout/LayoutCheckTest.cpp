@@ -13,17 +13,19 @@
 
 namespace {
 
-// A phone-sized window of plain widgets, shown, on the phone idiom's screen.
+// A phone-sized window of plain widgets on the phone idiom's screen.
 class LayoutCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Device::current().setScreenSize(QSize(320, 568));
         window.resize(320, 568);
-        window.show();
     }
     void TearDown() override { Device::current().setScreenSize(QSize()); }
 
+    // Shows the window with what was put in it (a child made after the window shows would
+    // stay hidden) and checks it.
     QList<LayoutOffence> check() {
+        window.show();
         runEventLoopTurn();
         return layoutOffences(&window);
     }
