@@ -39,7 +39,9 @@ bool inScreen(const QWidget* widget) {
 class Watcher : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish)
+        // Polished before it first shows; a bar polished before its screen was marked is caught
+        // when it shows.
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
             if (auto* bar = qobject_cast<QScrollBar*>(watched);
                 bar && !ScrollIndicators::isThin(bar) && inScreen(bar))
                 ScrollIndicators::makeThin(bar);
@@ -59,8 +61,14 @@ void ScrollIndicators::install() {
 }
 
 void ScrollIndicators::markScreenWidget(QWidget* widget) {
-    if (widget)
-        widget->setProperty(kScreenWidget, true);
+    if (!widget)
+        return;
+    install();
+    widget->setProperty(kScreenWidget, true);
+    // Bars already polished get no second polish.
+    const auto bars = widget->findChildren<QScrollBar*>();
+    for (QScrollBar* bar : bars)
+        makeThin(bar);
 }
 
 void ScrollIndicators::makeThin(QScrollBar* bar) {

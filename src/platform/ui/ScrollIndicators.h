@@ -12,7 +12,8 @@ namespace ScrollIndicators {
 // Starts watching for scroll bars, once; the screen layer calls it when it makes a window or a
 // screen's view.
 void install();
-// Marks the widget, and everything it will hold, as the SDK's.
+// Marks the widget, and everything it holds or will hold, as the SDK's; a scrolling view of
+// the SDK marks itself, so it looks the same in a host's window.
 void markScreenWidget(QWidget* widget);
 // Gives the bar the thin indicator now.
 void makeThin(QScrollBar* bar);

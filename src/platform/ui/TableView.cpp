@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/ScrollIndicators.h"
+
 #include "platform/ui/TableViewCell.h"
 
 #include <QEvent>
@@ -38,6 +40,7 @@ TableView::TableView(QWidget* parent)
     , content_(new QWidget())
     , column_(new QVBoxLayout(content_)) {
     column_->setContentsMargins(0, 0, 0, 0);
+    ScrollIndicators::markScreenWidget(this);
     column_->setSpacing(0);
     column_->addStretch(1);
     setWidget(content_);
