@@ -4,7 +4,9 @@
 #include "model/Buyers.h"
 #include "model/Installment.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
+#include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SingleInputViewController.h"
+#include "ui_kit/ViewControllerNavigationSpecifier.h"
 
 #include <QRegularExpression>
 
@@ -128,6 +130,33 @@ TEST_F(DeviceFixture, RootOfItsStackGetsCancelAndTheReaderIsMadeOnce) {
     EXPECT_TRUE(screen->active());
     EXPECT_EQ(screen->a19(), reader.data());
     EXPECT_EQ(screen->readerLoads(), 1);
+}
+
+// The reader demo opens in the application's navigation controller, whose chrome asks the
+// screen for its bar; its cancel closes the whole presentation.
+TEST_F(DeviceFixture, DemoOpensInTheApplicationsNavigationAndCancelClosesIt) {
+    window = new Window();
+    window->setRootViewController(new ViewController());
+    window->makeKeyAndVisible();
+    bool presented = false;
+    DeviceController::presentForTarget(window->rootViewController(), true,
+                                       [&] { presented = true; });
+    settle();
+    EXPECT_TRUE(presented);
+    auto* chrome = qobject_cast<MainNavigationController*>(
+        window->rootViewController()->presentedViewController());
+    ASSERT_NE(chrome, nullptr);
+    EXPECT_NE(chrome->navTransition(), nullptr);
+    auto* screen = qobject_cast<DeviceController*>(chrome->topViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->demoPresentation());
+    auto* bar = dynamic_cast<ViewControllerNavigationSpecifier*>(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->preferredNavigationType(), 1);
+    ASSERT_EQ(screen->navigationItem()->leftBarButtonItems().size(), 1);
+    screen->navigationItem()->leftBarButtonItems().first().action();
+    settle();
+    EXPECT_TRUE(window->presentedViewControllers().isEmpty());
 }
 
 TEST_F(DeviceFixture, DemoTextsAreClippedToTheirText) {

@@ -29,6 +29,7 @@
 #include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
+#include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SingleInputConfigurator.h"
 #include "ui_kit/SingleInputViewController.h"
 #include "ui_kit/texts/Language.h"
@@ -105,12 +106,14 @@ DeviceController::~DeviceController() {
 
 void DeviceController::presentForTarget(ViewController* target, bool isDemo,
                                         std::function<void()> completion) {
+    if (!target)
+        return;
     auto* screen = qobject_cast<DeviceController*>(
         Storyboard::instantiate(QStringLiteral("Payment"), QStringLiteral("Device")));
-    if (!screen || !target)
+    if (!screen)
         return;
     screen->setDemoPresentation(isDemo);
-    auto* navigation = new NavigationController(screen);
+    auto* navigation = new MainNavigationController(screen);
     target->presentViewController(navigation, true, std::move(completion));
 }
 

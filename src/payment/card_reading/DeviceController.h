@@ -13,6 +13,7 @@
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/DeviceSelectorList.h"
 #include "ui_kit/AlertController.h"
+#include "ui_kit/ViewControllerNavigationSpecifier.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +66,8 @@ class DeviceController : public ViewController,
                          public DSpreadViewControllerDelegate,
                          public APIControllerDelegate,
                          public SessionTimerDelegate,
-                         public DeviceSelectorDelegate {
+                         public DeviceSelectorDelegate,
+                         public ViewControllerNavigationSpecifier {
     Q_OBJECT
 public:
     static constexpr int kOverlayTag = 9999;
@@ -124,7 +126,8 @@ public:
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     int supportedInterfaceOrientations() const override { return isIpad() ? 30 : 2; }
     bool shouldAutorotate() const override { return isIpad(); }
-    int preferredNavigationType() const { return 1; }
+    // White bar, theme-colour buttons, black title.
+    std::optional<int> preferredNavigationType() const override { return 1; }
 
     // ---- reader hosting and choice
     void loadReader();
