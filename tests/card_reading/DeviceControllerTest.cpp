@@ -336,6 +336,7 @@ TEST_F(DeviceFixture, AccountLimitInAnSDKChargeEndsWith1004) {
     ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
     EXPECT_EQ(flow->ends, QStringList{"canceled"});
     EXPECT_EQ(flow->error->code, 1004);
+    EXPECT_EQ(flow->error->description, "Límite");
 }
 
 TEST_F(DeviceFixture, ApprovedAnswerKeysAreReadOnlyWhenUsable) {
@@ -352,17 +353,6 @@ TEST_F(DeviceFixture, ApprovedAnswerKeysAreReadOnlyWhenUsable) {
     EXPECT_EQ(sale->creditCard()->name(), "ANA");
     EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 9);
     EXPECT_EQ(sale->saleId(), "12");
-}
-
-TEST_F(DeviceFixture, AShortSessionTokenSendsNothingAndShowsAnError) {
-    User::instance().setToken(QStringLiteral("short"));
-    DeviceController* screen = open(swipedSale(9));
-    swipe();
-    settle();
-    ASSERT_NE(shownAlert(), nullptr);
-    EXPECT_TRUE(requests("/payments/savePayment.json").isEmpty());
-    EXPECT_EQ(screen->sale()->creditCard()->expiration(), "2712");
-    EXPECT_FALSE(screen->isProcessingCard());
 }
 
 TEST_F(DeviceFixture, ApprovalWhileCoveredIsHandedOverOnReturn) {
@@ -739,6 +729,32 @@ TEST_F(DeviceFixture, SecurityCodeIsAskedByTheInstitutionAndStoredEncrypted) {
         dismissAll();
         closeWindow();
     }
+}
+
+// A session token too short to be a card-field key: neither the swiped card's expiry nor the
+// security code typed after the read can be encrypted; nothing is sent, the card keeps its
+// plain values, and the merchant reads the table's text rather than the cipher's.
+TEST_F(DeviceFixture, AShortSessionTokenSendsNothingAndShowsATableText) {
+    const QString aborted = sectionText("Device", "MESSAGE_CHIP_TRANSACTION_ABORTED");
+    User::instance().setToken(QStringLiteral("short"));
+    DeviceController* screen = open(swipedSale(9));
+    swipe();
+    settle();
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->message(), aborted);
+    EXPECT_EQ(screen->sale()->creditCard()->expiration(), "2712");
+    EXPECT_FALSE(screen->isProcessingCard());
+    dismissAll();
+
+    screen->additionalCardInformation({{"securityCodeLength", 3}});
+    settle();
+    SingleInputViewController* input = securityCodeInput(window);
+    ASSERT_NE(input, nullptr);
+    input->textField()->insertText(QStringLiteral("123"));
+    ASSERT_TRUE(waitFor([&] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(shownAlert()->message(), aborted);
+    EXPECT_EQ(screen->sale()->creditCard()->cvv2(), "");
+    EXPECT_TRUE(requests("/payments/savePayment.json").isEmpty());
 }
 
 TEST_F(DeviceFixture, ForcedCountNotOfferedEndsOrResets) {

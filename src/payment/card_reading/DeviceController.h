@@ -235,7 +235,11 @@ private:
     void handleSaleAnswer(int code, const QVariantMap& reply);
     void approve();
     void offerForcedTransaction(const QString& message);
-    void accountLimitStop();
+    // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
+    void accountLimitStop(const QString& message);
+    // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
+    // the table (the cipher's message is not for the merchant).
+    void refuseUnencryptedCard();
     void refuse(int code, const QVariantMap& reply);
     void endFlow(std::optional<TarvelloError> error);
     void showAlert(const QString& message, std::function<void()> onOK);
