@@ -220,8 +220,6 @@ TEST_F(CardholderFixture, NumberFieldsTypeWithTheDevicesKeypad) {
 
     Device::current().setIdiom(Device::Idiom::Pad);
     pin = show(new PinController(), swipedSale(10));
-    window->rootViewController()->view()->resize(768, 1024);
-    settle();
     auto* keypad = qobject_cast<iPadNumericKeyboard*>(pin->numericKeyboard());
     ASSERT_NE(keypad, nullptr);
     auto* idNumber = pin->outlet<TextField>("idNumber");
@@ -243,6 +241,11 @@ TEST_F(CardholderFixture, NumberFieldsTypeWithTheDevicesKeypad) {
         tap(QStringLiteral("button%1").arg(digit));
     EXPECT_EQ(idNumber->text(), "12345678");
     EXPECT_EQ(cvv->text(), "123");
+    settle();
+    // The continue button stays clear of the keypad.
+    auto* continueButton = pin->outlet<QPushButton>("continueButtonBig");
+    EXPECT_TRUE(continueButton->isVisible());
+    EXPECT_LT(continueButton->geometry().bottom(), keypad->geometry().top());
     pin->view()->grab().save(areaScreenshotPath(QStringLiteral("card_reading"),
                                                 QStringLiteral("cardholder_check_pad.png")));
 
