@@ -91,7 +91,7 @@ TEST_F(ReceiptFormTest, ACardSaleIsSavedWithTheTypedData) {
     waitForCountries();
     EXPECT_EQ(form->field("country")->text(), "México"); // the merchant's country
     form->showMoreInfo();
-    type(form, "emailAddress", " ana@mail.com ");
+    type(form, "emailAddress", "ana@mail.com");
     type(form, "personalId", "20-333.444");
     type(form, "birthdate", "29/02/1992");
     type(form, "address", "Reforma 10");
@@ -179,6 +179,41 @@ TEST_F(ReceiptFormTest, MissingOrInvalidDataSendsNothing) {
     }
     drain();
     EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+}
+
+TEST_F(ReceiptFormTest, TheEMailGoesWithItsSpacesAsCommas) {
+    struct Case {
+        const char* typed;
+        const char* sent; // none: refused with the tip
+    };
+    const Case cases[] = {
+        {"ana@mail.com", "ana@mail.com"},
+        {" ana@mail.com", ",ana@mail.com"},
+        {"ana@mail.com ", "ana@mail.com,"},
+        {"  ana@mail.com   ", ",ana@mail.com,"}, // runs of spaces are one space first
+        {"ana@mail.com otra@mail.com", nullptr},
+        {"ana@mail.com  otra@mail.com", nullptr},
+        {"ana@mail.com,otra@mail.com", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto sale = cardSale(80);
+        SendReceiptDataController* form = open(sale);
+        type(form, "emailAddress", QString::fromUtf8(c.typed));
+        tapSend(form);
+        if (c.sent) {
+            ASSERT_TRUE(settle([&] { return result && result->received == sale; }));
+            EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").last().field("email"), c.sent);
+            EXPECT_TRUE(sale->receiptSent());
+        } else {
+            drain(5);
+            EXPECT_TRUE(form->isInvalidEmailTipShown());
+            EXPECT_FALSE(result && result->received == sale);
+        }
+        host->dismissViewControllerAnimated(false);
+        drain(5);
+    }
+    EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").size(), 4);
 }
 
 TEST_F(ReceiptFormTest, TheKeyboardBarWalksTheFieldsInOrder) {

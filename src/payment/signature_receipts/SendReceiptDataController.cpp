@@ -900,7 +900,7 @@ void SendReceiptDataController::sendReceipt() {
                                                                      .toMap()
                                                                      .value("countryId")
                                                                      .toInt());
-    const QString address = email->trimmed();
+    const QString address = QString(*email).replace(QLatin1Char(' '), QLatin1Char(','));
 
     auto* client = new APIController(this);
     client->setDelegate(this);
