@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -103,13 +104,18 @@ struct PictureServer {
 
 } // namespace
 
-// A picture already in the Documents folder: from the read to the delegate's success.
+// A picture of the given side already in the Documents folder: the read that puts it on the
+// view and tells the delegate, all on the main thread before it returns. A frame is 16.7 ms.
 static void BM_ImageDownloaderCacheHit(benchmark::State& state) {
     QTemporaryDir documents;
     Services::set(std::make_shared<DocumentsFolder>(documents.path()));
-    QImage picture(120, 120, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    picture.save(QDir(documents.path()).filePath("logo.png"), "PNG");
+    const QByteArray png = photoPng(int(state.range(0)));
+    QFile file(QDir(documents.path()).filePath("logo.png"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+        state.SkipWithError("cannot write the cached picture");
+        return;
+    }
+    file.close();
     EndCounter delegate;
     ImageView view;
     for (auto _ : state) {
@@ -117,13 +123,14 @@ static void BM_ImageDownloaderCacheHit(benchmark::State& state) {
         loader.setUrlString("https://127.0.0.1:1/images/logo.png");
         loader.setImageView(&view);
         loader.setDelegate(&delegate);
-        delegate.runUntilEnded(loader);
+        benchmark::DoNotOptimize(loader.image());
     }
-    if (delegate.failed)
-        state.SkipWithError("a cache hit failed");
+    if (delegate.failed || delegate.ended != int(state.iterations()) || view.image().isNull())
+        state.SkipWithError("a cache hit did not show its picture at once");
+    state.counters["file_kB"] = benchmark::Counter(png.size() / 1024.0);
     Services::set<DocumentsFolder>(nullptr);
 }
-BENCHMARK(BM_ImageDownloaderCacheHit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImageDownloaderCacheHit)->Arg(120)->Arg(400)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 // The main thread's CPU time for one download of a picture of the given side from the sandbox
 // over TLS, decoded and written to the cache (the figure); the wall time is a counter.

@@ -1,6 +1,8 @@
 #include "AppCommand.h"
 
+#include "AppRoadAutopilot.h"
 #include "DemoOptions.h"
+#include "WindowPicture.h"
 
 #include "SDK/session/User.h"
 #include "onboarding/ActivationScreenController.h"
@@ -22,6 +24,9 @@
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "reader/service/ReaderFactory.h"
+#include "reader/simulated/CardProfile.h"
+#include "reader/simulated/SimulatedReader.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/texts/Language.h"
 
@@ -32,7 +37,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -142,25 +146,11 @@ private:
         return login && !login->isDisplayingActivityIndicator();
     }
 
-    // The window and whatever is presented over it, as shown.
     QString shoot(const QString& name) {
-        Window* shownWindow = window();
-        if (!shownWindow || !shownWindow->widget())
-            return QString();
-        QWidget* base = shownWindow->widget();
-        QPixmap picture = base->grab();
-        QPainter painter(&picture);
-        for (ViewController* presented : shownWindow->presentedViewControllers()) {
-            QWidget* container = shownWindow->presentationContainer(presented);
-            if (container && container->isVisible())
-                painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
-                                       base->mapToGlobal(QPoint(0, 0)),
-                                   container->grab());
-        }
-        painter.end();
-        const QString file = QDir(folder_).filePath(
-            QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name));
-        return picture.save(file) ? file : QString();
+        return saveWindowPicture(
+            window(),
+            QDir(folder_).filePath(
+                QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name)));
     }
 
     void report(const Step& step) {
@@ -375,16 +365,114 @@ private:
     QVariantMap setup_;
 };
 
+// The merchant application for a sale's walk: a store of its own, so the walk starts without a
+// stored session, and the window on the splash. Goes with the walk.
+class AppSession : public QObject {
+public:
+    // simulatedReader: the session installed the simulated reader and takes it away at the end.
+    AppSession(const DemoOptions& options, bool simulatedReader)
+        : simulatedReader_(simulatedReader) {
+        Services::set(std::make_shared<UserDefaults>(store_.path()));
+        if (options.pad)
+            Device::current().setIdiom(Device::Idiom::Pad);
+        app_ = new MerchantApplication(this);
+        app_->startWithAPIKey(options.apiKey.value_or(QString()));
+    }
+    ~AppSession() override {
+        // The screens go first, then the reader they may still be waiting on: its timers end
+        // while the clock that runs them is there.
+        delete app_.data();
+        if (simulatedReader_)
+            Services::set<ReaderFactory>(nullptr);
+        Services::set<UserDefaults>(nullptr);
+    }
+    Window* window() const { return app_ ? app_->window() : nullptr; }
+
+private:
+    bool simulatedReader_;
+    QTemporaryDir store_;
+    QPointer<MerchantApplication> app_;
+};
+
+// The simulated reader holding the card the walk presents.
+bool prepareSimulatedCard(const DemoOptions& options, QString* error) {
+    if (!options.readerKind)
+        TarvelloSDK::sharedSDK().setCardReaderKind(QStringLiteral("simulated"));
+    auto reader = std::dynamic_pointer_cast<SimulatedReader>(Services::get<ReaderFactory>());
+    if (!reader) {
+        *error = QStringLiteral("app sale: --pay card needs the simulated reader");
+        return false;
+    }
+    const QString profile = options.card.isEmpty() ? QStringLiteral("chip-pin") : options.card;
+    const std::optional<CardProfile> card = CardProfile::named(profile);
+    if (!card) {
+        *error = QStringLiteral("unknown card profile: ") + profile;
+        return false;
+    }
+    reader->setDefaultCard(card);
+    return true;
+}
+
+// app sale AMOUNT --pay cash|card ... and app cart: the walk through a sale.
+bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& completion,
+                  QString* error) {
+    const QString road = options.arguments.value(0);
+    AppRoadAutopilot::Script script;
+    script.cart = road == QLatin1String("cart");
+    if (road == QLatin1String("sale")) {
+        bool number = false;
+        const double amount = options.arguments.value(1).toDouble(&number);
+        if (options.arguments.size() != 2 || !number || amount <= 0) {
+            *error = QStringLiteral("app sale takes one AMOUNT above zero");
+            return false;
+        }
+        if (options.pay.isEmpty()) {
+            *error = QStringLiteral("app sale needs --pay cash or --pay card");
+            return false;
+        }
+        if (options.pay == QLatin1String("card") && !prepareSimulatedCard(options, error))
+            return false;
+        script.amount = options.arguments.value(1);
+        script.pay = options.pay;
+    } else if (script.cart) {
+        if (options.arguments.size() != 1 || options.pay == QLatin1String("card")) {
+            *error = QStringLiteral("app cart takes no arguments and pays cash");
+            return false;
+        }
+        script.pay = QStringLiteral("cash");
+    } else {
+        *error = QStringLiteral("app: sale AMOUNT, cart, or nothing");
+        return false;
+    }
+    script.email = kMerchant;
+    script.password = kMerchantPassword;
+    script.institution = options.institution;
+    script.plan = options.plan;
+    script.receipt = options.receipt;
+    script.screenshots = !options.screenshots.isEmpty()
+                             ? options.screenshots
+                             : QDir(QCoreApplication::applicationDirPath())
+                                   .filePath(QStringLiteral("../screenshots/demo/app-") + road);
+    auto* session = new AppSession(options, script.pay == QLatin1String("card"));
+    auto* pilot = new AppRoadAutopilot(
+        session->window(), script,
+        [session, completion](const QVariantMap& result, bool success) {
+            session->deleteLater();
+            completion(result, success);
+        },
+        session);
+    pilot->start();
+    return true;
+}
+
 } // namespace
 
 bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& completion,
                    QString* error) {
     if (options.command != QLatin1String("app"))
         return false;
-    if (!options.arguments.isEmpty()) {
-        *error = QStringLiteral("app: takes no arguments");
-        return false;
-    }
+    if (!options.arguments.isEmpty())
+        return startAppRoad(options, completion, error);
     new AppWalk(options, completion);
     return true;
 }
@@ -393,7 +481,14 @@ QString appCommandUsage() {
     return QStringLiteral(
         "  app [--pad] [--screenshots DIR]  starts the merchant application at its splash and "
         "walks login,\n"
-        "                           logout, signup, activation and setup\n");
+        "                           logout, signup, activation and setup\n"
+        "  app sale AMOUNT --pay cash|card [--card PROFILE] [--receipt ADDRESS] [--screenshots "
+        "DIR]\n"
+        "                           logs in and sells AMOUNT typed on the keypad through "
+        "\"Nuevo cobro\"\n"
+        "  app cart [--receipt ADDRESS] [--screenshots DIR]\n"
+        "                           logs in and sells two catalog products and a typed-in line,\n"
+        "                           edited in the cart, for cash\n");
 }
 
 void openMerchantApplication(const QString& apiKey) {

@@ -11,13 +11,17 @@
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
+#include "model/CatalogSource.h"
 #include "platform/core/Assert.h"
+#include "platform/core/ServiceRegistry.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -46,6 +50,38 @@ bool startAutopilot(const DemoOptions& options, QWidget* host,
     pilot->start();
     return true;
 }
+
+// Passes the catalog's requests on to the source in force and, at the first, quits a moment
+// later, while its answer still loads: a host quitting at that moment.
+class QuittingCatalogSource : public CatalogSource {
+public:
+    QuittingCatalogSource(std::shared_ptr<CatalogSource> source, std::function<void()> quit)
+        : source_(std::move(source))
+        , quit_(std::move(quit)) {}
+
+    void fetchCategories(const QString& userId, const QString& token,
+                         Completion completion) override {
+        source_->fetchCategories(userId, token, std::move(completion));
+        quitSoon();
+    }
+    void fetchProducts(const QString& userId, const QString& token,
+                       Completion completion) override {
+        source_->fetchProducts(userId, token, std::move(completion));
+        quitSoon();
+    }
+
+private:
+    void quitSoon() {
+        // Time for the request to reach the back end; sent or not, it is in flight then.
+        constexpr int kQuitAfterMs = 500;
+        if (!std::exchange(armed_, true))
+            QTimer::singleShot(kQuitAfterMs, QCoreApplication::instance(), quit_);
+    }
+
+    std::shared_ptr<CatalogSource> source_;
+    std::function<void()> quit_;
+    bool armed_ = false;
+};
 
 } // namespace
 
@@ -82,6 +118,13 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                   Qt::QueuedConnection);
     };
+
+    if (auto source = Services::get<CatalogSource>(); source && options.quitWhileCatalogLoads) {
+        auto quit = [completion] {
+            completion({{QStringLiteral("quit"), QStringLiteral("catalog loading")}}, false);
+        };
+        Services::set<CatalogSource>(std::make_shared<QuittingCatalogSource>(source, quit));
+    }
 
     if (options.command == "logout") {
         sdk.logout();

@@ -39,6 +39,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     parser.addOptions({saleButton, wallet});
     const QCommandLineOption pad("pad", "App: plays the merchant application on a pad.");
     parser.addOption(pad);
+    const QCommandLineOption quitInCatalog("quit-while-catalog-loads",
+                                           "Quits while the first catalog list loads.");
+    parser.addOption(quitInCatalog);
     if (!parser.parse(commandLine)) {
         options.error = parser.errorText();
         return options;
@@ -65,10 +68,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     options.amount = parser.value(amount);
     options.receipt = parser.value(receipt);
     options.pad = parser.isSet(pad);
+    options.quitWhileCatalogLoads = parser.isSet(quitInCatalog);
     if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
         options.error = "--pay takes cash or card";
-    if (!options.receipt.isEmpty() && options.pay != "card")
-        options.error = "--receipt goes with --pay card";
 
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty())
@@ -83,6 +85,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
                           << (parser.isSet(wallet) ? QStringList{"--wallet"} : QStringList{});
     if (options.command == "reader-sale" && parser.isSet(card))
         options.arguments = QStringList{"--card", parser.value(card)} + options.arguments;
+    // The application's receipt form follows cash sales too; the SDK's charge has it for cards.
+    if (!options.receipt.isEmpty() && options.pay != "card" && options.command != "app")
+        options.error = "--receipt goes with --pay card";
     if (!options.error.isEmpty())
         return options;
     if (options.command == "charge" && options.arguments.size() != 1)
@@ -105,6 +110,8 @@ QString DemoOptions::usage() {
            "                     [--receipt ADDRESS]   (then the receipt form for the sale)\n" +
            screenlessCommandsUsage() + readerCommandsUsage() + settingsCommandsUsage() +
            shopCommandsUsage() + appCommandUsage() +
+           "--quit-while-catalog-loads ends a command (app) by quitting the application as the\n"
+           "first catalog list is asked of the back end, its answer still loading.\n"
            "A negative AMOUNT goes after -- (charge -- -5). Without a command the demo opens its\n"
            "window.\n";
 }

@@ -22,6 +22,8 @@ struct DemoOptions {
     int plan = 0;
     bool pad = false; // app --pad: the merchant application on a pad
     QString error;    // set when the command line cannot be used
+    // --quit-while-catalog-loads: the run ends by quitting while the first catalog list loads.
+    bool quitWhileCatalogLoads = false;
 
     // Reads the options; `error` tells what is wrong.
     static DemoOptions parse(const QStringList& commandLine);

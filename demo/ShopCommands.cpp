@@ -1,6 +1,7 @@
 #include "ShopCommands.h"
 
-#include "SDK/session/User.h"
+#include "SDK/login/LoginHelper.h"
+#include "SDK/login/SessionCheck.h"
 #include "api/APIController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
@@ -19,6 +20,8 @@
 #include "shop/payment/BuyReaderWithCardController.h"
 #include "shop/payment/BuyReaderWithWalletController.h"
 #include "shop/shipping/BuyReaderSelectShippingController.h"
+
+#include <TarvelloSDK/TarvelloError.h>
 
 #include <QDir>
 #include <QJsonDocument>
@@ -42,32 +45,63 @@ const char* const kTestCard = "5105105105105100";
 const char* const kTestCode = "739";
 
 // Plays the shop one screen at a time: each stage waits until its screen is ready, acts on it
-// as a person would and moves on.
-class ShopRun : public QObject {
+// as a person would and moves on. The shop opens inside the merchant's session: the host's token
+// is checked first, as the SDK's own flows check it, so the shop's requests carry the merchant.
+class ShopRun : public QObject, public LoginHelperDelegate {
 public:
     ShopRun(QWidget* host, bool fromSaleButton, bool wallet, QString folder,
             TarvelloSDK::Completion completion)
         : host_(host)
+        , fromSaleButton_(fromSaleButton)
         , wallet_(wallet)
         , folder_(std::move(folder))
-        , completion_(std::move(completion)) {
+        , completion_(std::move(completion))
+        , sessionCheck_(this) {
         QDir().mkpath(folder_);
-        // The shop opens inside the merchant's session.
-        User::instance().setIsLoggedIn(true);
-        User::instance().setToken(TarvelloSDK::sharedSDK().userToken());
-        auto* offer = qobject_cast<BuyReader*>(Storyboard::instantiate(ShopScreens::buyReader));
-        if (offer)
-            offer->setFromSaleButton(fromSaleButton);
-        if (Window* window = Window::forWidget(host); window && offer) {
-            root_ = window->rootViewController();
-            shop_ = new NavigationController(offer);
-            root_->presentViewController(shop_, true);
-        }
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
-        ticker_.start(kStepMs);
+        if (SessionCheck::needed())
+            sessionCheck_.start();
+        else
+            open();
+    }
+
+    void loginHelperDidFinishLogin(LoginHelper*) override {
+        sessionCheck_.drop();
+        open();
+    }
+    void loginHelperShouldDisplayLoginUI(LoginHelper*) override {
+        sessionCheck_.drop();
+        refuse(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
+                                  QStringLiteral("Invalid User Token")));
+    }
+    bool mustUpdateApp(const QString&, const QString& message) override {
+        sessionCheck_.drop();
+        refuse(TarvelloError::sdk(TarvelloErrorCode::UpdateRequired, message));
+        return true;
     }
 
 private:
+    // Presents the offer over the host's screen and starts playing.
+    void open() {
+        auto* offer = qobject_cast<BuyReader*>(Storyboard::instantiate(ShopScreens::buyReader));
+        if (offer)
+            offer->setFromSaleButton(fromSaleButton_);
+        if (Window* window = Window::forWidget(host_); window && offer) {
+            root_ = window->rootViewController();
+            shop_ = new NavigationController(offer);
+            root_->presentViewController(shop_, true);
+        } else {
+            delete offer;
+        }
+        ticker_.start(kStepMs);
+    }
+    // No session: the shop never opens and the run ends with the SDK's error.
+    void refuse(const TarvelloError& error) {
+        const auto completion = completion_;
+        deleteLater();
+        completion(error.toResult(), false);
+    }
+
     template <class T> T* top() const {
         return shop_ ? qobject_cast<T*>(shop_->topViewController()) : nullptr;
     }
@@ -268,9 +302,11 @@ private:
     }
 
     QPointer<QWidget> host_;
+    bool fromSaleButton_ = false;
     bool wallet_ = false;
     QString folder_;
     TarvelloSDK::Completion completion_;
+    SessionCheck sessionCheck_;
     QPointer<ViewController> root_;
     QPointer<NavigationController> shop_;
     QTimer ticker_;

@@ -42,6 +42,8 @@ if [ -n "$app" ]; then
     shift
     shots=app
     for a in "$@"; do [ "$a" = --pad ] && shots=app-pad; done
+    # A sale's walk keeps its pictures apart: app-sale, app-cart.
+    case "${1:-}" in sale | cart) shots=app-$1 ;; esac
     shots="$(cd "$bin/.." && pwd)/screenshots/demo/$shots"
     rm -rf "$shots" # no pictures left from an earlier walk
     "$demo" --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" \
@@ -89,5 +91,19 @@ run bank-link 2850590940090418135201
 run --token tok_aurora_ana_card_reader_session --reader simulated --card chip-pin reader-sale 25.50
 run shop --screenshots "$shots/shop"
 run shop --from-sale-button --wallet --screenshots "$shots/shop-wallet"
+# The merchant application itself: a merchant logs in and sells on its screens. A 300.00 card
+# sale (above the signature limit) signed on the pad, its receipt sent to a typed address; then a
+# cart of two catalog products and a typed-in line, edited in the cart and paid cash.
+run_app() {
+    echo "# app $*"
+    "$demo" --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" app "$@" \
+        2>>"$work/demo.log" || true
+}
+rm -rf "$shots/app-sale" "$shots/app-cart"
+records=$(wc -l <"$work/sandbox.log")
+run_app sale 300 --pay card --card chip-signature --receipt comprador@correo.com --screenshots "$shots/app-sale"
+tail -n +$((records + 1)) "$work/sandbox.log" | grep '^sandbox record:' | sed 's/^/# /' ||
+    echo "# the sandbox recorded no signature or receipt of the application's sale"
+run_app cart --screenshots "$shots/app-cart"
 run logout
 echo "# the SDK's own log (redacted) of these runs: $(wc -l <"$work/demo.log") lines"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the shop's card-reader picture into bundle/images/BuyReader.png (Python stdlib only)."""
-from draw_bundle_images import png_bytes, save
+"""Draws the shop's images into bundle/images/ (Python stdlib only): the card-reader picture
+BuyReader.png and the details sheet's magnetic-card icon icon_magstripe.png."""
+from draw_bundle_images import png_bytes, rect, render, save
 
 W, H = 240, 240
 BODY = (40, 44, 52)
@@ -32,9 +33,21 @@ def pixel(x, y):
     return (0, 0, 0, 0)
 
 
+def magstripe_icon():
+    """A card seen from the back, outline and stripe in one ink: the sheet draws it as a template
+    in its tint colour, so only the alpha counts."""
+    ink = (60, 60, 60)
+    outline = rect(3, 7, 29, 25, 3) - rect(5, 9, 27, 23, 1.5)
+    stripe = rect(3, 11, 29, 15)
+    signature = rect(7, 18, 19, 20.5, 1)
+    shapes = [outline, stripe, signature]
+    return render([(lambda x, y, s=s: s.sdf(x, y) <= 0, ink) for s in shapes], 32, 32)
+
+
 def main():
     rows = [b"".join(bytes(pixel(x, y)) for x in range(W)) for y in range(H)]
     save("BuyReader.png", png_bytes(W, H, rows))
+    save("icon_magstripe.png", magstripe_icon())
 
 
 if __name__ == "__main__":

@@ -2,13 +2,18 @@
 # Runs the demo host's failing command many times against a sandbox that serves a certificate of
 # another authority, and fails on any run that does not end as a clean failure (exit status 1
 # after its one completion line): a crash at exit shows as a signal or a missing line.
-#   tests/exit-stress.sh BIN_DIR [RUNS] [JOBS]
+# Then quits the demo host many times while a catalog list loads (the sandbox holds the answer
+# for ten minutes): every run must end by itself, as a clean failure naming the quit, within a
+# generous limit that only tells an end from a hang (a hung run would wait for its request's
+# 120 s time-out).
+#   tests/exit-stress.sh BIN_DIR [RUNS] [JOBS] [QUIT_RUNS]
 # BIN_DIR holds tarvello-demo and tarvello-sandbox; RUNS defaults to 300, JOBS to twice the
-# cores (a run spends part of its time waiting on its connection).
+# cores (a run spends part of its time waiting on its connection), QUIT_RUNS to 16.
 set -euo pipefail
-bin=$(cd "${1:?usage: exit-stress.sh BIN_DIR [RUNS] [JOBS]}" && pwd)
+bin=$(cd "${1:?usage: exit-stress.sh BIN_DIR [RUNS] [JOBS] [QUIT_RUNS]}" && pwd)
 runs=${2:-300}
 jobs=${3:-$(($(nproc) * 2))}
+quit_runs=${4:-16}
 export QT_QPA_PLATFORM=offscreen
 # In a sanitizer build a report must not pass for the command's own failure (status 1); leaks
 # are the suite's business, and checking them at every exit would slow each run down.
@@ -16,28 +21,39 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=99:detect_leaks=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=99:print_stacktrace=1"
 
 work=$(mktemp -d)
-sandbox_pid=""
+sandbox_pids=()
 cleanup() {
-    [ -n "$sandbox_pid" ] && kill "$sandbox_pid" 2>/dev/null || true
+    for pid in "${sandbox_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-"$bin/tarvello-sandbox" --cert-dir "$work/certs" --foreign-certificate \
-    >"$work/sandbox.json" 2>"$work/sandbox.log" &
-sandbox_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/sandbox.json" ] && break
-    sleep 0.1
-done
-line=$(cat "$work/sandbox.json" 2>/dev/null || true)
-base_url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' <<<"$line")
-ca_file=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' <<<"$line")
-if [ -z "$base_url" ] || [ -z "$ca_file" ]; then
-    echo "the sandbox back end did not start:" >&2
-    cat "$work/sandbox.log" >&2
-    exit 1
-fi
+# Starts a sandbox with its own folder and sets base_url and ca_file.
+#   start_sandbox NAME [SANDBOX OPTIONS...]
+start_sandbox() {
+    local name=$1
+    shift
+    "$bin/tarvello-sandbox" --cert-dir "$work/$name" "$@" \
+        >"$work/$name.json" 2>"$work/$name.log" &
+    sandbox_pids+=($!)
+    for _ in $(seq 1 100); do
+        [ -s "$work/$name.json" ] && break
+        sleep 0.1
+    done
+    local line
+    line=$(cat "$work/$name.json" 2>/dev/null || true)
+    base_url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' <<<"$line")
+    ca_file=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' <<<"$line")
+    if [ -z "$base_url" ] || [ -z "$ca_file" ]; then
+        echo "the sandbox back end did not start:" >&2
+        cat "$work/$name.log" >&2
+        exit 1
+    fi
+}
+
+start_sandbox certs --foreign-certificate
 
 # One run: its own settings folders, so parallel runs share nothing but the sandbox.
 one_run() {
@@ -66,5 +82,43 @@ seq 1 "$runs" | xargs -P "$jobs" -I{} bash -c 'one_run {}' || failed=1
 echo "$runs runs of the failing command in $((SECONDS - start)) s ($jobs at a time)"
 if ((failed)); then
     echo "some runs did not end cleanly" >&2
+    exit 1
+fi
+
+# The quit while a catalog list loads: the app walk logs in, and the demo quits half a second
+# after the first catalog request, whose answer the sandbox holds.
+start_sandbox held-catalog
+held_url="$base_url/faults/slow/600000/inventories"
+held_ca="$ca_file"
+
+quit_run() {
+    local n=$1 home="$work/quit$1"
+    mkdir -p "$home"
+    local status=0
+    XDG_CONFIG_HOME="$home" XDG_DATA_HOME="$home" XDG_CACHE_HOME="$home" \
+        timeout -k 10 90 "$bin/tarvello-demo" --api-key sbx_live_4f1c9a7e2d \
+        --token tok_aurora_ana_valid --base-url "$held_url" --ca-file "$held_ca" \
+        --screenshots "$home/shots" --quit-while-catalog-loads app >"$home/out" 2>"$home/err" ||
+        status=$?
+    if [ "$status" -ne 1 ] || [ "$(grep -c '"success": false' "$home/out")" -ne 1 ] ||
+        ! grep -q '"quit":"catalog loading"' "$home/out" ||
+        grep -q -e 'Sanitizer' -e 'runtime error' "$home/err"; then
+        local why=""
+        [ "$status" -eq 124 ] && why=" (still running after 90 s: killed)"
+        echo "quit run $n: exit status $status$why" >&2
+        cat "$home/out" >&2
+        tail -n 20 "$home/err" >&2
+        return 1
+    fi
+    rm -rf "$home"
+}
+export -f quit_run
+export held_url held_ca
+
+start=$SECONDS
+seq 1 "$quit_runs" | xargs -P "$jobs" -I{} bash -c 'quit_run {}' || failed=1
+echo "$quit_runs quits while a catalog list loads in $((SECONDS - start)) s ($jobs at a time)"
+if ((failed)); then
+    echo "some quits did not end cleanly" >&2
     exit 1
 fi

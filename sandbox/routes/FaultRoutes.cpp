@@ -41,3 +41,27 @@ SANDBOX_ROUTE("*", "/faults/echo/*") {
     page += '\n' + request.body + "\n</pre></body></html>\n";
     return SandboxReply::raw(page, "text/html; charset=utf-8", 500);
 }
+
+// "/faults/slow/<ms>/<segment>/...": a back end that keeps some answers waiting. The rest of the
+// path is answered as the routes answer it (scripts are not consulted), <ms> milliseconds late
+// when one of its segments is <segment> ("*": every request), at once otherwise. E.g. the base
+// address https://127.0.0.1:P/faults/slow/600000/inventories holds the catalog's lists for ten
+// minutes and answers the login at once. A held answer also holds back the next request on its
+// connection.
+SANDBOX_ROUTE("*", "/faults/slow/*") {
+    static const QRegularExpression shape(QStringLiteral("^/faults/slow/(\\d{1,9})/([^/]+)(/.*)$"));
+    const QRegularExpressionMatch match = shape.match(request.path);
+    if (!match.hasMatch())
+        return SandboxReply::failure(400, QStringLiteral("Use /faults/slow/MS/SEGMENT/..."));
+    SandboxRequest inner = request;
+    inner.path = match.captured(3);
+    const QString segment = match.captured(2);
+    const bool held = segment == QLatin1String("*") || inner.path.split(u'/').contains(segment);
+    SandboxReply reply = SandboxReply::failure(
+        404, QStringLiteral("Unknown path %1").arg(inner.path), QStringLiteral("NOT_FOUND"), 404);
+    if (const SandboxHandler handler = SandboxRoutes::find(inner.method, inner.path))
+        reply = handler(inner, state);
+    if (held)
+        reply.withDelay(match.captured(1).toInt());
+    return reply;
+}

@@ -5,10 +5,12 @@
 #include "api/LogRedaction.h"
 #include "api/NetworkManagerFactory.h"
 #include "api/SessionBridge.h"
+#include "platform/core/AppQuit.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Values.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -17,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -340,14 +343,31 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
     LogRedaction::log(headerDescription(request));
     LogRedaction::log(QStringLiteral("Body: \n%1").arg(LogRedaction::bodyText(*body)));
 
+    // The application is going away: nothing more goes out, and the request is logged unsent.
+    if (AppQuit::closing()) {
+        LogRedaction::log(QStringLiteral("Not sent: the application is quitting"));
+        logRequest(url.toString(QUrl::FullyEncoded), LogRedaction::bodyText(*body), QString(""));
+        return std::nullopt;
+    }
+
     // This thread's own manager and event loop; the main thread is never involved.
     const auto manager = NetworkManagerFactory::workerManager();
     QEventLoop loop;
+    QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
     QNetworkReply* reply = manager->post(request, *body);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A quit of the application wakes this thread's loop, which then aborts the request itself:
+    // the worker never holds the quit back. (Late in the quit no event is delivered any more, so
+    // neither a queued abort nor the reply's own signals would reach this loop.)
+    const AppQuit::Cancellation atQuit([dispatcher] {
+        if (dispatcher)
+            dispatcher->wakeUp();
+    });
+    while (!reply->isFinished() && !atQuit.cancelled())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     if (!reply->isFinished())
-        loop.exec();
-    const QByteArray bytes = reply->readAll();
+        reply->abort();
+    // An aborted reply is closed: nothing to read.
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     std::optional<QByteArray> result;
     const NetworkManagerFactory::Outcome outcome = NetworkManagerFactory::outcomeOf(reply);
     if (outcome.answered) {
@@ -355,6 +375,9 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
         const bool isJson = !QJsonDocument::fromJson(bytes).isNull();
         LogRedaction::log(LogRedaction::replyText(
             bytes, reply->header(QNetworkRequest::ContentTypeHeader).toString(), isJson));
+    } else if (atQuit.cancelled()) {
+        LogRedaction::log(QStringLiteral("Connection error: the request was abandoned as the "
+                                         "application quit; its answer is unknown"));
     } else {
         LogRedaction::log(QStringLiteral("Connection error: %1").arg(outcome.error.description));
     }

@@ -74,7 +74,8 @@ public:
     bool getUrlWithCode(int code, const QString& path, const QVariantMap& data);
     // Synchronous multipart POST on the calling worker thread (its own network manager and event
     // loop); no delegate, no routing. Refused on the main thread. Nothing when the exchange
-    // produced no reply.
+    // produced no reply, also when the application quit meanwhile (the request is aborted, and
+    // once the application is closing none is sent); the request log keeps it either way.
     std::optional<QByteArray> loadSynchronousUrl(const QString& path, const QVariantMap& data);
 
     // The address of a delegate-style request: base address + "/developers/api" + path.

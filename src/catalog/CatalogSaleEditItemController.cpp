@@ -64,6 +64,8 @@ void CatalogSaleEditItemController::viewDidLoad() {
     navigationItem()->setLeftBarButtonItem(
         CatalogLook::barButton(CatalogLook::text("GlobalTexts", "cancel"),
                                QStringLiteral("cancelButton"), [this] { undoChanges(); }));
+    // Cancel takes the back button's place.
+    navigationItem()->setHidesBackButton(true);
     if (!item_)
         return;
     navigationItem()->setTitle(item_->product()->name());

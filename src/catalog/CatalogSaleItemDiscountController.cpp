@@ -82,6 +82,8 @@ void CatalogSaleItemDiscountController::viewWillAppear(bool animated) {
     navigationItem()->setLeftBarButtonItem(
         CatalogLook::barButton(CatalogLook::text("GlobalTexts", "cancel"),
                                QStringLiteral("cancelButton"), [this] { undoChanges(); }));
+    // Cancel takes the back button's place.
+    navigationItem()->setHidesBackButton(true);
     navigationItem()->setRightBarButtonItem(
         CatalogLook::barButton(CatalogLook::text("GlobalTexts", "done"),
                                QStringLiteral("doneButton"), [this] { acceptChanges(); }));

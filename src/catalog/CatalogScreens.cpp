@@ -10,6 +10,7 @@
 #include "catalog/ItemsAndCategoriesTabController.h"
 #include "catalog/ItemsSaleKeyboardIpadController.h"
 #include "catalog/SaleIpadViewController.h"
+#include "catalog/SaleLineReceivers.h"
 #include "platform/ui/NavigationController.h"
 #include "ui_kit/SplitViewController.h"
 
@@ -20,6 +21,16 @@ void CatalogScreens::registerScreens() {
         {cart, [] { return new EditIndividualSaleController(); }},
         {editItem, [] { return new CatalogSaleEditItemController(); }},
         {itemDiscount, [] { return new CatalogSaleItemDiscountController(); }},
+        // Null while the manual amount tab is not there (the cart then offers no modify for a
+        // typed-in line) or cannot edit a line.
+        {editFreeItem,
+         []() -> ViewController* {
+             ViewController* editor = Storyboard::instantiate(manualInput);
+             if (dynamic_cast<FreeItemEditor*>(editor))
+                 return editor;
+             delete editor;
+             return nullptr;
+         }},
         {itemsAndCategories,
          [] {
              auto* tabs = new ItemsAndCategoriesTabController();

@@ -13,9 +13,9 @@ inline constexpr QLatin1StringView catalogStoryboard{"Catalog"};
 inline constexpr ScreenName inputTabBar{storyboard, QLatin1StringView("InputTabBarViewController")};
 inline constexpr ScreenName catalogInput{storyboard,
                                          QLatin1StringView("CatalogInputBigController")};
-// The manual amount tab and the editor of a typed-in line: another area registers them; until
-// then the tab bar has no manual tab and the segue leads nowhere.
+// The manual amount tab: another area registers it; until then the tab bar has no manual tab.
 inline constexpr ScreenName manualInput{storyboard, QLatin1StringView("ManualInputViewController")};
+// The editor of a typed-in line: the manual amount tab's screen, given the line to modify.
 inline constexpr ScreenName editFreeItem{storyboard, QLatin1StringView("EditFreeItem")};
 // The cart and its line editors.
 inline constexpr ScreenName cart{storyboard, QLatin1StringView("EditIndividualSale")};

@@ -217,9 +217,19 @@ void EditIndividualSaleController::tableViewDidDeselectRowAtIndexPath(TableView*
     checkingChanged(false, indexPath.row == 0);
 }
 
+bool EditIndividualSaleController::hasEditorFor(const Item& item) {
+    if (!item.product()->productId().isEmpty())
+        return true;
+    // A typed-in line is edited on the manual amount tab's screen, which another area provides.
+    return Storyboard::hasViewController(CatalogScreens::editFreeItem.storyboard,
+                                         CatalogScreens::editFreeItem.identifier) &&
+           Storyboard::hasViewController(CatalogScreens::manualInput.storyboard,
+                                         CatalogScreens::manualInput.identifier);
+}
+
 void EditIndividualSaleController::checkingChanged(bool checkedSecondRow, bool uncheckedFirstRow) {
     const bool one = checkedItems_.size() == 1 && tutorialStep_ == 0;
-    modifyItemButton_->setEnabled(one);
+    modifyItemButton_->setEnabled(one && hasEditorFor(*checkedItems_.front()));
     discountItemButton_->setEnabled(one);
     if (!checkedItems_.empty())
         deleteItemButton_->setText(
@@ -382,7 +392,7 @@ void EditIndividualSaleController::goEdit() {
 }
 
 void EditIndividualSaleController::modifyAmount() {
-    if (checkedItems_.empty())
+    if (checkedItems_.empty() || !hasEditorFor(*checkedItems_.back()))
         return;
     if (checkedItems_.back()->product()->productId().isEmpty())
         performSegueWithIdentifier(CatalogScreens::editFreeItemSegue, this);

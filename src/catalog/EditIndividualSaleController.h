@@ -77,6 +77,9 @@ private:
     void updateFinalAmount(const QString& text);
     void layoutTotal();
     void checkingChanged(bool checkedSecondRow, bool uncheckedFirstRow);
+    // Whether modify has a screen for the line: a catalog line always, a typed-in line while
+    // its editor is there.
+    static bool hasEditorFor(const Item& item);
     void editListOn();
     void editListOff();
     void goEdit();

@@ -14,6 +14,11 @@
 
 namespace {
 
+constexpr int kTopMargin = 10;
+constexpr int kSpacing = 14;
+// On a screen 480 points tall the header stands this far above the screen's bottom.
+constexpr int kHeaderAboveBottom = 310;
+
 QString resetText(const char* section, const char* key) {
     return CatalogLook::text(QString::fromLatin1(section), QString::fromLatin1(key));
 }
@@ -27,28 +32,37 @@ QWidget* ForgotPasswordController::loadView() {
     auto* root = new QWidget();
     View::setBackgroundColor(root, Qt::white);
     auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(20, 10, 20, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(20, kTopMargin, 20, 16);
+    column->setSpacing(kSpacing);
+    // The bar and the picture stand in one area, so that a short screen can set the header's
+    // top through the area's height.
+    topArea_ = new QWidget(root);
+    topArea_->setObjectName(QStringLiteral("topArea"));
+    auto* top = new QVBoxLayout(topArea_);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(kSpacing);
     auto* bar = new QHBoxLayout();
-    cancelButton_ = new QPushButton(root);
+    cancelButton_ = new QPushButton(topArea_);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setFlat(true);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelForgotPassword(); });
-    passTitle_ = new QLabel(root);
+    passTitle_ = new QLabel(topArea_);
     passTitle_->setObjectName(QStringLiteral("passTitle"));
     passTitle_->setAlignment(Qt::AlignCenter);
-    sendButton_ = new QPushButton(root);
+    sendButton_ = new QPushButton(topArea_);
     sendButton_->setObjectName(QStringLiteral("sendButton"));
     sendButton_->setFlat(true);
     connect(sendButton_, &QPushButton::clicked, this, [this] { resetPassword(); });
     bar->addWidget(cancelButton_);
     bar->addWidget(passTitle_, 1);
     bar->addWidget(sendButton_);
-    column->addLayout(bar);
-    background_ = new QLabel(root);
+    top->addLayout(bar);
+    background_ = new QLabel(topArea_);
     background_->setObjectName(QStringLiteral("background"));
     background_->setAlignment(Qt::AlignCenter);
-    column->addWidget(background_);
+    top->addWidget(background_);
+    top->addStretch(1);
+    column->addWidget(topArea_);
     headerLabel_ = new QLabel(root);
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));
     headerLabel_->setWordWrap(true);
@@ -71,9 +85,13 @@ QWidget* ForgotPasswordController::loadView() {
 }
 
 void ForgotPasswordController::viewDidLoad() {
-    const QString picture = Device::current().screenSize().height() == 480
-                                ? QStringLiteral("splash_iphone4.png")
-                                : QStringLiteral("splash.png");
+    const int screenHeight = Device::current().screenSize().height();
+    const bool shortScreen = screenHeight == 480;
+    const QString picture =
+        shortScreen ? QStringLiteral("splash_iphone4.png") : QStringLiteral("splash.png");
+    // The header's top at the screen's height less 310; its other measures stay.
+    if (shortScreen)
+        topArea_->setFixedHeight(screenHeight - kHeaderAboveBottom - kTopMargin - kSpacing);
     background_->setPixmap(QPixmap::fromImage(CatalogLook::image(picture, Qt::white)));
     passTitle_->setText(resetText("Login", "forgotPasswordLabel"));
     cancelButton_->setText(resetText("ForgotPassword", "cancel"));

@@ -48,6 +48,7 @@ private:
     QLabel* headerLabel_ = nullptr;
     QLabel* passTitle_ = nullptr;
     QLabel* background_ = nullptr;
+    QWidget* topArea_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* sendButton_ = nullptr;
 };

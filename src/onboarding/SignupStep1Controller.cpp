@@ -3,14 +3,23 @@
 #include "SDK/session/User.h"
 #include "catalog/CatalogLook.h"
 #include "onboarding/OnboardingScreens.h"
+#include "onboarding/camera/CameraDevices.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The picture view is 78 points wide: this radius shows the picture as a circle.
+constexpr double kPictureCornerRadius = 39;
+} // namespace
 
 SignupStep1Controller::SignupStep1Controller(QObject* parent)
     : SignupFormController(Constants{Form::Frame, 64, false, Qt::black, false}, parent) {}
@@ -33,6 +42,14 @@ QWidget* SignupStep1Controller::loadView() {
     userPictureImageView_->setGeometry(0, 0, 78, 78);
     userPictureImageView_->setScaledContents(true);
     userPictureImageView_->hide();
+    // A ring round the picture, shown with it.
+    userPictureFrame_ = new QLabel(userPictureButton_);
+    userPictureFrame_->setObjectName(QStringLiteral("userPictureFrame"));
+    userPictureFrame_->setGeometry(0, 0, 78, 78);
+    userPictureFrame_->setStyleSheet(
+        QStringLiteral("#userPictureFrame { border: 2px solid rgb(220, 220, 220);"
+                       " border-radius: 39px; background: transparent; }"));
+    userPictureFrame_->hide();
     formLayout()->addWidget(userPictureButton_, 0, Qt::AlignHCenter);
     firstName_ = addField(QStringLiteral("firstName"));
     lastName_ = addField(QStringLiteral("lastName"));
@@ -102,15 +119,56 @@ void SignupStep1Controller::nextStep() {
 }
 
 void SignupStep1Controller::addPicture() {
+    std::shared_ptr<ImageSource> source = Services::imageSource();
     QPointer<SignupStep1Controller> self(this);
-    Services::imageSource()->pickImage(view(), [self](const QImage& image) {
-        if (!self || image.isNull())
-            return;
-        const QImage square =
-            image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        self->userPictureImageView_->setPixmap(QPixmap::fromImage(square));
-        View::setCornerRadius(self->userPictureImageView_, 39);
-        self->userPictureButton_->setText(QString());
-        self->userPictureImageView_->show();
-    });
+    auto chosen = [self](const QImage& image) {
+        if (self && !image.isNull())
+            self->pictureChosen(image);
+    };
+    if (!Services::cameraDevices()->hasCamera()) {
+        source->pickImage(view(), chosen);
+        return;
+    }
+    auto* sheet = SystemAlert::alertControllerWithTitle(QString(), QString(),
+                                                        SystemAlert::Style::ActionSheet);
+    sheet->setObjectName(QStringLiteral("cameraActionSheet"));
+    sheet->addAction(CatalogLook::text("GlobalTexts", "selectFromAlbum"),
+                     SystemAlertAction::Default, [self, source, chosen](SystemAlertAction*) {
+                         if (self)
+                             source->pickImage(self->view(), chosen);
+                     });
+    sheet->addAction(CatalogLook::text("GlobalTexts", "takePicture"), SystemAlertAction::Default,
+                     [self, source, chosen](SystemAlertAction*) {
+                         if (self)
+                             source->takePicture(self->view(), chosen);
+                     });
+    sheet->addAction(CatalogLook::text("GlobalTexts", "cancel"), SystemAlertAction::Cancel);
+    cameraActionSheet_ = sheet;
+    presentViewController(sheet, true);
+}
+
+// Redrawn at 400 x 400 whatever its proportions, and shown through the view's round corners.
+void SignupStep1Controller::pictureChosen(const QImage& image) {
+    userPicture_ = image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    View::setCornerRadius(userPictureImageView_, kPictureCornerRadius);
+    const double radius =
+        kPictureCornerRadius * userPicture_.width() / qMax(1, userPictureImageView_->width());
+    QImage rounded(userPicture_.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    {
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rounded.rect()), radius, radius);
+        painter.setClipPath(clip);
+        painter.drawImage(0, 0, userPicture_);
+    }
+    userPictureImageView_->setPixmap(QPixmap::fromImage(rounded));
+    // The button's own look gives way to the picture and its frame.
+    userPictureButton_->setText(QString());
+    userPictureButton_->setFlat(true);
+    userPictureImageView_->show();
+    userPictureFrame_->show();
+    userPictureFrame_->raise();
 }

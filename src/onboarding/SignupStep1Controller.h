@@ -2,8 +2,12 @@
 
 #include "onboarding/SignupFormController.h"
 
+#include <QImage>
+#include <QPointer>
+
 class QLabel;
 class QPushButton;
+class SystemAlert;
 
 // Signup, first step: names, e-mail, password and its confirmation, an optional picture.
 class SignupStep1Controller : public SignupFormController {
@@ -13,8 +17,13 @@ public:
 
     void viewWillAppear(bool animated) override;
     void nextStep() override;
-    // Picks a picture through the image source; it is only shown here.
+    // Picks a picture through the image source, first asking album or camera where the device
+    // has a camera; the picture is only shown here.
     void addPicture();
+    // The album-or-camera sheet while it is up.
+    SystemAlert* cameraActionSheet() const { return cameraActionSheet_; }
+    // The picked picture as shown, 400 x 400; null before one is picked.
+    QImage userPicture() const { return userPicture_; }
 
 protected:
     QWidget* loadView() override;
@@ -30,4 +39,9 @@ private:
     QLabel* headerLabel_ = nullptr;
     QPushButton* userPictureButton_ = nullptr;
     QLabel* userPictureImageView_ = nullptr;
+    QLabel* userPictureFrame_ = nullptr;
+    QPointer<SystemAlert> cameraActionSheet_;
+    QImage userPicture_;
+
+    void pictureChosen(const QImage& image);
 };

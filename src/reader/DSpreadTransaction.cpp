@@ -29,7 +29,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -543,15 +545,28 @@ void DSpreadViewController::onRequestDisplay(int message) {
 }
 
 void DSpreadViewController::enterTip() {
-    if (!pos_)
+    if (!pos_) {
+        // No reader to type on: the tip overlay comes down and the sale keeps its tip.
+        log(QStringLiteral("[DSPREAD] enterTip without a reader"));
+        if (auto* host = delegate())
+            host->cancelProcessing({});
         return;
+    }
     QPointer<DSpreadViewController> self(this);
     pos_->inputAmount(
         QStringLiteral("$"), 6, QStringLiteral("INGRESE PROPINA"), kTipTimeoutSeconds,
-        [self](bool entered, const QString& amount) {
+        [self](bool reported, const QString& typed) {
             auto* host = self ? self->delegate() : nullptr;
             if (!host)
                 return;
+            // An amount that is not digits in cents counts as no entry.
+            static const QRegularExpression cents(QStringLiteral("^[0-9]{1,12}$"));
+            const bool entered = reported && cents.match(typed).hasMatch();
+            if (reported && !entered)
+                Logging::warning(tarvelloReader,
+                                 QStringLiteral("[DSPREAD] tip entry is not an amount: no tip"));
+            const QString amount = entered ? typed : QString();
+            self->log(QStringLiteral("[DSPREAD] tip entry (%1): %2").arg(int(entered)).arg(amount));
             const float tip = amount.toFloat() / 100.0f;
             host->processingTipWithBlock(tip, [self, entered, amount](bool allowed) {
                 auto* h = self ? self->delegate() : nullptr;
@@ -696,14 +711,43 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
     if (!card || !pos_)
         return;
 
-    // The reader answers these at once: read on the main thread, sent on a worker.
+    // Both reads wait for the reader: they run on a worker, and their answers come back here.
+    struct Reads {
+        QVariantMap batch;
+        QVariantMap tags;
+        std::shared_ptr<ReaderService> reader; // released on the main thread
+    };
+    std::shared_ptr<CardAttempt> attempt = attempt_;
+    QPointer<DSpreadViewController> self(this);
+    Worker::run(
+        [reader = pos_]() mutable {
+            Reads reads;
+            reads.batch = reader->nfcBatchData();
+            reads.tags = reader->iccTags(1, 6, QStringLiteral("4F849F12505F209F34"));
+            reads.reader = std::move(reader);
+            return reads;
+        },
+        [self, attempt, decodeData](const Reads& reads) {
+            // The screen was left, or another card was read meanwhile: this tap goes no further.
+            if (!self || self->attempt_ != attempt || !self->pos_)
+                return;
+            self->contactlessCardRead(decodeData, reads.batch, reads.tags);
+        },
+        this);
+}
+
+void DSpreadViewController::contactlessCardRead(const QVariantMap& decodeData,
+                                                const QVariantMap& batch,
+                                                const QVariantMap& iccAnswer) {
+    const auto s = sale();
+    const auto card = s ? s->creditCard() : nullptr;
+    if (!card)
+        return;
     const QString pinKsn = decodeData.value(QStringLiteral("pinKsn")).toString();
     const QString pinBlock = decodeData.value(QStringLiteral("pinblock")).toString();
-    const QVariantMap batch = pos_->nfcBatchData();
     const auto batchTags = EmvData::decode(batch.value(QStringLiteral("tlv")).toString());
     log(QStringLiteral("[DSPREAD] NFC batch data %1").arg(EmvData::tagSummary(batchTags)));
-    const QVariantMap answer = pos_->iccTags(1, 6, QStringLiteral("4F849F12505F209F34"));
-    const auto tags = EmvData::decode(answer.value(QStringLiteral("tlv")).toString());
+    const auto tags = EmvData::decode(iccAnswer.value(QStringLiteral("tlv")).toString());
     if (pinBlock.isEmpty()) {
         const auto cvm = TLV::findLastTag(0x9F34, tags);
         log(QStringLiteral("[DSPREAD] No pinblock. Checking tag 0x9f34: %1")
@@ -716,6 +760,7 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
     QString aid = EmvData::hexOf(0x4F, tags);
     if (aid.isEmpty())
         aid = EmvData::hexOf(0x84, tags);
+    log(QStringLiteral("AID: %1").arg(aid));
     const QString label = EmvData::textOf(0x50, tags);
     const QString number = decodeData.value(QStringLiteral("maskedPAN")).toString();
     card->setTrack2Encrypted(EmvData::hexOf(0xC2, batchTags));
@@ -724,8 +769,7 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
     card->setNumber(number);
     card->setTrack2KSN(EmvData::hexOf(0xC0, batchTags));
     card->setEmvTags(QByteArrayLiteral("{}"));
-    if (const auto s = sale())
-        s->setPaidWithCreditCard(true);
+    s->setPaidWithCreditCard(true);
     card->setTransactionType(kContactless);
     card->setEmvApp(
         EmvData::jsonOf({{QStringLiteral("label"), label}, {QStringLiteral("aid"), aid}}));
@@ -733,8 +777,7 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
         card->setPinBlock(pinBlock);
         card->setPinKSN(pinKsn);
     }
-    const auto s = sale();
-    if (s && !EmvData::binAccepted(number, s->acceptedBins())) {
+    if (!EmvData::binAccepted(number, s->acceptedBins())) {
         refuseCardOutsideBins(false);
         return;
     }
@@ -889,7 +932,7 @@ void DSpreadViewController::submit(bool chip) {
         });
 }
 
-void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer) {
+void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
     const auto s = sale();
     auto* host = delegate();
     if (!s)
@@ -930,8 +973,8 @@ void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer) {
                 card->setBankImageURL(stringOf(answer, QStringLiteral("issuerImageUrl")));
         }
     }
-    // Both roads keep the host's "sdk": the approved attempt's.
-    if (has(answer, QStringLiteral("sdk")))
+    // The host's "sdk" comes with a chip answer; a contactless answer leaves it as it was.
+    if (chip && has(answer, QStringLiteral("sdk")))
         s->setCustomResponse(answer.value(QStringLiteral("sdk")).toMap());
 }
 
@@ -992,7 +1035,7 @@ void DSpreadViewController::handleEMVAnswer(const std::optional<QByteArray>& rep
         return;
     }
     a->accept(id);
-    applyAcceptedAnswer(answer);
+    applyAcceptedAnswer(answer, true);
     if (s)
         s->sold();
     const QString issuer = issuerDataOf(answer);
@@ -1059,7 +1102,7 @@ void DSpreadViewController::handleNFCAnswer(const std::optional<QByteArray>& rep
         return;
     }
     a->accept(id);
-    applyAcceptedAnswer(answer);
+    applyAcceptedAnswer(answer, false);
     if (a->trxType() == 0) {
         QPointer<DSpreadViewController> self(this);
         a->report(
@@ -1339,8 +1382,34 @@ void DSpreadViewController::onRequestGetCardNoResult(const QString& cardNumber) 
         pos_->resetAsync();
 }
 
+QString DSpreadViewController::errorStateToString(int error) {
+    static const char* const names[] = {"Error_TIMEOUT",
+                                        "Error_MAC_ERROR",
+                                        "Error_CMD_NOT_AVAILABLE",
+                                        "Error_DEVICE_RESET",
+                                        "Error_UNKNOWN",
+                                        "Error_DEVICE_BUSY",
+                                        "Error_INPUT_OUT_OF_RANGE",
+                                        "Error_INPUT_INVALID_FORMAT",
+                                        "Error_INPUT_ZERO_VALUES",
+                                        "Error_INPUT_INVALID",
+                                        "Error_CASHBACK_NOT_SUPPORTED",
+                                        "Error_CRC_ERROR",
+                                        "Error_COMM_ERROR",
+                                        "Error_CMD_TIMEOUT",
+                                        "Error_WR_DATA_ERROR",
+                                        "Error_EMV_APP_CFG_ERROR",
+                                        "Error_EMV_CAPK_CFG_ERROR",
+                                        "Error_APDU_ERROR",
+                                        "Error_ICC_ONLINE_TIMEOUT",
+                                        "Error_AMOUNT_OUT_OF_LIMIT"};
+    if (error < 0 || error >= int(std::size(names)))
+        return QStringLiteral("Unknown Error");
+    return QString::fromLatin1(names[error]);
+}
+
 void DSpreadViewController::onDHError(int error) {
-    log(QStringLiteral("[DSPREAD] ErrorState %1").arg(error));
+    log(QStringLiteral("[DSPREAD] ErrorState %1: %2").arg(error).arg(errorStateToString(error)));
     if (!switchingToDevice_.isEmpty() || asyncReseting_)
         return;
     if (!enablingNFC_ && nfcController_ && error != 0 && error != 13) {

@@ -115,6 +115,8 @@ public:
     void getICCCardNumberNow();
     void switchNow();
     void waitUntilCardIsRemoved();
+    // The log name of a reader error ("Error_TIMEOUT" for 0 ...), "Unknown Error" for others.
+    static QString errorStateToString(int error);
 
     // ---- card read results, prompts and tip
     void magneticSwiped(const QVariantMap& decodeData);
@@ -281,8 +283,11 @@ private:
     // The chip or contactless answer of the back end, on the main thread.
     void handleEMVAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
     void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
-    // Copies an accepted answer into the sale.
-    void applyAcceptedAnswer(const QVariantMap& answer);
+    // Copies an accepted answer into the sale; the host's "sdk" only from a chip answer.
+    void applyAcceptedAnswer(const QVariantMap& answer, bool chip);
+    // The tapped card's reads back on the main thread: fills the card and sends the sale.
+    void contactlessCardRead(const QVariantMap& decodeData, const QVariantMap& batch,
+                             const QVariantMap& iccAnswer);
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
     void askToForce(const QString& message);
     // The declined force question: the first closing callback of the reader ends the sale.

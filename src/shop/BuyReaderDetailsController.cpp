@@ -22,6 +22,8 @@ struct SheetLine {
     const char* valueName;
     const char* productKey;
 };
+// Side of the card-reading icons.
+constexpr int kIconSide = 24;
 const SheetLine kLines[] = {
     {"connectivityTitleLabel", "connectivity", "connectivityLabel", "connectivity"},
     {"cardsTitleLabel", "cards", "cardsLabel", "cardsText"},
@@ -49,31 +51,60 @@ BuyReaderDetailsController::~BuyReaderDetailsController() {
 QWidget* BuyReaderDetailsController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("detailsView"));
-    root->setStyleSheet(QStringLiteral("#detailsView { background: qlineargradient(x1:0, y1:0, "
-                                       "x2:0, y2:1, stop:0 #f3f3f3, stop:1 white); }"));
+    View::setBackgroundColor(root, Qt::white);
     auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The top of the sheet stands on a grey-to-white gradient that follows its size.
+    auto* gradientView = new QWidget(root);
+    gradientView->setObjectName(QStringLiteral("gradientView"));
+    gradientView->setAttribute(Qt::WA_StyledBackground);
+    gradientView->setStyleSheet(
+        QStringLiteral("#gradientView { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                       "stop:0 rgb(243, 243, 243), stop:1 white); }"));
+    auto* head = new QVBoxLayout(gradientView);
+    head->setContentsMargins(16, 8, 16, 12);
     auto* top = new QHBoxLayout();
-    auto* doneButton = new QPushButton(root);
+    auto* doneButton = new QPushButton(gradientView);
     doneButton->setObjectName(QStringLiteral("doneButton"));
     doneButton->setFlat(true);
     top->addStretch(1);
     top->addWidget(doneButton);
-    column->addLayout(top);
-    column->addWidget(ShopLook::label(root, QStringLiteral("titleLabel"),
-                                      QStringLiteral("font-size: 22px; font-weight: 600;")));
-    devicePicture_ = new ImageView(root);
+    head->addLayout(top);
+    head->addWidget(ShopLook::label(gradientView, QStringLiteral("titleLabel"),
+                                    QStringLiteral("font-size: 22px; font-weight: 600;")));
+    devicePicture_ = new ImageView(gradientView);
     devicePicture_->setObjectName(QStringLiteral("devicePicture"));
     devicePicture_->setFixedSize(180, 180);
-    column->addWidget(devicePicture_, 0, Qt::AlignCenter);
-    column->addWidget(ShopLook::label(root, QStringLiteral("descriptionLabel")));
+    head->addWidget(devicePicture_, 0, Qt::AlignCenter);
+    column->addWidget(gradientView);
+
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(16, 8, 16, 16);
+    body->setSpacing(10);
+    column->addLayout(body, 1);
+    body->addWidget(ShopLook::label(root, QStringLiteral("descriptionLabel")));
+    // The ways the reader reads cards: the card line, and the Bluetooth line where it has one.
     auto* cardLine = new QHBoxLayout();
+    const auto icon = [root](const QString& name) {
+        auto* made = new ImageView(root);
+        made->setObjectName(name);
+        made->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+        made->setFixedSize(kIconSide, kIconSide);
+        return made;
+    };
+    cardLine->addWidget(icon(QStringLiteral("cardIcon")));
     cardLine->addWidget(ShopLook::label(root, QStringLiteral("cardLabel")));
+    cardLine->addSpacing(12);
+    cardLine->addWidget(icon(QStringLiteral("btIcon")));
     auto* bt = ShopLook::label(root, QStringLiteral("btLabel"));
     bt->setText(QStringLiteral("Bluetooth"));
     cardLine->addWidget(bt);
-    column->addLayout(cardLine);
-    column->addWidget(ShopLook::label(root, QStringLiteral("techTitleLabel"),
-                                      QStringLiteral("font-weight: 600; color: #777;")));
+    cardLine->addStretch(1);
+    body->addLayout(cardLine);
+    body->addWidget(ShopLook::label(root, QStringLiteral("techTitleLabel"),
+                                    QStringLiteral("font-weight: 600; color: #777;")));
     auto* grid = new QGridLayout();
     int row = 0;
     for (const SheetLine& line : kLines) {
@@ -82,10 +113,10 @@ QWidget* BuyReaderDetailsController::loadView() {
             row, 0);
         grid->addWidget(ShopLook::label(root, QLatin1String(line.valueName)), row++, 1);
     }
-    column->addLayout(grid);
-    column->addStretch(1);
+    body->addLayout(grid);
+    body->addStretch(1);
     auto* buyButton = ShopLook::goButton(root, QStringLiteral("buyButton"));
-    column->addWidget(buyButton);
+    body->addWidget(buyButton);
     connect(doneButton, &QPushButton::clicked, this, [this] { done(); });
     connect(buyButton, &QPushButton::clicked, this, [this] { buy(); });
     return root;
@@ -98,11 +129,23 @@ void BuyReaderDetailsController::viewDidLoad() {
     outlet<QLabel>(QStringLiteral("titleLabel"))->setText(device_.value("name").toString());
     outlet<QPushButton>(QStringLiteral("buyButton"))
         ->setText(ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("BUY")));
+    // The card icon is drawn in the tint colour; the Bluetooth icon as it is.
+    auto* cardIcon = outlet<ImageView>(QStringLiteral("cardIcon"));
+    cardIcon->setImageNamed(QStringLiteral("icon_magstripe.png"));
+    cardIcon->setTemplate(true);
+    cardIcon->setTintColor(UIKitSupport::mainColor());
+    outlet<ImageView>(QStringLiteral("btIcon"))
+        ->setImageNamed(QStringLiteral("bluetoothBadgePlain.png"));
     outlet<QLabel>(QStringLiteral("cardLabel"))
         ->setText(ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("magnetic")));
     auto* description = outlet<QLabel>(QStringLiteral("descriptionLabel"));
-    description->setText(device_.value("description").toString());
-    description->setStyleSheet(QStringLiteral("line-height: 25px;"));
+    // The back end's text as it is, each line at least 25 points high.
+    description->setTextFormat(Qt::RichText);
+    description->setText(QStringLiteral("<p style=\"line-height: 25px\">%1</p>")
+                             .arg(device_.value("description")
+                                      .toString()
+                                      .toHtmlEscaped()
+                                      .replace(u'\n', QStringLiteral("<br>"))));
     outlet<QLabel>(QStringLiteral("techTitleLabel"))
         ->setText(ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("techCard")));
     for (const SheetLine& line : kLines) {
@@ -111,8 +154,11 @@ void BuyReaderDetailsController::viewDidLoad() {
         outlet<QLabel>(QLatin1String(line.valueName))
             ->setText(device_.value(QLatin1String(line.productKey)).toString());
     }
-    if (device_.value(QStringLiteral("type")).toInt() == 0)
+    // Type 0 has no Bluetooth; a missing or unreadable type counts as 0.
+    if (device_.value(QStringLiteral("type")).toInt() == 0) {
+        outlet<ImageView>(QStringLiteral("btIcon"))->setVisible(false);
         outlet<QLabel>(QStringLiteral("btLabel"))->setVisible(false);
+    }
     pictureLoaded_ = false;
     // The row shows the same picture: once it has it, the sheet takes it rather than load it.
     const QImage rowPicture =

@@ -5,6 +5,7 @@
 #include "platform/ui/PickerView.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -92,6 +93,32 @@ void Builder::addProvinceChooser(QPushButton** button, PickerView** picker) {
 
 QWidget* Builder::row(const char* name) const {
     return body_->findChild<QWidget*>(QLatin1String(name) + QStringLiteral("Row"));
+}
+
+TextField* addHintUnder(TextField* field, const QString& name) {
+    QWidget* row = field->parentWidget();
+    auto* rowLayout = row ? qobject_cast<QBoxLayout*>(row->layout()) : nullptr;
+    if (!rowLayout)
+        return nullptr;
+    const int at = rowLayout->indexOf(field);
+    auto* stack = new QWidget(row);
+    auto* cell = new QGridLayout(stack);
+    cell->setContentsMargins(0, 0, 0, 0);
+    auto* hint = new TextField(stack);
+    hint->setObjectName(name);
+    hint->setFocusPolicy(Qt::NoFocus);
+    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint->setMinimumHeight(field->minimumHeight());
+    rowLayout->removeWidget(field);
+    field->setParent(stack);
+    // Same cell, same size and font: the hint's characters stand under the field's.
+    cell->addWidget(hint, 0, 0);
+    cell->addWidget(field, 0, 0);
+    field->raise();
+    // Over the screen's own background rule: the field lets the hint show through.
+    field->setStyleSheet(QStringLiteral("background: transparent;"));
+    rowLayout->insertWidget(at, stack);
+    return hint;
 }
 
 QWidget* addKeyboardGap(QWidget* root, QVBoxLayout* column) {

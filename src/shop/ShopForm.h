@@ -52,6 +52,10 @@ private:
     QList<QPointer<TextField>>* required_ = nullptr;
 };
 
+// A field drawn under `field`, in its place, that the user never edits: its placeholder shows
+// through the field's clear background, so it can draw what the field does not hold yet.
+TextField* addHintUnder(TextField* field, const QString& name);
+
 // A gap at the foot of the column as high as the part of the root the keyboard covers; it follows
 // the keyboard's notifications, animated on the Clock with the keyboard's own duration. Named
 // "keyboardGap".

@@ -1,7 +1,6 @@
 #include "ui_kit/AutoLayoutUtilities.h"
 
 #include "platform/core/Logging.h"
-#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -39,9 +38,8 @@ std::optional<QColor> mapComponents(const QColor& color, const Component& change
     return result;
 }
 
-// The device's system version read as its leading decimal number ("8.0.2" is 8).
 bool keypadsSupported() {
-    return Values::lenientDouble(Device::current().systemVersion()) > 8.0;
+    return Device::current().systemVersionNumber() > 8.0;
 }
 
 QString trimmedOfSpaces(const QString& text) {

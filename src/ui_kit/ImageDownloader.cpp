@@ -67,8 +67,13 @@ QString ImageDownloader::filename() const {
 }
 
 QImage ImageDownloader::image() {
-    if (image_.isNull() && !downloading_ && !working_)
+    if (image_.isNull() && !downloading_ && !working_) {
+        // The delegate, told at once of a cached picture, may let go of this downloader.
+        QPointer<ImageDownloader> self(this);
         downloadTheImage();
+        if (!self)
+            return QImage();
+    }
     return image_;
 }
 
@@ -119,25 +124,18 @@ void ImageDownloader::downloadTheImage() {
         startNetworkDownload(std::nullopt);
         return;
     }
-    working_ = true;
-    const quint64 generation = generation_;
-    Worker::run([path = *path] { return readCachedPicture(path); },
-                [this, generation, path](CachedPicture cached) {
-                    if (generation != generation_)
-                        return;
-                    working_ = false;
-                    if (cached.image.isNull()) {
-                        startNetworkDownload(cached.readable ? path : std::optional<QString>());
-                        return;
-                    }
-                    showBorder(true);
-                    image_ = cached.image;
-                    if (imageView_)
-                        showImage(image_);
-                    if (delegate_)
-                        delegate_->downloadDidFinishDownloading(this);
-                },
-                this);
+    // A cached picture is small: it is read here, so it is on the view when this returns.
+    const CachedPicture cached = readCachedPicture(*path);
+    if (cached.image.isNull()) {
+        startNetworkDownload(cached.readable ? path : std::optional<QString>());
+        return;
+    }
+    showBorder(true);
+    image_ = cached.image;
+    if (imageView_)
+        showImage(image_);
+    if (delegate_)
+        delegate_->downloadDidFinishDownloading(this);
 }
 
 void ImageDownloader::startNetworkDownload(const std::optional<QString>& cachePath) {

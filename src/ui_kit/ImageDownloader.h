@@ -33,9 +33,10 @@ public:
 
 // Loads one remote picture for one image view: a spinner in the view while it loads, the picture
 // kept as a PNG file in the Documents folder (named by DocumentsFolder::pictureFileNameForURL)
-// and taken from there on later loads, the delegate told of the outcome. Main thread only;
-// decoding, encoding and the file work run on a worker. Destroying the downloader cancels its
-// download and nothing more is reported. The views are not owned and may go at any time.
+// and taken from there on later loads, the delegate told of the outcome. Main thread only; a
+// cached picture is read at once, a downloaded one is decoded and written on a worker. Destroying
+// the downloader cancels its download and nothing more is reported. The views are not owned and may
+// go at any time.
 class ImageDownloader : public QObject, public ImageConnectionDelegate {
     Q_OBJECT
 public:
@@ -55,8 +56,9 @@ public:
     // The last path component of urlString, percent-decoded.
     QString filename() const;
 
-    // The loaded picture. When none is loaded and nothing is loading, starts loading first; the
-    // picture then arrives through the delegate and the image view, also from the cache file.
+    // The loaded picture. When none is loaded and nothing is loading, starts loading first: a
+    // cached picture is then already returned (and on the view, and told to the delegate); a
+    // downloaded one arrives later through the delegate and the image view.
     QImage image();
     void setImage(const QImage& image) { image_ = image; }
 
@@ -86,9 +88,9 @@ public:
     QImage originalImage() const { return originalImage_; }
     void setOriginalImage(const QImage& image) { originalImage_ = image; }
 
-    // Stops the caller's spinner, then loads urlString: from its cache file when there is one
-    // that decodes (a file that does not decode is deleted and the picture downloaded), else
-    // from the network. Does not look at downloading.
+    // Stops the caller's spinner, then loads urlString: from its cache file, before returning,
+    // when there is one that decodes (a file that does not decode is deleted and the picture
+    // downloaded), else from the network. Does not look at downloading.
     void downloadTheImage();
     // Orders by filename.
     int compare(const ImageDownloader& other) const;
@@ -134,7 +136,7 @@ private:
     bool placeholderPut_ = false;
     std::unique_ptr<ImageConnection> connection_;
     std::optional<QString> cachePath_;
-    // A cache lookup or a decode is running on the worker.
+    // A downloaded body is being decoded on the worker.
     bool working_ = false;
     // Tells the worker results of an earlier load apart from the current one.
     quint64 generation_ = 0;

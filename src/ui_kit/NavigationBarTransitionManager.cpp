@@ -100,5 +100,5 @@ int NavigationBarTransitionManager::preferredStatusBarStyleForViewController(
 }
 
 int NavigationBarTransitionManager::darkStatusBarStyle() {
-    return Device::current().systemVersion().toDouble() >= 13.0 ? 3 : 0;
+    return Device::current().systemVersionNumber() >= 13.0 ? 3 : 0;
 }

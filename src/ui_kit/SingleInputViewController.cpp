@@ -23,7 +23,7 @@ constexpr int kTipMaxWidth = 200;
 constexpr int kBottomSafeAreaInset = 0;
 
 bool hasSafeAreas() {
-    return Device::current().systemVersion().toDouble() >= 11.0;
+    return Device::current().systemVersionNumber() >= 11.0;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DeviceFixture.h"
+#include "reader/simulated/SimulatedReaderService.h"
 #include "reader/views/DSpreadPinpad.h"
 
 #include "model/Buyers.h"
@@ -6,6 +7,8 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "ui_kit/SingleInputViewController.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -461,6 +464,153 @@ TEST_F(DeviceFixture, TipAtTheLimitPasses) {
     std::optional<bool> answer;
     screen->processingTipWithBlock(1e6f, [&](bool allowed) { answer = allowed; });
     EXPECT_TRUE(*answer);
+}
+
+// The tip typed on the reader before the card: checked against the sale's limit, kept in the
+// sale, and charged with the card read after it. The back button stays while it is typed.
+TEST_F(DeviceFixture, TipOnTheReaderIsCheckedKeptAndCharged) {
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
+    struct Case {
+        const char* name;
+        double maxTip;
+        std::optional<double> earlierTip;
+        const char* entry; // what the cardholder does on the keypad
+        const char* typed; // cents
+        std::optional<double> tip;
+        bool refused;
+    } cases[] = {
+        {"no limit", 0, {}, "typed", "150", 1.50, false},
+        {"at the limit", 0.2, {}, "typed", "2000", 20.00, false},
+        {"over the limit keeps the earlier tip", 0.2, 5.0, "typed", "2101", 5.0, true},
+        {"cancelled clears an earlier tip", 0.2, 5.0, "cancelled", "0", {}, false},
+        {"timed out", 0, {}, "timedOut", "0", {}, false},
+    };
+    world->delays().cardMs = 3000;
+    bool shot = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptSave({{"success", "OK"}, {"id", 77}});
+        auto sale = swipedSale(100);
+        sale->setMaxTipAllowed(c.maxTip);
+        if (c.earlierTip)
+            sale->setTipAmount(Amount::initWithDouble(*c.earlierTip));
+        const QString largest =
+            Amount::initWithDouble(sale->total()->doubleValue() * c.maxTip)->getAmount();
+        DeviceController* screen = open(sale);
+        ASSERT_TRUE(
+            waitFor([&] { return world->service() && world->service()->isWaitingForCard(); }));
+        ASSERT_TRUE(world->presentCardJson(
+            QStringLiteral(R"({"kind": "swipe", "tipEntry": "%1", "tip": "%2"})")
+                .arg(c.entry, c.typed)
+                .toUtf8()));
+        const int waits = world->countOf("checkCard");
+
+        screen->enteringTip();
+        clock->advance(3 * 500);
+        EXPECT_EQ(caption(), sectionText("Device", "waitingForTip"));
+        EXPECT_FALSE(screen->navigationItem()->hidesBackButton());
+        EXPECT_EQ(world->lastArguments("inputAmount"),
+                  (QVariantList{"$", 6, "INGRESE PROPINA", 5}));
+        if (!shot) {
+            QCoreApplication::processEvents(); // the layout of the panel's hiding
+            shoot("tip_prompt");
+            shot = true;
+        }
+
+        ASSERT_TRUE(waitFor([&] { return world->countOf("checkCard") > waits || shownAlert(); }));
+        EXPECT_EQ(sale->tipAmount() ? std::optional<double>(sale->tipAmount()->doubleValue())
+                                    : std::nullopt,
+                  c.tip);
+        ASSERT_TRUE(screen->a19());
+        EXPECT_EQ(screen->a19()->askedForTip(), !c.refused);
+        if (c.refused) {
+            ASSERT_TRUE(shownAlert());
+            EXPECT_EQ(shownAlert()->message(), "El máximo de propina permitido es " + largest);
+            settle();
+            EXPECT_EQ(world->countOf("checkCard"), waits) << "no card wait before the OK";
+            EXPECT_TRUE(shownAlert()->tapButtonWithTitle("OK"));
+        }
+        EXPECT_EQ(overlay(), nullptr);
+        EXPECT_TRUE(label("total")->text().contains(sale->total()->getAmount()));
+
+        // The card read after the tip charges it.
+        ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
+        const SandboxRequest payment = requests("/payments/savePayment.json").last();
+        const QJsonObject information =
+            QJsonDocument::fromJson(payment.field("saleInformationJson").toUtf8()).object();
+        EXPECT_EQ(information.value("tipAmount").toString().toDouble(), c.tip.value_or(0));
+        EXPECT_EQ(payment.field("totalAmount").toDouble(), 100 + c.tip.value_or(0));
+        dismissAll();
+        closeWindow();
+    }
+}
+
+// The overlay's tick, caption and bar stand where the main screen's height puts them, however
+// high the screen's view is when the card is read.
+TEST_F(DeviceFixture, ProcessingOverlayIsPlacedFromTheMainScreenHeight) {
+    struct Case {
+        int screenHeight;
+        double tickY, labelY, barY;
+    } cases[] = {
+        {667, 185.667, 260.667, 292.667},
+        {568, 152.667, 227.667, 259.667},
+        {1024, 304.667, 379.667, 411.667},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenHeight);
+        Device::current().setScreenSize(QSize(375, c.screenHeight));
+        DeviceController* screen = open(swipedSale(9));
+        EXPECT_NEAR(screen->centeredTickY(), c.tickY, 0.001);
+        EXPECT_NEAR(screen->centeredLabelY(), c.labelY, 0.001);
+        EXPECT_NEAR(screen->centeredImagebarY(), c.barY, 0.001);
+        screen->view()->resize(375, 15);
+        screen->processingCard();
+        const auto frame = [&](int tag) {
+            return View::frame(View::viewWithTag(screen->view(), tag));
+        };
+        EXPECT_EQ(frame(DeviceController::kOverlayTag).height(), c.screenHeight - 64);
+        EXPECT_EQ(frame(DeviceController::kTickTag), QRect(0, qRound(c.tickY), 375, 67));
+        EXPECT_EQ(frame(DeviceController::kCaptionTag), QRect(0, qRound(c.labelY), 375, 20));
+        EXPECT_EQ(frame(DeviceController::kProgressTag),
+                  QRect(375 / 2 - 120, qRound(c.barY), 240, 3));
+        closeWindow();
+    }
+    Device::current().setScreenSize(QSize());
+}
+
+// The payment step slides its caption out to the right and in from the left with its text.
+TEST_F(DeviceFixture, ProcessingPaymentSlidesItsCaption) {
+    struct Case {
+        int trxType;
+        QString text;
+    } cases[] = {
+        {0, sectionText("Device", "processingPayment")},
+        {2, sectionText("SaleDetails", "processingRefund")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trxType);
+        auto sale = swipedSale(9, c.trxType);
+        DeviceController* screen = open(sale);
+        screen->setCurrentCreditCard(sale->creditCard());
+        screen->processingCard();
+        settle();
+        auto* label =
+            qobject_cast<QLabel*>(View::viewWithTag(screen->view(), DeviceController::kCaptionTag));
+        ASSERT_TRUE(label);
+        const QString before = label->text();
+        const int width = screen->view()->width();
+        screen->processingPayment();
+        clock->advance(100);
+        EXPECT_GT(View::frame(label).x(), 0);
+        EXPECT_EQ(label->text(), before);
+        clock->advance(75);
+        EXPECT_EQ(label->text(), c.text);
+        EXPECT_LE(View::frame(label).x(), -width / 2);
+        clock->advance(175);
+        EXPECT_EQ(View::frame(label).x(), 0);
+        dismissAll();
+        closeWindow();
+    }
 }
 
 TEST_F(DeviceFixture, HandOverComesHalfASecondAfterTheSlides) {

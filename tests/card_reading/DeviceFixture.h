@@ -134,6 +134,7 @@ protected:
         Services::set<ImageProvider>(std::make_shared<NamedImages>());
         Sale::sharedSale().cleanSale();
         Sale::sharedSale().setTrxType(0);
+        runEventLoopTurn();
     }
     void TearDown() override {
         TarvelloSDK::sharedSDK().setRetryOnDenied(true);
@@ -201,8 +202,7 @@ protected:
             clock->advance(ViewController::kTransitionMs);
             if (world)
                 world->flushFinders();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runEventLoopTurn();
         }
     }
     bool waitFor(const std::function<bool()>& condition) {

@@ -4,7 +4,7 @@
 #include "catalog/EditIndividualSaleController.h"
 #include "catalog/IndividualSaleCell.h"
 #include "catalog/InputTabBarProtocol.h"
-#include "catalog/SaleLineReceivers.h"
+#include "payment/flow/ManualInputViewController.h"
 #include "platform/ui/View.h"
 #include "ui_kit/TutorialHint.h"
 
@@ -24,13 +24,6 @@ public:
     int selectedIndex() const override { return 0; }
     void tryToProcessSale() override {}
     int cleaned = 0;
-};
-
-// The editor of typed-in lines, which another area provides.
-class StubFreeEditor : public ViewController, public FreeItemEditor {
-public:
-    void setItemToModify(const ItemPtr& item) override { received = item; }
-    ItemPtr received;
 };
 
 class Cart : public CatalogTest {
@@ -218,27 +211,20 @@ TEST_F(Cart, EditSwitchesOnceForADoubleTapAndRecoversFromACutSlide) {
 }
 
 TEST_F(Cart, ModifyOpensTheEditorForTheLineKind) {
-    StubFreeEditor* freeEditor = nullptr;
-    Storyboard::registerViewController(CatalogScreens::editFreeItem.storyboard,
-                                       CatalogScreens::editFreeItem.identifier, [&freeEditor] {
-                                           freeEditor = new StubFreeEditor();
-                                           return freeEditor;
-                                       });
     sale().addItem(line("Monto", "", 15, 1));
     sale().addItem(line("Pan", "7", 3, 2));
     show();
     tapEdit();
     clock->advance(400);
     tapRow(0);
+    ASSERT_TRUE(cart->modifyItemButton()->isEnabled());
     cart->modifyItemButton()->click();
     clock->advance(500);
+    auto* freeEditor = qobject_cast<ManualInputViewController*>(navigation->topViewController());
     ASSERT_TRUE(freeEditor);
-    EXPECT_EQ(freeEditor->received, sale().items().at(0));
-    EXPECT_EQ(navigation->topViewController(), freeEditor);
+    EXPECT_EQ(freeEditor->itemToModify(), sale().items().at(0));
     navigation->popViewControllerAnimated(false);
     clock->advance(1500);
-    Storyboard::removeViewController(CatalogScreens::editFreeItem.storyboard,
-                                     CatalogScreens::editFreeItem.identifier);
 
     tapEdit();
     clock->advance(400);
@@ -248,6 +234,20 @@ TEST_F(Cart, ModifyOpensTheEditorForTheLineKind) {
     auto* editor = qobject_cast<CatalogSaleEditItemController*>(navigation->topViewController());
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->item(), sale().items().at(1));
+    navigation->popViewControllerAnimated(false);
+    clock->advance(1500);
+
+    // Without the manual amount tab's screen a typed-in line has no editor: modify stays off.
+    Storyboard::removeViewController(CatalogScreens::manualInput.storyboard,
+                                     CatalogScreens::manualInput.identifier);
+    tapEdit();
+    clock->advance(400);
+    tapRow(0);
+    EXPECT_FALSE(cart->modifyItemButton()->isEnabled());
+    EXPECT_TRUE(cart->discountItemButton()->isEnabled());
+    tapRow(0);
+    tapRow(1);
+    EXPECT_TRUE(cart->modifyItemButton()->isEnabled());
 }
 
 TEST_F(Cart, TutorialStepsAndTheirEnd) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "SDK/session/AccountSettings.h"
+#include "catalog/CatalogScreens.h"
 #include "model/Catalog.h"
 #include "model/LocationProvider.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "payment/flow/PaymentFlowScreens.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -79,8 +81,12 @@ protected:
         Catalog::instance().resetCategories();
         Device::current().setIdiom(Device::Idiom::Phone);
         Sale::sharedSale().cleanSale();
+        runEventLoopTurn();
     }
     void TearDown() override {
+        // Screens a test replaced or removed come back as their areas register them.
+        CatalogScreens::registerScreens();
+        PaymentFlowScreens::registerScreens();
         Sale::sharedSale().cleanSale();
         Catalog::instance().resetProducts();
         Catalog::instance().resetCategories();

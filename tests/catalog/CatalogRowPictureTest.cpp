@@ -89,10 +89,10 @@ TEST_F(CatalogRowPicture, APictureEndingAfterReuseDoesNotLandInTheRow) {
         sandbox->clearRequests();
         ItemTableViewCell cell;
         cell.prepareCellForItem(product("Vino", "4", "/images/slow-red.png"), 0, &sale());
-        ASSERT_TRUE(waitUntil([&] { return cell.imageDownloader()->downloading(); }));
-        cell.prepareCellForItem(c.next, 0, &sale());
+        // The slow picture is on its way when the row is reused.
         ASSERT_TRUE(
             waitUntil([&] { return sandbox->requestsTo("/images/slow-red.png").size() == 1; }));
+        cell.prepareCellForItem(c.next, 0, &sale());
         waitUntil([] { return false; }, 600); // the slow reply's delay and its decode
         if (c.green) {
             EXPECT_TRUE(waitUntil([&] { return rowPictureCentre(cell) == QColor(Qt::green); }));

@@ -10,6 +10,7 @@
 #include "catalog/ItemColor.h"
 #include "catalog/ItemTableViewCell.h"
 #include "catalog/NewItemTableViewCell.h"
+#include "catalog/SaleLineReceivers.h"
 #include "model/Discount.h"
 #include "ui_kit/SplitViewController.h"
 
@@ -62,6 +63,9 @@ protected:
         if (drive)
             drive();
         clock->advance(600);
+        // The bar's buttons show, and the ones it replaced go, once events run.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         save(window.widget(), name);
     }
 };
@@ -93,6 +97,11 @@ TEST_F(Screenshots, EveryScreenAndRowKind) {
     }
 
     Device::current().setIdiom(Device::Idiom::Phone);
+    ViewController* freeLine = Storyboard::instantiate(CatalogScreens::editFreeItem);
+    auto* freeEditor = dynamic_cast<FreeItemEditor*>(freeLine);
+    ASSERT_TRUE(freeEditor);
+    freeEditor->setItemToModify(sale().items().at(2));
+    shoot(freeLine, "free_line_editor.png", phone);
     shoot(Storyboard::instantiate(CatalogScreens::inputTabBar), "input_tab_bar.png", phone);
     shoot(Storyboard::instantiate(CatalogScreens::itemsAndCategories), "catalog_tabs.png", phone);
 

@@ -101,6 +101,7 @@ protected:
         Catalog::instance().resetProducts();
         window = new Window();
         window->makeKeyAndVisible();
+        runEventLoopTurn();
     }
     void TearDown() override {
         SplashScreenController::setValidationStarter(nullptr);
@@ -121,13 +122,7 @@ protected:
     bool waitFor(const std::function<bool()>& condition) {
         return waitOnClock(clock.clock(), condition, 20);
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            clock->advance(1000);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { settleClock(clock.clock(), 5, 1000); }
     template <class T> T* root() { return qobject_cast<T*>(window->rootViewController()); }
     ViewController* top() { return window->topViewController(); }
     // The message of the box on top, or the empty text.

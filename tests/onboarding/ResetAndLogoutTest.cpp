@@ -9,7 +9,9 @@
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 using namespace onboardingtest;
 
@@ -63,6 +65,50 @@ TEST_F(ResetTest, AnInvalidLoginAddressArrivesEmptyWithSendDisabled) {
     EXPECT_FALSE(reset->outlet<QPushButton>("sendButton")->isEnabled());
     reset->outlet<TextField>("emailAddress")->insertText("a");
     EXPECT_TRUE(reset->outlet<QPushButton>("sendButton")->isEnabled());
+}
+
+TEST_F(ResetTest, OnAShortPhoneTheHeaderStands310AboveTheBottom) {
+    struct Case {
+        int height;
+        std::optional<int> headerTop; // none: where the layout puts it, under the picture
+        int pictureSide;
+    } cases[] = {
+        {480, 170, 100},
+        {568, std::nullopt, 120},
+        {667, std::nullopt, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        Device::current().setScreenSize(QSize(320, c.height));
+        window->widget()->resize(Device::current().screenSize());
+        QPointer<ForgotPasswordController> reset = openReset("marta@cafeaurora.com");
+        ASSERT_TRUE(reset);
+        QWidget* view = reset->view();
+        ASSERT_EQ(view->height(), c.height);
+        const auto frameIn = [view](const char* name) {
+            auto* part = view->findChild<QWidget*>(name);
+            return QRect(part->mapTo(view, QPoint(0, 0)), part->size());
+        };
+        const QRect header = frameIn("headerLabel");
+        const QRect picture = frameIn("background");
+        const QRect field = frameIn("fieldBack");
+        EXPECT_EQ(view->findChild<QLabel*>("background")->pixmap().width(), c.pictureSide);
+        if (c.headerTop) {
+            EXPECT_EQ(header.top(), *c.headerTop);
+        } else {
+            EXPECT_LT(header.top(), c.height - 310);
+        }
+        // Moved or not, it keeps its width and stays between the picture and the field.
+        EXPECT_EQ(header.left(), field.left());
+        EXPECT_EQ(header.width(), field.width());
+        EXPECT_GT(header.top(), picture.bottom());
+        EXPECT_LT(header.bottom(), field.top());
+        if (c.height == 480) {
+            EXPECT_TRUE(view->window()->grab().save(screenshotPath("reset_480.png")));
+        }
+        reset->cancelForgotPassword();
+        settle();
+    }
 }
 
 TEST_F(OnboardingTest, LogoutFromTheMenuShowsTheLoginASecondLater) {

@@ -5,11 +5,14 @@
 #include "onboarding/SignupStep1Controller.h"
 #include "onboarding/SingupStep2Controller.h"
 #include "onboarding/SingupStep3Controller.h"
+#include "onboarding/camera/CameraDevices.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +20,36 @@
 using namespace onboardingtest;
 
 namespace {
+
+// A device with or without a camera.
+class FixedCameras : public CameraDevices {
+public:
+    explicit FixedCameras(bool camera)
+        : camera_(camera) {}
+    bool hasCamera() override { return camera_; }
+
+private:
+    bool camera_;
+};
+
+// Hands over a wide picture at once and remembers where it came from.
+class RecordingImageSource : public ImageSource {
+public:
+    void pickImage(QWidget*, std::function<void(const QImage&)> completion) override {
+        used << "album";
+        completion(picture());
+    }
+    void takePicture(QWidget*, std::function<void(const QImage&)> completion) override {
+        used << "camera";
+        completion(picture());
+    }
+    static QImage picture() {
+        QImage wide(300, 120, QImage::Format_RGB32);
+        wide.fill(QColor(30, 120, 200));
+        return wide;
+    }
+    QStringList used;
+};
 
 class SignupTest : public OnboardingTest {
 protected:
@@ -27,6 +60,25 @@ protected:
     static void fill(ViewController* screen, const QList<std::pair<const char*, QString>>& values) {
         for (const auto& [name, text] : values)
             screen->outlet<TextField>(name)->setText(text);
+    }
+    // The window with the screens presented over it drawn where they show.
+    void screenshot(const QString& file) {
+        QWidget* base = window->widget();
+        base->resize(Device::current().screenSize());
+        QCoreApplication::processEvents();
+        QPixmap shot = base->grab();
+        {
+            QPainter painter(&shot);
+            for (ViewController* shown : window->presentedViewControllers()) {
+                QWidget* container = shown->view()->window();
+                if (container == base || !container->isVisible())
+                    continue;
+                painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
+                                       base->mapToGlobal(QPoint(0, 0)),
+                                   container->grab());
+            }
+        }
+        EXPECT_TRUE(shot.save(screenshotPath(file))) << file.toStdString();
     }
     static QColor textColor(ViewController* screen, const char* field) {
         return screen->outlet<TextField>(field)->palette().color(QPalette::Text);
@@ -108,6 +160,7 @@ TEST_F(SignupTest, StepThreeLooksTheBankUpOncePerPrefixAndIgnoresStaleReplies) {
     key->insertText("0");
     key->insertText("7");
     key->insertText("2");
+    ASSERT_TRUE(waitFor([&] { return sandbox->requestsTo(path).size() == 2; }));
     key->deleteBackward();
     key->deleteBackward();
     key->insertText("1");
@@ -181,6 +234,66 @@ TEST_F(SignupTest, AFailedBankLookupAsksAgainForTheSamePrefix) {
     key->insertText("0");
     ASSERT_TRUE(waitFor([&] { return !step->outlet<QLabel>("bankName")->text().isEmpty(); }));
     EXPECT_EQ(sandbox->requestsTo(path).size(), 2);
+}
+
+TEST_F(SignupTest, PictureComesFromTheAlbumOrTheCameraWhereThereIsOne) {
+    const QString album = Language::textForFile("GlobalTexts", "selectFromAlbum");
+    const QString camera = Language::textForFile("GlobalTexts", "takePicture");
+    const QString cancel = Language::textForFile("GlobalTexts", "cancel");
+    struct Case {
+        bool hasCamera;
+        QString choice; // the sheet's button tapped; none without a camera
+        QStringList used;
+    } cases[] = {
+        {false, "", {"album"}},
+        {true, album, {"album"}},
+        {true, camera, {"camera"}},
+        {true, cancel, {}},
+    };
+    auto source = std::make_shared<RecordingImageSource>();
+    Services::set<ImageSource>(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice.toStdString());
+        Services::set<CameraDevices>(std::make_shared<FixedCameras>(c.hasCamera));
+        source->used.clear();
+        auto* step = showStep<SignupStep1Controller>(OnboardingScreens::signupStep1);
+        step->outlet<QPushButton>("userPictureButton")->click();
+        clock->advance(400);
+        SystemAlert* sheet = step->cameraActionSheet();
+        EXPECT_EQ(sheet != nullptr, c.hasCamera);
+        if (sheet) {
+            EXPECT_EQ(top(), sheet);
+            EXPECT_EQ(sheet->title(), "");
+            QStringList buttons;
+            for (SystemAlertAction* action : sheet->actions())
+                buttons << action->title();
+            EXPECT_EQ(buttons, (QStringList{album, camera, cancel}));
+            if (c.choice == camera)
+                screenshot("signup_picture_sheet.png");
+            EXPECT_TRUE(sheet->tapButtonWithTitle(c.choice));
+            clock->advance(400);
+        }
+        EXPECT_EQ(source->used, c.used);
+        // A picked picture is redrawn at 400 x 400 and shown round; a cancel leaves none.
+        auto* shown = step->outlet<QLabel>("userPictureImageView");
+        EXPECT_EQ(shown->isHidden(), c.used.isEmpty());
+        EXPECT_EQ(step->outlet<QLabel>("userPictureFrame")->isHidden(), c.used.isEmpty());
+        if (!c.used.isEmpty()) {
+            EXPECT_EQ(step->userPicture().size(), QSize(400, 400));
+            EXPECT_EQ(View::cornerRadius(shown), 39);
+            const QImage drawn = shown->pixmap().toImage();
+            EXPECT_EQ(drawn.size(), QSize(400, 400));
+            EXPECT_EQ(qAlpha(drawn.pixel(4, 4)), 0);       // outside the round corner
+            EXPECT_EQ(qAlpha(drawn.pixel(200, 200)), 255); // inside
+            EXPECT_EQ(qAlpha(drawn.pixel(200, 2)), 255);   // the edge's middle stays
+            EXPECT_EQ(step->outlet<QPushButton>("userPictureButton")->text(), "");
+        }
+        if (c.choice == camera)
+            screenshot("signup_picture.png");
+        settle();
+    }
+    Services::set<CameraDevices>(nullptr);
+    Services::set<ImageSource>(nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/TestSupport.h"
 #include "ui_kit/MainNavigationController.h"
@@ -85,6 +86,7 @@ protected:
         Storyboard::registerViewController("Payment", "PickPaymentMethod",
                                            [] { return new NextScreen(); });
         window.widget()->resize(375, 667);
+        runEventLoopTurn();
     }
     void TearDown() override {
         Storyboard::removeViewController("Payment", "PickPaymentMethod");
@@ -111,13 +113,7 @@ protected:
         return navigation;
     }
 
-    void settle() {
-        for (int i = 0; i < 6; ++i) {
-            clock->advance(ViewController::kTransitionMs);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { settleClock(clock.clock(), 6); }
 
     // The alert or sheet the screen presents now, if any.
     static SystemAlert* shownAlert(ViewController* screen) {

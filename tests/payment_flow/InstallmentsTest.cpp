@@ -577,9 +577,9 @@ TEST_F(AvailableCreditCardsTest, ListsTheInstitutionsAndGoesOnByTheirPlans) {
     EXPECT_EQ(sandbox->requestsTo(path).last().field("total"), "1234.56");
     EXPECT_EQ(screen->navigationItem()->title(), "Elija la tarjeta");
     const QStringList shown = titles(screen);
-    // Card institutions only, by their display names.
-    ASSERT_EQ(shown, QStringList({"Sur", "Visa Crédito", "Tarjeta Norte", "Débito Maestro",
-                                  "of the South"}));
+    // Every entry of the list, by its display name (cash has none).
+    ASSERT_EQ(shown, QStringList({"", "Link de pago", "Sur", "Visa Crédito", "Tarjeta Norte",
+                                  "Débito Maestro", "of the South"}));
     ASSERT_TRUE(sheet()->view()->grab().save(flowScreenshotPath("available_credit_cards.png")));
 
     // One plan: straight to card reading with its count.

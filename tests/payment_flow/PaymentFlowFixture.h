@@ -6,6 +6,7 @@
 #include "model/AvailableCreditCards.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "payment/card_reading/CardReadingScreens.h"
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
@@ -88,6 +89,7 @@ protected:
         host.resize(375, 667);
         host.show();
         window = Window::forWidget(&host);
+        runEventLoopTurn();
     }
 
     void TearDown() override {
@@ -162,7 +164,7 @@ protected:
         return waitOnClock(clock.clock(), condition);
     }
 
-    void settle() { settleTransitions(clock.clock(), 10); }
+    void settle() { settleClock(clock.clock(), 10); }
 
     ScopedManualClock clock;
     TemporaryDefaults defaults;
@@ -180,6 +182,8 @@ protected:
 
     void SetUp() override {
         PaymentFlowTest::SetUp();
+        // An earlier test's stand-in for card reading went with its registration.
+        CardReadingScreens::registerScreens();
         SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
         ASSERT_NE(merchant, nullptr);
         const QString token = sandbox.state().issueToken(merchant->userId);

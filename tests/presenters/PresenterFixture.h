@@ -115,6 +115,7 @@ protected:
         handOver->refund = &refund;
         handOver->settings = &settings;
         TarvelloSDKHandOver::install(std::move(handOver));
+        runEventLoopTurn();
     }
 
     void TearDown() override {
@@ -156,7 +157,7 @@ protected:
     }
 
     // Lets every animation and deferred deletion finish.
-    void settle() { settleTransitions(clock.clock(), 10); }
+    void settle() { settleClock(clock.clock(), 10); }
 
     ViewController* sheet() const {
         const auto stack = window->presentedViewControllers();

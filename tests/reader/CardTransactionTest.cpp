@@ -27,6 +27,7 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -680,6 +681,9 @@ TEST(CardTransactionCases, ContactlessEndings) {
             refused.refusal = QVariantMap{{"code", 100}, {"message", "Rechazada"}};
             CardPaymentRoutes::scriptNext(b.sandbox.state(), refused);
         }
+        // What the host had before: a contactless answer does not replace it.
+        const QVariantMap earlier{{"kept", true}};
+        b.host->sale_->setCustomResponse(earlier);
         b.connectAndWait();
         ASSERT_TRUE(b.world->presentCardNamed("contactless"));
         b.waitsBefore = b.world->countOf("checkCard");
@@ -692,16 +696,44 @@ TEST(CardTransactionCases, ContactlessEndings) {
         EXPECT_EQ(b.host->approvals, c.approvals);
         EXPECT_EQ(Bench::errorsShown(), c.errors);
         EXPECT_EQ(b.newCardWait(), c.newWait);
-        if (c.reported) {
-            // The back end's "sdk" of the approved attempt stays with the sale.
-            ASSERT_TRUE(b.host->sale_->customResponse());
-            EXPECT_EQ(b.host->sale_->customResponse()->value("operationId").toLongLong(),
-                      b.lastSaleId());
-        }
+        EXPECT_EQ(b.host->sale_->customResponse(), earlier);
+        // The card's batch data and tags were read off the main thread.
+        int reads = 0;
+        for (const SimulatedReaderCall& call : b.world->calls())
+            if (call.name == "nfcBatchData" || call.name == "iccTags") {
+                ++reads;
+                EXPECT_FALSE(call.onMainThread) << call.name.toStdString();
+            }
+        EXPECT_EQ(reads, 2);
         if (c.trxType != 0) {
             EXPECT_EQ(b.sandbox.state().refunds().size(), 1);
         }
     }
+}
+
+// A tapped card's reads wait for the reader on a worker: they are done while the main thread
+// runs none of its events; the sale goes out once their answers are back.
+TEST(CardTransactionCases, ContactlessReadsNeedNoMainThread) {
+    Bench b;
+    b.connectAndWait();
+    ASSERT_TRUE(b.world->presentCardNamed("contactless"));
+    // Pumped by hand up to the tap: settle() would wait for the reads' worker.
+    QElapsedTimer waited;
+    waited.start();
+    while (!b.host->processing && waited.elapsed() < 15000) {
+        b.clock->advance(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(b.host->processing);
+    waited.restart();
+    while (b.world->countOf("iccTags") == 0 && waited.elapsed() < 5000)
+        QThread::msleep(2);
+    EXPECT_EQ(b.world->countOf("iccTags"), 1);
+    EXPECT_TRUE(b.sandbox->requestsTo(kSavePayment).isEmpty());
+    ASSERT_TRUE(b.settleUntil([&b] { return b.host->approvals > 0; }));
+    const SandboxRequest payment = b.sandbox->requestsTo(kSavePayment).first();
+    EXPECT_EQ(payment.field("transactionType"), "nfc_emv");
+    EXPECT_TRUE(payment.field("emvApp").contains("A0000000031010"));
 }
 
 // While the back end holds its answer the main thread keeps running its own work, and the

@@ -1,5 +1,6 @@
 #include "SDK/session/AccountSettings.h"
 #include "model/Sale.h"
+#include "model/values/Amount.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/NavigationController.h"
@@ -557,6 +558,59 @@ TEST_F(ReaderSessionTest, WithoutAnAdapterTheBluetoothSideReachesTheOffText) {
     settle(200);
     EXPECT_EQ(host->messages.last(), deviceText("MESSAGE_BLUETOOTH_OFF"));
     EXPECT_TRUE(controller->isDismissTimerValid());
+}
+
+// Without a reader the tip cannot be typed: the overlay comes down, the sale keeps its tip.
+TEST_F(ReaderSessionTest, TipWithoutAReaderLeavesTheSaleAsItWas) {
+    controller = new DSpreadViewController(host, false);
+    host->processing = true;
+    host->sale_->setTipAmount(Amount::initWithDouble(5));
+    controller->enterTip();
+    EXPECT_FALSE(host->processing);
+    ASSERT_TRUE(host->sale_->tipAmount());
+    EXPECT_EQ(host->sale_->tipAmount()->doubleValue(), 5.0);
+    EXPECT_EQ(world->countOf("inputAmount"), 0);
+}
+
+// Reader errors are logged with their names; a value outside the reader's list is unknown.
+TEST_F(ReaderSessionTest, ReaderErrorsAreLoggedByName) {
+    struct Case {
+        int error;
+        const char* name;
+    } cases[] = {
+        {0, "Error_TIMEOUT"},
+        {1, "Error_MAC_ERROR"},
+        {2, "Error_CMD_NOT_AVAILABLE"},
+        {3, "Error_DEVICE_RESET"},
+        {4, "Error_UNKNOWN"},
+        {5, "Error_DEVICE_BUSY"},
+        {6, "Error_INPUT_OUT_OF_RANGE"},
+        {7, "Error_INPUT_INVALID_FORMAT"},
+        {8, "Error_INPUT_ZERO_VALUES"},
+        {9, "Error_INPUT_INVALID"},
+        {10, "Error_CASHBACK_NOT_SUPPORTED"},
+        {11, "Error_CRC_ERROR"},
+        {12, "Error_COMM_ERROR"},
+        {13, "Error_CMD_TIMEOUT"},
+        {14, "Error_WR_DATA_ERROR"},
+        {15, "Error_EMV_APP_CFG_ERROR"},
+        {16, "Error_EMV_CAPK_CFG_ERROR"},
+        {17, "Error_APDU_ERROR"},
+        {18, "Error_ICC_ONLINE_TIMEOUT"},
+        {19, "Error_AMOUNT_OUT_OF_LIMIT"},
+        {20, "Unknown Error"},
+        {-1, "Unknown Error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DSpreadViewController::errorStateToString(c.error), c.name) << c.error;
+
+    connectAndWait();
+    ConsoleLines console;
+    controller->onDHError(13);
+    controller->onDHError(42);
+    const QString log = ConsoleLines::lines().join('\n');
+    EXPECT_TRUE(log.contains("[DSPREAD] ErrorState 13: Error_CMD_TIMEOUT")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[DSPREAD] ErrorState 42: Unknown Error")) << log.toStdString();
 }
 
 } // namespace reader_session_test

@@ -7,9 +7,12 @@
 #include "reader/service/ReaderServiceListener.h"
 #include "reader/simulated/SimulatedReaderService.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 
 namespace simulated_reader_test {
@@ -298,6 +301,91 @@ TEST_F(SimulatedReaderTest, SynchronousReadsAnswerAtOnceOrEmptyOnAFault) {
     EXPECT_EQ(tagsOf(tags.value("tlv").toString()), (QList<quint32>{0x9F26u, 0x9F06u}));
     world->addFault({"iccTags", ReaderFault::Kind::Empty});
     EXPECT_TRUE(service->iccTags(0, 2, "9F269F06").isEmpty());
+}
+
+// The card reads of a tapped card from a worker thread, while the main thread goes on: the
+// same answers as on the main thread, recorded as made off it; a fault's error still reaches the
+// listener on the main thread.
+TEST_F(SimulatedReaderTest, CardReadsFromAWorkerThread) {
+    readCard("contactless");
+    const QVariantMap batch = service->nfcBatchData();
+    const QVariantMap tags = service->iccTags(1, 6, "4F849F12505F209F34");
+    ASSERT_FALSE(tags.value("tlv").toString().isEmpty());
+    world->clearCalls();
+
+    // Runs the reads on a thread of their own while the main thread keeps recording.
+    const auto offMain = [this](const std::function<void()>& reads) {
+        std::unique_ptr<QThread> worker(QThread::create(reads));
+        worker->start();
+        for (int i = 0; !worker->isFinished() && i < 5000; ++i) {
+            world->record("main.work");
+            (void)world->countOf("iccTags");
+            QThread::usleep(100);
+        }
+        return worker->wait(5000);
+    };
+    QVariantMap workerBatch, workerTags;
+    ASSERT_TRUE(offMain([&] {
+        workerBatch = service->nfcBatchData();
+        workerTags = service->iccTags(1, 6, "4F849F12505F209F34");
+    }));
+    EXPECT_EQ(workerBatch, batch);
+    EXPECT_EQ(workerTags, tags);
+    int reads = 0;
+    for (const SimulatedReaderCall& call : world->calls())
+        if (call.name != "main.work") {
+            ++reads;
+            EXPECT_FALSE(call.onMainThread) << call.name.toStdString();
+        }
+    EXPECT_EQ(reads, 2);
+
+    world->addFault({"iccTags", ReaderFault::Kind::Error, 13});
+    QVariantMap faulted{{"unset", true}};
+    ASSERT_TRUE(offMain([&] { faulted = service->iccTags(1, 6, "4F849F12505F209F34"); }));
+    EXPECT_TRUE(faulted.isEmpty());
+    listener.events.clear();
+    QCoreApplication::processEvents();
+    clock->advance(100);
+    EXPECT_EQ(listener.events, QStringList{"error 13"});
+}
+
+// The tip typed on the keypad before the card: the keypad ends the card wait, and the next
+// card's profile says what the cardholder does.
+TEST_F(SimulatedReaderTest, TipEntryTakesTheKeypad) {
+    struct Case {
+        const char* profile;
+        int answerMs;
+        bool entered;
+        const char* amount;
+    } cases[] = {
+        {R"({"kind": "swipe", "tip": "150"})", 50, true, "150"},
+        {R"({"kind": "swipe", "tipEntry": "cancelled", "tip": "150"})", 50, false, ""},
+        {R"({"kind": "swipe", "tipEntry": "timedOut"})", 5000, false, ""},
+    };
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        service->checkCard(10);
+        ASSERT_TRUE(world->presentCardJson(c.profile));
+        std::optional<std::pair<bool, QString>> answer;
+        service->inputAmount(
+            "$", 6, "INGRESE PROPINA", 5,
+            [&](bool entered, const QString& amount) { answer = std::make_pair(entered, amount); });
+        clock->advance(c.answerMs - 1);
+        EXPECT_FALSE(answer.has_value());
+        clock->advance(1);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->first, c.entered);
+        EXPECT_EQ(answer->second, c.amount);
+        // The card was not read during the entry; the next card wait reads it.
+        clock->advance(2000);
+        EXPECT_FALSE(world->service()->isWaitingForCard());
+        EXPECT_EQ(world->queuedCards(), 1);
+        listener.events.clear();
+        service->checkCard(10);
+        clock->advance(1000);
+        EXPECT_EQ(listener.events, (QStringList{"waiting", "trade 1"}));
+    }
 }
 
 TEST_F(SimulatedReaderTest, ACardLeftInIsReportedUntilTakenOut) {

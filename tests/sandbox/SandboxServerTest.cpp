@@ -269,6 +269,39 @@ TEST(SandboxServer, DelaysDropsAndTruncatesReplies) {
     EXPECT_EQ(client.get(url).status, 404);
 }
 
+// The slow fault answers as the routes do, late only when a segment of the path matches.
+TEST(SandboxServer, SlowFaultHoldsOnlyTheAnswersOfItsSegment) {
+    SandboxFixture sandbox;
+    SandboxClient client(sandbox.caFile());
+    const QString token = sandbox.merchantToken();
+    const QList<QPair<QString, QString>> fields{
+        {"userId", QString::number(sandbox.state().userForToken(token)->userId)}, {"token", token}};
+    const QString products = QStringLiteral("/developers/api/inventories/getProducts.json");
+    const ClientReply direct =
+        client.postFields(sandbox.baseUrl() + products, fields, sandbox.apiKey());
+    ASSERT_EQ(direct.status, 200);
+
+    QElapsedTimer timer;
+    timer.start();
+    const ClientReply held = client.postFields(
+        sandbox.baseUrl() + "/faults/slow/300/inventories" + products, fields, sandbox.apiKey());
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_EQ(held.status, 200);
+    EXPECT_EQ(held.body, direct.body);
+
+    // Another segment is not held (the client gives up long before ten minutes), and a path no
+    // route answers is the usual 404.
+    const ClientReply passed = client.postFields(
+        sandbox.baseUrl() + "/faults/slow/600000/payments" + products, fields, sandbox.apiKey());
+    EXPECT_EQ(passed.status, 200);
+    EXPECT_EQ(passed.body, direct.body);
+    EXPECT_EQ(client.get(sandbox.baseUrl() + "/faults/slow/10/x/developers/api/none.json").status,
+              404);
+    const ClientReply malformed =
+        client.get(sandbox.baseUrl() + "/faults/slow/soon/developers/api/none.json");
+    EXPECT_EQ(malformed.response().value("code").toInt(), 400);
+}
+
 TEST(SandboxServer, AnswersFromWorkerThreadsWhileTheMainThreadServes) {
     SandboxFixture sandbox;
     sandbox->script("POST", "/developers/api/sync.json", SandboxReply::ok({{"n", 1}}));

@@ -2,17 +2,28 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
-// The demo host names its version as a real host does, so the SDK's delegate-style POSTs carry
-// "Client-Version".
-TEST(DemoHost, ItsPostsCarryItsVersion) {
-    const QString demo = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvello-demo");
-    if (!QFileInfo::exists(demo))
-        GTEST_SKIP() << "tarvello-demo is not built";
-    SandboxFixture sandbox;
+namespace {
+
+QString demoProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvello-demo");
+}
+
+struct DemoRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+// Runs the demo host headless against the sandbox, with a home of its own, until it ends.
+DemoRun runDemo(SandboxFixture& sandbox, const QStringList& arguments, int timeoutMs) {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
@@ -22,11 +33,31 @@ TEST(DemoHost, ItsPostsCarryItsVersion) {
     environment.remove(QStringLiteral("TARVELLO_CA_FILE"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(demo,
-                  {"--api-key", sandbox.apiKey(), "--token", sandbox.merchantToken(), "--base-url",
-                   sandbox.baseUrl(), "--ca-file", sandbox.caFile(), "batches"});
-    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    process.start(demoProgram(), QStringList{"--api-key", sandbox.apiKey(), "--base-url",
+                                             sandbox.baseUrl(), "--ca-file", sandbox.caFile()} +
+                                     arguments);
+    DemoRun run;
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the demo did not end in " << timeoutMs << " ms";
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+// The demo host names its version as a real host does, so the SDK's delegate-style POSTs carry
+// "Client-Version".
+TEST(DemoHost, ItsPostsCarryItsVersion) {
+    if (!QFileInfo::exists(demoProgram()))
+        GTEST_SKIP() << "tarvello-demo is not built";
+    SandboxFixture sandbox;
+    const DemoRun run = runDemo(sandbox, {"--token", sandbox.merchantToken(), "batches"}, 60000);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     int posts = 0;
     for (const SandboxRequest& request : sandbox->requests()) {
@@ -37,4 +68,72 @@ TEST(DemoHost, ItsPostsCarryItsVersion) {
             << request.path.toStdString();
     }
     EXPECT_GT(posts, 0);
+}
+
+// The merchant application's cart road as the demo walks it: two catalog products and a
+// typed-in line, a quantity, a discount and the typed-in line changed in the cart, paid cash,
+// and the keypad back at zero. One JSON line tells the sale the back end recorded; a picture of
+// each screen is left.
+TEST(DemoHost, AppCartWalksASaleToTheNextOne) {
+    if (!QFileInfo::exists(demoProgram()))
+        GTEST_SKIP() << "tarvello-demo is not built";
+    SandboxFixture sandbox;
+    QTemporaryDir pictures;
+    const DemoRun run = runDemo(sandbox, {"app", "cart", "--screenshots", pictures.path()}, 240000);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
+    const QJsonObject line = QJsonDocument::fromJson(lines.first()).object();
+    EXPECT_TRUE(line.value("success").toBool());
+    const QJsonObject result = line.value("result").toObject();
+
+    QStringList screens;
+    for (const QJsonValue& screen : result.value("screens").toArray())
+        screens << screen.toString();
+    const QStringList road{"login",          "catalog",  "keypad", "cart",          "quantity",
+                           "cart",           "discount", "cart",   "typed-in line", "cart",
+                           "payment method", "result",   "keypad"};
+    qsizetype at = 0;
+    for (const QString& screen : road) {
+        at = screens.indexOf(screen, at);
+        ASSERT_GE(at, 0) << screen.toStdString()
+                         << " not passed in order: " << screens.join(", ").toStdString();
+        ++at;
+    }
+    // 3 x 15.00, 38.50 less 10 % and the typed-in line changed to 15.00.
+    EXPECT_EQ(result.value("cartTotal").toString(), "$ 94.65");
+    EXPECT_EQ(result.value("keypadAfter").toString(), "$ 0.00");
+
+    ASSERT_FALSE(sandbox.state().sales().isEmpty());
+    const SandboxSale& sale = sandbox.state().sales().last();
+    EXPECT_EQ(sale.paymentMethod, "cash");
+    EXPECT_DOUBLE_EQ(sale.amount, 94.65);
+    EXPECT_EQ(result.value("saleId").toVariant().toLongLong(), sale.id);
+    EXPECT_TRUE(result.value("approved").toBool());
+
+    const QFileInfoList files = QDir(pictures.path()).entryInfoList({"*.png"}, QDir::Files);
+    EXPECT_GE(files.size(), screens.size());
+    for (const QFileInfo& file : files)
+        EXPECT_FALSE(QImage(file.filePath()).isNull()) << file.fileName().toStdString();
+}
+
+// A walk that cannot go on ends by itself, failing, and tells where it stopped: with a key the
+// back end refuses, the merchant never gets past the login screen.
+TEST(DemoHost, AppSaleThatCannotGoOnSaysWhereItStopped) {
+    if (!QFileInfo::exists(demoProgram()))
+        GTEST_SKIP() << "tarvello-demo is not built";
+    SandboxFixture sandbox;
+    QTemporaryDir pictures;
+    const DemoRun run = runDemo(sandbox,
+                                {"--api-key", "refused-key", "app", "sale", "45", "--pay", "cash",
+                                 "--screenshots", pictures.path()},
+                                120000);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QJsonObject line = QJsonDocument::fromJson(run.out.trimmed()).object();
+    EXPECT_FALSE(line.value("success").toBool()) << run.out.toStdString();
+    const QJsonObject result = line.value("result").toObject();
+    EXPECT_FALSE(result.value("autopilot").toString().isEmpty());
+    EXPECT_EQ(result.value("stoppedAt").toString(), "login");
+    EXPECT_EQ(result.value("nextStep").toString(), "type 45 on the keypad");
+    EXPECT_FALSE(QDir(pictures.path()).entryList({"*stuck-login.png"}).isEmpty());
 }

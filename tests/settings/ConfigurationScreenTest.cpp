@@ -236,7 +236,7 @@ TEST_F(ConfigurationRows, ValueLabelsFromTheSettings) {
     account.setAppLanguage("en");
     reappear();
     EXPECT_EQ(settings->outlet<QLabel>("languageUsed")->text(), "English");
-    EXPECT_EQ(clientsMore->geometry(), QRect(126, 68, 90, 30));
+    EXPECT_EQ(clientsMore->geometry(), QRect(126, 90, 90, 30));
     EXPECT_EQ(settings->outlet<QAbstractButton>("catalogButton")->geometry(),
               QRect(177, 68, 90, 30));
     account.setAppLanguage("es");

@@ -47,6 +47,7 @@ protected:
         host.resize(375, 667);
         host.show();
         window = Window::forWidget(&host);
+        runEventLoopTurn();
     }
 
     void TearDown() override {
@@ -64,7 +65,7 @@ protected:
     }
 
     // Lets every animation and deferred deletion finish.
-    void settle() { settleTransitions(clock.clock(), 6); }
+    void settle() { settleClock(clock.clock(), 6); }
 
     // Opens the settings through the facade and waits until the screen shows.
     ConfigurationController* openSettings(bool allowPicture = true) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "settings/history/WallClock.h"
+#include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/TestSupport.h"
 
@@ -33,6 +34,7 @@ protected:
         host.show();
         window = Window::forWidget(&host);
         standAt(QDateTime(QDate(2023, 3, 10), QTime(15, 20, 30, 250), zone));
+        runEventLoopTurn();
     }
     void TearDown() override {
         while (window && !window->presentedViewControllers().isEmpty())
@@ -43,13 +45,7 @@ protected:
     void standAt(const QDateTime& moment) {
         Services::set<WallClock>(std::make_shared<FixedWallClock>(moment));
     }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            clock->advance(400);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { settleClock(clock.clock(), 4, 400); }
 
     QTimeZone zone{QByteArrayLiteral("America/Argentina/Buenos_Aires")};
     ScopedManualClock clock;

@@ -18,6 +18,7 @@
 #include "shop/BuyReaderEnterDataController.h"
 #include "shop/ShopScreens.h"
 #include "shop/payment/BuyReaderTermsController.h"
+#include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
@@ -70,6 +71,7 @@ protected:
         window.setRootViewController(host);
         window.widget()->resize(375, 667);
         window.makeKeyAndVisible();
+        runEventLoopTurn();
     }
     void TearDown() override {
         window.setRootViewController(nullptr);
@@ -86,12 +88,7 @@ protected:
     }
 
     // Lets animations and queued work finish.
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            clock->advance(400);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { settleClock(clock.clock(), 5, 400); }
     // Presents the offer screen in a navigation controller over the host.
     BuyReader* presentOffer(bool fromSaleButton) {
         auto* offer = qobject_cast<BuyReader*>(Storyboard::instantiate(ShopScreens::buyReader));

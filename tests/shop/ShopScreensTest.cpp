@@ -337,8 +337,9 @@ TEST_F(ShopScreenTest, WalletWithoutCardsOrWithARefusalGoesBack) {
 TEST_F(ShopScreenTest, AnExpiredSessionClosesTheShop) {
     sandbox->scriptOnce("POST", "/developers/api/sell/getBilleteraCards.json",
                         SandboxReply::unauthorized());
-    auto* wallet = pushed<BuyReaderWithWalletController>("BuyReaderWithWalletController",
-                                                         recordWithBilling("CABA"));
+    // The closed shop deletes its screens.
+    QPointer<BuyReaderWithWalletController> wallet = pushed<BuyReaderWithWalletController>(
+        "BuyReaderWithWalletController", recordWithBilling("CABA"));
     ASSERT_TRUE(waitUntil([&] { return User::instance().token().isEmpty(); }));
     settle();
     EXPECT_FALSE(wallet && wallet->isDisplayingActivityIndicator());

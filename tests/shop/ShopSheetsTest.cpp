@@ -11,9 +11,12 @@
 #include "shop/payment/BuyReaderWithCardController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "ui_kit/AlertController.h"
+#include "ui_kit/UIKitSupport.h"
 
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QTextDocument>
 #include <functional>
 
 using namespace shoptest;
@@ -54,9 +57,12 @@ TEST_F(ShopSheetTest, DetailsSheetZoomsFromTheRowOnlyWhenItsPictureIsShown) {
     BuyReaderCell* cell = firstCell(catalogue);
     const QVariantMap product = catalogue->readers()->first().toMap();
 
-    // The row has no picture yet: the plain presentation, the sheet loads its own.
+    // The row has no picture yet and none is stored: the plain presentation, the sheet
+    // downloads its own.
     const QImage rowPicture = cell->devicePicture()->image();
     cell->devicePicture()->setImage(QImage());
+    for (const QString& stored : QDir(documents.path()).entryList(QDir::Files))
+        QFile::remove(QDir(documents.path()).filePath(stored));
     catalogue->showDetails(cell);
     ASSERT_TRUE(sheet());
     EXPECT_FALSE(sheet()->isZooming());
@@ -118,6 +124,137 @@ TEST_F(ShopSheetTest, DetailsSheetClosedDuringTheZoomPutsThePicturesBack) {
     settle();
     EXPECT_FALSE(cell->devicePicture()->isHidden());
     EXPECT_EQ(topmost(), shop.data());
+}
+
+TEST_F(ShopSheetTest, DetailsSheetShowsBluetoothUnlessTheTypeIsZero) {
+    struct Case {
+        const char* what;
+        QVariant type; // invalid: no "type" key
+        bool bluetooth;
+    } cases[] = {
+        {"0", 0, false},
+        {"1", 1, true},
+        {"text 2", "2", true},
+        {"text 0", "0", false},
+        {"missing", QVariant(), false},
+        {"null", QVariant::fromValue(nullptr), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* sheet = qobject_cast<BuyReaderDetailsController*>(Storyboard::instantiate(
+            QStringLiteral("BuyReader"), QStringLiteral("BuyReaderDetailsController")));
+        ASSERT_TRUE(sheet);
+        QVariantMap device{{"name", "Lector Mini"}, {"description", "Chip <y> banda.\nBluetooth."}};
+        if (c.type.isValid())
+            device.insert("type", c.type);
+        sheet->setDevice(device);
+        host->presentViewController(sheet, false);
+        settle();
+        QWidget* v = sheet->view();
+        EXPECT_EQ(v->findChild<ImageView*>("btIcon")->isVisible(), c.bluetooth);
+        EXPECT_EQ(v->findChild<QLabel*>("btLabel")->isVisible(), c.bluetooth);
+        // The card line shows whatever the type: its icon drawn in the theme colour.
+        auto* cardIcon = v->findChild<ImageView*>("cardIcon");
+        EXPECT_TRUE(cardIcon->isVisible());
+        EXPECT_FALSE(cardIcon->image().isNull());
+        EXPECT_TRUE(cardIcon->isTemplate());
+        EXPECT_EQ(cardIcon->tintColor(), UIKitSupport::mainColor());
+        EXPECT_EQ(v->findChild<QLabel*>("cardLabel")->text(), "Banda magnética");
+        // The description as sent, its two lines at least 25 points each.
+        auto* description = v->findChild<QLabel*>("descriptionLabel");
+        QTextDocument shown;
+        shown.setHtml(description->text());
+        EXPECT_EQ(shown.toPlainText(), "Chip <y> banda.\nBluetooth.");
+        EXPECT_GE(description->heightForWidth(300), 50);
+        if (c.bluetooth) {
+            EXPECT_FALSE(v->findChild<ImageView*>("btIcon")->image().isNull());
+        }
+        sheet->done();
+        settle();
+    }
+}
+
+TEST_F(ShopSheetTest, DetailsGradientRunsFromGreyToWhiteAtAnySize) {
+    auto* sheet = qobject_cast<BuyReaderDetailsController*>(Storyboard::instantiate(
+        QStringLiteral("BuyReader"), QStringLiteral("BuyReaderDetailsController")));
+    ASSERT_TRUE(sheet);
+    sheet->setDevice({{"name", "Lector Mini"}, {"type", 1}});
+    host->presentViewController(sheet, false);
+    settle();
+    auto* gradient = sheet->view()->findChild<QWidget*>("gradientView");
+    ASSERT_TRUE(gradient);
+    const auto near = [](QRgb pixel, int grey) {
+        return qAbs(qRed(pixel) - grey) <= 2 && qAbs(qGreen(pixel) - grey) <= 2 &&
+               qAbs(qBlue(pixel) - grey) <= 2;
+    };
+    for (const QSize size : {QSize(375, 667), QSize(600, 900)}) {
+        SCOPED_TRACE(size.width());
+        sheet->view()->window()->resize(size);
+        settle();
+        const QImage drawn = gradient->grab().toImage();
+        ASSERT_EQ(drawn.width(), gradient->width());
+        EXPECT_EQ(gradient->width(), size.width()); // edge to edge
+        EXPECT_TRUE(near(drawn.pixel(1, 0), 243));
+        EXPECT_TRUE(near(drawn.pixel(1, drawn.height() - 1), 255));
+        EXPECT_TRUE(near(drawn.pixel(drawn.width() - 2, drawn.height() - 1), 255));
+    }
+    sheet->done();
+    settle();
+}
+
+TEST_F(ShopSheetTest, ExpiryHintDrawsTheRestOfTheMaskUnderTheTypedText) {
+    auto* card = new BuyReaderWithCardController();
+    auto record = std::make_shared<PurchaseRecord>();
+    record->insert("total", 1000.0);
+    card->setPurchase(record);
+    shop = new NavigationController(card);
+    host->presentViewController(shop, false);
+    settle();
+    QWidget* v = card->view();
+    auto* expiry = v->findChild<TextField*>("expirationDate");
+    auto* hint = v->findChild<TextField*>("expirationPlaceholder");
+    ASSERT_TRUE(expiry && hint);
+    // The hint stands in the expiry field's place, under it, and is never edited.
+    EXPECT_EQ(hint->geometry(), expiry->geometry());
+    EXPECT_EQ(hint->parentWidget(), expiry->parentWidget());
+    const QObjectList order = expiry->parentWidget()->children();
+    EXPECT_LT(order.indexOf(hint), order.indexOf(expiry));
+    EXPECT_EQ(hint->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(expiry->placeholderText(), "");
+    EXPECT_EQ(hint->placeholderText(), "MM / AA");
+    const struct {
+        const char* typed; // one key, or "<" for a backspace
+        const char* field;
+        const char* hint;
+    } steps[] = {
+        {"1", "1", "1M / AA"},     {"2", "12 / ", "12 / AA"}, {"3", "12 / 3", "12 / 3A"},
+        {"<", "12 / ", "12 / AA"}, {"<", "1", "1M / AA"},     {"<", "", "MM / AA"},
+        {"5", "05 / ", "05 / AA"},
+    };
+    expiry->becomeFirstResponder();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        if (QLatin1String(step.typed) == QLatin1String("<"))
+            expiry->deleteBackward();
+        else
+            expiry->insertText(QString::fromLatin1(step.typed));
+        EXPECT_EQ(expiry->text(), QString::fromLatin1(step.field));
+        EXPECT_EQ(hint->placeholderText(), QString::fromLatin1(step.hint));
+        EXPECT_EQ(hint->text(), "");
+    }
+    type(expiry, "3");
+    // What the user sees after the typed "05 / 3" holds the hint: without it, it changes.
+    expiry->resignFirstResponder();
+    settle();
+    QWidget* stack = expiry->parentWidget();
+    const QImage withHint = stack->grab().toImage();
+    hint->setPlaceholderText(QString());
+    EXPECT_NE(stack->grab().toImage(), withHint);
+    hint->setPlaceholderText("05 / 3A");
+    expiry->becomeFirstResponder();
+    screenshot("19-card-expiry-hint");
+    shop->dismissViewControllerAnimated(false);
+    settle();
 }
 
 TEST_F(ShopSheetTest, FormsKeepTheirFootAboveTheKeyboard) {

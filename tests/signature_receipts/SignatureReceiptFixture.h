@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Window.h"
+#include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
@@ -52,6 +53,7 @@ protected:
         window.setRootViewController(host);
         window.widget()->resize(568, 320);
         window.makeKeyAndVisible();
+        runEventLoopTurn();
     }
     void TearDown() override {
         Services::set<DocumentsFolder>(nullptr);
@@ -69,8 +71,8 @@ protected:
     // Lets pending answers arrive without expecting anything.
     void drain(int rounds = 30) {
         for (int i = 0; i < rounds; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            clock->advance(10);
+            runEventLoopTurn(10);
+            stepClock(clock.clock(), 10);
         }
     }
     SystemAlert* alertOver(ViewController* screen) {

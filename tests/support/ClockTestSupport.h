@@ -2,13 +2,20 @@
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/ViewController.h"
+#include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <functional>
 
-// Runs the event loop and steps the manual clock by stepMs until the condition holds; false
-// when about ten seconds of real time pass first.
+// Steps the manual clock by ms, then gives the event loop one turn (deferred deletions
+// included), as a running application would between two moments.
+inline void stepClock(ManualClock& clock, int ms) {
+    clock.advance(ms);
+    runEventLoopTurn();
+}
+
+// Gives the event loop one turn and steps the manual clock by stepMs, over and over, until the
+// condition holds; false when about ten seconds of real time pass first.
 inline bool waitOnClock(ManualClock& clock, const std::function<bool()>& condition,
                         int stepMs = 50) {
     QElapsedTimer timer;
@@ -16,18 +23,21 @@ inline bool waitOnClock(ManualClock& clock, const std::function<bool()>& conditi
     while (!condition()) {
         if (timer.elapsed() > 10000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        clock.advance(stepMs);
+        runEventLoopTurn(10);
+        stepClock(clock, stepMs);
     }
     return true;
 }
 
-// Steps the manual clock through `rounds` screen transitions, running events and deferred
-// deletions after each, so animations and dismissed screens finish.
+// Steps the manual clock through `rounds` steps of stepMs (a screen transition by default),
+// with an event-loop turn after each, so animations and dismissed screens finish.
+inline void settleClock(ManualClock& clock, int rounds,
+                        int stepMs = ViewController::kTransitionMs) {
+    for (int i = 0; i < rounds; ++i)
+        stepClock(clock, stepMs);
+}
+
+// The same, a screen transition a step.
 inline void settleTransitions(ManualClock& clock, int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        clock.advance(ViewController::kTransitionMs);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    settleClock(clock, rounds);
 }

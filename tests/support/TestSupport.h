@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,14 +53,28 @@ private:
     QTemporaryDir dir_;
 };
 
-// Runs the event loop until the condition holds or the time runs out; returns the condition.
+// One turn of the event loop as a running application has it: the posted events, then the
+// deletions asked for with deleteLater. processEvents alone keeps a deletion asked for outside
+// any event handler (by a test step, or by a manual-clock callback the test runs) for an event
+// loop the test never enters, so a pointer kept to a deleted widget would not show as the crash
+// it is. maxMs bounds the time spent on the posted events (0: until none is left).
+inline void runEventLoopTurn(int maxMs = 0) {
+    if (maxMs > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    else
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Runs the event loop, deferred deletions included, until the condition holds or the time runs
+// out; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEventLoopTurn(20);
     }
     return true;
 }

@@ -95,18 +95,37 @@ TEST_F(ImageDownloaderTest, DownloadsOnceThenServesTheFileWithoutARequest) {
     EXPECT_EQ(pictureRequests(), 1);
 
     // Another address with the same last component shares the file; no request, and a file
-    // there is used even when this downloader would not write one.
+    // there is used even when this downloader would not write one. The first read already
+    // gives the picture, on the view and told to the delegate, without the event loop.
     recorder.events.clear();
     ImageView other;
     auto second = downloader(picture("/images/elsewhere/logo.png"), &other);
     second->setStoreImageOnDocumentsFolder(false);
-    second->downloadTheImage();
-    ASSERT_TRUE(recorder.wait());
-    EXPECT_EQ(recorder.events, QStringList{"done"});
-    EXPECT_EQ(second->image().pixel(60, 60), first->image().pixel(60, 60));
+    const QImage cached = second->image();
+    EXPECT_EQ(cached.pixel(60, 60), first->image().pixel(60, 60));
     EXPECT_EQ(other.image().size(), QSize(120, 120));
+    EXPECT_EQ(recorder.events, QStringList{"done"});
     EXPECT_FALSE(second->downloading());
     EXPECT_EQ(pictureRequests(), 1);
+}
+
+// The delegate hears of a cached picture inside the read; letting go of the downloader there is
+// safe, and the read then gives no picture.
+TEST_F(ImageDownloaderTest, ADelegateMayLetGoOfTheDownloaderInsideACachedRead) {
+    ASSERT_TRUE(QImage::fromData(pngBytes(Qt::green))
+                    .save(QDir(documents.path()).filePath("kept.png"), "PNG"));
+    struct Dropper : ImageDownloaderDelegate {
+        void downloadDidFinishDownloading(ImageDownloader*) override { held.reset(); }
+        std::unique_ptr<ImageDownloader> held;
+    } dropper;
+    ImageView view;
+    dropper.held = downloader(picture("/images/kept.png"), &view);
+    dropper.held->setDelegate(&dropper);
+    ImageDownloader* loader = dropper.held.get();
+    EXPECT_TRUE(loader->image().isNull());
+    EXPECT_FALSE(dropper.held);
+    EXPECT_EQ(view.image().size(), QSize(30, 20));
+    EXPECT_EQ(pictureRequests(), 0);
 }
 
 TEST_F(ImageDownloaderTest, AJpegIsKeptAsPngUnderTheServersName) {

@@ -353,3 +353,46 @@ TEST(LanguageTable, MalformedDataGivesAnEmptyTableNotACrash) {
     EXPECT_EQ(odd.table("S", "es")->value("l"), QVariant(QStringList{"a"}));
     EXPECT_TRUE(odd.table("S", "en")->isEmpty());
 }
+
+// The frames of the controls placed by language, word for word, and no other rectangle in the
+// table.
+TEST(LanguageTable, HoldsExactlyTheGivenRectangles) {
+    const struct {
+        const char* section;
+        const char* key;
+        QRect es;
+        QRect en;
+    } cases[] = {
+        {"Configuration", "clientsMoreInfo", {130, 68, 125, 30}, {126, 90, 90, 30}},
+        {"Configuration", "catalogMoreInfo", {169, 68, 125, 30}, {177, 68, 90, 30}},
+        {"Configuration", "tipsMoreInfo", {175, 68, 125, 30}, {105, 68, 90, 30}},
+        {"Configuration", "subusersMoreInfo", {99, 68, 125, 30}, {148, 68, 90, 30}},
+        {"Setup", "clientsMoreInfo", {70, 70, 125, 30}, {71, 71, 90, 30}},
+        {"Setup", "catalogMoreInfo", {170, 70, 125, 30}, {177, 71, 90, 30}},
+        {"Setup", "tipsMoreInfo", {175, 70, 125, 30}, {105, 71, 90, 30}},
+        {"Setup", "subusersMoreInfo", {99, 70, 125, 30}, {148, 71, 90, 30}},
+        {"Profile", "manualFrame", {67, 379, 51, 21}, {39, 379, 51, 21}},
+        {"Profile", "catalogFrame", {149, 412, 59, 21}, {242, 395, 59, 21}},
+    };
+    QSet<QString> given;
+    for (const auto& c : cases) {
+        given << QString("%1/%2").arg(c.section, c.key);
+        for (const QString language : {"es", "en"}) {
+            LanguageScope scope(language);
+            const auto rect = Language::rectForFile(c.section, c.key);
+            ASSERT_TRUE(rect.has_value()) << where(c.section, language, c.key);
+            EXPECT_EQ(*rect, language == "es" ? c.es : c.en) << where(c.section, language, c.key);
+        }
+    }
+    QSet<QString> found;
+    const QJsonObject table = stored();
+    for (auto s = table.begin(); s != table.end(); ++s)
+        for (const QString language : {"es", "en"}) {
+            LanguageScope scope(language);
+            const QJsonObject entries = s.value().toObject().value(language).toObject();
+            for (auto k = entries.begin(); k != entries.end(); ++k)
+                if (Language::valueForFile(s.key(), k.key()).typeId() == QMetaType::QRect)
+                    found << s.key() + "/" + k.key();
+        }
+    EXPECT_EQ(found, given);
+}

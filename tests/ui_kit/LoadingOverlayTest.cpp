@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +62,169 @@ TEST_F(OverlayFixture, ASecondRequestNeitherStacksNorChangesTheOverlay) {
     EXPECT_EQ(indicator->loadingLabel()->text(), "Wait");
     EXPECT_TRUE(indicator->activityView()->animating());
     EXPECT_EQ(indicator->geometry().center(), overlay->rect().center());
+}
+
+// Every form of the request, with what it gives the overlay: the short forms fill in size 68,
+// the default caption, white, alpha 1, no insets and the animation.
+TEST(LoadingOverlay, EveryFormFillsInTheValuesItDoesNotTake) {
+    using namespace ActivityIndicator;
+    const QString caption = defaultCaption();
+    const QColor tint(10, 120, 200);
+    const QMargins insets(5, 10, 15, 20); // left, top, right, bottom
+    const struct {
+        const char* form;
+        std::function<void(QWidget*)> show;
+        uint size;
+        QString caption;
+        QColor background;
+        double alpha;
+        QMargins insets;
+        bool animated;
+    } cases[] = {
+        {"size text colour alpha insets animated",
+         [&](QWidget* v) {
+             displayLoadingIndicatorWithSizeTextBackgroundColorAlphaInsetsAnimated(
+                 v, 34, "Wait", tint, 0.5, insets, false);
+         },
+         34, "Wait", tint, 0.5, insets, false},
+        {"size text colour alpha",
+         [&](QWidget* v) {
+             displayLoadingIndicatorWithSizeTextBackgroundColorAlpha(v, 34, "Wait", tint, 0.5);
+         },
+         34,
+         "Wait",
+         tint,
+         0.5,
+         {},
+         true},
+        {"size text colour",
+         [&](QWidget* v) {
+             displayLoadingIndicatorWithSizeTextBackgroundColor(v, 34, "Wait", tint);
+         },
+         34,
+         "Wait",
+         tint,
+         1.0,
+         {},
+         true},
+        {"size text",
+         [](QWidget* v) { displayLoadingIndicatorWithSizeText(v, 34, "Wait"); },
+         34,
+         "Wait",
+         Qt::white,
+         1.0,
+         {},
+         true},
+        {"size",
+         [](QWidget* v) { displayLoadingIndicatorWithSize(v, 34); },
+         34,
+         caption,
+         Qt::white,
+         1.0,
+         {},
+         true},
+        {"colour",
+         [&](QWidget* v) { displayLoadingIndicatorWithBackgroundColor(v, tint); },
+         68,
+         caption,
+         tint,
+         1.0,
+         {},
+         true},
+        {"colour alpha",
+         [&](QWidget* v) { displayLoadingIndicatorWithBackgroundColorAlpha(v, tint, 0.5); },
+         68,
+         caption,
+         tint,
+         0.5,
+         {},
+         true},
+        {"alpha",
+         [](QWidget* v) { displayLoadingIndicatorWithAlpha(v, 0.25); },
+         68,
+         caption,
+         Qt::white,
+         0.25,
+         {},
+         true},
+        {"insets animated",
+         [&](QWidget* v) { displayLoadingIndicatorWithInsetsAnimated(v, insets, false); }, 68,
+         caption, Qt::white, 1.0, insets, false},
+        {"insets", [&](QWidget* v) { displayLoadingIndicatorWithInsets(v, insets); }, 68, caption,
+         Qt::white, 1.0, insets, true},
+        {"text",
+         [](QWidget* v) { displayLoadingIndicatorWithText(v, "Wait"); },
+         68,
+         "Wait",
+         Qt::white,
+         1.0,
+         {},
+         true},
+        {"animated",
+         [](QWidget* v) { displayLoadingIndicatorAnimated(v, false); },
+         68,
+         caption,
+         Qt::white,
+         1.0,
+         {},
+         false},
+        {"plain",
+         [](QWidget* v) { displayLoadingIndicator(v); },
+         68,
+         caption,
+         Qt::white,
+         1.0,
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        ScopedManualClock clock;
+        QWidget host;
+        host.resize(320, 480);
+        host.show();
+        c.show(&host);
+        ASSERT_EQ(overlays(&host).size(), 1);
+        QWidget* overlay = overlays(&host).first();
+        const QRect covered = host.rect().marginsRemoved(c.insets);
+        // Animated, it grows from the host's centre; the opacity is final at once either way.
+        EXPECT_EQ(overlay->geometry() == covered, !c.animated);
+        EXPECT_DOUBLE_EQ(View::alpha(overlay), c.alpha);
+        clock->advance(kFadeMs);
+        EXPECT_EQ(overlay->geometry(), covered);
+        EXPECT_EQ(View::backgroundColor(overlay), c.background);
+        auto* indicator = overlay->findChild<CustomActivityIndicatorView*>();
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_EQ(indicator->size(), c.size);
+        EXPECT_EQ(View::backgroundColor(indicator), c.background);
+        EXPECT_EQ(indicator->loadingLabel() ? indicator->loadingLabel()->text() : QString(),
+                  c.caption);
+    }
+}
+
+// The short forms on a screen reach its mainView.
+TEST(LoadingOverlay, TheShortFormsOfAScreenCoverItsMainView) {
+    const std::function<void(ViewController&)> forms[] = {
+        [](ViewController& s) { s.displayLoadingIndicatorWithBackgroundColorAlpha(Qt::red, 0.5); },
+        [](ViewController& s) { s.displayLoadingIndicatorWithAlpha(0.5); },
+        [](ViewController& s) {
+            s.displayLoadingIndicatorWithInsetsAnimated({1, 2, 3, 4}, false);
+        },
+        [](ViewController& s) {
+            s.displayLoadingIndicatorWithInsets({1, 2, 3, 4});
+        },
+    };
+    for (const auto& show : forms) {
+        ScopedManualClock clock;
+        ViewController screen;
+        screen.view()->resize(200, 300);
+        show(screen);
+        EXPECT_TRUE(screen.isDisplayingActivityIndicator());
+        EXPECT_EQ(overlays(screen.mainView()).size(), 1);
+        screen.hideLoadingIndicatorAnimated(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(screen.isDisplayingActivityIndicator());
+    }
 }
 
 TEST_F(OverlayFixture, InsetsLeaveABandAndTheCoverTakesTheTouches) {

@@ -4,12 +4,15 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/Extensions/GAIMultiTracker.h"
 #include "ui_kit/Extensions/Traits.h"
+#include "ui_kit/NavigationBarTransitionManager.h"
+#include "ui_kit/SingleInputViewController.h"
 #include "ui_kit/texts/Language.h"
 
 #include <QJsonDocument>
@@ -223,6 +226,43 @@ TEST(AutoLayoutKeypads, FactoriesFollowTheDevice) {
     EXPECT_EQ(field.keyboardType(), TextField::KeyboardType::NumberPad);
 }
 
+// Every check of the system version reads its leading decimal number, so a three-part version
+// counts as its first two parts.
+TEST(SystemVersion, EveryCheckReadsTheLeadingNumber) {
+    helpers::DeviceGuard guard;
+    ScopedManualClock clock;
+    Device::current().setIdiom(Device::Idiom::Phone);
+    const int raised = SingleInputViewController::kKeyboardSpace + 20; // no safe area here
+    const struct {
+        const char* version;
+        double number;
+        bool keypad;
+        int statusBarStyle;
+        int continueBottom;
+    } cases[] = {
+        {"13.2.3", 13.2, true, 3, raised},
+        {"13", 13.0, true, 3, raised},
+        {"12.4.1", 12.4, true, 0, raised},
+        {"11.0.1", 11.0, true, 0, raised},
+        {"10.3.4", 10.3, true, 0, SingleInputViewController::kKeyboardSpace},
+        {"8.1.3", 8.1, true, 0, SingleInputViewController::kKeyboardSpace},
+        {"8.0.2", 8.0, false, 0, SingleInputViewController::kKeyboardSpace},
+        {" 14.1 beta", 14.1, true, 3, raised},
+        {"", 0.0, false, 0, SingleInputViewController::kKeyboardSpace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Device::current().setSystemVersion(c.version);
+        EXPECT_DOUBLE_EQ(Device::current().systemVersionNumber(), c.number);
+        std::unique_ptr<QWidget> keypad(AutoLayoutUtilities::instanceNumericKeyboard());
+        EXPECT_EQ(keypad != nullptr, c.keypad);
+        EXPECT_EQ(NavigationBarTransitionManager::darkStatusBarStyle(), c.statusBarStyle);
+        SingleInputViewController input;
+        input.loadViewIfNeeded();
+        EXPECT_EQ(input.continueButtonBottomConstraint(), c.continueBottom);
+    }
+}
+
 TEST(AutoLayoutKeypads, InstallerKeepsOnlyAPadKeypad) {
     TextField numberPad;
     AutoLayoutUtilities::useNumericKeyboard(nullptr, &numberPad);
@@ -309,6 +349,32 @@ TEST(Traits, ModalOnlyWhenPresented) {
     EXPECT_FALSE(Traits::isModal(&loose)); // no navigation controller, not presented
     EXPECT_FALSE(Traits::isModal(nullptr));
     EXPECT_FALSE(Traits::isModal(rootNavigation)); // the window's root
+}
+
+TEST(Traits, ATabInsideAPresentationIsModalATabOfTheRootIsNot) {
+    ScopedManualClock clock;
+    Window window;
+    auto* home = new ViewController();
+    auto* rootTabs = new TabBarController();
+    rootTabs->setViewControllers({home});
+    window.setRootViewController(rootTabs);
+    window.makeKeyAndVisible();
+    EXPECT_FALSE(Traits::isModal(home));
+
+    // Tabs presented by the root's tab bar controller, one of them in a navigation controller.
+    auto* tab = new ViewController();
+    auto* deep = new ViewController();
+    auto* tabs = new TabBarController();
+    tabs->setViewControllers({tab, new NavigationController(deep)});
+    rootTabs->presentViewController(tabs, false);
+    EXPECT_TRUE(Traits::isModal(tab));
+    EXPECT_TRUE(Traits::isModal(deep));
+    EXPECT_TRUE(Traits::isModal(tabs));
+    EXPECT_FALSE(Traits::isModal(home));
+
+    tabs->dismissViewControllerAnimated(false);
+    clock->runUntilIdle();
+    EXPECT_FALSE(Traits::isModal(home));
 }
 
 TEST(Traits, RegularHeightFollowsTheSizeClasses) {

@@ -20,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -554,6 +555,58 @@ QWidget* DeviceController::overlayView(int tag) const {
                           : nullptr;
 }
 
+double DeviceController::centeredLabelY() const {
+    const double screenHeight = Device::current().screenSize().height();
+    return (screenHeight - totalComponentsHeight()) / 3 + 8 + tickHeight();
+}
+
+double DeviceController::centeredTickY() const {
+    return centeredLabelY() - 8 - tickHeight();
+}
+
+double DeviceController::centeredImagebarY() const {
+    return centeredLabelY() + labelHeight() + 12;
+}
+
+// The screen's view starts below the navigation bar: the container starts at its top and
+// reaches the bottom of the main screen.
+QRect DeviceController::overlayContainerFrame() {
+    return QRect(0, 0, view()->width(), Device::current().screenSize().height() - kBarHeight);
+}
+
+QWidget* DeviceController::makeOverlayBackdrop() {
+    auto* backdrop = new QWidget(view());
+    View::setTag(backdrop, kBackdropTag);
+    backdrop->setObjectName(QStringLiteral("overlayBackdrop"));
+    View::setBackgroundColor(backdrop, QColor(0, 0, 0, 204));
+    View::setFrame(backdrop, QRect(0, 0, view()->width(), 0));
+    return backdrop;
+}
+
+QWidget* DeviceController::makeOverlayContainer() {
+    auto* container = new QWidget(view());
+    View::setTag(container, kOverlayTag);
+    container->setObjectName(QStringLiteral("overlay"));
+    View::setFrame(container, overlayContainerFrame());
+    return container;
+}
+
+QLabel* DeviceController::makeOverlayCaption(QWidget* container, const QRect& frame) {
+    auto* caption = new QLabel(container);
+    View::setTag(caption, kCaptionTag);
+    caption->setObjectName(QStringLiteral("overlayCaption"));
+    caption->setAlignment(Qt::AlignCenter);
+    View::setFrame(caption, frame);
+    return caption;
+}
+
+QString DeviceController::processingCaption(const char* saleKey) const {
+    const int trx = sale_ ? sale_->trxType() : 0;
+    return trx == 1   ? text("SaleDetails", "processingCancelation")
+           : trx == 2 ? text("SaleDetails", "processingRefund")
+                      : text("Device", saleKey);
+}
+
 void DeviceController::processingCardWith(bool fromPayment) {
     (void)fromPayment;
     if (isProcessingCard_)
@@ -563,41 +616,23 @@ void DeviceController::processingCardWith(bool fromPayment) {
     setBarButtonsEnabled(false);
     navigationItem()->setHidesBackButton(true);
 
-    QWidget* root = view();
-    const int width = root->width();
-    const int height = root->height();
-    const double total = 110, tick = 67, bar = 3, label = 20;
-    const int labelY = int((height - total) / 3 + 8 + tick);
-    const int tickY = int(labelY - 8 - tick);
-    const int barY = int(labelY + label + 12);
-
-    auto* backdrop = new QWidget(root);
-    View::setTag(backdrop, kBackdropTag);
-    backdrop->setObjectName(QStringLiteral("overlayBackdrop"));
-    View::setBackgroundColor(backdrop, QColor(0, 0, 0, 204));
-    View::setFrame(backdrop, QRect(0, 0, width, 0));
-    auto* container = new QWidget(root);
-    View::setTag(container, kOverlayTag);
-    container->setObjectName(QStringLiteral("overlay"));
-    View::setFrame(container, QRect(0, 0, width, height));
+    const int width = view()->width();
+    QWidget* backdrop = makeOverlayBackdrop();
+    QWidget* container = makeOverlayContainer();
     auto* tickView = new ImageView(container);
     View::setTag(tickView, kTickTag);
     tickView->setImage(Bundle::load(QStringLiteral("tick_payment_accepted.png")));
     tickView->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-    View::setFrame(tickView, QRect(0, tickY, width, int(tick)));
+    View::setFrame(tickView, QRect(0, qRound(centeredTickY()), width, qRound(tickHeight())));
     View::setAlpha(tickView, 0);
-    auto* caption = new QLabel(container);
-    View::setTag(caption, kCaptionTag);
-    caption->setObjectName(QStringLiteral("overlayCaption"));
+    QLabel* caption = makeOverlayCaption(
+        container, QRect(0, qRound(centeredLabelY()), width, qRound(labelHeight())));
     styleOverlayCaption(caption);
-    caption->setAlignment(Qt::AlignCenter);
-    const int trx = sale_ ? sale_->trxType() : 0;
-    caption->setText(trx == 1   ? text("SaleDetails", "processingCancelation")
-                     : trx == 2 ? text("SaleDetails", "processingRefund")
-                                : text("Device", "processingCard"));
-    View::setFrame(caption, QRect(0, labelY, width, int(label)));
-    addOverlayProgress(container, QRect(width / 2 - 120, barY, 240, int(bar)));
-    raiseOverlay(backdrop, container, true);
+    caption->setText(processingCaption("processingCard"));
+    Logging::info(tarvelloUi, caption->text());
+    addOverlayProgress(container, QRect(width / 2 - 120, qRound(centeredImagebarY()), 240,
+                                        qRound(imageBarHeight())));
+    raiseOverlay(backdrop, container, true, {});
 }
 
 void DeviceController::addOverlayProgress(QWidget* container, const QRect& frame) {
@@ -607,7 +642,8 @@ void DeviceController::addOverlayProgress(QWidget* container, const QRect& frame
     View::setAlpha(progress, 0);
 }
 
-void DeviceController::raiseOverlay(QWidget* backdrop, QWidget* container, bool layoutAtEnd) {
+void DeviceController::raiseOverlay(QWidget* backdrop, QWidget* container, bool layoutAtEnd,
+                                    std::function<void()> atEnd) {
     backdrop->show();
     container->show();
     backdrop->raise();
@@ -615,7 +651,7 @@ void DeviceController::raiseOverlay(QWidget* backdrop, QWidget* container, bool 
     translucent_->hide();
     View::setAlpha(enableNFCButton_, 0);
     View::setAlpha(container, 0);
-    entryAnimation(layoutAtEnd, {});
+    entryAnimation(layoutAtEnd, std::move(atEnd));
 }
 
 void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> atEnd) {
@@ -625,7 +661,8 @@ void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> at
             return;
         self->userMessage_->hide();
         QWidget* backdrop = self->overlayView(kBackdropTag);
-        const QSize size = self->view()->size();
+        // The backdrop grows over the whole main screen.
+        const QSize size = Device::current().screenSize();
         Clock::current().animate(
             kStepMs, self,
             [self, backdrop = QPointer<QWidget>(backdrop), size](double p) {
@@ -655,47 +692,40 @@ void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> at
     });
 }
 
+void DeviceController::keypadOverlay(const QString& captionText, std::function<void()> atEnd) {
+    const int width = view()->width();
+    QWidget* backdrop = overlayView(kBackdropTag);
+    if (!backdrop)
+        backdrop = makeOverlayBackdrop();
+    QWidget* container = overlayView(kOverlayTag);
+    if (!container)
+        container = makeOverlayContainer();
+    auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
+    if (!caption)
+        caption = makeOverlayCaption(container, QRect(0, 150, width, 20));
+    styleOverlayCaption(caption);
+    caption->setText(captionText);
+    if (!overlayView(kProgressTag))
+        addOverlayProgress(container, QRect(width / 2 - 120, 185, 240, 3));
+    raiseOverlay(backdrop, container, false, std::move(atEnd));
+}
+
 void DeviceController::enteringPin() {
     navigationItem()->setHidesBackButton(true);
     auto right = navigationItem()->rightBarButtonItems();
     for (auto& item : right)
         item.enabled = false;
     navigationItem()->setRightBarButtonItems(right);
-    QWidget* root = view();
-    const int width = root->width();
-    QWidget* backdrop = overlayView(kBackdropTag);
-    if (!backdrop) {
-        backdrop = new QWidget(root);
-        View::setTag(backdrop, kBackdropTag);
-        View::setBackgroundColor(backdrop, QColor(0, 0, 0, 204));
-        View::setFrame(backdrop, QRect(0, 0, width, 0));
-    }
-    QWidget* container = overlayView(kOverlayTag);
-    if (!container) {
-        container = new QWidget(root);
-        View::setTag(container, kOverlayTag);
-        container->setObjectName(QStringLiteral("overlay"));
-        View::setFrame(container, QRect(0, 0, width, root->height()));
-    }
-    auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
-    if (!caption) {
-        caption = new QLabel(container);
-        View::setTag(caption, kCaptionTag);
-        caption->setObjectName(QStringLiteral("overlayCaption"));
-        caption->setAlignment(Qt::AlignCenter);
-        View::setFrame(caption, QRect(0, 150, width, 20));
-    }
-    styleOverlayCaption(caption);
-    caption->setText(text("Device", "waitingForPin"));
-    if (!overlayView(kProgressTag))
-        addOverlayProgress(container, QRect(width / 2 - 120, 185, 240, 3));
-    raiseOverlay(backdrop, container, false);
+    keypadOverlay(text("Device", "waitingForPin"), {});
 }
 
+// The navigation items stay as they are: the merchant can leave while the cardholder types.
 void DeviceController::enteringTip() {
-    enteringPin();
-    if (auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag)))
-        caption->setText(text("Device", "waitingForTip"));
+    QPointer<DeviceController> self(this);
+    keypadOverlay(text("Device", "waitingForTip"), [self] {
+        if (self && self->a19_)
+            self->a19_->enterTip();
+    });
 }
 
 void DeviceController::processingTipWithBlock(float tip, std::function<void(bool)> completion) {
@@ -779,13 +809,38 @@ void DeviceController::processingPayment() {
     if (sale_ && currentCreditCard_)
         sale_->payWithCreditCard(*currentCreditCard_);
     savePayment();
-    auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
+    // The caption slides out to the right and in again from the left with its new text.
+    QPointer<QLabel> caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
     if (!caption)
         return;
-    const int trx = sale_ ? sale_->trxType() : 0;
-    caption->setText(trx == 1   ? text("SaleDetails", "processingCancelation")
-                     : trx == 2 ? text("SaleDetails", "processingRefund")
-                                : text("Device", "processingPayment"));
+    const int width = view()->width();
+    const QRect start = View::frame(caption);
+    const QString next = processingCaption("processingPayment");
+    QPointer<DeviceController> self(this);
+    Clock::current().animate(
+        kSlideMs, this,
+        [caption, start, width](double p) {
+            if (caption)
+                View::setFrame(caption,
+                               QRect(QPoint(qRound(start.x() + (width - start.x()) * p), start.y()),
+                                     start.size()));
+        },
+        [self, caption, start, width, next](bool) {
+            if (!self || !caption)
+                return;
+            styleOverlayCaption(caption);
+            caption->setText(next);
+            Logging::info(tarvelloUi, next);
+            View::setFrame(caption, QRect(QPoint(-width, start.y()), start.size()));
+            Clock::current().animate(
+                kSlideMs, self,
+                [caption, start, width](double p) {
+                    if (caption)
+                        View::setFrame(caption, QRect(QPoint(qRound(-width * (1 - p)), start.y()),
+                                                      start.size()));
+                },
+                [](bool) {});
+        });
 }
 
 void DeviceController::cancelProcessing(std::function<void()> completion) {

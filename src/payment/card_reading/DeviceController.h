@@ -74,6 +74,8 @@ public:
     static constexpr int kProgressTag = 10001;
     static constexpr int kContinueTag = 10002;
     static constexpr int kTickTag = 10014;
+    // The height of the navigation bar and the status bar above the screen's view.
+    static constexpr int kBarHeight = 64;
     // Error codes of the flow's end.
     static constexpr int kUserCanceled = 1000;
     static constexpr int kSessionExpired = 1003;
@@ -155,6 +157,15 @@ public:
     void paymentApproved() override;
     void processingPayment();
     void cancelProcessing(std::function<void()> completion) override;
+    // Layout of the processing overlay, in points: the tick, the caption 8 points below it and
+    // the bar 12 points below the caption, placed from the main screen's height.
+    double totalComponentsHeight() const { return 110; }
+    double tickHeight() const { return 67; }
+    double imageBarHeight() const { return 3; }
+    double labelHeight() const { return 20; }
+    double centeredLabelY() const;
+    double centeredTickY() const;
+    double centeredImagebarY() const;
     void changeUserMessage(const QString& message) override;
     void changeUserAttributedMessage(const QString& message) override;
     void transformTranslucentViewWithHeight(double height);
@@ -220,11 +231,21 @@ private:
     void chooseSale();
     void setBarButtonsEnabled(bool enabled);
     QWidget* overlayView(int tag) const;
+    // The overlay's views as they are first made.
+    QRect overlayContainerFrame();
+    QWidget* makeOverlayBackdrop();
+    QWidget* makeOverlayContainer();
+    QLabel* makeOverlayCaption(QWidget* container, const QRect& frame);
+    // The processing caption: the refund or void text, else ("Device", saleKey).
+    QString processingCaption(const char* saleKey) const;
+    // The PIN or tip overlay over the views already up; atEnd runs once it has faded in.
+    void keypadOverlay(const QString& captionText, std::function<void()> atEnd);
     void entryAnimation(bool layoutAtEnd, std::function<void()> atEnd);
     // The overlay's progress bar, hidden until the overlay has faded in.
     void addOverlayProgress(QWidget* container, const QRect& frame);
-    // Brings the overlay over the screen, the panel hidden, and fades it in.
-    void raiseOverlay(QWidget* backdrop, QWidget* container, bool layoutAtEnd);
+    // Brings the overlay over the screen, the panel hidden, and fades it in; then atEnd.
+    void raiseOverlay(QWidget* backdrop, QWidget* container, bool layoutAtEnd,
+                      std::function<void()> atEnd);
     void blinkLowBatteryIndicator(bool visible);
     // A request of the screen: the client answers here once, on the main thread.
     enum class Endpoint { ForTrxType, RegisterSale, OperationStatus };

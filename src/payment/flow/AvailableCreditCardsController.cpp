@@ -80,14 +80,8 @@ void AvailableCreditCardsController::viewWillAppear(bool animated) {
 }
 
 QVariantList AvailableCreditCardsController::rows() const {
-    // Card institutions only: cash and the payment link read no card.
-    QVariantList institutions;
-    for (const QVariant& entry : AvailableCreditCards::instance().list().value_or(QVariantList())) {
-        const QString type = Values::fieldText(entry.toMap().value(QStringLiteral("type")));
-        if (type != QLatin1String("CASH") && type != QLatin1String("PAYMENT_BUTTON"))
-            institutions << entry;
-    }
-    return institutions;
+    // Every entry of the shared list, in its order.
+    return AvailableCreditCards::instance().list().value_or(QVariantList());
 }
 
 QString AvailableCreditCardsController::planDescription(const QVariantMap& entry) {
@@ -143,6 +137,7 @@ QWidget* AvailableCreditCardsController::tableViewCellForRowAtIndexPath(TableVie
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = rows().value(indexPath.row).toMap();
+    cell->resetLogo();
     if (!InstitutionEntry::hasOwnLogo(entry)) {
         cell->creditCardImage()->hide();
         cell->genericBankImage()->show();

@@ -12,8 +12,9 @@
 class ImageDownloader;
 class Sale;
 
-// The card institutions accepted for the sale's total ("Payment", "AvailableCreditCards"), each
-// with its logo and the best plan it offers. A choice records the institution on the sale and
+// The institutions the back end accepts for the sale's total ("Payment",
+// "AvailableCreditCards"), every entry of the shared list in its order, each with its logo and
+// the best plan it offers. A choice records the institution on the sale and
 // goes on to card reading when the plan is fixed ("deviceSegue"), else to the plan picker
 // ("pickInstallmentsSegue"). A count the host forced must be offered by the institution.
 //

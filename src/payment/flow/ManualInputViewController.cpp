@@ -5,12 +5,15 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -150,6 +153,8 @@ void ManualInputViewController::viewDidLoad() {
     if (!currentItem_)
         createDefaultItem();
     enableAddButton(false);
+    if (itemToModify_)
+        prepareLineEditing();
 }
 
 void ManualInputViewController::viewWillAppear(bool animated) {
@@ -160,6 +165,9 @@ void ManualInputViewController::viewWillAppear(bool animated) {
 
 void ManualInputViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
+    // Editing a line of the cart is no sale mode of its own.
+    if (itemToModify_)
+        return;
     UserDefaults& store = UserDefaults::standardUserDefaults();
     store.setObject(QStringLiteral("Amount"), QStringLiteral("lastMode"));
     store.synchronize();
@@ -309,11 +317,79 @@ void ManualInputViewController::updateSaleComponent() {
 }
 
 void ManualInputViewController::enableAddButton(bool on) {
+    if (itemToModify_ && isViewLoaded())
+        enableDoneButton(on);
     if (!addButton_)
         return;
     addButton_->setEnabled(on);
     addButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 0; }")
                                   .arg(on ? QStringLiteral("black") : QStringLiteral("#b4b4b4")));
+}
+
+// ---------------------------------------------------------------- editing a line of the sale
+
+void ManualInputViewController::enableDoneButton(bool on) {
+    // Confirming takes the add button's place: a line keeps an amount above zero. The bar is
+    // rebuilt only when the state changes.
+    const QList<BarButtonItem> shown = navigationItem()->rightBarButtonItems();
+    if (!shown.isEmpty() && shown.first().enabled == on)
+        return;
+    BarButtonItem done;
+    done.title = manualText("GlobalTexts", "done");
+    done.objectName = QStringLiteral("doneButton");
+    done.action = [this] { acceptLineChanges(); };
+    done.enabled = on;
+    navigationItem()->setRightBarButtonItem(done);
+}
+
+void ManualInputViewController::setItemToModify(const ItemPtr& item) {
+    itemToModify_ = item;
+    if (!item)
+        return;
+    // The keys and the field change a copy; the line itself changes only on confirm.
+    currentItem_ = Item::initWithItem(*item);
+    if (isViewLoaded())
+        prepareLineEditing();
+}
+
+void ManualInputViewController::prepareLineEditing() {
+    addButton_->hide();
+    processSaleContainer_->hide();
+    const QString title = manualText("SaleDetails", "manualEntry");
+    setTitle(title);
+    navigationItem()->setTitle(title);
+    BarButtonItem cancel;
+    cancel.title = manualText("GlobalTexts", "cancel");
+    cancel.objectName = QStringLiteral("cancelButton");
+    cancel.action = [this] { undoLineChanges(); };
+    navigationItem()->setLeftBarButtonItem(cancel);
+    navigationItem()->setHidesBackButton(true);
+    saleCostTotalField_->setText(Amount::initWithDouble(currentPrice())->getAmount());
+    itemDescriptionField_->setText(currentItem_->product()->name());
+    enableAddButton(currentPrice() > 0);
+}
+
+void ManualInputViewController::acceptLineChanges() {
+    if (!itemToModify_ || currentPrice() <= 0)
+        return;
+    const QString description = itemDescriptionField_->text();
+    FirstResponder::endEditing(view());
+    const ProductPtr product = itemToModify_->product();
+    product->setPrice(Amount::initWithDecimal(currentItem_->product()->price()->amountNumber()));
+    product->setName(description);
+    // A discount amount above the new line amount would take the line below zero.
+    const double lineAmount = product->price()->doubleValue() * itemToModify_->quantity();
+    const AmountPtr discount = itemToModify_->discountAmount();
+    if (discount && discount->doubleValue() > lineAmount)
+        itemToModify_->setDiscountAmount(Amount::initWithDouble(std::max(0.0, lineAmount)));
+    if (NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+void ManualInputViewController::undoLineChanges() {
+    FirstResponder::endEditing(view());
+    if (NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
 }
 
 // ---------------------------------------------------------------- tax

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/InputTabBarProtocol.h"
+#include "catalog/SaleLineReceivers.h"
 #include "model/Item.h"
 #include "payment/SaleEntryScreens.h"
 #include "platform/ui/Dialogs.h"
@@ -29,9 +30,15 @@ public:
 // "numericKeyboardContainer" with keys "key1"-"key9", "key00", "key0" and "eraseButton",
 // "addButton", "processSaleButton", "processSaleContainer"; while a field is edited the
 // keypad lies under "keyboardDisable".
+//
+// Given a typed-in line of the sale (setItemToModify, before it shows), the screen edits that
+// line instead: it starts from the line's amount and description, has no add or process
+// buttons, and its bar buttons "doneButton" (while the amount is above zero) and "cancelButton"
+// write the amount and description into the line or leave it untouched, then pop the screen.
 class ManualInputViewController : public ViewController,
                                   public InputTabBarChild,
                                   public ManualAmountTab,
+                                  public FreeItemEditor,
                                   public TextFieldDelegate {
     Q_OBJECT
 public:
@@ -69,6 +76,13 @@ public:
     ItemPtr currentItem() const { return currentItem_; }
     void setCurrentItem(ItemPtr item) { currentItem_ = std::move(item); }
 
+    // Edits this typed-in line of the sale instead of adding lines.
+    void setItemToModify(const ItemPtr& item) override;
+    ItemPtr itemToModify() const { return itemToModify_; }
+    // The line edit's bar buttons: write the amount and description into the line, or leave it.
+    void acceptLineChanges();
+    void undoLineChanges();
+
     // Text fields.
     void textFieldDidBeginEditing(TextField* field) override;
     void textFieldDidEndEditing(TextField* field) override;
@@ -95,6 +109,8 @@ private:
     void resetTaxes();
     void taxAccepted();
     void placeAmountField();
+    void prepareLineEditing();
+    void enableDoneButton(bool on);
     QString taxTitle() const;
     double currentPrice() const;
 
@@ -115,6 +131,8 @@ private:
     QPointer<QPushButton> addButton_;
     QList<QPushButton*> numericKeyboardButtons_;
     ItemPtr currentItem_;
+    // The sale's line being edited; currentItem_ is then a copy the keys and the field change.
+    ItemPtr itemToModify_;
     // The tax button is not shown; its state is kept for the screens that read it.
     QString taxButtonTitle_;
     bool taxButtonEnabled_ = false;

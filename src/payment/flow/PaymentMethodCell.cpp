@@ -1,6 +1,7 @@
 #include "payment/flow/PaymentMethodCell.h"
 
 #include "platform/core/VersionDispatch.h"
+#include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QFont>
@@ -70,4 +71,12 @@ PaymentMethodCell::PaymentMethodCell(QWidget* parent)
     line.setColor(QPalette::Window, VersionDispatch::veryLightGray());
     divLine_->setPalette(line);
     column->addWidget(divLine_);
+}
+
+void PaymentMethodCell::resetLogo() {
+    // The downloaders of earlier rows are the cell's children.
+    for (ImageDownloader* download :
+         findChildren<ImageDownloader*>(QString(), Qt::FindDirectChildrenOnly))
+        delete download;
+    creditCardImage_->setImage(QImage());
 }

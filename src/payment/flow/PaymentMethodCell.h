@@ -24,6 +24,10 @@ public:
     QLabel* creditCardTotal() const { return creditCardTotal_; }
     QWidget* divLine() const { return divLine_; }
 
+    // Empties the logo of the row the cell showed before and stops that row's download, so a
+    // reused cell shows nothing of it.
+    void resetLogo();
+
 private:
     QPointer<ImageView> creditCardImage_;
     QPointer<QLabel> creditCardTitle_;

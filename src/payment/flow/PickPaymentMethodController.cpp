@@ -20,12 +20,15 @@
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/View.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
 #include "ui_kit/texts/Language.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
@@ -44,6 +47,31 @@ int typedWholePercent(const QString& current) {
         s = s == QLatin1String("1000") ? QStringLiteral("100") : s.left(2);
     return s.isEmpty() ? 0 : s.toInt();
 }
+
+// Tells a header row when a press on its button ends off the button: no tap follows.
+class ReleaseOffButton : public QObject {
+public:
+    ReleaseOffButton(QPushButton* button, std::function<void()> released)
+        : QObject(button)
+        , released_(std::move(released)) {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* button = static_cast<QPushButton*>(watched);
+            const auto* release = static_cast<QMouseEvent*>(event);
+            // The button got the press (releases go where the press went).
+            if (release->button() == Qt::LeftButton &&
+                !button->rect().contains(release->position().toPoint()))
+                released_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> released_;
+};
 
 const QString kCash = QStringLiteral("CASH");
 const QString kPaymentButton = QStringLiteral("PAYMENT_BUTTON");
@@ -135,23 +163,65 @@ QWidget* PickPaymentMethodController::loadView() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    // A row: caption on the left, value on the right, a transparent button over it.
+    // A row, in layers: its highlight (alpha 0 at rest), caption on the left and value on the
+    // right, a separator along its bottom, and a transparent button over all of it.
+    struct Layers {
+        QPointer<QWidget>* background = nullptr;
+        const char* backgroundName = "";
+        QPointer<QWidget>* separator = nullptr;
+        const char* separatorName = "";
+        QPointer<QPushButton>* button = nullptr;
+        const char* buttonName = "";
+        void (PickPaymentMethodController::*open)() = nullptr;
+    };
     auto makeRow = [&](const char* viewName, const char* labelName, QPointer<QLabel>& label,
-                       QWidget* value, QPointer<QPushButton>* button, const char* buttonName,
-                       void (PickPaymentMethodController::*open)()) {
+                       QWidget* value, const Layers& layers) {
         QWidget* view = row(header_, viewName);
-        auto* line = new QHBoxLayout(view);
+        auto* stack = new QGridLayout(view);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        if (layers.background) {
+            auto* background = new QWidget(view);
+            background->setObjectName(QString::fromLatin1(layers.backgroundName));
+            View::setBackgroundColor(background, Qt::black);
+            View::setAlpha(background, 0);
+            stack->addWidget(background, 0, 0);
+            *layers.background = background;
+        }
+        auto* content = new QWidget(view);
+        auto* line = new QHBoxLayout(content);
         line->setContentsMargins(15, 0, 15, 0);
-        label = caption(view, labelName);
+        label = caption(content, labelName);
         line->addWidget(label, 1);
-        value->setParent(view);
+        value->setParent(content);
         line->addWidget(value);
-        if (button) {
-            *button = new QPushButton(view);
-            (*button)->setObjectName(QString::fromLatin1(buttonName));
-            (*button)->setFlat(true);
-            (*button)->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-            connect(*button, &QPushButton::clicked, this, [this, open] { (this->*open)(); });
+        stack->addWidget(content, 0, 0);
+        if (layers.separator) {
+            auto* separator = new QWidget(view);
+            separator->setObjectName(QString::fromLatin1(layers.separatorName));
+            separator->setFixedHeight(1);
+            View::setBackgroundColor(separator, VersionDispatch::veryLightGray());
+            stack->addWidget(separator, 0, 0, Qt::AlignBottom);
+            *layers.separator = separator;
+        }
+        if (layers.button) {
+            auto* button = new QPushButton(view);
+            button->setObjectName(QString::fromLatin1(layers.buttonName));
+            button->setFlat(true);
+            button->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+            button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            // The field being edited keeps the keyboard when another row is touched.
+            button->setFocusPolicy(Qt::NoFocus);
+            stack->addWidget(button, 0, 0);
+            button->raise();
+            // A press highlights the row; a tap opens it (highlighted while it is edited); a
+            // press released off the row lets it go.
+            connect(button, &QPushButton::pressed, this,
+                    [this, button] { headerCellTouch(button); });
+            new ReleaseOffButton(button, [this, button] { headerCellUntouch(button); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, open = layers.open] { (this->*open)(); });
+            *layers.button = button;
         }
         rows->addWidget(view);
         return view;
@@ -171,14 +241,17 @@ QWidget* PickPaymentMethodController::loadView() {
     tip_ = field("tip");
     totalNoTax_ = caption(nullptr, "totalNoTax");
     discountView_ =
-        makeRow("discountView", "discountLabel", discountLabel_, discount_, &discountButton_,
-                "discountButton", &PickPaymentMethodController::makeDiscount);
+        makeRow("discountView", "discountLabel", discountLabel_, discount_,
+                {&discountViewBackground_, "discountViewBackground", &discountLine_, "discountLine",
+                 &discountButton_, "discountButton", &PickPaymentMethodController::makeDiscount});
     totalNoTaxView_ = makeRow("totalNoTaxView", "totalNoTaxLabel", totalNoTaxLabel_, totalNoTax_,
-                              nullptr, "", nullptr);
-    taxView_ = makeRow("taxView", "taxLabel", taxLabel_, tax_, &taxButton_, "taxButton",
-                       &PickPaymentMethodController::addTaxes);
-    tipView_ = makeRow("tipView", "tipLabel", tipLabel_, tip_, &tipButton_, "tipButton",
-                       &PickPaymentMethodController::addTip);
+                              {nullptr, "", &totalNoTaxLine_, "totalNoTaxLine"});
+    taxView_ = makeRow("taxView", "taxLabel", taxLabel_, tax_,
+                       {&taxViewBackground_, "taxViewBackground", &taxLine_, "taxLine", &taxButton_,
+                        "taxButton", &PickPaymentMethodController::addTaxes});
+    tipView_ = makeRow("tipView", "tipLabel", tipLabel_, tip_,
+                       {&tipViewBackground_, "tipViewBackground", &tipLine_, "tipLine", &tipButton_,
+                        "tipButton", &PickPaymentMethodController::addTip});
 
     auto* totals = new QWidget();
     auto* totalsLine = new QHBoxLayout(totals);
@@ -187,7 +260,8 @@ QWidget* PickPaymentMethodController::loadView() {
     total_ = caption(totals, "total");
     totalsLine->addWidget(oldTotal_);
     totalsLine->addWidget(total_);
-    totalView_ = makeRow("totalView", "totalLabel", totalLabel_, totals, nullptr, "", nullptr);
+    totalView_ = makeRow("totalView", "totalLabel", totalLabel_, totals,
+                         {&totalViewBackground_, "totalViewBackground"});
     column->addWidget(header_);
 
     table_ = new TableView(root);
@@ -342,6 +416,8 @@ void PickPaymentMethodController::viewWillAppear(bool animated) {
     setViewStyle();
     percentageSegment_->setText(text("PickPaymentMethod", "percentage"));
     amountSegment_->setText(text("PickPaymentMethod", "amount"));
+    View::setAlpha(discountViewBackground_, 0);
+    View::setAlpha(totalViewBackground_, 0);
     table_->reloadData();
     sale_->recalculateTotalAmount();
     total_->setText(sale_->total()->getAmount());
@@ -409,22 +485,14 @@ QWidget* PickPaymentMethodController::tableViewCellForRowAtIndexPath(TableView* 
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = paymentMethods_.value(indexPath.row).toMap();
+    cell->resetLogo();
     QPalette palette = cell->creditCardTitle()->palette();
     palette.setColor(QPalette::WindowText, UIKitSupport::mainColor());
     cell->creditCardTitle()->setPalette(palette);
 
     const std::optional<QString> logo = stringOf(entry, QStringLiteral("imageUrl_iOS"));
     const QString type = stringOf(entry, QStringLiteral("type")).value_or(QString());
-    if (!logo && (type == kCash || type == kPaymentButton)) {
-        // Methods that are no institution carry a picture of ours.
-        cell->creditCardImage()->setImage(Bundle::load(type == kCash
-                                                           ? QStringLiteral("cash_method.png")
-                                                           : QStringLiteral("payment_link.png")));
-        cell->creditCardImage()->show();
-        cell->genericBankImage()->hide();
-        cell->loading()->stopAnimating();
-        cell->loading()->hide();
-    } else if (logo && (logo->isEmpty() || *logo == issuerImageFolderAddress())) {
+    if (logo && (logo->isEmpty() || *logo == issuerImageFolderAddress())) {
         cell->creditCardImage()->hide();
         cell->genericBankImage()->show();
         cell->loading()->stopAnimating();
@@ -693,6 +761,10 @@ double PickPaymentMethodController::stringAmountToFloat(const QString& text,
 }
 
 void PickPaymentMethodController::makeDiscount() {
+    if (!tipView_->isHidden())
+        headerCellUntouch(tipButton_);
+    if (!taxView_->isHidden())
+        headerCellUntouch(taxButton_);
     if (discount_->isEnabled()) {
         discount_->becomeFirstResponder();
         numberToolbar_->show();
@@ -702,6 +774,10 @@ void PickPaymentMethodController::makeDiscount() {
 }
 
 void PickPaymentMethodController::addTip() {
+    if (!taxView_->isHidden())
+        headerCellUntouch(taxButton_);
+    if (!discountView_->isHidden())
+        headerCellUntouch(discountButton_);
     segment_ = tip_->text().endsWith(u'%') ? 0 : 1;
     tip_->setEnabled(true);
     tip_->becomeFirstResponder();
@@ -709,10 +785,46 @@ void PickPaymentMethodController::addTip() {
 }
 
 void PickPaymentMethodController::addTaxes() {
+    if (!tipView_->isHidden())
+        headerCellUntouch(tipButton_);
+    if (!discountView_->isHidden())
+        headerCellUntouch(discountButton_);
     segment_ = tax_->text().endsWith(u'%') ? 0 : 1;
     tax_->setEnabled(true);
     tax_->becomeFirstResponder();
     numberToolbar_->show();
+}
+
+void PickPaymentMethodController::headerCellTouch(QObject* sender) {
+    highlightHeaderRow(sender, true);
+}
+
+void PickPaymentMethodController::headerCellUntouch(QObject* sender) {
+    highlightHeaderRow(sender, false);
+}
+
+void PickPaymentMethodController::highlightHeaderRow(QObject* sender, bool highlighted) {
+    constexpr int kHighlightMs = 100;
+    const double background = highlighted ? 0.05 : 0;
+    const double line = highlighted ? 0 : 1;
+    auto* widget = qobject_cast<QWidget*>(sender);
+    QWidget* rowView = widget ? widget->parentWidget() : nullptr;
+    if (rowView && rowView == discountView_) {
+        View::animateAlpha(discountViewBackground_, background, kHighlightMs);
+        View::animateAlpha(discountLine_, line, kHighlightMs);
+    } else if (rowView && rowView == taxView_) {
+        View::animateAlpha(taxViewBackground_, background, kHighlightMs);
+        View::animateAlpha(taxLine_, line, kHighlightMs);
+        View::animateAlpha(totalNoTaxLine_, line, kHighlightMs);
+    } else {
+        View::animateAlpha(tipViewBackground_, background, kHighlightMs);
+        View::animateAlpha(tipLine_, line, kHighlightMs);
+        // The line above the tip row is the one of the row shown above it.
+        if (!taxView_->isHidden())
+            View::animateAlpha(taxLine_, line, kHighlightMs);
+        else if (!discountView_->isHidden())
+            View::animateAlpha(discountLine_, line, kHighlightMs);
+    }
 }
 
 void PickPaymentMethodController::changeNumberType(int segment) {
@@ -806,15 +918,19 @@ void PickPaymentMethodController::setTaxFormat() {
 void PickPaymentMethodController::doneWithNumericTextField() {
     checkNumericTextFields();
     discount_->resignFirstResponder();
+    headerCellUntouch(discountButton_);
     tip_->resignFirstResponder();
+    headerCellUntouch(tipButton_);
     tip_->setEnabled(false);
     tax_->resignFirstResponder();
+    headerCellUntouch(taxButton_);
     tax_->setEnabled(false);
     numberToolbar_->hide();
     tipToolBar_->hide();
 }
 
 void PickPaymentMethodController::reopenTaxRow() {
+    headerCellTouch(taxButton_);
     tax_->setEnabled(true);
     tax_->becomeFirstResponder();
     numberToolbar_->show();
@@ -916,6 +1032,7 @@ void PickPaymentMethodController::doneWithDiscountPicker() {
         discount_->becomeFirstResponder();
         numberToolbar_->show();
     } else {
+        headerCellUntouch(nullptr);
         const double fraction = c == 0 ? 0.0 : double(discountsArray_.at(c).toFloat());
         discount_->setText(c == 0 ? QStringLiteral("0%") : percentText(fraction));
         sale_->setDiscountPercentage(fraction);

@@ -61,6 +61,10 @@ public:
     void makeDiscount();
     void addTip();
     void addTaxes();
+    // Highlight or let go the header row holding the sender (a row button); a sender in neither
+    // the discount nor the tax row, or none, stands for the tip row.
+    void headerCellTouch(QObject* sender);
+    void headerCellUntouch(QObject* sender);
     // Segment 0 percentage, 1 amount: converts the field being edited.
     void changeNumberType(int segment);
     int selectedSegment() const { return segment_; }
@@ -106,6 +110,7 @@ private:
     void setLocalization();
     void setViewStyle();
     void stackHeaderRows();
+    void highlightHeaderRow(QObject* sender, bool highlighted);
     bool isEditingHeader() const;
     // A charge of nothing is refused before any registration or card reading.
     bool refuseEmptyTotal();
@@ -135,6 +140,9 @@ private:
     QPointer<QLabel> total_, oldTotal_, totalNoTax_;
     QPointer<TextField> discount_, tax_, tip_;
     QPointer<QPushButton> discountButton_, taxButton_, tipButton_;
+    QPointer<QWidget> discountViewBackground_, taxViewBackground_, tipViewBackground_,
+        totalViewBackground_;
+    QPointer<QWidget> discountLine_, taxLine_, tipLine_, totalNoTaxLine_;
     QPointer<QWidget> discountPickerView_;
     QPointer<PickerView> discountPicker_;
     QPointer<QWidget> numberToolbar_;

@@ -1,5 +1,6 @@
 #include "platform/ui/Services.h"
 
+#include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 
 #include <QBuffer>
@@ -20,6 +21,10 @@ Device& Device::current() {
 
 void Device::setIdiom(Idiom idiom) {
     idiom_ = idiom;
+}
+
+double Device::systemVersionNumber() const {
+    return Values::lenientDouble(systemVersion_);
 }
 
 QSize Device::screenSize() const {

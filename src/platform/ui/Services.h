@@ -29,8 +29,12 @@ public:
     void setScreenSize(const QSize& size) { screenSize_ = size; }
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
+    // The system version as the system gives it ("13.2.3").
     QString systemVersion() const { return systemVersion_; }
     void setSystemVersion(const QString& version) { systemVersion_ = version; }
+    // The system version read as its leading decimal number: "13.2.3" is 13.2, "8" is 8, a
+    // text without digits 0. Every version check compares this number.
+    double systemVersionNumber() const;
 
 private:
     Device();

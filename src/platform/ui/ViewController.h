@@ -199,6 +199,11 @@ public:
     void displayLoadingIndicatorWithSizeText(uint size, const QString& text);
     void displayLoadingIndicatorWithSize(uint size);
     void displayLoadingIndicatorWithBackgroundColor(const QColor& backgroundColor);
+    void displayLoadingIndicatorWithBackgroundColorAlpha(const QColor& backgroundColor,
+                                                         double alpha);
+    void displayLoadingIndicatorWithAlpha(double alpha);
+    void displayLoadingIndicatorWithInsetsAnimated(const QMargins& insets, bool animated);
+    void displayLoadingIndicatorWithInsets(const QMargins& insets);
     void displayLoadingIndicatorWithText(const QString& text);
     void displayLoadingIndicatorAnimated(bool animated);
     void displayLoadingIndicator();

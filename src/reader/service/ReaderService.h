@@ -8,7 +8,9 @@
 class ReaderServiceListener;
 
 // The card reader: one shared service per process (ReaderFactory::sharedService), talking to
-// one reader at a time. Main-thread use only.
+// one reader at a time. Main-thread use only, except the card reads (iccTags, nfcBatchData),
+// which may also be called from a worker thread while the main thread goes on: they wait for
+// the reader, never for the main thread.
 //
 // Contract: answers, callbacks and completions reach the listener on the main thread, queued
 // (never inside the call that caused them) and never after the listener was cleared or
@@ -78,11 +80,12 @@ public:
     virtual void getPin(int mode, int keyIndex, int maxLength, const QString& display,
                         const QString& cardNumber, const QString& data, int timeoutSeconds,
                         PinCompletion completion) = 0;
-    // An amount on the keypad, in cents as digits.
+    // An amount on the keypad, in cents as digits; the completion gets false when the entry
+    // was cancelled or timed out. The keypad takes the reader: a card wait under way ends.
     virtual void inputAmount(const QString& symbol, int maxLength, const QString& display,
                              int timeoutSeconds, AmountCompletion completion) = 0;
 
-    // ---- reads, answered at once
+    // ---- reads, answered at once (also from a worker thread)
     // The requested tags of the card ("tlv": BER-TLV hex text); no "tlv" when nothing came.
     // Tag names are joined without separator ("9F269F06").
     virtual QVariantMap iccTags(int cardType, int tagCount, const QString& tags) = 0;

@@ -45,7 +45,8 @@ struct CardApplication {
 //   applications  [{"aid", "label"}, ...], one or more   default one VISA CREDITO
 //   verification  "onlinePin" | "offlinePin" | "signature" | "none"   default "none"
 //   pinEntry      "typed" | "cancelled" | "timedOut"  default "typed"
-//   tipEntry      "typed" | "cancelled" | "timedOut"  default "typed"
+//   tipEntry      the tip asked on the keypad before this card is read:
+//                 "typed" | "cancelled" | "timedOut"  default "typed"
 //   tip           the typed tip in cents as digits     default "0"
 //   verdict       the card after an approving online result: "approve" | "decline" |
 //                 "removed"                           default "approve"

@@ -1,5 +1,6 @@
 #include "reader/simulated/SimulatedReader.h"
 
+#include "platform/core/MainThread.h"
 #include "platform/ui/Clock.h"
 #include "reader/simulated/SimulatedBluetoothCentral.h"
 #include "reader/simulated/SimulatedReaderFinder.h"
@@ -125,10 +126,17 @@ bool SimulatedReader::cardInReader() const {
 // ---------------------------------------------------------------- faults
 
 void SimulatedReader::addFault(const ReaderFault& fault) {
+    QMutexLocker locker(&recordLock_);
     faults_.append(fault);
 }
 
+void SimulatedReader::clearFaults() {
+    QMutexLocker locker(&recordLock_);
+    faults_.clear();
+}
+
 std::optional<ReaderFault> SimulatedReader::takeFault(const QString& step) {
+    QMutexLocker locker(&recordLock_);
     for (qsizetype i = 0; i < faults_.size(); ++i) {
         ReaderFault& fault = faults_[i];
         if (fault.step != step)
@@ -144,10 +152,27 @@ std::optional<ReaderFault> SimulatedReader::takeFault(const QString& step) {
 // ---------------------------------------------------------------- what was sent
 
 void SimulatedReader::record(const QString& name, const QVariantList& arguments) {
-    calls_.append({name, arguments, Clock::current().now()});
+    const bool main = MainThread::isCurrent();
+    // The Clock is the main thread's: a call from a worker takes the time of the one before.
+    qint64 at = main ? Clock::current().now() : 0;
+    QMutexLocker locker(&recordLock_);
+    if (!main && !calls_.isEmpty())
+        at = calls_.constLast().at;
+    calls_.append({name, arguments, at, main});
+}
+
+QList<SimulatedReaderCall> SimulatedReader::calls() const {
+    QMutexLocker locker(&recordLock_);
+    return calls_;
+}
+
+void SimulatedReader::clearCalls() {
+    QMutexLocker locker(&recordLock_);
+    calls_.clear();
 }
 
 QStringList SimulatedReader::callNames() const {
+    QMutexLocker locker(&recordLock_);
     QStringList names;
     for (const SimulatedReaderCall& call : calls_)
         names.append(call.name);
@@ -155,11 +180,13 @@ QStringList SimulatedReader::callNames() const {
 }
 
 int SimulatedReader::countOf(const QString& name) const {
+    QMutexLocker locker(&recordLock_);
     return int(std::count_if(calls_.begin(), calls_.end(),
                              [&](const SimulatedReaderCall& c) { return c.name == name; }));
 }
 
 QVariantList SimulatedReader::lastArguments(const QString& name) const {
+    QMutexLocker locker(&recordLock_);
     for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
         if (it->name == name)
             return it->arguments;

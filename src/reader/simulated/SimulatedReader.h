@@ -4,6 +4,7 @@
 #include "reader/simulated/CardProfile.h"
 
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -31,13 +32,15 @@ struct SimulatedReaderDevice {
 struct SimulatedReaderCall {
     QString name;
     QVariantList arguments;
-    qint64 at = 0; // Clock time
+    qint64 at = 0; // Clock time; off the main thread, the time of the call before
+    bool onMainThread = true;
 };
 
 // A scripted reader world and its factory: Bluetooth power, the readers in range, a queue of
 // card presentations (one per card wait; added at any time), faults, and a record of every
 // call the service, finders and centrals were sent. Every answer comes after a delay on the
-// Clock; finders report names from a worker thread of their own. Main-thread use only.
+// Clock; finders report names from a worker thread of their own. Main-thread use only, except
+// the record and the faults, which the service's card reads use from a worker too.
 class SimulatedReader : public ReaderFactory {
 public:
     struct Delays {
@@ -80,17 +83,17 @@ public:
 
     // ---- faults
     void addFault(const ReaderFault& fault);
-    void clearFaults() { faults_.clear(); }
+    void clearFaults();
     // The fault armed for the step, used up by this call; none when there is none.
     std::optional<ReaderFault> takeFault(const QString& step);
 
     // ---- what was sent
-    QList<SimulatedReaderCall> calls() const { return calls_; }
+    QList<SimulatedReaderCall> calls() const;
     QStringList callNames() const;
     int countOf(const QString& name) const;
     // The arguments of the last call of that name; empty when there was none.
     QVariantList lastArguments(const QString& name) const;
-    void clearCalls() { calls_.clear(); }
+    void clearCalls();
     void record(const QString& name, const QVariantList& arguments = {});
 
     // ---- the simulated side's objects
@@ -118,6 +121,8 @@ private:
     Delays delays_;
     std::deque<CardProfile> cards_;
     std::optional<CardProfile> defaultCard_;
+    // Guards faults_ and calls_.
+    mutable QMutex recordLock_;
     QList<ReaderFault> faults_;
     QList<SimulatedReaderCall> calls_;
     std::shared_ptr<SimulatedReaderService> service_;

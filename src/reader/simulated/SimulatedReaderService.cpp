@@ -1,5 +1,6 @@
 #include "reader/simulated/SimulatedReaderService.h"
 
+#include "platform/core/MainThread.h"
 #include "reader/TLV.h"
 #include "reader/Util.h"
 #include "reader/service/ReaderFinder.h"
@@ -22,6 +23,7 @@ SimulatedReaderService::~SimulatedReaderService() = default;
 
 // May run while the program ends, when the Clock is gone: pending steps see no world and end.
 void SimulatedReaderService::detach() {
+    QMutexLocker locker(&cardLock_);
     world_ = nullptr;
     ++session_;
     waiting_ = false;
@@ -59,10 +61,15 @@ void SimulatedReaderService::newSession() {
     step_ = Step::Idle;
 }
 
+void SimulatedReaderService::setLink(Link link) {
+    QMutexLocker locker(&cardLock_);
+    link_ = link;
+}
+
 void SimulatedReaderService::dropLink() {
     if (link_ == Link::Closed)
         return;
-    link_ = Link::Closed;
+    setLink(Link::Closed);
     newSession();
     later(stepMs(), [](ReaderServiceListener& l) { l.onRequestQposDisconnected(); });
 }
@@ -72,6 +79,20 @@ bool SimulatedReaderService::playFault(const QString& step) {
         return true;
     const auto fault = world_->takeFault(step);
     return fault && play(*fault);
+}
+
+bool SimulatedReaderService::playReadFault(QMutexLocker<QMutex>& locker, const QString& step) {
+    if (!world_)
+        return true;
+    const auto fault = world_->takeFault(step);
+    if (!fault)
+        return false;
+    locker.unlock();
+    if (MainThread::isCurrent())
+        return play(*fault);
+    // Off the main thread the read only answers nothing; the rest of the fault follows there.
+    MainThread::post(&context_, [this, fault = *fault] { play(fault); });
+    return true;
 }
 
 bool SimulatedReaderService::play(const ReaderFault& fault) {
@@ -85,7 +106,7 @@ bool SimulatedReaderService::play(const ReaderFault& fault) {
         dropLink();
         return true;
     case ReaderFault::Kind::NotDetected:
-        link_ = Link::Closed;
+        setLink(Link::Closed);
         newSession();
         later(stepMs(), [](ReaderServiceListener& l) { l.onRequestNoQposDetected(); });
         return true;
@@ -132,7 +153,7 @@ bool SimulatedReaderService::connect(const QString& bluetoothName) {
     if (!world_)
         return false;
     newSession();
-    link_ = Link::Opening;
+    setLink(Link::Opening);
     name_ = bluetoothName;
     if (playFault(QStringLiteral("connect")))
         return true;
@@ -140,11 +161,11 @@ bool SimulatedReaderService::connect(const QString& bluetoothName) {
         const bool found = world_->bluetoothState() == BluetoothState::PoweredOn &&
                            world_->reader(name_).has_value();
         if (!found) {
-            link_ = Link::Closed;
+            setLink(Link::Closed);
             l.onRequestNoQposDetected();
             return;
         }
-        link_ = Link::Open;
+        setLink(Link::Open);
         l.onRequestQposConnected();
     });
     return true;
@@ -193,6 +214,7 @@ void SimulatedReaderService::updateEmvApplication(int operation, const QStringLi
             });
         return;
     }
+    QMutexLocker locker(&cardLock_);
     for (const QString& item : items) {
         const QString tag = item.left(4).toUpper();
         terminal_.parameters.erase(
@@ -201,6 +223,7 @@ void SimulatedReaderService::updateEmvApplication(int operation, const QStringLi
             terminal_.parameters.end());
         terminal_.parameters.append(item);
     }
+    locker.unlock();
     later(stepMs(), [completion](ReaderServiceListener&) {
         if (completion)
             completion(true, QStringLiteral("success"));
@@ -257,8 +280,11 @@ void SimulatedReaderService::presentCard() {
     waiting_ = false;
     for (const ReaderFault& fault : card->faults)
         world_->addFault(fault);
-    card_ = card;
-    application_ = 0;
+    {
+        QMutexLocker locker(&cardLock_);
+        card_ = card;
+        application_ = 0;
+    }
     Clock::current().cancel(removalHandle_);
     removalHandle_ = 0;
     const int result = card->readResult();
@@ -307,9 +333,12 @@ void SimulatedReaderService::setAmount(const QString& amount, const QString& des
     record(QStringLiteral("setAmount"), {amount, description, currencyCode, transactionType});
     if (step_ != Step::Amount || playFault(QStringLiteral("amount")))
         return;
-    terminal_.amountCents = amount.toLongLong();
-    terminal_.currencyCode = currencyCode;
-    terminal_.transactionType = transactionType;
+    {
+        QMutexLocker locker(&cardLock_);
+        terminal_.amountCents = amount.toLongLong();
+        terminal_.currencyCode = currencyCode;
+        terminal_.transactionType = transactionType;
+    }
     if (card_->applications.size() > 1) {
         QStringList labels;
         for (const CardApplication& app : card_->applications)
@@ -320,7 +349,10 @@ void SimulatedReaderService::setAmount(const QString& amount, const QString& des
         });
         return;
     }
-    application_ = 0;
+    {
+        QMutexLocker locker(&cardLock_);
+        application_ = 0;
+    }
     later(stepMs(), [this](ReaderServiceListener& l) {
         step_ = Step::Time;
         l.onRequestTime();
@@ -338,7 +370,10 @@ void SimulatedReaderService::selectEmvApplication(int index) {
         });
         return;
     }
-    application_ = index;
+    {
+        QMutexLocker locker(&cardLock_);
+        application_ = index;
+    }
     later(stepMs(), [this](ReaderServiceListener& l) {
         step_ = Step::Time;
         l.onRequestTime();
@@ -349,7 +384,10 @@ void SimulatedReaderService::sendTime(const QString& time) {
     record(QStringLiteral("sendTime"), {time});
     if (step_ != Step::Time || playFault(QStringLiteral("time")))
         return;
-    terminal_.time = time;
+    {
+        QMutexLocker locker(&cardLock_);
+        terminal_.time = time;
+    }
     later(stepMs(), [this](ReaderServiceListener& l) {
         step_ = Step::Confirm;
         l.onRequestFinalConfirm();
@@ -520,8 +558,13 @@ void SimulatedReaderService::inputAmount(const QString& symbol, int maxLength,
                                          const QString& display, int timeoutSeconds,
                                          AmountCompletion completion) {
     record(QStringLiteral("inputAmount"), {symbol, maxLength, display, timeoutSeconds});
-    if (link_ != Link::Open || playFault(QStringLiteral("tip")))
+    if (link_ != Link::Open)
         return;
+    // The keypad takes the reader: a card wait under way ends without a card.
+    newSession();
+    if (playFault(QStringLiteral("tip")))
+        return;
+    // The cardholder of the next card types the tip, else the one of the last card.
     const CardProfile* card = world_->peekCard();
     if (!card && card_)
         card = &*card_;
@@ -539,22 +582,31 @@ void SimulatedReaderService::inputAmount(const QString& symbol, int maxLength,
 // ---------------------------------------------------------------- reads answered at once
 
 QVariantMap SimulatedReaderService::iccTags(int cardType, int tagCount, const QString& tags) {
+    QMutexLocker locker(&cardLock_);
     record(QStringLiteral("iccTags"), {cardType, tagCount, tags});
-    if (!card_ || link_ != Link::Open || playFault(QStringLiteral("iccTags")))
+    if (!card_ || link_ != Link::Open || playReadFault(locker, QStringLiteral("iccTags")))
         return {};
-    const auto selected = SimulatedCardData::select(
-        SimulatedCardData::cardTags(*card_, application_, terminal_), tags);
+    const CardProfile card = *card_;
+    const int application = application_;
+    const SimulatedCardData::Terminal terminal = terminal_;
+    locker.unlock();
+    const auto selected =
+        SimulatedCardData::select(SimulatedCardData::cardTags(card, application, terminal), tags);
     if (selected.isEmpty())
         return {};
     return {{"tlv", hexOf(selected)}};
 }
 
 QVariantMap SimulatedReaderService::nfcBatchData() {
+    QMutexLocker locker(&cardLock_);
     record(QStringLiteral("nfcBatchData"));
     if (!card_ || card_->kind != CardProfile::Kind::Contactless || link_ != Link::Open ||
-        playFault(QStringLiteral("batchData")))
+        playReadFault(locker, QStringLiteral("batchData")))
         return {};
-    return {{"tlv", hexOf(SimulatedCardData::contactlessBatch(*card_, terminal_))}};
+    const CardProfile card = *card_;
+    const SimulatedCardData::Terminal terminal = terminal_;
+    locker.unlock();
+    return {{"tlv", hexOf(SimulatedCardData::contactlessBatch(card, terminal))}};
 }
 
 QVariantMap SimulatedReaderService::analyseEmvData(const QString& tlv) {

@@ -7,6 +7,7 @@
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedCardData.h"
 
+#include <QMutex>
 #include <QObject>
 #include <optional>
 
@@ -14,6 +15,8 @@ class SimulatedReader;
 
 // The reader service of the simulated world: it answers as a reader does, in the reader's
 // order, after the world's delays on the Clock, and records every call in the world.
+// The card reads (iccTags, nfcBatchData) may come from a worker thread: they read the card the
+// reader holds under cardLock_, which the main thread takes to change it.
 class SimulatedReaderService : public ReaderService {
 public:
     explicit SimulatedReaderService(SimulatedReader* world);
@@ -77,8 +80,14 @@ private:
     // Plays the fault armed for the step, if any; true when it replaced the answer.
     bool playFault(const QString& step);
     bool play(const ReaderFault& fault);
+    // playFault for a card read, which may run on a worker: what the fault sends to the
+    // listener is sent from the main thread. Called with cardLock_ held by the locker, which it
+    // releases when it plays a fault.
+    bool playReadFault(QMutexLocker<QMutex>& locker, const QString& step);
     // Ends what the reader was doing: card wait, transaction, pending answers.
     void newSession();
+    // Changes the link under cardLock_.
+    void setLink(Link link);
     void dropLink();
     void presentCard();
     void scheduleCard();
@@ -87,6 +96,9 @@ private:
     void sendOnlineRequest();
     int stepMs() const;
 
+    // Guards world_, link_, card_, application_ and terminal_ against the card reads of a
+    // worker; the main thread holds it only while it changes them.
+    mutable QMutex cardLock_;
     SimulatedReader* world_;
     ListenerSlot<ReaderServiceListener> listener_;
     QObject context_;

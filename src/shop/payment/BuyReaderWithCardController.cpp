@@ -33,7 +33,11 @@ QWidget* BuyReaderWithCardController::loadView() {
     ShopForm::Builder form(root, column, this, &requiredFields_, ShopForm::Builder::Body::Plain);
     using Keyboard = TextField::KeyboardType;
     form.required("cardNumber", "Número de tarjeta", Keyboard::NumberPad);
-    form.required("expirationDate", "Vencimiento", Keyboard::NumberPad)->setPlaceholderText(kMask);
+    TextField* expiry = form.required("expirationDate", "Vencimiento", Keyboard::NumberPad);
+    expiry->setPlaceholderText(QString());
+    expirationPlaceholder_ =
+        ShopForm::addHintUnder(expiry, QStringLiteral("expirationPlaceholder"));
+    expirationPlaceholder_->setPlaceholderText(kMask);
     form.required("securityCode", "Código de seguridad", Keyboard::NumberPad)
         ->setEchoMode(QLineEdit::Password);
     form.required("nameOnCard", "Nombre como figura en la tarjeta");
@@ -160,7 +164,7 @@ bool BuyReaderWithCardController::textFieldShouldChangeCharactersInRange(
 }
 
 void BuyReaderWithCardController::expirationChanged(const QString& text) {
-    field(QStringLiteral("expirationDate"))->setPlaceholderText(text + kMask.mid(text.size()));
+    expirationPlaceholder_->setPlaceholderText(text + kMask.mid(text.size()));
 }
 
 bool BuyReaderWithCardController::verifyTextField(TextField* checked) {

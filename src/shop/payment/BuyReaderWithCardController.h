@@ -51,6 +51,8 @@ private:
 
     int cvvLength_ = 3;
     QList<QPointer<TextField>> requiredFields_;
+    // Under the expiry field: its placeholder draws the part of the mask not yet typed.
+    QPointer<TextField> expirationPlaceholder_;
     QPointer<QPushButton> continueButton_;
     QPointer<QLabel> termsTextView_;
 };

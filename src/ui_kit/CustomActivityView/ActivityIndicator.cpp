@@ -119,6 +119,26 @@ void displayLoadingIndicatorWithBackgroundColor(QWidget* view, const QColor& bac
     displayLoadingIndicatorWithSizeTextBackgroundColor(view, 68, defaultCaption(), backgroundColor);
 }
 
+void displayLoadingIndicatorWithBackgroundColorAlpha(QWidget* view, const QColor& backgroundColor,
+                                                     double alpha) {
+    displayLoadingIndicatorWithSizeTextBackgroundColorAlpha(view, 68, defaultCaption(),
+                                                            backgroundColor, alpha);
+}
+
+void displayLoadingIndicatorWithAlpha(QWidget* view, double alpha) {
+    displayLoadingIndicatorWithBackgroundColorAlpha(view, Qt::white, alpha);
+}
+
+void displayLoadingIndicatorWithInsetsAnimated(QWidget* view, const QMargins& insets,
+                                               bool animated) {
+    displayLoadingIndicatorWithSizeTextBackgroundColorAlphaInsetsAnimated(
+        view, 68, defaultCaption(), Qt::white, 1.0, insets, animated);
+}
+
+void displayLoadingIndicatorWithInsets(QWidget* view, const QMargins& insets) {
+    displayLoadingIndicatorWithInsetsAnimated(view, insets, true);
+}
+
 void displayLoadingIndicatorWithText(QWidget* view, const QString& text) {
     displayLoadingIndicatorWithSizeText(view, 68, text);
 }
@@ -142,8 +162,9 @@ void hideLoadingIndicatorAnimated(QWidget* view, bool animated) {
     }
     overlay->setProperty("tarvelloHiding", true);
     QPointer<QWidget> guard(overlay);
-    View::animateAlpha(overlay, 0.0, kFadeMs, [guard](bool finished) {
-        if (finished && guard)
+    // Removed when the fade ends, also when it was stopped early.
+    View::animateAlpha(overlay, 0.0, kFadeMs, [guard](bool) {
+        if (guard)
             View::removeFromSuperview(guard);
     });
 }
@@ -196,6 +217,25 @@ void ViewController::displayLoadingIndicatorWithSize(uint size) {
 
 void ViewController::displayLoadingIndicatorWithBackgroundColor(const QColor& backgroundColor) {
     ActivityIndicator::displayLoadingIndicatorWithBackgroundColor(mainView(), backgroundColor);
+}
+
+void ViewController::displayLoadingIndicatorWithBackgroundColorAlpha(const QColor& backgroundColor,
+                                                                     double alpha) {
+    ActivityIndicator::displayLoadingIndicatorWithBackgroundColorAlpha(mainView(), backgroundColor,
+                                                                       alpha);
+}
+
+void ViewController::displayLoadingIndicatorWithAlpha(double alpha) {
+    ActivityIndicator::displayLoadingIndicatorWithAlpha(mainView(), alpha);
+}
+
+void ViewController::displayLoadingIndicatorWithInsetsAnimated(const QMargins& insets,
+                                                               bool animated) {
+    ActivityIndicator::displayLoadingIndicatorWithInsetsAnimated(mainView(), insets, animated);
+}
+
+void ViewController::displayLoadingIndicatorWithInsets(const QMargins& insets) {
+    ActivityIndicator::displayLoadingIndicatorWithInsets(mainView(), insets);
 }
 
 void ViewController::displayLoadingIndicatorWithText(const QString& text) {

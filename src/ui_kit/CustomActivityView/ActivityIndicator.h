@@ -29,6 +29,12 @@ void displayLoadingIndicatorWithSizeTextBackgroundColor(QWidget* view, uint size
 void displayLoadingIndicatorWithSizeText(QWidget* view, uint size, const QString& text);
 void displayLoadingIndicatorWithSize(QWidget* view, uint size);
 void displayLoadingIndicatorWithBackgroundColor(QWidget* view, const QColor& backgroundColor);
+void displayLoadingIndicatorWithBackgroundColorAlpha(QWidget* view, const QColor& backgroundColor,
+                                                     double alpha);
+void displayLoadingIndicatorWithAlpha(QWidget* view, double alpha);
+void displayLoadingIndicatorWithInsetsAnimated(QWidget* view, const QMargins& insets,
+                                               bool animated);
+void displayLoadingIndicatorWithInsets(QWidget* view, const QMargins& insets);
 void displayLoadingIndicatorWithText(QWidget* view, const QString& text);
 void displayLoadingIndicatorAnimated(QWidget* view, bool animated);
 void displayLoadingIndicator(QWidget* view);

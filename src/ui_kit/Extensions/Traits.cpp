@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
 
 namespace Traits {
@@ -25,12 +26,17 @@ bool isModal(const ViewController* controller) {
         return false;
     if (controller->presentingViewController())
         return true;
-    // Without a navigation controller there is nothing more to compare: not modal.
-    const NavigationController* navigation = controller->navigationController();
-    if (!navigation)
-        return false;
-    const ViewController* presenter = navigation->presentingViewController();
-    return presenter && presenter->presentedViewController() == navigation;
+    // Without a navigation controller this step has nothing to compare and goes on.
+    if (const NavigationController* navigation = controller->navigationController()) {
+        const ViewController* presenter = navigation->presentingViewController();
+        if (presenter && presenter->presentedViewController() == navigation)
+            return true;
+    }
+    const ViewController* tabs = nullptr;
+    for (const ViewController* c = controller->parentViewController(); c && !tabs;
+         c = c->parentViewController())
+        tabs = qobject_cast<const TabBarController*>(c);
+    return tabs && qobject_cast<const TabBarController*>(tabs->presentingViewController());
 }
 
 } // namespace Traits

@@ -13,8 +13,9 @@ bool hasRegularWidth();
 // True when the screen's size classes hold the regular vertical class; without a screen, the
 // device's (regular on phone and pad alike).
 bool hasRegularHeight(const ViewController* controller);
-// True when the screen was presented, or stands in a navigation controller that was presented.
-// A screen in no presentation, with or without a navigation controller, is not modal.
+// True when the screen was presented, or stands in a navigation controller that was presented,
+// or stands in a tab bar controller presented by a tab bar controller. A screen in no
+// presentation is not modal.
 bool isModal(const ViewController* controller);
 
 } // namespace Traits

@@ -1,0 +1,834 @@
+#include "AppRoadAutopilot.h"
+
+#include "WindowPicture.h"
+
+#include "api/APIController.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SlidingViewController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "ui_kit/AlertController.h"
+#include "ui_kit/texts/Language.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kTickMs = 50;
+// A screen shows this long, untouched, before the walk looks at it and acts: its transitions
+// and the answers it waits for have ended by then.
+constexpr int kDwellMs = 700;
+// Waiting on one screen without anything to do, and the whole walk.
+constexpr int kPatienceMs = 30000;
+constexpr int kGiveUpMs = 240000;
+// A screen coming up more often, or asking for more acts in one visit, goes round in circles.
+constexpr int kMaxVisits = 10;
+constexpr int kMaxActsOnScreen = 16;
+
+// The cart road's sale.
+const QString kFirstProduct = QStringLiteral("Agua");
+const QString kSecondProduct = QStringLiteral("Café americano");
+const QString kTypedInAmount = QStringLiteral("12.50");
+const QString kTypedInDescription = QStringLiteral("Envío a domicilio");
+const QString kTypedInNewAmount = QStringLiteral("15.00");
+const QString kDiscountDigits = QStringLiteral("10"); // per cent
+const QString kBuyerName = QStringLiteral("Ana Compradora");
+
+// Screens by class, as the road names them.
+const QHash<QString, QString>& screenNames() {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("SplashScreenController"), QStringLiteral("splash")},
+        {QStringLiteral("LoginController"), QStringLiteral("login")},
+        {QStringLiteral("EditIndividualSaleController"), QStringLiteral("cart")},
+        {QStringLiteral("CatalogSaleEditItemController"), QStringLiteral("quantity")},
+        {QStringLiteral("CatalogSaleItemDiscountController"), QStringLiteral("discount")},
+        {QStringLiteral("PickPaymentMethodController"), QStringLiteral("payment method")},
+        {QStringLiteral("AvailableCreditCardsController"), QStringLiteral("issuer")},
+        {QStringLiteral("InstallmentsPickerController"), QStringLiteral("installments")},
+        {QStringLiteral("InstallmentsViewController"), QStringLiteral("installments")},
+        {QStringLiteral("InstallmentsSelectionViewController"), QStringLiteral("installments")},
+        {QStringLiteral("InstallmentsInputViewController"), QStringLiteral("installment count")},
+        {QStringLiteral("DeviceController"), QStringLiteral("card reading")},
+        {QStringLiteral("DeviceSelector"), QStringLiteral("reader picker")},
+        {QStringLiteral("PinController"), QStringLiteral("cardholder check")},
+        {QStringLiteral("BuyerAddressController"), QStringLiteral("buyer address")},
+        {QStringLiteral("SignatureViewController"), QStringLiteral("signature")},
+        {QStringLiteral("SignController"), QStringLiteral("signature")},
+        {QStringLiteral("SendReceiptListController"), QStringLiteral("receipt buyers")},
+        {QStringLiteral("SendReceiptDataController"), QStringLiteral("receipt form")},
+        {QStringLiteral("PaymentDoneController"), QStringLiteral("result")},
+        // Outside the tab bar the keypad edits a typed-in line of the cart.
+        {QStringLiteral("ManualInputViewController"), QStringLiteral("typed-in line")},
+        {QStringLiteral("SystemAlert"), QStringLiteral("alert")},
+        {QStringLiteral("AlertController"), QStringLiteral("alert")},
+    };
+    return names;
+}
+
+const QString kKeypad = QStringLiteral("keypad");
+const QString kCatalog = QStringLiteral("catalog");
+
+QString tx(const char* section, const char* key) {
+    return Language::textForFile(QString::fromLatin1(section), QString::fromLatin1(key));
+}
+
+void say(const QString& line) {
+    std::fprintf(stderr, "autopilot: %s\n", qPrintable(line));
+}
+
+QString plain(const QString& text) {
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// The digits typed on a keypad with two implied decimals: "12.50" and "12.5" give "1250".
+QString centDigits(const QString& amount) {
+    return QString::number(qRound64(amount.toDouble() * 100));
+}
+
+// The widget a screen shows: on a tab bar, its selected tab's.
+QWidget* viewOf(ViewController* screen) {
+    if (auto* tabs = qobject_cast<TabBarController*>(screen))
+        if (ViewController* tab = tabs->selectedViewController())
+            return tab->view();
+    return screen ? screen->view() : nullptr;
+}
+
+// The visible, enabled button under root named so, or showing the text.
+QAbstractButton* buttonIn(QWidget* root, const QString& nameOrText) {
+    if (!root)
+        return nullptr;
+    const auto buttons = root->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons)
+        if ((button->objectName() == nameOrText || button->text() == nameOrText) &&
+            button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+bool tapButton(QWidget* root, const QString& nameOrText) {
+    QAbstractButton* button = buttonIn(root, nameOrText);
+    if (!button)
+        return false;
+    say(QStringLiteral("taps \"%1\"").arg(button->text().isEmpty() ? nameOrText : button->text()));
+    button->click();
+    return true;
+}
+
+// A button of the navigation bar over the screen, or of the screen's own bar.
+bool tapBarButton(ViewController* screen, const QString& nameOrText) {
+    if (NavigationController* navigation = screen->navigationController())
+        if (tapButton(navigation->navigationBar(), nameOrText))
+            return true;
+    for (const auto& items : {screen->navigationItem()->rightBarButtonItems(),
+                              screen->navigationItem()->leftBarButtonItems()})
+        for (const BarButtonItem& item : items)
+            if ((item.title == nameOrText || item.objectName == nameOrText) && item.enabled &&
+                item.action) {
+                say(QStringLiteral("taps \"%1\" on the bar").arg(item.title));
+                item.action();
+                return true;
+            }
+    return false;
+}
+
+QString labelText(QWidget* root, const char* name) {
+    auto* label = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    return label ? plain(label->text()) : QString();
+}
+
+// The texts of a row's visible labels, in order, joined by single spaces.
+QString rowText(TableView* table, IndexPath path) {
+    QWidget* cell = table->cellForRowAtIndexPath(path);
+    if (!cell)
+        return QString();
+    QStringList texts;
+    for (QLabel* label : cell->findChildren<QLabel*>())
+        if (label->isVisibleTo(cell) && !label->text().trimmed().isEmpty())
+            texts << plain(label->text()).simplified();
+    return texts.join(QLatin1Char(' '));
+}
+
+QList<IndexPath> rowsOf(TableView* table) {
+    QList<IndexPath> rows;
+    for (int section = 0; section < table->numberOfSections(); ++section)
+        for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+            rows.append({section, row});
+    return rows;
+}
+
+// Whether a label shows the name, whole or cut short with "…" ("1 x Café am…").
+bool showsName(const QString& shown, const QString& name) {
+    if (shown.contains(name))
+        return true;
+    if (!shown.endsWith(QChar(0x2026)))
+        return false;
+    const QString stem = shown.chopped(1);
+    for (qsizetype start = 0; start + 3 <= stem.size(); ++start)
+        if ((start == 0 || stem.at(start - 1).isSpace()) && name.startsWith(stem.mid(start)))
+            return true;
+    return false;
+}
+
+std::optional<IndexPath> rowShowing(TableView* table, const QString& name) {
+    for (const IndexPath& path : rowsOf(table)) {
+        QWidget* cell = table->cellForRowAtIndexPath(path);
+        for (QLabel* label : cell ? cell->findChildren<QLabel*>() : QList<QLabel*>())
+            if (label->isVisibleTo(cell) && showsName(plain(label->text()).simplified(), name))
+                return path;
+    }
+    return std::nullopt;
+}
+
+void tapRow(TableView* table, IndexPath path) {
+    say(QStringLiteral("taps the row \"%1\"").arg(rowText(table, path)));
+    table->tapRowAtIndexPath(path);
+}
+
+void mouse(QWidget* pad, QEvent::Type type, const QPointF& at, ulong ms) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, pad->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    event.setTimestamp(ms);
+    QCoreApplication::sendEvent(pad, &event);
+}
+
+void pressReturn(QWidget* field) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &release);
+}
+
+// What the back end answered to the last sale it was sent, as the request log holds it.
+QVariantMap lastSaleRecord() {
+    const QVariantList log = APIController::getRequestLog();
+    for (auto it = log.crbegin(); it != log.crend(); ++it) {
+        const QVariantMap entry = it->toMap();
+        if (!entry.value(QStringLiteral("host"))
+                 .toString()
+                 .contains(QLatin1String("/payments/savePayment.json")))
+            continue;
+        const QVariantMap reply =
+            QJsonDocument::fromJson(entry.value(QStringLiteral("response")).toString().toUtf8())
+                .object()
+                .toVariantMap();
+        const bool approved =
+            reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
+        QVariantMap record{{QStringLiteral("approved"), approved}};
+        // A cash sale's answer names it "saleId", a card sale's "id" and its "sdk" part.
+        const QVariantMap sdk = reply.value(QStringLiteral("sdk")).toMap();
+        for (const QVariant& id :
+             {reply.value(QStringLiteral("saleId")), reply.value(QStringLiteral("id")),
+              sdk.value(QStringLiteral("operationId"))})
+            if (id.isValid() && !record.contains(QStringLiteral("saleId")))
+                record.insert(QStringLiteral("saleId"), id);
+        if (sdk.contains(QStringLiteral("amount")))
+            record.insert(QStringLiteral("amount"), sdk.value(QStringLiteral("amount")));
+        if (!approved)
+            record.insert(QStringLiteral("backEnd"), reply.value(QStringLiteral("response")));
+        return record;
+    }
+    return {{QStringLiteral("approved"), false}, {QStringLiteral("saleSent"), false}};
+}
+
+} // namespace
+
+AppRoadAutopilot::AppRoadAutopilot(Window* window, Script script, TarvelloSDK::Completion done,
+                                   QObject* parent)
+    : QObject(parent)
+    , window_(window)
+    , script_(std::move(script))
+    , done_(std::move(done)) {
+    planLogin();
+    if (script_.cart)
+        planCartRoad();
+    else
+        planSaleRoad();
+    planEnd();
+    connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
+}
+
+void AppRoadAutopilot::start() {
+    QDir().mkpath(script_.screenshots);
+    clock_.start();
+    ticker_.start(kTickMs);
+}
+
+void AppRoadAutopilot::add(const QStringList& screens, const QString& what, Act act,
+                           const QString& picture, bool optional) {
+    steps_.append(Step{screens, what, std::move(act), picture, optional});
+}
+
+// ---------------------------------------------------------------- the plans
+
+void AppRoadAutopilot::planLogin() {
+    add({QStringLiteral("login")}, QStringLiteral("log in as ") + script_.email,
+        [this](ViewController* login) {
+            auto* email = login->outlet<TextField>(QStringLiteral("emailAddress"));
+            auto* password = login->outlet<TextField>(QStringLiteral("password"));
+            if (!email || !password)
+                return false;
+            email->becomeFirstResponder();
+            email->setText(QString());
+            email->insertText(script_.email);
+            password->becomeFirstResponder();
+            password->insertText(script_.password);
+            say(QStringLiteral("types %1 and the password").arg(script_.email));
+            return tapButton(login->view(), QStringLiteral("loginButtonSquared"));
+        });
+}
+
+void AppRoadAutopilot::planSaleRoad() {
+    add({kKeypad}, QStringLiteral("type ") + script_.amount + QStringLiteral(" on the keypad"),
+        [this](ViewController* main) { return typeOnKeypad(main, script_.amount); });
+    add(
+        {kKeypad}, QStringLiteral("tap \"Cobrar\""),
+        [](ViewController* main) { return tapButton(viewOf(main), tx("Payment", "collect")); },
+        QStringLiteral("keypad amount"));
+    add({QStringLiteral("payment method")}, QStringLiteral("pick the ") + script_.pay + " row",
+        [this](ViewController* screen) { return pickPaymentRow(screen); });
+}
+
+void AppRoadAutopilot::planCartRoad() {
+    const auto tapProduct = [](const QString& name) {
+        return [name](ViewController* main) {
+            auto* table = viewOf(main)->findChild<TableView*>(QStringLiteral("catalogTable"));
+            const std::optional<IndexPath> row = table ? rowShowing(table, name) : std::nullopt;
+            if (!row)
+                return false; // the catalog is still loading
+            tapRow(table, *row);
+            return true;
+        };
+    };
+    add({kCatalog}, QStringLiteral("tap ") + kFirstProduct, tapProduct(kFirstProduct));
+    add({kCatalog}, QStringLiteral("tap ") + kSecondProduct, tapProduct(kSecondProduct));
+    add({kKeypad}, QStringLiteral("type ") + kTypedInAmount + QStringLiteral(" on the keypad"),
+        [this](ViewController* main) { return typeOnKeypad(main, kTypedInAmount); });
+    add({kKeypad}, QStringLiteral("describe the typed-in line"),
+        [this](ViewController* main) { return typeDescription(main, kTypedInDescription); });
+    add(
+        {kKeypad}, QStringLiteral("close the typed-in line with \"+\""),
+        [](ViewController* main) { return tapButton(viewOf(main), QStringLiteral("addButton")); },
+        QStringLiteral("keypad line"));
+    add({kKeypad}, QStringLiteral("open the cart"), [this](ViewController* main) {
+        seen_.insert(QStringLiteral("summary"), labelText(main->view(), "summaryLabel"));
+        return tapButton(main->view(), QStringLiteral("cartButton"));
+    });
+
+    // One line edit: edit mode, the line checked, its editor opened.
+    const auto edit = [this](const QString& line, const QString& button) {
+        add({QStringLiteral("cart")}, QStringLiteral("turn on edit mode"),
+            [](ViewController* cart) {
+                // Back from an editor, the cart may still be in edit mode.
+                NavigationController* navigation = cart->navigationController();
+                return tapBarButton(cart, QStringLiteral("editButton")) ||
+                       (navigation && buttonIn(navigation->navigationBar(),
+                                               QStringLiteral("doneButton")) != nullptr);
+            });
+        add({QStringLiteral("cart")}, QStringLiteral("check the line ") + line,
+            [this, line](ViewController* cart) { return checkRow(cart, line); });
+        add(
+            {QStringLiteral("cart")}, QStringLiteral("tap ") + button,
+            [button](ViewController* cart) { return tapButton(cart->view(), button); },
+            QStringLiteral("cart checked"));
+    };
+    edit(kFirstProduct, QStringLiteral("modifyItemButton"));
+    for (int i = 0; i < 2; ++i)
+        add({QStringLiteral("quantity")}, QStringLiteral("tap \"+\""), [](ViewController* editor) {
+            return tapButton(editor->view(), QStringLiteral("plusButton"));
+        });
+    add(
+        {QStringLiteral("quantity")}, QStringLiteral("tap \"Listo\""),
+        [](ViewController* editor) { return tapBarButton(editor, tx("GlobalTexts", "done")); },
+        QStringLiteral("quantity changed"));
+    edit(kSecondProduct, QStringLiteral("discountItemButton"));
+    add({QStringLiteral("discount")}, QStringLiteral("type a discount of ") + kDiscountDigits + "%",
+        [](ViewController* editor) {
+            QWidget* pad = editor->view()->findChild<QWidget*>(QStringLiteral("digitButtons"));
+            for (QChar digit : kDiscountDigits)
+                if (!tapButton(pad, QString(digit)))
+                    return false;
+            return true;
+        });
+    add(
+        {QStringLiteral("discount")}, QStringLiteral("tap \"Listo\""),
+        [](ViewController* editor) { return tapBarButton(editor, tx("GlobalTexts", "done")); },
+        QStringLiteral("discount typed"));
+    edit(kTypedInDescription, QStringLiteral("modifyItemButton"));
+    add({QStringLiteral("typed-in line")},
+        QStringLiteral("change the amount to ") + kTypedInNewAmount,
+        [this](ViewController* editor) { return editTypedInLine(editor); });
+    add(
+        {QStringLiteral("typed-in line")}, QStringLiteral("tap \"Listo\""),
+        [](ViewController* editor) {
+            return tapBarButton(editor, tx("GlobalTexts", "done")) ||
+                   tapButton(editor->view(), tx("GlobalTexts", "done"));
+        },
+        QStringLiteral("typed-in line changed"));
+    add(
+        {QStringLiteral("cart")}, QStringLiteral("tap \"Cobrar\" in the cart"),
+        [this](ViewController* cart) {
+            auto* table = cart->view()->findChild<TableView*>(QStringLiteral("salesTable"));
+            if (!table)
+                return false;
+            QStringList lines;
+            for (const IndexPath& path : rowsOf(table))
+                lines << rowText(table, path);
+            seen_.insert(QStringLiteral("cartLines"), lines);
+            seen_.insert(QStringLiteral("cartTotal"), labelText(cart->view(), "total"));
+            return tapButton(cart->view(), QStringLiteral("confirmButton"));
+        },
+        QStringLiteral("cart edited"));
+    add({QStringLiteral("payment method")}, QStringLiteral("pick the cash row"),
+        [this](ViewController* screen) { return pickPaymentRow(screen); });
+}
+
+void AppRoadAutopilot::planEnd() {
+    const QString form = QStringLiteral("receipt form");
+    if (script_.receipt.isEmpty()) {
+        add(
+            {form}, QStringLiteral("skip the receipt"),
+            [](ViewController* screen) {
+                return tapBarButton(screen, tx("SendReceiptList", "ommit"));
+            },
+            {}, true);
+    } else {
+        add(
+            {form}, QStringLiteral("type the receipt address ") + script_.receipt,
+            [this](ViewController* screen) { return fillReceipt(screen); }, {}, true);
+        add(
+            {form}, QStringLiteral("tap \"Enviar\""),
+            [](ViewController* screen) { return tapBarButton(screen, tx("GlobalTexts", "send")); },
+            QStringLiteral("receipt form filled"), true);
+    }
+    add({QStringLiteral("result")}, QStringLiteral("tap \"Nuevo cobro\""),
+        [this](ViewController* screen) { return readResult(screen); });
+    add({kKeypad}, QStringLiteral("read the keypad"), [this](ViewController* main) {
+        auto* field = viewOf(main)->findChild<QLineEdit*>(QStringLiteral("saleCostTotalField"));
+        if (!field)
+            return false;
+        seen_.insert(QStringLiteral("keypadAfter"), field->text());
+        seen_.insert(QStringLiteral("summaryAfter"), labelText(main->view(), "summaryLabel"));
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- the walk
+
+ViewController* AppRoadAutopilot::front() const {
+    ViewController* screen = window_ ? window_->topViewController() : nullptr;
+    for (int depth = 0; screen && depth < 8; ++depth) {
+        if (auto* sliding = qobject_cast<SlidingViewController*>(screen))
+            screen = sliding->topViewController();
+        else if (auto* navigation = qobject_cast<NavigationController*>(screen))
+            screen = navigation->topViewController();
+        else
+            break;
+    }
+    return screen;
+}
+
+QString AppRoadAutopilot::nameOf(ViewController* screen) const {
+    if (auto* tabs = qobject_cast<TabBarController*>(screen)) {
+        ViewController* tab = tabs->selectedViewController();
+        const QLatin1StringView kind(tab ? tab->metaObject()->className() : "");
+        if (kind == QLatin1StringView("ManualInputViewController"))
+            return kKeypad;
+        if (kind == QLatin1StringView("CatalogInputBigController"))
+            return kCatalog;
+        return QStringLiteral("main view");
+    }
+    if (screen->storyboardIdentifier() == QLatin1String("EditFreeItem"))
+        return QStringLiteral("typed-in line");
+    const QString kind = QString::fromLatin1(screen->metaObject()->className());
+    if (const auto it = screenNames().constFind(kind); it != screenNames().constEnd())
+        return *it;
+    return screen->storyboardIdentifier().isEmpty() ? kind : screen->storyboardIdentifier();
+}
+
+// The step to take on this screen: the next one, or a later one when only optional steps lie
+// between; -1 when none is for this screen.
+int AppRoadAutopilot::stepFor(const QString& screen) const {
+    for (qsizetype i = next_; i < steps_.size(); ++i) {
+        if (steps_.at(i).screens.contains(screen))
+            return int(i);
+        if (!steps_.at(i).optional)
+            break;
+    }
+    return -1;
+}
+
+void AppRoadAutopilot::tick() {
+    if (finished_)
+        return;
+    const qint64 now = clock_.elapsed();
+    if (now > kGiveUpMs) {
+        fail(QStringLiteral("the walk did not end in %1 s").arg(kGiveUpMs / 1000));
+        return;
+    }
+    ViewController* screen = front();
+    if (!screen)
+        return;
+    const QString name = nameOf(screen);
+    if (screen != visit_ || name != visitName_) {
+        visit_ = screen;
+        visitName_ = name;
+        visitSinceMs_ = now;
+        waitingSinceMs_ = now;
+        actsOnVisit_ = 0;
+        pictured_ = false;
+        if (name != QLatin1String("alert")) {
+            if (screens_.isEmpty() || screens_.constLast() != name)
+                screens_.append(name);
+            if (++visits_[name] > kMaxVisits)
+                fail(QStringLiteral("%1 came up %2 times; the walk goes round in circles")
+                         .arg(name)
+                         .arg(visits_[name]));
+        }
+        return;
+    }
+    // Still for the dwell time, shown and not waiting on its loading overlay.
+    if (now - std::max(visitSinceMs_, lastActMs_) < kDwellMs || !screen->isVisible() ||
+        screen->isDisplayingActivityIndicator()) {
+        if (now - waitingSinceMs_ > kPatienceMs)
+            fail(QStringLiteral("%1 keeps loading for %2 s").arg(name).arg(kPatienceMs / 1000));
+        return;
+    }
+    if (!pictured_) {
+        pictured_ = true;
+        picture(name);
+    }
+
+    const int index = stepFor(name);
+    bool acted = false;
+    if (index >= 0) {
+        const Step& step = steps_.at(index);
+        if (!step.picture.isEmpty() && picturedStep_ != index) {
+            picturedStep_ = index;
+            picture(step.picture);
+        }
+        if (step.act(screen)) {
+            say(QStringLiteral("done on %1: %2").arg(name, step.what));
+            next_ = index + 1;
+            acted = true;
+        }
+    } else {
+        acted = onTheWay(name, screen);
+    }
+    if (finished_)
+        return;
+    if (acted) {
+        lastActMs_ = clock_.elapsed();
+        waitingSinceMs_ = lastActMs_;
+        if (++actsOnVisit_ > kMaxActsOnScreen) {
+            fail(QStringLiteral("%1 does not move on after %2 acts").arg(name).arg(actsOnVisit_));
+            return;
+        }
+        if (next_ >= steps_.size())
+            finish();
+        return;
+    }
+    if (now - waitingSinceMs_ > kPatienceMs)
+        fail(QStringLiteral("nothing happens on %1 for %2 s while the walk waits to %3 (on %4)")
+                 .arg(name)
+                 .arg(kPatienceMs / 1000)
+                 .arg(steps_.at(next_).what, steps_.at(next_).screens.join(QLatin1String(" or "))));
+}
+
+// The screens between the plan's steps: the walk does what they ask, or waits on them.
+bool AppRoadAutopilot::onTheWay(const QString& name, ViewController* screen) {
+    const QStringList wanted = next_ < steps_.size() ? steps_.at(next_).screens : QStringList();
+    if (name == QLatin1String("alert"))
+        return answerAlert(screen);
+    if (name == kCatalog && wanted.contains(kKeypad))
+        return tapTab(screen, tx("GlobalTexts", "keyboard"));
+    if (name == kKeypad && wanted.contains(kCatalog))
+        return tapTab(screen, tx("GlobalTexts", "catalog"));
+    if (name == QLatin1String("issuer") || name == QLatin1String("installments"))
+        return pickInstallments(screen);
+    if (name == QLatin1String("installment count"))
+        return typeCount(screen);
+    if (name == QLatin1String("signature"))
+        return sign(screen);
+    // The splash, the card-reading screen and the screens waiting on the back end: wait.
+    return false;
+}
+
+void AppRoadAutopilot::picture(const QString& name) {
+    if (script_.screenshots.isEmpty())
+        return;
+    QString file = name;
+    file.replace(QLatin1Char(' '), QLatin1Char('-'));
+    saveWindowPicture(
+        window_,
+        QDir(script_.screenshots)
+            .filePath(
+                QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(file)));
+}
+
+QVariantMap AppRoadAutopilot::outcome() const {
+    QVariantMap result = seen_;
+    result.insert(QStringLiteral("road"),
+                  script_.cart ? QStringLiteral("cart") : QStringLiteral("sale"));
+    result.insert(QStringLiteral("screens"), screens_);
+    result.insert(QStringLiteral("screenshots"), script_.screenshots);
+    if (!alerts_.isEmpty())
+        result.insert(QStringLiteral("alerts"), alerts_);
+    const QVariantMap record = lastSaleRecord();
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}
+
+void AppRoadAutopilot::fail(const QString& why) {
+    if (finished_)
+        return;
+    finished_ = true;
+    ticker_.stop();
+    say(QStringLiteral("gives up: ") + why);
+    if (visit_)
+        picture(QStringLiteral("stuck ") + visitName_);
+    QVariantMap result = outcome();
+    result.insert(QStringLiteral("autopilot"), why);
+    result.insert(QStringLiteral("stoppedAt"), visitName_);
+    if (next_ < steps_.size())
+        result.insert(QStringLiteral("nextStep"), steps_.at(next_).what);
+    const auto done = done_;
+    deleteLater();
+    done(result, false);
+}
+
+void AppRoadAutopilot::finish() {
+    finished_ = true;
+    ticker_.stop();
+    QVariantMap result = outcome();
+    // The next sale starts from nothing: the keypad shows zero.
+    static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+    const QString keypad = seen_.value(QStringLiteral("keypadAfter")).toString();
+    const bool zero = !keypad.isEmpty() && !keypad.contains(nonZero);
+    if (!zero)
+        result.insert(QStringLiteral("autopilot"),
+                      QStringLiteral("the keypad shows \"%1\" after \"Nuevo cobro\"").arg(keypad));
+    say(zero ? QStringLiteral("the keypad shows %1 again; the walk ends").arg(keypad)
+             : result.value(QStringLiteral("autopilot")).toString());
+    const auto done = done_;
+    deleteLater();
+    done(result, zero);
+}
+
+// ---------------------------------------------------------------- acts
+
+bool AppRoadAutopilot::tapTab(ViewController* tabs, const QString& title) {
+    return tapButton(tabs->view(), title);
+}
+
+bool AppRoadAutopilot::typeOnKeypad(ViewController* main, const QString& amount) {
+    QWidget* keypad = viewOf(main);
+    const QString digits = centDigits(amount);
+    for (QChar digit : digits)
+        if (!buttonIn(keypad, QString(digit)))
+            return false;
+    say(QStringLiteral("types %1 on the keypad").arg(digits));
+    for (QChar digit : digits)
+        buttonIn(keypad, QString(digit))->click();
+    return true;
+}
+
+bool AppRoadAutopilot::typeDescription(ViewController* main, const QString& text) {
+    auto* field = viewOf(main)->findChild<TextField*>(QStringLiteral("itemDescriptionField"));
+    if (!field || !field->isVisible())
+        return false;
+    say(QStringLiteral("types the description \"%1\"").arg(text));
+    field->becomeFirstResponder();
+    field->insertText(text);
+    pressReturn(field);
+    return true;
+}
+
+// On the payment-method screen: the cash row, the institution asked for, or the first card row.
+bool AppRoadAutopilot::pickPaymentRow(ViewController* screen) {
+    auto* table = screen->view()->findChild<TableView*>(QStringLiteral("paymentMethodsTable"));
+    if (!table)
+        return false;
+    const QStringList cash{QStringLiteral("Efectivo"), QStringLiteral("Cash")};
+    const QStringList notCard = cash + QStringList{QStringLiteral("Link de pago")};
+    for (const IndexPath& path : rowsOf(table)) {
+        QWidget* cell = table->cellForRowAtIndexPath(path);
+        auto* label = cell ? cell->findChild<QLabel*>(QStringLiteral("creditCardTitle")) : nullptr;
+        const QString title = label ? label->text() : rowText(table, path);
+        const bool pick =
+            script_.cart || script_.pay == QLatin1String("cash") ? cash.contains(title)
+            : script_.institution.isEmpty() ? !title.isEmpty() && !notCard.contains(title)
+                                            : title == script_.institution;
+        if (pick) {
+            tapRow(table, path);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The issuer list, the plan picker, the plain list and the choice after the read: the row
+// naming the count asked for ("3 pagos", "6 cuotas"), else the first row.
+bool AppRoadAutopilot::pickInstallments(ViewController* screen) {
+    auto* table = screen->view()->findChild<TableView*>(QStringLiteral("tableView"));
+    if (!table)
+        return false;
+    const QRegularExpression asked(
+        QStringLiteral("^%1 (pago|pagos|cuota|cuotas)\\b").arg(std::max(1, script_.plan)));
+    std::optional<IndexPath> first;
+    for (const IndexPath& path : rowsOf(table)) {
+        const QString text = rowText(table, path);
+        if (text.isEmpty())
+            continue;
+        if (!first)
+            first = path;
+        if (script_.plan > 0 && asked.match(text).hasMatch()) {
+            tapRow(table, path);
+            return true;
+        }
+    }
+    if (!first)
+        return false;
+    tapRow(table, *first);
+    return true;
+}
+
+bool AppRoadAutopilot::typeCount(ViewController* screen) {
+    auto* field = screen->view()->findChild<TextField*>(QStringLiteral("textField"));
+    if (!field)
+        return false;
+    const QString count = QString::number(std::max(1, script_.plan));
+    say(QStringLiteral("types the count %1").arg(count));
+    field->becomeFirstResponder();
+    field->insertText(count);
+    return tapButton(screen->view(), QStringLiteral("continueButton"));
+}
+
+// A wavy stroke across the pad, one sample every 12 ms; on the next look, "Continuar" once.
+bool AppRoadAutopilot::sign(ViewController* screen) {
+    // The pad of the signature screen, or of the tip-and-signature screen.
+    QWidget* pad = nullptr;
+    for (const char* name : {"signatureContainerView", "signatureView"})
+        if (auto* view = screen->view()->findChild<QWidget*>(QString::fromLatin1(name));
+            view && view->isVisible())
+            pad = view;
+    if (!pad)
+        return false;
+    // Signed and sent once: the screen moves on by itself.
+    if (signatureSent_)
+        return false;
+    if (seen_.value(QStringLiteral("signed")).toBool()) {
+        picture(QStringLiteral("signature signed"));
+        signatureSent_ = tapButton(screen->view(), QStringLiteral("continueButton"));
+        return signatureSent_;
+    }
+    say(QStringLiteral("signs on the pad"));
+    const double w = pad->width(), h = pad->height();
+    ulong ms = 1000;
+    for (int i = 0; i <= 40; ++i) {
+        const double t = i / 40.0;
+        const QPointF at(w * (0.1 + 0.7 * t), h * (0.5 - 0.25 * std::sin(t * 9.0)));
+        mouse(pad, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at, ms += 12);
+    }
+    mouse(pad, QEvent::MouseButtonRelease, QPointF(w * 0.8, h * 0.5), ms);
+    seen_.insert(QStringLiteral("signed"), true);
+    return true;
+}
+
+bool AppRoadAutopilot::fillReceipt(ViewController* screen) {
+    auto* email = screen->view()->findChild<TextField*>(QStringLiteral("emailAddress"));
+    auto* name = screen->view()->findChild<TextField*>(QStringLiteral("firstName"));
+    if (!email)
+        return false;
+    if (name && name->isVisible() && name->text().trimmed().isEmpty()) {
+        say(QStringLiteral("types the buyer's name %1").arg(kBuyerName));
+        name->becomeFirstResponder();
+        name->insertText(kBuyerName);
+    }
+    say(QStringLiteral("types the receipt address %1").arg(script_.receipt));
+    email->becomeFirstResponder();
+    email->setText(QString());
+    email->insertText(script_.receipt);
+    return true;
+}
+
+bool AppRoadAutopilot::readResult(ViewController* screen) {
+    QWidget* view = screen->view();
+    seen_.insert(QStringLiteral("collected"), labelText(view, "paymentAmount"));
+    auto* sent = view->findChild<QLabel*>(QStringLiteral("receiptSent"));
+    seen_.insert(QStringLiteral("receiptSent"), sent && sent->isVisible());
+    return tapButton(view, tx("PaymentDone", "newPayment")) ||
+           tapButton(view, QStringLiteral("continueButton"));
+}
+
+bool AppRoadAutopilot::checkRow(ViewController* cart, const QString& text) {
+    auto* table = cart->view()->findChild<TableView*>(QStringLiteral("salesTable"));
+    const std::optional<IndexPath> row = table ? rowShowing(table, text) : std::nullopt;
+    if (!row)
+        return false;
+    tapRow(table, *row);
+    return true;
+}
+
+// The typed-in line's editor: its amount cleared and the new one typed on its digit keys.
+bool AppRoadAutopilot::editTypedInLine(ViewController* editor) {
+    QWidget* view = editor->view();
+    const QString digits = centDigits(kTypedInNewAmount);
+    for (QChar digit : digits)
+        if (!buttonIn(view, QString(digit)))
+            return false;
+    if (!tapButton(view, QStringLiteral("C")))
+        for (int i = 0; i < 12 && buttonIn(view, QStringLiteral("eraseButton")); ++i)
+            buttonIn(view, QStringLiteral("eraseButton"))->click();
+    say(QStringLiteral("types %1").arg(digits));
+    for (QChar digit : digits)
+        buttonIn(view, QString(digit))->click();
+    return true;
+}
+
+// A person reads the message and answers with the last button (the cancel-style one).
+bool AppRoadAutopilot::answerAlert(ViewController* screen) {
+    QString message;
+    QString button;
+    if (auto* alert = qobject_cast<SystemAlert*>(screen)) {
+        message = alert->message();
+        if (!alert->actions().isEmpty())
+            button = alert->actions().constLast()->title();
+    } else if (auto* alert = qobject_cast<AlertController*>(screen)) {
+        message = alert->message();
+        if (!alert->actions().isEmpty())
+            button = alert->actions().constLast()->title();
+    }
+    if (++alertsSeen_[message] == 1) {
+        say(QStringLiteral("alert: ") + message);
+        alerts_.append(message);
+    } else if (alertsSeen_[message] > 3) {
+        fail(QStringLiteral("the alert \"%1\" keeps coming back").arg(message));
+        return false;
+    }
+    if (button.isEmpty())
+        return false;
+    say(QStringLiteral("answers \"%1\"").arg(button));
+    if (auto* alert = qobject_cast<SystemAlert*>(screen))
+        return alert->tapButtonWithTitle(button);
+    return qobject_cast<AlertController*>(screen)->tapActionWithTitle(button);
+}

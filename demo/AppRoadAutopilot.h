@@ -1,0 +1,119 @@
+#pragma once
+
+#include <TarvelloSDK/TarvelloSDK.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <functional>
+
+class ViewController;
+class Window;
+
+// Plays a merchant through a sale in the merchant application, from the login screen on. It
+// looks at the screen in front and acts only on what a person sees there: visible texts and
+// outlet names (taps on buttons, tabs and table rows, typing in fields, a stroke on the
+// signature pad). It walks a plan of steps, each bound to a screen; on the screens in between
+// (issuer and installment lists, the card-reading screen, the signature pad, alerts) it does
+// what they ask. It saves a PNG of every screen it passes.
+//
+// The sale road types an amount on the keypad tab, taps "Cobrar", pays cash or with the card on
+// the simulated reader, signs when asked, sends the receipt to a typed address or skips it,
+// taps "Nuevo cobro" on the result screen and reads the keypad again. The cart road adds two
+// catalog products and a typed-in line, changes a quantity and a discount in the cart, edits the
+// typed-in line and pays cash.
+//
+// The completion gets {"road", "screens", "saleId", "approved", "collected", "receiptSent",
+// "keypadAfter", ...} and success true when the keypad shows zero again; when the walk gets stuck
+// or runs out of time, {"autopilot": why, "stoppedAt", "screens", ...} and success false.
+class AppRoadAutopilot : public QObject {
+public:
+    struct Script {
+        bool cart = false; // the cart road, else the sale road
+        QString email;     // the merchant who logs in
+        QString password;
+        QString amount;      // sale: the amount typed on the keypad ("300" or "12.50")
+        QString pay;         // sale: "cash" or "card"
+        QString institution; // card: the payment-method row to pick (empty: the first card row)
+        int plan = 0;        // card: the installment count to pick (0: the first offered)
+        QString receipt;     // the receipt's address; empty: the receipt is skipped
+        QString screenshots; // folder of the PNGs
+    };
+
+    AppRoadAutopilot(Window* window, Script script, TarvelloSDK::Completion done,
+                     QObject* parent = nullptr);
+
+    void start();
+
+private:
+    using Act = std::function<bool(ViewController*)>;
+    struct Step {
+        QStringList screens; // the screens it acts on
+        QString what;        // for the narration and a stop
+        Act act;             // false: not possible yet on this screen
+        QString picture;     // a picture of the screen before acting, named so (empty: none)
+        bool optional = false;
+    };
+
+    void add(const QStringList& screens, const QString& what, Act act, const QString& picture = {},
+             bool optional = false);
+    void planLogin();
+    void planSaleRoad();
+    void planCartRoad();
+    void planEnd();
+
+    void tick();
+    ViewController* front() const;
+    QString nameOf(ViewController* screen) const;
+    int stepFor(const QString& screen) const;
+    bool onTheWay(const QString& name, ViewController* screen);
+    void picture(const QString& name);
+    void fail(const QString& why);
+    void finish();
+    QVariantMap outcome() const;
+
+    // What a person does on the screens.
+    bool tapTab(ViewController* tabs, const QString& title);
+    bool typeOnKeypad(ViewController* screen, const QString& amount);
+    bool typeDescription(ViewController* screen, const QString& text);
+    bool pickPaymentRow(ViewController* screen);
+    bool pickInstallments(ViewController* screen);
+    bool typeCount(ViewController* screen);
+    bool sign(ViewController* screen);
+    bool fillReceipt(ViewController* screen);
+    bool readResult(ViewController* screen);
+    bool checkRow(ViewController* screen, const QString& text);
+    bool editTypedInLine(ViewController* screen);
+    bool answerAlert(ViewController* screen);
+
+    QPointer<Window> window_;
+    Script script_;
+    TarvelloSDK::Completion done_;
+    QList<Step> steps_;
+    qsizetype next_ = 0;
+    qsizetype picturedStep_ = -1;
+
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    QPointer<ViewController> visit_;
+    QString visitName_;
+    qint64 visitSinceMs_ = 0;
+    qint64 lastActMs_ = 0;
+    qint64 waitingSinceMs_ = 0;
+    int actsOnVisit_ = 0;
+    bool pictured_ = false;
+    QHash<QString, int> visits_;
+    QHash<QString, int> alertsSeen_;
+    int shots_ = 0;
+
+    QStringList screens_;
+    QStringList alerts_;
+    QVariantMap seen_; // what the screens showed on the way (result texts, cart lines, ...)
+    bool signatureSent_ = false;
+    bool finished_ = false;
+};

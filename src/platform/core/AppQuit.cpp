@@ -1,0 +1,107 @@
+#include "platform/core/AppQuit.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace AppQuit {
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Cancellation*> live;
+    std::atomic<quint64> generation{0};
+    std::atomic<bool> closing{false};
+    // The application whose quit is watched, until it is gone: while it is being destroyed it
+    // stays watched (and closing), however late a worker asks.
+    QPointer<QCoreApplication> watched;
+
+    static Registry& shared() {
+        static Registry registry;
+        return registry;
+    }
+
+    // One quit step: every live cancellation runs, and work noted before it is stale.
+    void step(bool destroyed) {
+        std::lock_guard guard(lock);
+        ++generation;
+        if (destroyed)
+            closing = true;
+        for (Cancellation* cancellation : live)
+            cancel(*cancellation);
+    }
+
+    static void cancel(Cancellation& cancellation) {
+        if (!cancellation.cancelled_.exchange(true) && cancellation.cancel_)
+            cancellation.cancel_();
+    }
+};
+
+namespace {
+
+void mainLoopEnded() {
+    Registry::shared().step(false);
+}
+
+// A post routine: runs first thing in the application's destructor (QGuiApplication's in a GUI
+// application), before it waits for the global thread pool and stops delivering events.
+void applicationDestroyed() {
+    Registry::shared().step(true);
+}
+
+} // namespace
+
+void watch() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    Registry& registry = Registry::shared();
+    std::lock_guard guard(registry.lock);
+    if (registry.watched == app)
+        return;
+    registry.watched = app;
+    registry.closing = false;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &mainLoopEnded,
+                     Qt::DirectConnection);
+    qAddPostRoutine(&applicationDestroyed);
+}
+
+quint64 generation() {
+    return Registry::shared().generation.load();
+}
+
+bool closing() {
+    return Registry::shared().closing.load();
+}
+
+bool unlessQuitSince(quint64 since, const std::function<void()>& deliver) {
+    Registry& registry = Registry::shared();
+    std::lock_guard guard(registry.lock);
+    if (registry.generation.load() != since || !QCoreApplication::instance())
+        return false;
+    deliver();
+    return true;
+}
+
+Cancellation::Cancellation(std::function<void()> cancel)
+    : cancel_(std::move(cancel)) {
+    watch();
+    Registry& registry = Registry::shared();
+    std::lock_guard guard(registry.lock);
+    if (registry.closing.load()) {
+        Registry::cancel(*this);
+        return;
+    }
+    registry.live.push_back(this);
+}
+
+Cancellation::~Cancellation() {
+    Registry& registry = Registry::shared();
+    std::lock_guard guard(registry.lock);
+    registry.live.erase(std::remove(registry.live.begin(), registry.live.end(), this),
+                        registry.live.end());
+}
+
+} // namespace AppQuit
