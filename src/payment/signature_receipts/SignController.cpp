@@ -537,7 +537,7 @@ void SignController::stopTutorialTimer() {
     tutorialTimer_ = 0;
 }
 
-QPoint SignController::hintOrigin(int x, int y) const {
+QPoint SignController::hintOrigin(int x, int y) {
     // A bubble is never pushed past the screen's left or right edge.
     return QPoint(std::clamp(x, 0, std::max(0, view()->width() - TutorialHint::kWidth)), y);
 }
