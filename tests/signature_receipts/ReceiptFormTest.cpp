@@ -217,9 +217,10 @@ TEST_F(ReceiptFormTest, TheEMailGoesWithItsSpacesAsCommas) {
 }
 
 TEST_F(ReceiptFormTest, TheKeyboardBarWalksTheFieldsInOrder) {
-    SendReceiptDataController* form =
-        open(Sale::init(),
-             QVariantMap{{"buyerId", "7"}, {"fullName", "Ana Diaz"}, {"email", "ana@mail.com"}});
+    SendReceiptDataController* form = open(Sale::init(), QVariantMap{{"buyerId", "7"},
+                                                                     {"fullName", "Ana Diaz"},
+                                                                     {"email", "ana@mail.com"},
+                                                                     {"countryId", "3"}});
     waitForCountries();
     EXPECT_FALSE(form->isScrollEnabled());
     // The compact form: the e-mail, then the name, which ends it.

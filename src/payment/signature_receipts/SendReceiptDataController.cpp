@@ -23,6 +23,7 @@
 #include "ui_kit/texts/Language.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -76,6 +77,8 @@ QWidget* SendReceiptDataController::loadView() {
     scrollView_->setObjectName(QStringLiteral("scrollView"));
     scrollView_->setWidgetResizable(true);
     scrollView_->setFrameShape(QFrame::NoFrame);
+    // A tap on the form's background reaches it with the field still being edited.
+    scrollView_->setFocusPolicy(Qt::NoFocus);
     rootColumn->addWidget(scrollView_, 1);
     auto* itemsView = new QWidget();
     itemsView->setObjectName(QStringLiteral("itemsView"));
@@ -219,7 +222,8 @@ QWidget* SendReceiptDataController::loadView() {
     connect(previousButton_, &QPushButton::clicked, this, [this] { previousField(); });
     connect(nextButton_, &QPushButton::clicked, this, [this] { nextField(); });
     itemsView->installEventFilter(this);
-    scrollView_->viewport()->installEventFilter(this);
+    scrollViewport_ = scrollView_->viewport();
+    scrollViewport_->installEventFilter(this);
     connect(hideMoreInfoButton_, &QPushButton::clicked, this, [this] { showMoreInfo(); });
     connect(selectBuyerButton_, &QPushButton::clicked, this, [this] { chooseBuyer(); });
     connect(userPictureButton_, &QPushButton::clicked, this, [this] { addPicture(); });
@@ -368,10 +372,9 @@ void SendReceiptDataController::setScrollEnabled(bool enabled) {
 
 bool SendReceiptDataController::eventFilter(QObject* watched, QEvent* event) {
     // A press that no control of the form took lands on its background.
-    if (watched == itemsView_ && event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseButtonPress && watched == itemsView_.data())
         backgroundTouched();
-    else if (scrollView_ && watched == scrollView_->viewport() && event->type() == QEvent::Wheel &&
-             !scrollEnabled_)
+    else if (event->type() == QEvent::Wheel && !scrollEnabled_ && watched == scrollViewport_.data())
         return true;
     return ViewController::eventFilter(watched, event);
 }

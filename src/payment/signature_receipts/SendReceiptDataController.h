@@ -166,6 +166,7 @@ private:
     QPointer<QWidget> itemsView_;
 
     QPointer<QScrollArea> scrollView_;
+    QPointer<QWidget> scrollViewport_;
     QPointer<QLabel> headerLabel_;
     QPointer<QPushButton> selectBuyerButton_;
     QPointer<QWidget> fieldsView_;
