@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -73,6 +74,9 @@ QWidget* SendReceiptListController::loadView() {
     connect(searchBar_, &QLineEdit::textChanged, this,
             [this](const QString& text) { searchBarTextDidChange(text); });
     connect(searchBar_, &QLineEdit::returnPressed, this,
+            [this] { searchBarSearchButtonClicked(); });
+    // Scrolling the list puts the keyboard away too.
+    connect(tableView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { searchBarSearchButtonClicked(); });
     return root;
 }
