@@ -1,5 +1,6 @@
 #include "AppRoadAutopilot.h"
 
+#include "SigningAutopilot.h"
 #include "WindowPicture.h"
 
 #include "api/APIController.h"
@@ -202,15 +203,6 @@ std::optional<IndexPath> rowShowing(TableView* table, const QString& name) {
 void tapRow(TableView* table, IndexPath path) {
     say(QStringLiteral("taps the row \"%1\"").arg(rowText(table, path)));
     table->tapRowAtIndexPath(path);
-}
-
-void mouse(QWidget* pad, QEvent::Type type, const QPointF& at, ulong ms) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, at, pad->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    event.setTimestamp(ms);
-    QCoreApplication::sendEvent(pad, &event);
 }
 
 void pressReturn(QWidget* field) {
@@ -747,14 +739,7 @@ bool AppRoadAutopilot::sign(ViewController* screen) {
         return signatureSent_;
     }
     say(QStringLiteral("signs on the pad"));
-    const double w = pad->width(), h = pad->height();
-    ulong ms = 1000;
-    for (int i = 0; i <= 40; ++i) {
-        const double t = i / 40.0;
-        const QPointF at(w * (0.1 + 0.7 * t), h * (0.5 - 0.25 * std::sin(t * 9.0)));
-        mouse(pad, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at, ms += 12);
-    }
-    mouse(pad, QEvent::MouseButtonRelease, QPointF(w * 0.8, h * 0.5), ms);
+    drawSignature(pad);
     seen_.insert(QStringLiteral("signed"), true);
     return true;
 }
