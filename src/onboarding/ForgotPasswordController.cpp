@@ -96,8 +96,8 @@ void ForgotPasswordController::viewDidLoad() {
     passTitle_->setText(resetText("Login", "forgotPasswordLabel"));
     cancelButton_->setText(resetText("ForgotPassword", "cancel"));
     sendButton_->setText(resetText("GlobalTexts", "send"));
-    sendButton_->setStyleSheet(
-        QStringLiteral("color: %1; border: none;").arg(CatalogLook::mainColor().name()));
+    sendButton_->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 4px;")
+                                   .arg(CatalogLook::mainColor().name()));
     headerLabel_->setStyleSheet(QStringLiteral("color: rgb(51,51,51);"));
     emailAddress_->setText(tmpEmail_);
     checkCredentials();
