@@ -4,6 +4,7 @@
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ QWidget* ForgotPasswordController::loadView() {
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setFlat(true);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelForgotPassword(); });
-    passTitle_ = new QLabel(topArea_);
+    passTitle_ = new ElidingLabel(topArea_);
     passTitle_->setObjectName(QStringLiteral("passTitle"));
     passTitle_->setAlignment(Qt::AlignCenter);
     sendButton_ = new QPushButton(topArea_);
