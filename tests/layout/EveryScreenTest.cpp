@@ -113,18 +113,11 @@ bool stillToMend(const QString& line) {
         "DSpread_Pinpad_Contactless/DSpreadPinpadContactless ",
         "Inputs/SingleInputViewController ",
         "Inputs/SingleInputViewControllerNavigation ",
-        "Login/ActivationScreen ",
-        "Login/ForgotPassword ",
-        "Login/InitialSlidingViewController ",
         "Login/SplashScreen ",
-        "Payment/BuyerAddressController ",
         "Payment/Device ",
         "Payment/PinController ",
         "PaymentIpad/saleSplitController ",
-        "Sale/InputTabBarViewController ",
         "Signature/SignController ",
-        "Signature/SignatureViewController ",
-        "VirtualAccount/VirtualAccountTabBarViewController ",
     };
     return std::any_of(screens.begin(), screens.end(),
                        [&](const QString& screen) { return line.startsWith(screen); });
