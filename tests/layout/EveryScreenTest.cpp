@@ -106,13 +106,9 @@ void deviceHelpPages(ViewController* screen, const std::function<void(QString)>&
 // screen leaves the list when it is mended; any other screen fails on its first offence.
 bool stillToMend(const QString& line) {
     static const QStringList screens{
-        "BuyReader/BuyReaderDetailsController ",
-        "BuyReader/BuyReaderWithCardController ",
-        "Configuration/ConfigurationMain ",
         "DSpread_Pinpad_Contactless/DSpreadPinpadContactless ",
         "Payment/Device ",
         "Payment/PinController ",
-        "PaymentIpad/saleSplitController ",
     };
     return std::any_of(screens.begin(), screens.end(),
                        [&](const QString& screen) { return line.startsWith(screen); });
