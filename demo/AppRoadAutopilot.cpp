@@ -10,6 +10,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "ui_kit/AlertController.h"
@@ -775,16 +776,35 @@ bool AppRoadAutopilot::fillReceipt(ViewController* screen) {
     return true;
 }
 
+namespace {
+
+// Drawn in full: shown, and neither it nor a view around it on the screen is faded or fading.
+bool fullyShown(const QWidget* widget, const QWidget* screen) {
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget* view = widget; view; view = view->parentWidget()) {
+        if (View::alpha(view) < 1 || View::targetAlpha(view) < 1)
+            return false;
+        if (view == screen)
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
 // The card-reading screen tells how the read goes (reader found, card in, approved): a picture
-// of each message it shows.
+// of each message it shows, once the message and its overlay have faded in.
 void AppRoadAutopilot::followReader(ViewController* screen) {
     QStringList shown;
     for (const char* name : {"userMessage", "overlayCaption"}) {
         auto* label = screen->view()->findChild<QLabel*>(QString::fromLatin1(name));
-        if (label && label->isVisible() && !label->text().trimmed().isEmpty())
+        if (fullyShown(label, screen->view()) && !label->text().trimmed().isEmpty())
             shown << plain(label->text()).simplified();
     }
-    const QString message = shown.join(QLatin1String(" | ")) + QLatin1Char('.');
+    // Nothing readable while a message or the overlay fades.
+    const QString message =
+        shown.isEmpty() ? QString() : shown.join(QLatin1String(" | ")) + QLatin1Char('.');
     const qint64 now = clock_.elapsed();
     if (message != readerShowing_) {
         readerShowing_ = message;
@@ -793,7 +813,7 @@ void AppRoadAutopilot::followReader(ViewController* screen) {
     }
     // Pictured once the message and its overlay have settled; the first message is in the
     // screen's own picture.
-    if (message == readerMessage_ || now - readerShowingSinceMs_ < kSettleMs)
+    if (message.isEmpty() || message == readerMessage_ || now - readerShowingSinceMs_ < kSettleMs)
         return;
     say(QStringLiteral("the card-reading screen shows \"%1\"").arg(message.chopped(1)));
     if (!readerMessage_.isEmpty())
