@@ -29,9 +29,9 @@ struct PromptOnScreen {
     ViewController* screen = new ViewController();
     ContactlessHost host;
     QPointer<DSpreadPinpadContactless> prompt;
-    PromptOnScreen() {
+    explicit PromptOnScreen(QSize size = QSize(375, 667)) {
         window.setRootViewController(screen);
-        window.widget()->resize(375, 667);
+        window.widget()->resize(size);
         window.makeKeyAndVisible();
         prompt = qobject_cast<DSpreadPinpadContactless*>(
             Storyboard::instantiateInitial(QString(ReaderScreens::contactlessPrompt.storyboard)));
@@ -87,6 +87,36 @@ TEST(ContactlessPrompt, CancelWithoutADelegateDoesNothing) {
     s.prompt->cancelButton()->click();
     EXPECT_TRUE(s.prompt->active());
     EXPECT_EQ(s.host.disabled, 0);
+}
+
+// The reader and the card's whole way stay on the stage at every size; the card's way keeps its
+// full length where there is room for it and shrinks in the same proportion where not.
+TEST(ContactlessPrompt, CardWayStaysOnTheStage) {
+    for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(768, 1024)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        PromptOnScreen s(size);
+        DSpreadPinpadContactless* p = s.prompt;
+        ASSERT_TRUE(p);
+        const QRect stage = p->readerView()->parentWidget()->rect();
+        const QRect reader = p->readerView()->geometry();
+        EXPECT_TRUE(stage.contains(reader));
+        EXPECT_TRUE(stage.contains(p->inFrame()));
+        EXPECT_TRUE(stage.contains(p->outFrame()));
+        EXPECT_EQ(p->inFrame().topLeft(), reader.topLeft() + QPoint(30, -74));
+        const QPoint away = p->outFrame().topLeft() - p->inFrame().topLeft();
+        if (size.width() >= 375)
+            EXPECT_EQ(away, QPoint(200, 80));
+        else
+            EXPECT_EQ(away.y(), away.x() * 80 / 200);
+        EXPECT_GT(away.x(), 100);
+
+        // Mid-slide, a new size moves the card's way with the reader.
+        s.clock->advance(500);
+        s.window.widget()->resize(size.width() + 100, size.height());
+        s.clock->advance(500);
+        EXPECT_EQ(p->cardViewContainer()->geometry(), p->inFrame());
+        EXPECT_TRUE(p->readerView()->parentWidget()->rect().contains(p->outFrame()));
+    }
 }
 
 } // namespace prompt_test

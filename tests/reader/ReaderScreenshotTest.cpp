@@ -163,6 +163,16 @@ TEST(ReaderScreenshots, HelpAlertPromptAndDRD50) {
     }
     const QString promptFile = readerShot("contactless_prompt.png");
     ASSERT_TRUE(composed.save(promptFile));
+    // The same prompt on the small phone, the card on its way in.
+    window.widget()->resize(320, 568);
+    prompt->view()->resize(window.widget()->size());
+    clock->advance(DSpreadPinpadContactless::kCycleMs - 900 + 500);
+    composed = window.widget()->grab();
+    {
+        QPainter painter(&composed);
+        painter.drawPixmap(0, 0, prompt->view()->grab());
+    }
+    ASSERT_TRUE(composed.save(readerShot("contactless_prompt_320.png")));
     prompt->dismissViewControllerAnimated(false);
     clock->advance(1000);
 

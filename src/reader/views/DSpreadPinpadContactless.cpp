@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 DSpreadPinpadContactless::DSpreadPinpadContactless(QObject* parent)
     : ViewController(parent) {}
@@ -71,16 +72,53 @@ QWidget* DSpreadPinpadContactless::loadView() {
     return root;
 }
 
+namespace {
+
+// Where the card rests on the reader, from the reader's corner; and how far away it starts
+// when the stage has room for it.
+constexpr QPoint kOnReader(30, -74);
+constexpr QPoint kAway(200, 80);
+constexpr int kMargin = 16;
+
+} // namespace
+
 void DSpreadPinpadContactless::viewDidLayoutSubviews() {
-    if (!stage_ || !readerView_ || active_)
+    placeOnStage();
+}
+
+void DSpreadPinpadContactless::placeOnStage() {
+    if (!stage_ || !readerView_ || !cardViewContainer_)
         return;
-    // The reader stands centred in the stage, a little below its top.
-    const QRect reader = View::frame(readerView_);
-    const QRect placed((stage_->width() - reader.width()) / 2 - 30,
-                       std::max(90, (stage_->height() - reader.height()) / 2 + 30), reader.width(),
-                       reader.height());
+    const QSize stage = stage_->size();
+    const QSize reader = readerView_->size();
+    const QSize card = cardViewContainer_->size();
+    // The card's way in shrinks with the room beside the reader: the reader, the card on it and
+    // the card at its start side by side stay on the stage.
+    const int onReaderRight = kOnReader.x() + card.width();
+    const int awayX = std::clamp(stage.width() - 2 * kMargin - onReaderRight, 0, int(kAway.x()));
+    const QPoint away(awayX, kAway.y() * awayX / kAway.x());
+    const int groupWidth = std::max(reader.width(), onReaderRight + away.x());
+    // The reader a little left of the middle; where the card's start would then leave the
+    // stage, the reader and the card's way centred together.
+    int x = (stage.width() - reader.width()) / 2 - kOnReader.x();
+    if (x + groupWidth > stage.width() - kMargin)
+        x = std::max(0, (stage.width() - groupWidth) / 2);
+    // The card above the reader and the reader below it, together in the middle.
+    const int above = -kOnReader.y();
+    const int groupHeight = std::max(above + reader.height(), above + away.y() + card.height());
+    const int y = std::max(0, (stage.height() - groupHeight) / 2) + above;
+    const QRect placed(QPoint(x, y), reader);
     View::setFrame(readerView_, placed);
     View::setFrame(readerViewFront_, placed);
+
+    const QRect in(placed.topLeft() + kOnReader, card);
+    const QRect out = in.translated(away);
+    if (active_ && in != inFrame_) {
+        // The room changed mid-cycle: the card and its running slide move with the reader.
+        ViewAnimation::translate(cardViewContainer_, in.topLeft() - inFrame_.topLeft());
+    }
+    inFrame_ = in;
+    outFrame_ = out;
 }
 
 void DSpreadPinpadContactless::viewWillAppear(bool animated) {
@@ -95,11 +133,7 @@ void DSpreadPinpadContactless::viewWillAppear(bool animated) {
 void DSpreadPinpadContactless::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     layoutIfNeeded();
-    const QRect reader = View::frame(readerView_);
-    const QSize size = cardViewContainer_ ? cardViewContainer_->size() : QSize();
-    const QPoint target(reader.x() + 30, reader.y() - 74);
-    inFrame_ = QRect(target, size);
-    outFrame_ = QRect(target + QPoint(200, 80), size);
+    placeOnStage();
     View::setFrame(cardViewContainer_, outFrame_);
     View::setHidden(cardView_, false);
     active_ = true;

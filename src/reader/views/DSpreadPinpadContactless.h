@@ -62,6 +62,9 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Lays the reader out on the stage and the card's frames on and away from it.
+    void placeOnStage();
+
     WeakRef<ContactlessPromptDelegate> delegate_;
     QPointer<QWidget> navBar_;
     QPointer<QPushButton> cancelButton_;
