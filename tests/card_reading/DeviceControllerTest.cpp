@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 #include "reader/simulated/SimulatedReaderService.h"
 #include "reader/views/DSpreadPinpad.h"
+#include "support/LayoutCheck.h"
 
 #include "model/Buyers.h"
 #include "model/Installment.h"
@@ -987,11 +988,13 @@ TEST_F(DeviceFixture, InstallmentsPickerSlidesInWithItsOwnBar) {
 }
 
 // The reader picture is placed for the size the screen lays it out at, not the size it was made
-// with, and stays whole and shown through its animation loop, on phone and pad.
+// with, and stays whole and shown through its animation loop, on the small phone, the phone and
+// the pad.
 TEST_F(DeviceFixture, ReaderPictureStaysWholeWhileItAnimates) {
-    for (const QSize size : {QSize(375, 667), QSize(768, 1024)}) {
+    for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(768, 1024)}) {
         SCOPED_TRACE(size.width());
         DeviceController* screen = open(swipedSale(20));
+        window->widget()->resize(size);
         window->rootViewController()->view()->resize(size);
         screen->changeUserMessage(QStringLiteral("Deslice o inserte la tarjeta"));
         settle();
@@ -1012,23 +1015,61 @@ TEST_F(DeviceFixture, ReaderPictureStaysWholeWhileItAnimates) {
     }
 }
 
+// The status panel is sized for its text at the width the screen is laid out at: a text set
+// before a narrower or wider layout gets the panel's height for the new width, and the reader
+// picture keeps to the room left on the small phone.
+TEST_F(DeviceFixture, StatusPanelFollowsTheLaidOutWidth) {
+    DeviceController* screen = open(swipedSale(20));
+    // Set while the screen is narrow, as before its first layout.
+    window->widget()->resize(200, 568);
+    window->rootViewController()->view()->resize(200, 568);
+    screen->changeUserMessage(
+        QStringLiteral("Por favor, enciende el lector y aguarda unos instantes..."));
+    settle();
+    for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(320, 568)}) {
+        SCOPED_TRACE(size.width());
+        Device::current().setScreenSize(size);
+        window->widget()->resize(size);
+        window->rootViewController()->view()->resize(size);
+        clock->advance(300); // the panel's change of height
+        runEventLoopTurn();
+        QLabel* message = screen->userMessage();
+        const int needed = message->heightForWidth(message->width());
+        EXPECT_GE(message->height(), needed);
+        EXPECT_LE(screen->translucent()->height(), needed + 34 + 44 + 8);
+        // The cards wait off the picture's edges between their passes: not an offence.
+        QList<LayoutOffence> found = layoutOffences(window->widget());
+        found.removeIf([](const LayoutOffence& offence) {
+            return offence.widget.endsWith("/cardSwipe") || offence.widget.endsWith("/cardChip");
+        });
+        const QString offences = describeLayoutOffences("Payment/Device", size, found);
+        EXPECT_TRUE(offences.isEmpty()) << offences.toStdString();
+    }
+    Device::current().setScreenSize(QSize());
+}
+
 // ---------------------------------------------------------------- screenshots
 
 // The waiting screen (phone and pad), a refund, the PIN overlay and processing.
 TEST_F(DeviceFixture, Screenshots) {
     struct Shot {
         const char* name;
-        bool pad;
+        QSize size;
         int trxType;
-    } shots[] = {{"waiting", false, 0}, {"waiting_pad", true, 0}, {"refund", false, 2}};
+    } shots[] = {{"waiting", QSize(375, 667), 0},
+                 {"waiting_320", QSize(320, 568), 0},
+                 {"waiting_pad", QSize(768, 1024), 0},
+                 {"refund", QSize(375, 667), 2}};
     Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
-        Device::current().setIdiom(shot.pad ? Device::Idiom::Pad : Device::Idiom::Phone);
+        const bool pad = shot.size.width() >= 768;
+        Device::current().setIdiom(pad ? Device::Idiom::Pad : Device::Idiom::Phone);
         auto sale = swipedSale(shot.trxType == 0 ? 1250.75 : 300, shot.trxType);
         sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
         DeviceController* screen = open(sale);
-        window->rootViewController()->view()->resize(shot.pad ? QSize(768, 1024) : QSize(375, 667));
+        window->widget()->resize(shot.size);
+        window->rootViewController()->view()->resize(shot.size);
         screen->changeUserMessage(QStringLiteral("Deslice o inserte la tarjeta"));
         screen->showBatteryCharging(0.5f, false);
         settle();

@@ -316,6 +316,7 @@ void DeviceController::viewWillAppear(bool animated) {
 
 void DeviceController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
+    fitTranslucentViewToWidth();
     if (!a19_ && readerLoads_ == 0 && active_)
         loadReader();
 }
@@ -900,10 +901,7 @@ void DeviceController::changeUserMessage(const QString& message) {
     userMessageStr_ = message;
     if (isProcessingCard_)
         return;
-    QFontMetrics metrics(userMessage_->font());
-    const int width = std::max(1, userMessage_->width());
-    const int height =
-        metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap, message).height();
+    const int height = messageHeight(message, false, userMessage_->width());
     QPointer<DeviceController> self(this);
     View::animateAlpha(userMessage_, 0, kStepMs, [self](bool) {
         if (!self)
@@ -922,12 +920,7 @@ void DeviceController::changeUserMessage(const QString& message) {
 
 void DeviceController::changeUserAttributedMessage(const QString& message) {
     Logging::info(tarvelloUi, QStringLiteral("changeUserAttributedMessage: ") + message);
-    QLabel probe;
-    probe.setTextFormat(Qt::RichText);
-    probe.setWordWrap(true);
-    probe.setText(message);
-    const int width = std::max(1, userMessage_->width());
-    const int height = probe.heightForWidth(width);
+    const int height = messageHeight(message, true, userMessage_->width());
     QPointer<DeviceController> self(this);
     View::animateAlpha(userMessage_, 0, kStepMs, [self, message](bool) {
         if (!self)
@@ -937,7 +930,34 @@ void DeviceController::changeUserAttributedMessage(const QString& message) {
         self->userMessage_->show();
         View::animateAlpha(self->userMessage_, 1, kStepMs);
     });
-    transformTranslucentViewWithHeight(std::max(0, height) + 34);
+    transformTranslucentViewWithHeight(height + 34);
+}
+
+int DeviceController::messageHeight(const QString& message, bool rich, int width) {
+    // The panel is sized for the text at the label's width; a later width sizes it again.
+    measuredMessage_ = message;
+    measuredRich_ = rich;
+    measuredWidth_ = width;
+    width = std::max(1, width);
+    if (rich) {
+        QLabel probe;
+        probe.setFont(userMessage_->font());
+        probe.setTextFormat(Qt::RichText);
+        probe.setWordWrap(true);
+        probe.setText(message);
+        return std::max(0, probe.heightForWidth(width));
+    }
+    const QFontMetrics metrics(userMessage_->font());
+    return metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap, message)
+        .height();
+}
+
+void DeviceController::fitTranslucentViewToWidth() {
+    if (!userMessage_ || measuredMessage_.isEmpty() || userMessage_->width() <= 0 ||
+        userMessage_->width() == measuredWidth_)
+        return;
+    transformTranslucentViewWithHeight(
+        messageHeight(measuredMessage_, measuredRich_, userMessage_->width()) + 34);
 }
 
 void DeviceController::transformTranslucentViewWithHeight(double height) {

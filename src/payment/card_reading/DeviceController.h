@@ -231,6 +231,10 @@ protected:
 
 private:
     QString text(const char* section, const char* key) const;
+    // The status text's height at the width; remembers both for fitTranslucentViewToWidth().
+    int messageHeight(const QString& message, bool rich, int width);
+    // Sizes the status panel again when the label's width is not the one it was sized for.
+    void fitTranslucentViewToWidth();
     void chooseSale();
     void setBarButtonsEnabled(bool enabled);
     QWidget* overlayView(int tag) const;
@@ -303,6 +307,10 @@ private:
     // The back end approved the card: the screen never starts another reading.
     bool cardWasAccepted_ = false;
     double translucentHeight_ = 0;
+    // The status text the panel was last sized for, and the label width it was measured at.
+    QString measuredMessage_;
+    bool measuredRich_ = false;
+    int measuredWidth_ = 0;
     Clock::Handle blink_ = 0;
     Clock::Handle cardAccepted_ = 0;
 

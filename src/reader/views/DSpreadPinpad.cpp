@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -105,17 +106,27 @@ float DSpreadPinpad::YPositionForFrame(const QRect& frame, float value) const {
     return float(height()) - 64.0f - 504.0f + value;
 }
 
-void DSpreadPinpad::initialReaderPosition() {
+void DSpreadPinpad::placeReaderFrames() {
     const float W = float(width());
     const float H = float(height());
     const QRect readerFrame = View::frame(reader_);
     const float rw = float(readerFrame.width());
     const float rh = float(readerFrame.height());
-    const float c = H / 2.0f + (rh / 2.0f) * -0.7f;
-    placedSize_ = size();
+    // Centred, and a little lower while connected; in a view too short for that lower place
+    // the reader goes no further down than the view's bottom, nor up past its top.
+    const float lowest = std::max(0.0f, H - rh);
+    const float c = std::clamp(H / 2.0f + (rh / 2.0f) * -0.7f, 0.0f, lowest);
     disconnectedReaderFrame_ =
-        QRect(qRound(W / 2.0f - rw / 2.0f), qRound(H / 2.0f - rh / 2.0f), int(rw), int(rh));
+        QRect(qRound(W / 2.0f - rw / 2.0f), qRound(std::clamp(H / 2.0f - rh / 2.0f, 0.0f, lowest)),
+              int(rw), int(rh));
     connectedReaderFrame_ = withY(disconnectedReaderFrame_, c);
+}
+
+void DSpreadPinpad::initialReaderPosition() {
+    placedSize_ = size();
+    placeReaderFrames();
+    const float c = float(connectedReaderFrame_.y());
+    readerGoesConnected_ = false;
     View::setFrame(reader_, disconnectedReaderFrame_);
     View::setFrame(readerFront_, View::frame(reader_));
     reader_->setImageNamed(QStringLiteral("tq-qposMini.png"));
@@ -269,19 +280,22 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!placedSize_.isValid() || placedSize_ == size())
         return;
-    // The reader and the badge stay centred, the chip card keeps its distance to the right
-    // edge, the swipe card to the left; all follow the vertical centre.
+    // The reader and the badge keep to their places for the new size (the connected place or
+    // the centred one, whichever the reader is in), the chip card keeps its distance to the
+    // right edge, the swipe card to the left; the cards follow the vertical centre.
     const auto half = [](int length) { return qRound(float(length) / 2.0f); };
-    const int dx = half(width()) - half(placedSize_.width());
     const int dy = half(height()) - half(placedSize_.height());
-    const QPoint centred(dx, dy);
-    ViewAnimation::translate(reader_, centred);
-    ViewAnimation::translate(readerFront_, centred);
-    ViewAnimation::translate(noConnection_, centred);
+    const QRect wasConnected = connectedReaderFrame_;
+    const QRect wasDisconnected = disconnectedReaderFrame_;
+    placeReaderFrames();
+    const QPoint readerMove = readerGoesConnected_
+                                  ? connectedReaderFrame_.topLeft() - wasConnected.topLeft()
+                                  : disconnectedReaderFrame_.topLeft() - wasDisconnected.topLeft();
+    ViewAnimation::translate(reader_, readerMove);
+    ViewAnimation::translate(readerFront_, readerMove);
+    ViewAnimation::translate(noConnection_, readerMove);
     ViewAnimation::translate(cardChip_, QPoint(width() - placedSize_.width(), dy));
     ViewAnimation::translate(cardSwipe_, QPoint(0, dy));
-    connectedReaderFrame_.translate(centred);
-    disconnectedReaderFrame_.translate(centred);
     placedSize_ = size();
 }
 
@@ -313,6 +327,7 @@ void DSpreadPinpad::setBadgeImage(const QString& name) {
 }
 
 void DSpreadPinpad::badgeAppearChanges(ViewAnimation& animation) {
+    readerGoesConnected_ = false;
     animation.frame(reader_, disconnectedReaderFrame_)
         .frame(readerFront_, disconnectedReaderFrame_);
 }
@@ -380,6 +395,7 @@ void DSpreadPinpad::animateCard() {
     View::setAlpha(cardSwipe_, 1);
 
     // A: the reader moves up to its connected place, the badge goes.
+    readerGoesConnected_ = true;
     ViewAnimation()
         .alpha(reader_, 1)
         .alpha(readerFront_, 1)

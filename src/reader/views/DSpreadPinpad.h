@@ -149,9 +149,13 @@ protected:
     QRect disconnectedReaderFrame_;
     // The size the pictures were last placed for.
     QSize placedSize_;
+    // The reader is in (or on its way to) its connected place rather than the centred one.
+    bool readerGoesConnected_ = false;
 
 private:
     void buildSubviews(const Pictures& pictures);
+    // The reader's connected and disconnected frames for the view's size.
+    void placeReaderFrames();
 
     bool deviceIsConnected_ = false;
     bool chipCardWasPresented_ = false;
