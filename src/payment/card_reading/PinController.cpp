@@ -25,12 +25,21 @@
 #include "ui_kit/iPadNumericKeyboard.h"
 #include "ui_kit/texts/Language.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The screen's typeface at a size in screen points (one point a pixel of the laid-out screen).
+QFont helveticaNeue(int points, QFont::Weight weight = QFont::Normal) {
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(points);
+    font.setWeight(weight);
+    return font;
+}
 
 // The width the pin boxes' places are measured in.
 constexpr int kPinRowWidth = 320;
@@ -221,6 +230,12 @@ void PinController::viewDidLoad() {
     documentTypes_ = Language::listForFile(QStringLiteral("Pin"), QStringLiteral("docTypes"))
                          .value_or(QStringList());
     documentTypeButton_->setText(documentTypes_.value(0));
+    // As wide as the longest type needs, so the number field keeps the rest of the row.
+    const QFontMetrics typeMetrics(documentTypeButton_->font());
+    int typeWidth = 0;
+    for (const QString& type : std::as_const(documentTypes_))
+        typeWidth = std::max(typeWidth, typeMetrics.horizontalAdvance(type));
+    documentTypeButton_->setFixedWidth(typeWidth + 24);
     documentTypePicker_->setDataSource(this);
     documentTypePicker_->setDelegate(this);
     documentTypePicker_->reloadAllComponents();
@@ -229,8 +244,8 @@ void PinController::viewDidLoad() {
 
     signatureRequired_ = sale_ && settings_ && signatureRuleFor(*sale_, *settings_);
 
-    idNumber_->setFont(QFont(QStringLiteral("Helvetica Neue"), 17));
-    header_->setFont(QFont(QStringLiteral("Helvetica Neue"), 15));
+    idNumber_->setFont(helveticaNeue(17));
+    header_->setFont(helveticaNeue(15));
     continueButtonBig_->setStyleSheet(
         QStringLiteral("background-color: rgb(0,65,101); color: white; border: none;"));
     navigationItem()->setRightBarButtonItems({});
@@ -318,8 +333,7 @@ void PinController::enablePEI(bool on) {
     std::shared_ptr<CreditCard> card = sale_ ? sale_->creditCard() : nullptr;
     if (on) {
         const bool small = Device::current().screenSize().height() <= 480;
-        QFont font(QStringLiteral("Helvetica Neue"), small ? 10 : 14);
-        font.setWeight(QFont::Light);
+        const QFont font = helveticaNeue(small ? 10 : 14, QFont::Light);
         header_->setTextFormat(Qt::RichText);
         header_->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);
         header_->setText(
@@ -332,7 +346,7 @@ void PinController::enablePEI(bool on) {
     } else {
         header_->setTextFormat(Qt::PlainText);
         header_->setAlignment(Qt::AlignCenter);
-        header_->setFont(QFont(QStringLiteral("Helvetica Neue"), 15));
+        header_->setFont(helveticaNeue(15));
         header_->setText(text("Pin", "requestId"));
         // Only a mode kept by "on" comes back; an "off" alone leaves the card as it is.
         if (card && oldTransactionType_)
