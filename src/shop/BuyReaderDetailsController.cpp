@@ -75,12 +75,17 @@ QWidget* BuyReaderDetailsController::loadView() {
     head->addLayout(top);
     head->addWidget(ShopLook::label(gradientView, QStringLiteral("titleLabel"),
                                     QStringLiteral("font-size: 22px; font-weight: 600;")));
-    devicePicture_ = new ImageView(gradientView);
-    devicePicture_->setObjectName(QStringLiteral("devicePicture"));
     // A smaller picture on a short phone leaves the sheet's lines their height.
     const int side = Device::current().screenSize().height() <= 568 ? 160 : 180;
-    devicePicture_->setFixedSize(side, side);
-    head->addWidget(devicePicture_, 0, Qt::AlignCenter);
+    // The layout places the picture's area; the picture inside it is free to change its own
+    // frame (the loading spinner shrinks it and gives it back its frame in the area).
+    auto* pictureArea = new QWidget(gradientView);
+    pictureArea->setObjectName(QStringLiteral("pictureArea"));
+    pictureArea->setFixedSize(side, side);
+    devicePicture_ = new ImageView(pictureArea);
+    devicePicture_->setObjectName(QStringLiteral("devicePicture"));
+    devicePicture_->setGeometry(0, 0, side, side);
+    head->addWidget(pictureArea, 0, Qt::AlignCenter);
     column->addWidget(gradientView);
 
     auto* body = new QVBoxLayout();

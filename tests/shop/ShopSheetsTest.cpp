@@ -10,6 +10,7 @@
 #include "shop/BuyReaderStartController.h"
 #include "shop/payment/BuyReaderWithCardController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
+#include "support/LayoutCheck.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -71,6 +72,19 @@ TEST_F(ShopSheetTest, DetailsSheetZoomsFromTheRowOnlyWhenItsPictureIsShown) {
     settle();
     EXPECT_EQ(first->view()->findChild<QLabel*>("titleLabel")->text(), product.value("name"));
     EXPECT_EQ(first->view()->findChild<QLabel*>("techTitleLabel")->text(), "FICHA TÉCNICA");
+    // The downloaded picture rests where the sheet laid it out: below the whole title.
+    {
+        QWidget* root = first->view();
+        auto* title = root->findChild<QLabel*>("titleLabel");
+        auto* picture = root->findChild<ImageView*>("devicePicture");
+        const auto inRoot = [root](QWidget* w) {
+            return QRect(w->mapTo(root, QPoint(0, 0)), w->size());
+        };
+        EXPECT_FALSE(inRoot(title).intersects(inRoot(picture)));
+        EXPECT_GE(inRoot(picture).top(), inRoot(title).bottom());
+        EXPECT_NEAR(inRoot(picture).center().x(), root->width() / 2, 1);
+        EXPECT_TRUE(layoutOffences(root).isEmpty());
+    }
     screenshot("16-details");
     first->done();
     settle();
