@@ -11,9 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <algorithm>
 #include <functional>
-#include <iostream>
 
 namespace layouttest {
 namespace {
@@ -102,18 +100,6 @@ void deviceHelpPages(ViewController* screen, const std::function<void(QString)>&
     }
 }
 
-// Screens whose offences are known and not mended yet: their lines are printed, not failed. A
-// screen leaves the list when it is mended; any other screen fails on its first offence.
-bool stillToMend(const QString& line) {
-    static const QStringList screens{
-        "DSpread_Pinpad_Contactless/DSpreadPinpadContactless ",
-        "Payment/Device ",
-        "Payment/PinController ",
-    };
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](const QString& screen) { return line.startsWith(screen); });
-}
-
 class EveryScreen : public LayoutTest {
 protected:
     // Lays every registered screen out at the size, with its pages, and fails on each offence.
@@ -127,12 +113,8 @@ protected:
         for (const ScreenKey& key : {ScreenKey{"Payment", "PaymentViewController"},
                                      ScreenKey{"Sale", "EditIndividualSale"}})
             found += checkScreen(key, size, true);
-        for (const QString& line : found) {
-            if (stillToMend(line))
-                std::cout << "still to mend: " << line.toStdString() << std::endl;
-            else
-                ADD_FAILURE() << line.toStdString();
-        }
+        for (const QString& line : found)
+            ADD_FAILURE() << line.toStdString();
     }
 
     // The offences of one screen (with its first-use guide running, or done).
