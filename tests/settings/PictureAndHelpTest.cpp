@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "settings/configuration/PhotoCropController.h"
+#include "support/FixedCameras.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QTest>
@@ -17,14 +18,12 @@ namespace {
 // The photos the merchant "picks" or "takes".
 struct StubPhotos : ImageSource {
     QImage photo;
-    bool camera = false;
     int picks = 0;
     int shots = 0;
     void pickImage(QWidget*, std::function<void(const QImage&)> done) override {
         ++picks;
         done(photo);
     }
-    bool isCameraAvailable() override { return camera; }
     void takePicture(QWidget*, std::function<void(const QImage&)> done) override {
         ++shots;
         done(photo);
@@ -56,9 +55,12 @@ protected:
     void TearDown() override {
         SettingsTest::TearDown();
         Services::set<ImageSource>(nullptr);
+        Services::set<CameraDevices>(nullptr);
     }
     SystemAlert* openSheet() {
         tap("userPictureButton");
+        // The camera is asked off the main thread: the sheet follows its answer.
+        waitFor([this] { return alert() != nullptr; });
         settle();
         SystemAlert* shown = alert();
         return shown && shown->preferredStyle() == SystemAlert::Style::ActionSheet ? shown
@@ -123,7 +125,7 @@ TEST_F(PictureChange, SheetFollowsTheCameraAndThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.actions.join(", ").toStdString());
-        photos->camera = c.camera;
+        Services::set<CameraDevices>(std::make_shared<FixedCameras>(c.camera));
         User::instance().setImage(c.hasPicture ? QImage(8, 8, QImage::Format_RGB32) : QImage());
         SystemAlert* sheet = openSheet();
         ASSERT_NE(sheet, nullptr);

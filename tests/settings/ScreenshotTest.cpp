@@ -92,6 +92,8 @@ TEST_F(SettingsScreenshots, PictureSheetCropAndHelpCard) {
     ASSERT_NE(settings, nullptr);
     User::instance().setImage(QImage(8, 8, QImage::Format_RGB32));
     settings->changePicture(nullptr);
+    ASSERT_TRUE(waitFor([this] { return alert() != nullptr; }));
+    settle();
     save(&host, "settings_picture_sheet.png", window);
     alert()->tapButtonWithTitle("Cancelar");
     settle();

@@ -121,7 +121,10 @@ private:
     void selectCountryEntry(int index, bool byHand);
     void selectDefaultProvince();
     void requestCountries();
+    // The album at once without a camera, else the sheet of album, camera, delete and cancel.
+    void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
+    void showPicture(const QImage& scaled);
     void showInputView(QWidget* view);
     int selectedCountryIndex() const;
     QString birthdateForSending() const;

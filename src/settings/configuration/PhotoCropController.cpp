@@ -182,7 +182,19 @@ QImage PhotoCropController::croppedImage() const {
         return {};
     // The aligned rectangle may be a pixel off square: keep the shorter side.
     const int side = std::min(area.width(), area.height());
-    return photo_.copy(QRect(area.topLeft(), QSize(side, side)));
+    const QRect square(area.topLeft(), QSize(side, side));
+    if (photo_.depth() < 8)
+        return photo_.copy(square);
+    // The photo's own pixels seen through the square, not a copy of them: a large photo is read
+    // (redrawn, encoded) off the main thread. The view holds the photo until it goes.
+    auto* held = new QImage(photo_);
+    const uchar* corner = held->constBits() + qsizetype(square.top()) * held->bytesPerLine() +
+                          qsizetype(square.left()) * (held->depth() / 8);
+    QImage view(
+        corner, side, side, held->bytesPerLine(), held->format(),
+        [](void* photo) { delete static_cast<QImage*>(photo); }, held);
+    view.setColorTable(held->colorTable());
+    return view;
 }
 
 void PhotoCropController::choose() {
