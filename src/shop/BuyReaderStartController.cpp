@@ -95,8 +95,10 @@ int BuyReaderStartController::tableViewNumberOfRowsInSection(TableView*, int) {
     return readers_ ? int(readers_->size()) : 0;
 }
 
-QWidget* BuyReaderStartController::tableViewCellForRowAtIndexPath(TableView*, IndexPath indexPath) {
-    auto* cell = new BuyReaderCell();
+QWidget* BuyReaderStartController::tableViewCellForRowAtIndexPath(TableView* table,
+                                                                  IndexPath indexPath) {
+    // Made in the table's column: styled once, not again when it moves there.
+    auto* cell = new BuyReaderCell(table->widget());
     cell->setDelegate(this);
     cell->setDevice(readers_->value(indexPath.row).toMap());
     cell->setDeviceIndex(indexPath.row);
