@@ -4,6 +4,7 @@
 #include "api/APIController.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -249,18 +250,29 @@ bool SendReceiptListController::apiDidFinishDownloadingWithDictionary(
         return true;
     }
     if (functionName == FunctionCode::GetBuyers) {
-        QVariantList list = answer->value(QStringLiteral("data")).toList();
-        std::stable_sort(list.begin(), list.end(), [](const QVariant& a, const QVariant& b) {
-            return subuserSort(a.toMap(), b.toMap(), nullptr) < 0;
-        });
-        buyersList_ = list;
-        if (isFiltered_)
-            searchBarTextDidChange(searchBar_->text());
-        else
-            tableView_->reloadData();
+        // Thousands of buyers take long to sort: off the main thread, the overlay kept meanwhile.
+        Worker::run(
+            [list = answer->value(QStringLiteral("data")).toList()]() mutable {
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const QVariant& a, const QVariant& b) {
+                                     return subuserSort(a.toMap(), b.toMap(), nullptr) < 0;
+                                 });
+                return list;
+            },
+            [this](const QVariantList& sorted) { showBuyers(sorted); }, this);
+        return true;
     }
     hideLoadingIndicatorAnimated(false);
     return true;
+}
+
+void SendReceiptListController::showBuyers(const QVariantList& sorted) {
+    buyersList_ = sorted;
+    if (isFiltered_)
+        searchBarTextDidChange(searchBar_->text());
+    else
+        tableView_->reloadData();
+    hideLoadingIndicatorAnimated(false);
 }
 
 void SendReceiptListController::apiDidFailWithError(const TarvelloError&, int) {

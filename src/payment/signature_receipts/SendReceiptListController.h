@@ -68,6 +68,8 @@ protected:
     QWidget* loadView() override;
 
 private:
+    // The sorted buyers on the list (filtered as the search bar says), the overlay gone.
+    void showBuyers(const QVariantList& sorted);
     bool noMatches() const { return isFiltered_ && filteredTableData_.isEmpty(); }
     // The receipt form right below this screen in its navigation, which opened it.
     SendReceiptDataController* openingForm() const;
