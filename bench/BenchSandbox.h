@@ -6,6 +6,8 @@
 
 #include "sandbox/SandboxServer.h"
 
+#include <TarvelloSDK/TarvelloSDK.h>
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -71,8 +73,10 @@ public:
     ThreadedBenchSandbox& operator=(const ThreadedBenchSandbox&) = delete;
 
     bool started() const { return started_; }
-    // Logs the sandbox's merchant in (User) with a token of its own; undone by User's reset.
+    // Starts the SDK with the sandbox's API key and logs its merchant in (User) with a token of
+    // its own; undone by User's reset.
     void logIn() const {
+        TarvelloSDK::sharedSDK().startWithAPIKey(apiKey);
         User::instance().setIsLoggedIn(true);
         User::instance().setUserId(userId);
         User::instance().setToken(token);

@@ -117,15 +117,20 @@ static void BM_PictureStep12Megapixel(benchmark::State& state) {
 
         meter.reset();
         meter.act([&] { settings->outlet<QPushButton>("userPictureButton")->click(); });
-        bool done = meter.runUntil([&] { return shownAlert(window->window) != nullptr; });
+        const char* failure = nullptr;
+        if (!meter.runUntil([&] { return shownAlert(window->window) != nullptr; }))
+            failure = "no picture sheet";
         meter.settle();
-        done = done && shownAlert(window->window)->tapButtonWithTitle(album);
+        if (!failure && !shownAlert(window->window)->tapButtonWithTitle(album))
+            failure = "no album choice";
         meter.settle();
-        PhotoCropController* crop = shownCrop(window->window);
-        done = done && crop;
-        if (done) {
+        PhotoCropController* crop = failure ? nullptr : shownCrop(window->window);
+        if (!failure && !crop)
+            failure = "no crop editor";
+        if (!failure) {
             meter.act([&] { crop->outlet<QPushButton>("chooseButton")->click(); });
-            done = meter.runUntil([] { return !User::instance().image().isNull(); });
+            if (!meter.runUntil([] { return !User::instance().image().isNull(); }))
+                failure = "the picture was not sent";
             meter.settle();
         }
         figures.add(meter);
@@ -135,8 +140,8 @@ static void BM_PictureStep12Megapixel(benchmark::State& state) {
         meter.settle();
         User::instance().reset();
         state.ResumeTiming();
-        if (!done) {
-            state.SkipWithError("the picture was not taken and sent");
+        if (failure) {
+            state.SkipWithError(failure);
             break;
         }
     }
