@@ -80,9 +80,8 @@ class AppWalk : public QObject {
 public:
     AppWalk(const DemoOptions& options, TarvelloSDK::Completion completion)
         : completion_(std::move(completion)) {
-        folder_ = options.screenshots.isEmpty()
-                      ? qEnvironmentVariable("TARVELLO_DEMO_SCREENSHOTS", QDir::tempPath())
-                      : options.screenshots;
+        folder_ = options.screenshotFolder(options.pad ? QStringLiteral("app-pad")
+                                                       : QStringLiteral("app"));
         QDir().mkpath(folder_);
         // A store of its own: the walk starts without a stored session.
         Services::set(std::make_shared<UserDefaults>(store_.path()));
@@ -449,10 +448,7 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
     script.institution = options.institution;
     script.plan = options.plan;
     script.receipt = options.receipt;
-    script.screenshots = !options.screenshots.isEmpty()
-                             ? options.screenshots
-                             : QDir(QCoreApplication::applicationDirPath())
-                                   .filePath(QStringLiteral("../screenshots/demo/app-") + road);
+    script.screenshots = options.screenshotFolder(QStringLiteral("app-") + road);
     auto* session = new AppSession(options, script.pay == QLatin1String("card"));
     auto* pilot = new AppRoadAutopilot(
         session->window(), script,

@@ -11,10 +11,10 @@ struct DemoOptions;
 // a login to the main view, logout, a signup through its three steps to signup completed, an
 // inactive merchant's login through activation, steps 2 and 3, completed and the first-run
 // setup. Prints one JSON line per screen, {"screen", "screenshot", ...}, and saves a PNG of
-// each in --screenshots DIR (else TARVELLO_DEMO_SCREENSHOTS, else the temporary folder);
-// --pad plays it on a pad. "app sale AMOUNT --pay cash|card" and "app cart" walk a sale
-// instead (AppRoadAutopilot), with the simulated reader for a card and one JSON line at the end;
-// their pictures go to --screenshots DIR, else build/screenshots/demo/app-sale or app-cart.
+// each; --pad plays it on a pad. "app sale AMOUNT --pay cash|card" and "app cart" walk a sale
+// instead (AppRoadAutopilot), with the simulated reader for a card and one JSON line at the end.
+// The pictures go to --screenshots DIR, else build/screenshots/demo/app (app-pad, app-sale,
+// app-cart).
 // Answers false, with an empty *error, for another command.
 bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& completion,
                    QString* error);

@@ -35,6 +35,8 @@ constexpr int kTickMs = 50;
 // A screen shows this long, untouched, before the walk looks at it and acts: its transitions
 // and the answers it waits for have ended by then.
 constexpr int kDwellMs = 700;
+// A card-reading message shows this long, unchanged, before it is pictured.
+constexpr int kSettleMs = 400;
 // Waiting on one screen without anything to do, and the whole walk.
 constexpr int kPatienceMs = 30000;
 constexpr int kGiveUpMs = 240000;
@@ -568,6 +570,8 @@ bool AppRoadAutopilot::onTheWay(const QString& name, ViewController* screen) {
         return typeCount(screen);
     if (name == QLatin1String("signature"))
         return sign(screen);
+    if (name == QLatin1String("card reading"))
+        followReader(screen);
     // The splash, the card-reading screen and the screens waiting on the back end: wait.
     return false;
 }
@@ -769,6 +773,32 @@ bool AppRoadAutopilot::fillReceipt(ViewController* screen) {
     email->setText(QString());
     email->insertText(script_.receipt);
     return true;
+}
+
+// The card-reading screen tells how the read goes (reader found, card in, approved): a picture
+// of each message it shows.
+void AppRoadAutopilot::followReader(ViewController* screen) {
+    QStringList shown;
+    for (const char* name : {"userMessage", "overlayCaption"}) {
+        auto* label = screen->view()->findChild<QLabel*>(QString::fromLatin1(name));
+        if (label && label->isVisible() && !label->text().trimmed().isEmpty())
+            shown << plain(label->text()).simplified();
+    }
+    const QString message = shown.join(QLatin1String(" | ")) + QLatin1Char('.');
+    const qint64 now = clock_.elapsed();
+    if (message != readerShowing_) {
+        readerShowing_ = message;
+        readerShowingSinceMs_ = now;
+        return;
+    }
+    // Pictured once the message and its overlay have settled; the first message is in the
+    // screen's own picture.
+    if (message == readerMessage_ || now - readerShowingSinceMs_ < kSettleMs)
+        return;
+    say(QStringLiteral("the card-reading screen shows \"%1\"").arg(message.chopped(1)));
+    if (!readerMessage_.isEmpty())
+        picture(QStringLiteral("card reading"));
+    readerMessage_ = message;
 }
 
 bool AppRoadAutopilot::readResult(ViewController* screen) {

@@ -85,6 +85,7 @@ private:
     bool pickInstallments(ViewController* screen);
     bool typeCount(ViewController* screen);
     bool sign(ViewController* screen);
+    void followReader(ViewController* screen);
     bool fillReceipt(ViewController* screen);
     bool readResult(ViewController* screen);
     bool checkRow(ViewController* screen, const QString& text);
@@ -114,6 +115,9 @@ private:
     QStringList screens_;
     QStringList alerts_;
     QVariantMap seen_; // what the screens showed on the way (result texts, cart lines, ...)
+    // The card-reading screen's message: the one last pictured, the one shown and since when.
+    QString readerMessage_, readerShowing_;
+    qint64 readerShowingSinceMs_ = 0;
     bool signatureSent_ = false;
     bool finished_ = false;
 };

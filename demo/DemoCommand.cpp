@@ -162,8 +162,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
             sdk.chargeAmount(amount, host, charged);
     } else if (options.command == "shop") {
         QString error;
-        if (!runShopCommand(options.command, options.arguments, host, options.screenshots,
-                            completion, &error)) {
+        if (!runShopCommand(options.command, options.arguments, host,
+                            options.screenshotFolder(QStringLiteral("shop")), completion, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 2;
         }
@@ -185,7 +185,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
             (!error.isEmpty() ||
              !runReaderCommand(options.command, options.arguments, completion, &error)) &&
             (!error.isEmpty() ||
-             !runSettingsCommand(options.command, options.arguments, host, completion, &error)) &&
+             !runSettingsCommand(options.command, options.arguments, host,
+                                 options.screenshotFolder(options.command), completion, &error)) &&
             (!error.isEmpty() || !runAppCommand(options, completion, &error))) {
             std::fprintf(
                 stderr, "%s\n",

@@ -9,6 +9,8 @@
 #include "platform/core/ServiceRegistry.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcessEnvironment>
 
 DemoOptions DemoOptions::parse(const QStringList& commandLine) {
@@ -30,7 +32,7 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     const QCommandLineOption plan("plan", "Charge: the installment count to pick.", "N");
     const QCommandLineOption card("card", "Charge or reader-sale: the simulated card profile.",
                                   "PROFILE");
-    const QCommandLineOption shots("screenshots", "Charge: a PNG of each screen here.", "DIR");
+    const QCommandLineOption shots("screenshots", "A PNG of each screen shown here.", "DIR");
     const QCommandLineOption amount("amount", "Refund: the amount to give back.", "X");
     const QCommandLineOption receipt("receipt", "Charge: then e-mail its receipt here.", "ADDR");
     parser.addOptions({pay, institution, plan, card, shots, amount, receipt});
@@ -97,6 +99,13 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     else if (options.command == "logout" && !options.arguments.isEmpty())
         options.error = "logout takes no arguments";
     return options;
+}
+
+QString DemoOptions::screenshotFolder(const QString& run) const {
+    if (!screenshots.isEmpty())
+        return screenshots;
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QStringLiteral("../screenshots/demo/") + run));
 }
 
 QString DemoOptions::usage() {

@@ -27,6 +27,9 @@ struct DemoOptions {
 
     // Reads the options; `error` tells what is wrong.
     static DemoOptions parse(const QStringList& commandLine);
+    // Where a run's pictures go: --screenshots DIR, else screenshots/demo/RUN in the build
+    // folder the demo was built in (next to its bin/).
+    QString screenshotFolder(const QString& run) const;
     static QString usage();
 };
 

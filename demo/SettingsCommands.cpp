@@ -24,19 +24,15 @@ namespace {
 constexpr int kStepMs = 50;
 constexpr int kGiveUpMs = 30000;
 
-QString screenshotFolder() {
-    const QString folder = qEnvironmentVariable("TARVELLO_DEMO_SCREENSHOTS");
-    return folder.isEmpty() ? QDir::tempPath() : folder;
-}
-
 // Drives the settings screen as a merchant would, one step whenever the screen is ready for
 // it, then reports once.
 class SettingsRun : public QObject {
 public:
-    SettingsRun(QWidget* host, TarvelloSDK::Completion completion)
+    SettingsRun(QWidget* host, const QString& folder, TarvelloSDK::Completion completion)
         : host_(host)
+        , folder_(folder)
         , completion_(std::move(completion)) {
-        QDir().mkpath(screenshotFolder());
+        QDir().mkpath(folder_);
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
         ticker_.start(kStepMs);
         TarvelloSDK::sharedSDK()
@@ -60,7 +56,7 @@ private:
         return ActivityIndicator::isDisplayingActivityIndicator(settings->view());
     }
     void shoot(QWidget* shown, const QString& name) {
-        const QString file = QDir(screenshotFolder()).filePath(name);
+        const QString file = QDir(folder_).filePath(name);
         if (shown && shown->grab().save(file))
             screenshots_.append(file);
     }
@@ -125,6 +121,7 @@ private:
     }
 
     QPointer<QWidget> host_;
+    QString folder_;
     TarvelloSDK::Completion completion_;
     QTimer ticker_;
     int elapsed_ = 0;
@@ -139,11 +136,13 @@ private:
 // the text is typed and sent, and the outcome is reported once the screen has its answer.
 class BankLinkRun : public QObject {
 public:
-    BankLinkRun(QWidget* host, const QString& text, TarvelloSDK::Completion completion)
+    BankLinkRun(QWidget* host, const QString& text, const QString& folder,
+                TarvelloSDK::Completion completion)
         : host_(host)
         , text_(text)
+        , folder_(folder)
         , completion_(std::move(completion)) {
-        QDir().mkpath(screenshotFolder());
+        QDir().mkpath(folder_);
         User::instance().setIsLoggedIn(true);
         User::instance().setToken(TarvelloSDK::sharedSDK().userToken());
         auto status = std::make_shared<CBUStatus>();
@@ -168,8 +167,9 @@ private:
             finish(QStringLiteral("timeout"));
         } else if (stage_ == 0 && link && link->isVisible()) {
             link->textField()->insertText(text_);
-            const QString shot = QDir(screenshotFolder()).filePath("bank-link.png");
-            link->view()->grab().save(shot);
+            const QString shot = QDir(folder_).filePath("bank-link.png");
+            if (link->view()->grab().save(shot))
+                screenshots_.append(shot);
             if (!link->progressButton()->isEnabled()) {
                 finish(QStringLiteral("invalid"));
                 return;
@@ -189,7 +189,8 @@ private:
         const QVariantMap result{{"outcome", outcome},
                                  {"answers", answers_},
                                  {"tryToPay", answer_},
-                                 {"message", failure_}};
+                                 {"message", failure_},
+                                 {"screenshots", screenshots_}};
         const auto completion = completion_;
         deleteLater();
         completion(result, outcome == QLatin1String("linked"));
@@ -197,6 +198,7 @@ private:
 
     QPointer<QWidget> host_;
     QString text_;
+    QString folder_;
     TarvelloSDK::Completion completion_;
     QPointer<ViewController> asking_;
     QPointer<CBUStatusController> checker_;
@@ -206,18 +208,20 @@ private:
     int answers_ = 0;
     bool answer_ = false;
     QString failure_;
+    QStringList screenshots_;
 };
 
 } // namespace
 
 bool runSettingsCommand(const QString& command, const QStringList& arguments, QWidget* host,
-                        const TarvelloSDK::Completion& completion, QString* error) {
+                        const QString& screenshots, const TarvelloSDK::Completion& completion,
+                        QString* error) {
     if (command == QLatin1String("bank-link")) {
         if (arguments.size() != 1) {
             *error = QStringLiteral("bank-link: takes the CBU or alias to link");
             return false;
         }
-        new BankLinkRun(host, arguments.first(), completion);
+        new BankLinkRun(host, arguments.first(), screenshots, completion);
         return true;
     }
     if (command != QLatin1String("settings"))
@@ -226,14 +230,14 @@ bool runSettingsCommand(const QString& command, const QStringList& arguments, QW
         *error = QStringLiteral("settings: takes no arguments");
         return false;
     }
-    new SettingsRun(host, completion);
+    new SettingsRun(host, screenshots, completion);
     return true;
 }
 
 QString settingsCommandsUsage() {
     return QStringLiteral(
-        "  settings                 opens the settings, turns the feedback switch, "
+        "  settings [--screenshots DIR]  opens the settings, turns the feedback switch, "
         "asks for a password reset, taps Done\n"
-        "  bank-link TEXT           checks before a charge for an account "
+        "  bank-link TEXT [--screenshots DIR]  checks before a charge for an account "
         "without a bank account, links TEXT\n");
 }

@@ -339,12 +339,7 @@ bool runShopCommand(const QString& command, const QStringList& arguments, QWidge
             return false;
         }
     }
-    QString folder = screenshots;
-    if (folder.isEmpty())
-        folder = qEnvironmentVariable("TARVELLO_DEMO_SCREENSHOTS");
-    if (folder.isEmpty())
-        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("tarvello-shop"));
-    new ShopRun(host, fromSaleButton, wallet, folder, completion);
+    new ShopRun(host, fromSaleButton, wallet, screenshots, completion);
     return true;
 }
 

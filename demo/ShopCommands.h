@@ -12,8 +12,8 @@ class QWidget;
 //            one reader as a merchant would: the first reader, the buyer's data, pick-up at the
 //            first branch, a test card (or the favourite wallet card and its code), the first
 //            plan. Reports {"orderId", "items", "shipping", "installments", "screen",
-//            "screenshots"} (no card data); a screenshot of each screen goes to --screenshots
-//            (else TARVELLO_DEMO_SCREENSHOTS, else the temporary folder).
+//            "screenshots"} (no card data); a screenshot of each screen goes to the folder
+//            `screenshots`.
 // Answers false, with an empty *error, for another command; false with *error on bad
 // arguments.
 bool runShopCommand(const QString& command, const QStringList& arguments, QWidget* host,

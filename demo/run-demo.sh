@@ -86,8 +86,8 @@ run refund 5002
 run refund 5002
 run close-all-batches
 run --reader simulated reader
-run settings
-run bank-link 2850590940090418135201
+run settings --screenshots "$shots/settings"
+run bank-link 2850590940090418135201 --screenshots "$shots/bank-link"
 run --token tok_aurora_ana_card_reader_session --reader simulated --card chip-pin reader-sale 25.50
 run shop --screenshots "$shots/shop"
 run shop --from-sale-button --wallet --screenshots "$shots/shop-wallet"

@@ -12,6 +12,7 @@
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/SlidingViewController.h"
 #include "support/AmountKeypadStandIn.h"
+#include "ui_kit/iPadNumericKeyboard.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ class CardholderFixture : public DeviceFixture {
 protected:
     void TearDown() override {
         AvailableCreditCards::instance().setList(std::nullopt);
+        Device::current().setIdiom(Device::Idiom::Phone);
         DeviceFixture::TearDown();
     }
     template <class Screen> Screen* show(Screen* screen, std::shared_ptr<Sale> sale) {
@@ -156,6 +158,100 @@ TEST_F(CardholderFixture, DocumentNumberKeepsEightCharacters) {
     field->clear();
     field->insertText(QStringLiteral("9876543210"));
     EXPECT_EQ(field->text(), "98765432");
+}
+
+// The PEI switch takes the card's entry mode and gives the same one back; a switch turned off
+// without having been on, or turned on twice, loses nothing.
+TEST_F(CardholderFixture, PeiSwitchMarksTheCardAndGivesItsModeBack) {
+    auto sale = swipedSale(10);
+    sale->creditCard()->setTransactionType(QStringLiteral("manual"));
+    PinController* pin = show(new PinController(), sale);
+    auto* header = pin->outlet<QLabel>("header");
+    auto* idNumber = pin->outlet<TextField>("idNumber");
+    const QString requestId = sectionText("Pin", "requestId");
+
+    pin->enablePEI(false);
+    EXPECT_EQ(sale->creditCard()->transactionType(), "manual");
+    EXPECT_EQ(header->text(), requestId);
+
+    pin->enablePEI(true);
+    pin->enablePEI(true);
+    EXPECT_EQ(sale->creditCard()->transactionType(), "pei");
+    EXPECT_EQ(header->textFormat(), Qt::RichText);
+    EXPECT_TRUE(header->alignment() & Qt::AlignJustify);
+    EXPECT_NE(header->text(), requestId);
+    // Previous and next on the keypad's bar move nothing.
+    pin->gotoNextField();
+    pin->gotoPreviousField();
+    EXPECT_TRUE(idNumber->isFirstResponder());
+
+    pin->enablePEI(false);
+    EXPECT_EQ(sale->creditCard()->transactionType(), "manual");
+    EXPECT_EQ(header->textFormat(), Qt::PlainText);
+    EXPECT_EQ(header->text(), requestId);
+}
+
+// A card whose institution asks for the code on PEI shows the code field only while the
+// switch is on; the switch is not on the screen, so it starts off.
+TEST_F(CardholderFixture, SecurityCodeOnPeiFollowsTheSwitch) {
+    AvailableCreditCards::instance().setList(QVariantList{
+        QVariantMap{{"requireSecurityCode", true}, {"requireSecurityCodeOnPei", true}}});
+    PinController* pin = show(new PinController(), swipedSale(10));
+    auto* cvv = pin->outlet<TextField>("cvv");
+    EXPECT_TRUE(cvv->isHidden());
+    pin->enablePEI(true);
+    EXPECT_FALSE(cvv->isHidden());
+    pin->enablePEI(false);
+    EXPECT_TRUE(cvv->isHidden());
+}
+
+// On a pad the number fields type with the pad keypad, shown where the keyboard would be while
+// one of them is edited; a phone gives them the system number pad and no keypad.
+TEST_F(CardholderFixture, NumberFieldsTypeWithTheDevicesKeypad) {
+    AvailableCreditCards::instance().setList(
+        QVariantList{QVariantMap{{"requireSecurityCode", true}}});
+    PinController* pin = show(new PinController(), swipedSale(10));
+    EXPECT_EQ(pin->numericKeyboard(), nullptr);
+    for (const char* name : {"idNumber", "cvv"}) {
+        EXPECT_EQ(pin->outlet<TextField>(name)->inputView(), nullptr);
+        EXPECT_EQ(pin->outlet<TextField>(name)->keyboardType(), TextField::KeyboardType::NumberPad);
+    }
+    closeWindow();
+
+    Device::current().setIdiom(Device::Idiom::Pad);
+    pin = show(new PinController(), swipedSale(10));
+    auto* keypad = qobject_cast<iPadNumericKeyboard*>(pin->numericKeyboard());
+    ASSERT_NE(keypad, nullptr);
+    auto* idNumber = pin->outlet<TextField>("idNumber");
+    auto* cvv = pin->outlet<TextField>("cvv");
+    EXPECT_EQ(idNumber->inputView(), keypad);
+    EXPECT_EQ(cvv->inputView(), keypad);
+    auto tap = [&](const QString& name) { keypad->findChild<QPushButton*>(name)->click(); };
+
+    cvv->becomeFirstResponder();
+    ASSERT_TRUE(keypad->isVisible());
+    EXPECT_EQ(keypad->geometry().bottom(), pin->view()->rect().bottom());
+    for (const char* key : {"button1", "button2", "button3", "button4"})
+        tap(QString::fromLatin1(key));
+    EXPECT_EQ(cvv->text(), "123"); // three digits for a card that is not American Express
+
+    idNumber->becomeFirstResponder();
+    EXPECT_TRUE(keypad->isVisible());
+    for (int digit = 1; digit <= 9; ++digit)
+        tap(QStringLiteral("button%1").arg(digit));
+    EXPECT_EQ(idNumber->text(), "12345678");
+    EXPECT_EQ(cvv->text(), "123");
+    settle();
+    // The continue button stays clear of the keypad.
+    auto* continueButton = pin->outlet<QPushButton>("continueButtonBig");
+    EXPECT_TRUE(continueButton->isVisible());
+    EXPECT_LT(continueButton->geometry().bottom(), keypad->geometry().top());
+    pin->view()->grab().save(areaScreenshotPath(QStringLiteral("card_reading"),
+                                                QStringLiteral("cardholder_check_pad.png")));
+
+    tap(QStringLiteral("hideButton"));
+    EXPECT_FALSE(idNumber->isFirstResponder());
+    EXPECT_FALSE(keypad->isVisible());
 }
 
 TEST_F(CardholderFixture, EmptyDocumentStopsASaleButNotARefund) {

@@ -5,7 +5,9 @@
 #include "model/Buyers.h"
 #include "model/Installment.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
+#include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SingleInputViewController.h"
+#include "ui_kit/ViewControllerNavigationSpecifier.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,6 +133,33 @@ TEST_F(DeviceFixture, RootOfItsStackGetsCancelAndTheReaderIsMadeOnce) {
     EXPECT_TRUE(screen->active());
     EXPECT_EQ(screen->a19(), reader.data());
     EXPECT_EQ(screen->readerLoads(), 1);
+}
+
+// The reader demo opens in the application's navigation controller, whose chrome asks the
+// screen for its bar; its cancel closes the whole presentation.
+TEST_F(DeviceFixture, DemoOpensInTheApplicationsNavigationAndCancelClosesIt) {
+    window = new Window();
+    window->setRootViewController(new ViewController());
+    window->makeKeyAndVisible();
+    bool presented = false;
+    DeviceController::presentForTarget(window->rootViewController(), true,
+                                       [&] { presented = true; });
+    settle();
+    EXPECT_TRUE(presented);
+    auto* chrome = qobject_cast<MainNavigationController*>(
+        window->rootViewController()->presentedViewController());
+    ASSERT_NE(chrome, nullptr);
+    EXPECT_NE(chrome->navTransition(), nullptr);
+    auto* screen = qobject_cast<DeviceController*>(chrome->topViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->demoPresentation());
+    auto* bar = dynamic_cast<ViewControllerNavigationSpecifier*>(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->preferredNavigationType(), 1);
+    ASSERT_EQ(screen->navigationItem()->leftBarButtonItems().size(), 1);
+    screen->navigationItem()->leftBarButtonItems().first().action();
+    settle();
+    EXPECT_TRUE(window->presentedViewControllers().isEmpty());
 }
 
 TEST_F(DeviceFixture, DemoTextsAreClippedToTheirText) {
@@ -310,6 +339,7 @@ TEST_F(DeviceFixture, AccountLimitInAnSDKChargeEndsWith1004) {
     ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
     EXPECT_EQ(flow->ends, QStringList{"canceled"});
     EXPECT_EQ(flow->error->code, 1004);
+    EXPECT_EQ(flow->error->description, "Límite");
 }
 
 TEST_F(DeviceFixture, ApprovedAnswerKeysAreReadOnlyWhenUsable) {
@@ -326,17 +356,6 @@ TEST_F(DeviceFixture, ApprovedAnswerKeysAreReadOnlyWhenUsable) {
     EXPECT_EQ(sale->creditCard()->name(), "ANA");
     EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 9);
     EXPECT_EQ(sale->saleId(), "12");
-}
-
-TEST_F(DeviceFixture, AShortSessionTokenSendsNothingAndShowsAnError) {
-    User::instance().setToken(QStringLiteral("short"));
-    DeviceController* screen = open(swipedSale(9));
-    swipe();
-    settle();
-    ASSERT_NE(shownAlert(), nullptr);
-    EXPECT_TRUE(requests("/payments/savePayment.json").isEmpty());
-    EXPECT_EQ(screen->sale()->creditCard()->expiration(), "2712");
-    EXPECT_FALSE(screen->isProcessingCard());
 }
 
 TEST_F(DeviceFixture, ApprovalWhileCoveredIsHandedOverOnReturn) {
@@ -860,6 +879,32 @@ TEST_F(DeviceFixture, SecurityCodeIsAskedByTheInstitutionAndStoredEncrypted) {
         dismissAll();
         closeWindow();
     }
+}
+
+// A session token too short to be a card-field key: neither the swiped card's expiry nor the
+// security code typed after the read can be encrypted; nothing is sent, the card keeps its
+// plain values, and the merchant reads the table's text rather than the cipher's.
+TEST_F(DeviceFixture, AShortSessionTokenSendsNothingAndShowsATableText) {
+    const QString aborted = sectionText("Device", "MESSAGE_CHIP_TRANSACTION_ABORTED");
+    User::instance().setToken(QStringLiteral("short"));
+    DeviceController* screen = open(swipedSale(9));
+    swipe();
+    settle();
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->message(), aborted);
+    EXPECT_EQ(screen->sale()->creditCard()->expiration(), "2712");
+    EXPECT_FALSE(screen->isProcessingCard());
+    dismissAll();
+
+    screen->additionalCardInformation({{"securityCodeLength", 3}});
+    settle();
+    SingleInputViewController* input = securityCodeInput(window);
+    ASSERT_NE(input, nullptr);
+    input->textField()->insertText(QStringLiteral("123"));
+    ASSERT_TRUE(waitFor([&] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(shownAlert()->message(), aborted);
+    EXPECT_EQ(screen->sale()->creditCard()->cvv2(), "");
+    EXPECT_TRUE(requests("/payments/savePayment.json").isEmpty());
 }
 
 TEST_F(DeviceFixture, ForcedCountNotOfferedEndsOrResets) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -20,14 +21,19 @@ QString demoProgram() {
 struct DemoRun {
     int exitCode = -1;
     QByteArray out, err;
+    QStringList picturesInTemp; // PNGs the run left in the temporary folder
 };
 
-// Runs the demo host headless against the sandbox, with a home of its own, until it ends.
+// Runs the demo host headless against the sandbox, with a home and a temporary folder of its
+// own, until it ends.
 DemoRun runDemo(SandboxFixture& sandbox, const QStringList& arguments, int timeoutMs) {
     QTemporaryDir home;
+    const QString temp = home.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("TMPDIR"), temp);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("TARVELLO_BASE_URL"));
     environment.remove(QStringLiteral("TARVELLO_CA_FILE"));
@@ -45,7 +51,15 @@ DemoRun runDemo(SandboxFixture& sandbox, const QStringList& arguments, int timeo
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    QDirIterator pictures(temp, {QStringLiteral("*.png")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+    while (pictures.hasNext())
+        run.picturesInTemp << pictures.next();
     return run;
+}
+
+QStringList picturesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
 }
 
 } // namespace
@@ -136,4 +150,38 @@ TEST(DemoHost, AppSaleThatCannotGoOnSaysWhereItStopped) {
     EXPECT_EQ(result.value("stoppedAt").toString(), "login");
     EXPECT_EQ(result.value("nextStep").toString(), "type 45 on the keypad");
     EXPECT_FALSE(QDir(pictures.path()).entryList({"*stuck-login.png"}).isEmpty());
+}
+
+// The runs that picture the SDK's screens save them in the folder they are given, each its own,
+// and none in the temporary folder.
+TEST(DemoHost, ScreenRunsSaveTheirPicturesWhereTold) {
+    if (!QFileInfo::exists(demoProgram()))
+        GTEST_SKIP() << "tarvello-demo is not built";
+    SandboxFixture sandbox;
+    QTemporaryDir pictures;
+    const struct {
+        QString folder;
+        QStringList arguments;
+        QString picture;
+    } runs[] = {
+        {"settings", {"settings"}, "settings.png"},
+        {"bank-link", {"bank-link", "2850590940090418135201"}, "bank-link.png"},
+        {"shop", {"shop"}, "01-offer.png"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.folder.toStdString());
+        const QString folder = pictures.filePath(run.folder);
+        const DemoRun demo = runDemo(sandbox,
+                                     QStringList{"--token", sandbox.merchantToken()} +
+                                         run.arguments + QStringList{"--screenshots", folder},
+                                     120000);
+        const QJsonObject line = QJsonDocument::fromJson(demo.out.trimmed()).object();
+        ASSERT_FALSE(line.isEmpty()) << demo.out.toStdString() << demo.err.toStdString();
+        EXPECT_TRUE(picturesIn(folder).contains(run.picture))
+            << picturesIn(folder).join(", ").toStdString();
+        for (const QJsonValue& file :
+             line.value("result").toObject().value("screenshots").toArray())
+            EXPECT_TRUE(file.toString().startsWith(folder)) << file.toString().toStdString();
+        EXPECT_TRUE(demo.picturesInTemp.isEmpty()) << demo.picturesInTemp.join(", ").toStdString();
+    }
 }

@@ -367,8 +367,10 @@ TEST_F(ImageDownloaderTest, AViewGoneMidDownloadIsNotTouchedAndAGoneDownloaderTe
         auto dropped = downloader(picture("/images/slow3.png"));
         dropped->downloadTheImage();
         ASSERT_TRUE(waitUntil([&] { return dropped->downloading(); }));
+        // Gone only once the request has reached the back end, so its answer is really pending.
+        ASSERT_TRUE(
+            waitUntil([&] { return sandbox->requestsTo("/images/slow3.png").size() == 1; }));
     }
-    ASSERT_TRUE(waitUntil([&] { return sandbox->requestsTo("/images/slow3.png").size() == 1; }));
     waitUntil([] { return false; }, 600);
     EXPECT_TRUE(recorder.events.isEmpty());
 }

@@ -30,6 +30,7 @@
 #include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
+#include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SingleInputConfigurator.h"
 #include "ui_kit/SingleInputViewController.h"
 #include "ui_kit/texts/Language.h"
@@ -106,12 +107,14 @@ DeviceController::~DeviceController() {
 
 void DeviceController::presentForTarget(ViewController* target, bool isDemo,
                                         std::function<void()> completion) {
+    if (!target)
+        return;
     auto* screen = qobject_cast<DeviceController*>(
         Storyboard::instantiate(QStringLiteral("Payment"), QStringLiteral("Device")));
-    if (!screen || !target)
+    if (!screen)
         return;
     screen->setDemoPresentation(isDemo);
-    auto* navigation = new NavigationController(screen);
+    auto* navigation = new MainNavigationController(screen);
     target->presentViewController(navigation, true, std::move(completion));
 }
 
@@ -993,15 +996,10 @@ void DeviceController::hideBatteryIndicator() {
 void DeviceController::savePaymentEncrypting(bool encryptExpiry) {
     std::shared_ptr<CreditCard> card = sale_ ? sale_->creditCard() : nullptr;
     if (encryptExpiry && card && !expiryEncrypted_) {
-        TarvelloError error;
         const QString token = user_ ? user_->token() : User::instance().token();
-        if (!card->encryptCardDataWithKey(token, false, false, true, &error)) {
+        if (!card->encryptCardDataWithKey(token, false, false, true)) {
             // Nothing is sent without the encrypted expiry.
-            refuse(FunctionCode::SavePayment,
-                   {{"response", QVariantMap{{"code", 0},
-                                             {"message", error.description.isEmpty()
-                                                             ? text("GlobalTexts", "connError")
-                                                             : error.description}}}});
+            refuseUnencryptedCard();
             return;
         }
         expiryEncrypted_ = true;
@@ -1084,7 +1082,7 @@ void DeviceController::handleSaleAnswer(int code, const QVariantMap& reply) {
         if (code == FunctionCode::SavePayment && reason == 723)
             offerForcedTransaction(textOf(response.value(QStringLiteral("message"))));
         else if (code == FunctionCode::SavePayment && reason == 806)
-            accountLimitStop();
+            accountLimitStop(textOf(response.value(QStringLiteral("message"))));
         else
             refuse(code, reply);
         return;
@@ -1171,7 +1169,15 @@ void DeviceController::offerForcedTransaction(const QString& message) {
     presentViewController(alert, true);
 }
 
-void DeviceController::accountLimitStop() {
+void DeviceController::refuseUnencryptedCard() {
+    // The cipher's own words are not for the merchant: the card's operation is abandoned.
+    refuse(FunctionCode::SavePayment,
+           {{"response",
+             QVariantMap{{"code", 0},
+                         {"message", text("Device", "MESSAGE_CHIP_TRANSACTION_ABORTED")}}}});
+}
+
+void DeviceController::accountLimitStop(const QString& message) {
     const bool sameSale = sale_.get() == &Sale::sharedSale();
     if (sale_ && !sameSale)
         sale_->cleanSale();
@@ -1186,8 +1192,7 @@ void DeviceController::accountLimitStop() {
         text("AccountType", "limitExcededAlertKeepCurrentAccount"), 1, {}));
     Window* window = this->window();
     if (flowEndDelegate()) {
-        // The sheet closes with the refusal; the alert shows over the host's screen.
-        const QString message = text("AccountType", "limitExcededAlertTitle");
+        // The sheet closes with the back end's refusal; the alert shows over the host's screen.
         QPointer<Window> windowGuard(window);
         QPointer<AlertController> alertGuard(alert);
         endFlow(TarvelloError::sdk(kDenied, message));
@@ -1281,7 +1286,8 @@ bool DeviceController::sessionExpiredFromTimer() {
 void DeviceController::expireAndEnd() {
     pendingExpiry_ = false;
     LoginHelper().expireSession();
-    endFlow(TarvelloError::sdk(kSessionExpired, text("GlobalTexts", "sessionExpired")));
+    // The host's table names a session that ended under a flow with screens.
+    endFlow(TarvelloError::sdk(kSessionExpired, QStringLiteral("Invalid User Token")));
 }
 
 void DeviceController::endFlow(std::optional<TarvelloError> error) {
@@ -1454,16 +1460,9 @@ void DeviceController::askSecurityCode(int digits) {
                 return;
             CreditCard& card = *self->sale_->creditCard();
             card.setCvv2(parameters.value(QStringLiteral("cvv2")).toString());
-            TarvelloError error;
-            if (!card.encryptCardDataWithKey(User::instance().token(), false, true, false,
-                                             &error)) {
+            if (!card.encryptCardDataWithKey(User::instance().token(), false, true, false)) {
                 card.setCvv2(QString(""));
-                self->refuse(FunctionCode::SavePayment,
-                             {{"response",
-                               QVariantMap{{"code", 0},
-                                           {"message", error.description.isEmpty()
-                                                           ? self->text("GlobalTexts", "connError")
-                                                           : error.description}}}});
+                self->refuseUnencryptedCard();
                 return;
             }
             card.setIdNumber(parameters.value(QStringLiteral("id")).toString());

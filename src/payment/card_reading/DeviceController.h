@@ -13,6 +13,7 @@
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/DeviceSelectorList.h"
 #include "ui_kit/AlertController.h"
+#include "ui_kit/ViewControllerNavigationSpecifier.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +66,8 @@ class DeviceController : public ViewController,
                          public DSpreadViewControllerDelegate,
                          public APIControllerDelegate,
                          public SessionTimerDelegate,
-                         public DeviceSelectorDelegate {
+                         public DeviceSelectorDelegate,
+                         public ViewControllerNavigationSpecifier {
     Q_OBJECT
 public:
     static constexpr int kOverlayTag = 9999;
@@ -126,7 +128,8 @@ public:
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     int supportedInterfaceOrientations() const override { return isIpad() ? 30 : 2; }
     bool shouldAutorotate() const override { return isIpad(); }
-    int preferredNavigationType() const { return 1; }
+    // White bar, theme-colour buttons, black title.
+    std::optional<int> preferredNavigationType() const override { return 1; }
 
     // ---- reader hosting and choice
     void loadReader();
@@ -253,7 +256,11 @@ private:
     void handleSaleAnswer(int code, const QVariantMap& reply);
     void approve();
     void offerForcedTransaction(const QString& message);
-    void accountLimitStop();
+    // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
+    void accountLimitStop(const QString& message);
+    // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
+    // the table (the cipher's message is not for the merchant).
+    void refuseUnencryptedCard();
     void refuse(int code, const QVariantMap& reply);
     void endFlow(std::optional<TarvelloError> error);
     void showAlert(const QString& message, std::function<void()> onOK);

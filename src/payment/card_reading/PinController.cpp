@@ -13,11 +13,16 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewController.h"
 #include "ui_kit/AutoLayoutUtilities.h"
+#include "ui_kit/Markup.h"
+#include "ui_kit/NumericKeyboard.h"
+#include "ui_kit/iPadNumericKeyboard.h"
 #include "ui_kit/texts/Language.h"
 
 #include <QHBoxLayout>
@@ -195,8 +200,16 @@ void PinController::viewDidLoad() {
     line1_->hide();
     settings_ = &AccountSettings::instance();
 
+    // The device's digit keypad, shared by the number fields; a phone's gives way to the system
+    // number pad.
+    numericKeyboard_ = AutoLayoutUtilities::instanceNumericKeyboard();
+    if (numericKeyboard_) {
+        numericKeyboard_->setObjectName(QStringLiteral("numericKeyboard"));
+        numericKeyboard_->setParent(view());
+        numericKeyboard_->hide();
+    }
     for (TextField* field : textFields_) {
-        field->setKeyboardType(TextField::KeyboardType::NumberPad);
+        AutoLayoutUtilities::useNumericKeyboard(numericKeyboard_, field);
         field->setDelegate(this);
     }
     documentTypes_ = Language::listForFile(QStringLiteral("Pin"), QStringLiteral("docTypes"))
@@ -262,8 +275,8 @@ void PinController::layoutPinBoxes() {
 }
 
 void PinController::applySecurityCodeVisibility() {
-    // The PEI switch is not offered, so it reads as off.
-    const bool show = requireSecurityCodeOnPei_ ? false : requireSecurityCode_;
+    // The PEI switch is not offered, so it reads as off unless told otherwise.
+    const bool show = requireSecurityCodeOnPei_ ? peiOn_ : requireSecurityCode_;
     cvv_->setVisible(show);
     cvvIcon_->setVisible(show);
     line1_->setVisible(show);
@@ -288,6 +301,74 @@ void PinController::changeDocumentType() {
         idNumber_->resignFirstResponder();
     documentTypePicker_->show();
     numberToolbar2_->show();
+}
+
+void PinController::enablePEI(bool on) {
+    const bool wasOn = peiOn_;
+    peiOn_ = on;
+    if (requireSecurityCodeOnPei_)
+        applySecurityCodeVisibility();
+    std::shared_ptr<CreditCard> card = sale_ ? sale_->creditCard() : nullptr;
+    if (on) {
+        const bool small = Device::current().screenSize().height() <= 480;
+        QFont font(QStringLiteral("Helvetica Neue"), small ? 10 : 14);
+        font.setWeight(QFont::Light);
+        header_->setTextFormat(Qt::RichText);
+        header_->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);
+        header_->setText(
+            Markup::styledRichText(text("Pin", "peiDescription"), font, QColor(81, 81, 81)));
+        // A second "on" keeps the mode the card had before the first.
+        if (card && !wasOn)
+            oldTransactionType_ = card->transactionType();
+        if (card)
+            card->setTransactionType(QStringLiteral("pei"));
+    } else {
+        header_->setTextFormat(Qt::PlainText);
+        header_->setAlignment(Qt::AlignCenter);
+        header_->setFont(QFont(QStringLiteral("Helvetica Neue"), 15));
+        header_->setText(text("Pin", "requestId"));
+        // Only a mode kept by "on" comes back; an "off" alone leaves the card as it is.
+        if (card && oldTransactionType_)
+            card->setTransactionType(*oldTransactionType_);
+        oldTransactionType_.reset();
+    }
+    if (QLayout* layout = view()->layout())
+        layout->invalidate();
+}
+
+void PinController::keypadTypesInto(TextField* field) {
+    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyboard_))
+        pad->setTextField(field);
+    else if (auto* phone = qobject_cast<NumericKeyboard*>(numericKeyboard_))
+        phone->setTextField(field);
+}
+
+void PinController::placeKeypad() {
+    // Where the keyboard would be.
+    const int height = KeyboardNotifications::kKeyboardHeight;
+    numericKeyboard_->setGeometry(0, view()->height() - height, view()->width(), height);
+}
+
+void PinController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (numericKeyboard_ && !numericKeyboard_->isHidden())
+        placeKeypad();
+}
+
+void PinController::textFieldDidBeginEditing(TextField* field) {
+    if (!numericKeyboard_ || field->inputView() != numericKeyboard_)
+        return;
+    keypadTypesInto(field);
+    placeKeypad();
+    numericKeyboard_->show();
+    numericKeyboard_->raise();
+}
+
+void PinController::textFieldDidEndEditing(TextField* field) {
+    if (!numericKeyboard_ || field->inputView() != numericKeyboard_)
+        return;
+    keypadTypesInto(field);
+    numericKeyboard_->hide();
 }
 
 int PinController::pickerViewNumberOfRowsInComponent(PickerView* picker, int component) {

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class AccountSettings;
 
@@ -48,6 +49,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     bool shouldAutorotate() const override { return true; }
 
@@ -56,6 +58,18 @@ public:
     void cancel();
     void changeDocumentType();
     void checkCVV2();
+    // The PEI switch: on marks the card's entry mode "pei" (the mode it had is kept) and shows
+    // the PEI description over the fields; off gives the card its mode back and asks for the
+    // document again. With the security code required on PEI, the code field follows it.
+    void enablePEI(bool on);
+    bool peiTransaction() const { return peiOn_; }
+    // The keypad toolbar's previous and next: they move nothing.
+    void gotoNextField() {}
+    void gotoPreviousField() {}
+    // The digit keypad of the number fields: on a pad the pad keypad (shown at the bottom of
+    // the screen while one of them is edited); none on a phone, whose fields take the system
+    // number pad.
+    QWidget* numericKeyboard() const { return numericKeyboard_; }
     // A signed-off operation: signature, the end of a refund or void, or the receipt step.
     void finishSale();
     void dismissView();
@@ -72,6 +86,8 @@ public:
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
 
+    void textFieldDidBeginEditing(TextField* field) override;
+    void textFieldDidEndEditing(TextField* field) override;
     bool textFieldShouldReturn(TextField* field) override;
     int pickerViewNumberOfRowsInComponent(PickerView* picker, int component) override;
     QString pickerViewTitleForRow(PickerView* picker, int row, int component) override;
@@ -90,6 +106,9 @@ private:
     void showResponseError(const QString& message);
     void showBackButton();
     void uploadPersonalIdAndGoOn();
+    // Hands the keypad the field it types into.
+    void keypadTypesInto(TextField* field);
+    void placeKeypad();
 
     AccountSettings* settings_ = nullptr;
     QVariantList potentialBuyers_;
@@ -98,6 +117,10 @@ private:
     bool requireSecurityCode_ = false;
     bool requireSecurityCodeOnPei_ = false;
     int pinLength_ = 3;
+    bool peiOn_ = false;
+    // The card's entry mode while the PEI switch is on.
+    std::optional<QString> oldTransactionType_;
+    QPointer<QWidget> numericKeyboard_;
     QPointer<SystemAlert> responseError_;
 
     QPointer<QLabel> header_;

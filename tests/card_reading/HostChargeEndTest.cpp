@@ -1,0 +1,168 @@
+#include "DeviceFixture.h"
+
+#include "model/values/Currency.h"
+#include "payment/flow/PaymentMethodCell.h"
+#include "payment/flow/PickPaymentMethodController.h"
+#include "ui_kit/AlertController.h"
+
+namespace {
+
+// A host's charge through the SDK's own screens up to the card-reading screen, with the
+// simulated reader and the sandbox; what the host's completion is told.
+class HostChargeEnd : public DeviceFixture {
+protected:
+    struct Call {
+        QVariantMap result;
+        bool success = false;
+    };
+
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        Currency::instance()->reset();
+        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+        ASSERT_NE(merchant, nullptr);
+        User::instance().setUserId(QString::number(merchant->userId));
+        User::instance().setToken(sandbox.state().issueToken(merchant->userId));
+        host.resize(375, 667);
+        host.show();
+        hostWindow = Window::forWidget(&host);
+    }
+    void TearDown() override {
+        for (int i = 0; i < 50 && !hostWindow->presentedViewControllers().isEmpty(); ++i) {
+            hostWindow->rootViewController()->dismissViewControllerAnimated(false);
+            settle(1);
+        }
+        User::instance().setSessionTimeout(0);
+        SessionTimer::instance().resetTimer();
+        DeviceFixture::TearDown();
+    }
+
+    // Charges the amount, picks the card of a single plan and waits for the card-reading screen.
+    DeviceController* chargeByCard(double amount) {
+        TarvelloSDK::sharedSDK().chargeAmount(amount, &host,
+                                              [this](const QVariantMap& result, bool success) {
+                                                  calls.append({result, success});
+                                              });
+        PickPaymentMethodController* methods = nullptr;
+        if (!waitFor([&] {
+                methods = qobject_cast<PickPaymentMethodController*>(topScreen());
+                return methods && !methods->isDisplayingActivityIndicator() &&
+                       rowOf(methods, "Visa Crédito") >= 0;
+            })) {
+            ADD_FAILURE() << "no payment-method list";
+            return nullptr;
+        }
+        methods->outlet<TableView>("paymentMethodsTable")
+            ->tapRowAtIndexPath({0, rowOf(methods, "Visa Crédito")});
+        DeviceController* screen = nullptr;
+        if (!waitFor([&] {
+                screen = qobject_cast<DeviceController*>(topScreen());
+                return screen && screen->active() && screen->a19();
+            })) {
+            ADD_FAILURE() << "no card-reading screen";
+            return nullptr;
+        }
+        return screen;
+    }
+
+    static int rowOf(PickPaymentMethodController* screen, const char* title) {
+        auto* table = screen->outlet<TableView>("paymentMethodsTable");
+        for (int row = 0; table && row < table->numberOfRowsInSection(0); ++row)
+            if (auto* cell =
+                    qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row})))
+                if (cell->creditCardTitle()->text() == QString::fromUtf8(title))
+                    return row;
+        return -1;
+    }
+    // The screen on top of everything the host shows.
+    ViewController* topScreen() const {
+        ViewController* top = hostWindow->topViewController();
+        if (auto* nav = qobject_cast<NavigationController*>(top))
+            top = nav->topViewController();
+        return top;
+    }
+    TarvelloError errorOf(int call) const {
+        return calls.value(call).result.value("error").value<TarvelloError>();
+    }
+
+    QWidget host;
+    Window* hostWindow = nullptr;
+    QList<Call> calls;
+};
+
+} // namespace
+
+// The merchant's billing limit (806) closes the sheet with the back end's own words.
+TEST_F(HostChargeEnd, AccountLimitEndsWith1004AndTheBackEndsMessage) {
+    sandbox->script("POST", SandboxServer::apiPath("/payments/savePayment.json"),
+                    SandboxReply::failure(806, "Superaste el límite de tu cuenta"));
+    ASSERT_NE(chargeByCard(45), nullptr);
+    world->presentCardNamed(QStringLiteral("swipe"));
+    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+    settle();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_FALSE(calls[0].success);
+    EXPECT_EQ(errorOf(0).domain, "TarvelloSDK");
+    EXPECT_EQ(errorOf(0).code, 1004);
+    EXPECT_EQ(errorOf(0).description, "Superaste el límite de tu cuenta");
+    EXPECT_TRUE(Sale::sharedSale().items().empty());
+    // The merchant still reads the SDK's account-limit alert, over the host's screen.
+    auto* alert = qobject_cast<AlertController*>(hostWindow->topViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), sectionText("AccountType", "limitExcededAlertTitle"));
+}
+
+// The session times out while the screen waits for a card: logged out, and the host hears of
+// an invalid token in its own table's words.
+TEST_F(HostChargeEnd, SessionExpiryWhileWaitingEndsWith1003) {
+    DeviceController* screen = chargeByCard(45);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->isProcessingCard());
+    User::instance().setSessionTimeout(30);
+    SessionTimer::instance().resetTimer();
+    clock->advance(30000);
+    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+    settle();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_FALSE(calls[0].success);
+    EXPECT_EQ(errorOf(0).code, 1003);
+    EXPECT_EQ(errorOf(0).description, "Invalid User Token");
+    EXPECT_FALSE(User::instance().isLoggedIn());
+    EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+}
+
+// A session token too short to encrypt the card's fields: nothing is sent, and the merchant
+// (or, without retries, the host) reads a text of the SDK's table, not the cipher's.
+TEST_F(HostChargeEnd, CardThatCannotBeEncryptedSendsNothing) {
+    const QString aborted = sectionText("Device", "MESSAGE_CHIP_TRANSACTION_ABORTED");
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry on denied" : "no retry");
+        TarvelloSDK::sharedSDK().setRetryOnDenied(retry);
+        User::instance().setToken(sandbox.merchantToken());
+        ASSERT_LT(User::instance().token().toUtf8().size(), 24);
+        calls.clear();
+        ASSERT_NE(chargeByCard(45), nullptr);
+        world->presentCardNamed(QStringLiteral("swipe"));
+        if (retry) {
+            SystemAlert* alert = nullptr;
+            ASSERT_TRUE(waitFor([&] {
+                alert = qobject_cast<SystemAlert*>(topScreen());
+                return alert != nullptr;
+            }));
+            EXPECT_EQ(alert->message(), aborted);
+            EXPECT_TRUE(calls.isEmpty());
+            alert->tapButtonWithTitle(QStringLiteral("OK"));
+            settle();
+            EXPECT_NE(qobject_cast<DeviceController*>(topScreen()), nullptr);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+            EXPECT_EQ(errorOf(0).code, 1004);
+            EXPECT_EQ(errorOf(0).description, aborted);
+        }
+        EXPECT_TRUE(requests("/payments/savePayment.json").isEmpty());
+        for (int i = 0; i < 50 && !hostWindow->presentedViewControllers().isEmpty(); ++i) {
+            hostWindow->rootViewController()->dismissViewControllerAnimated(false);
+            settle(1);
+        }
+    }
+}
