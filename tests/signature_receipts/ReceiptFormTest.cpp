@@ -191,6 +191,8 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     SystemAlert* sheet = alertOver(navigation);
     EXPECT_TRUE(sheet->tapButtonWithTitle("Seleccionar de mis albums"));
     drain(40);
+    // The picture is redrawn off the main thread.
+    ASSERT_TRUE(settle([&] { return !form->userPicture()->image().isNull(); }));
     EXPECT_EQ(form->field("country")->text(), "Argentina");
     EXPECT_EQ(form->userPicture()->image().size(), QSize(400, 400));
 

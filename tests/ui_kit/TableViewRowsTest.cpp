@@ -65,15 +65,21 @@ QString rowText(TableView& table, IndexPath path) {
     return cell ? cell->text->text() : QString();
 }
 
+// Turns of the event loop enough for the rows around the viewport to be built and laid out.
+void settleRows() {
+    for (int turn = 0; turn < 50; ++turn)
+        QApplication::processEvents();
+}
+
 // Scrolls as a finger would drag the list, letting the layout settle first.
 void scrollTo(TableView& table, int value) {
-    QApplication::processEvents();
+    settleRows();
     table.verticalScrollBar()->setValue(value);
-    QApplication::processEvents();
+    settleRows();
 }
 
 void scrollToEnd(TableView& table) {
-    QApplication::processEvents();
+    settleRows();
     scrollTo(table, table.verticalScrollBar()->maximum());
 }
 
@@ -233,8 +239,7 @@ TEST(TableViewRows, RowsInViewComeAtOnceAndTheRowsAroundThemOnLaterTurns) {
     EXPECT_EQ(rowText(shown.table, {0, 9}), "0:9");
     EXPECT_EQ(shown.table.cellForRowAtIndexPath({0, 12}), nullptr);
     // The turns that follow build the rows below, a few at a time, up to two extents.
-    for (int turn = 0; turn < 50; ++turn)
-        QApplication::processEvents();
+    settleRows();
     EXPECT_EQ(rowText(shown.table, {0, 39}), "0:39");
     EXPECT_EQ(shown.table.cellForRowAtIndexPath({0, 40}), nullptr);
 
@@ -245,13 +250,11 @@ TEST(TableViewRows, RowsInViewComeAtOnceAndTheRowsAroundThemOnLaterTurns) {
 
 TEST(TableViewRows, AReloadTakesItsCellsFromTheRowsItReplaces) {
     ShownTable shown({300});
-    for (int turn = 0; turn < 50; ++turn)
-        QApplication::processEvents();
+    settleRows();
     const int made = shown.source.made;
     ASSERT_GT(made, 10);
     shown.table.reloadData();
-    for (int turn = 0; turn < 50; ++turn)
-        QApplication::processEvents();
+    settleRows();
     EXPECT_EQ(shown.source.made, made);
     EXPECT_EQ(rowText(shown.table, {0, 0}), "0:0");
     EXPECT_EQ(rowText(shown.table, {0, 5}), "0:5");

@@ -273,16 +273,17 @@ void TableView::layoutVisibleItems(bool ahead) {
     const int extent = std::max(viewport()->height(), kMinimumExtent);
     const qint64 lastTop = std::max<qint64>(0, offsets.back() - viewport()->height());
     const qint64 scrolled = std::clamp<qint64>(verticalScrollBar()->value(), 0, lastTop);
-    // Wanted: the items around the viewport. Shown: those in it, built at once. A table not
-    // laid out yet counts its window's height as its own, or the whole extent without one.
+    // Wanted: the items around the viewport. Shown: those a window's height down from its top
+    // (no more can show, whatever size the table has while it is laid out), built at once; the
+    // whole extent for a table in no sized window.
     const int firstWanted = firstEndingBelow(scrolled - extent);
     const int lastWanted =
         std::max(firstWanted, firstStartingAtOrBelow(scrolled + 2 * qint64(extent)));
     int shownHeight = viewport()->height();
-    if (!testAttribute(Qt::WA_Resized))
-        shownHeight = window() != this && window()->testAttribute(Qt::WA_Resized)
-                          ? window()->height()
-                          : extent;
+    if (window() != this && window()->testAttribute(Qt::WA_Resized))
+        shownHeight = std::max(shownHeight, window()->height());
+    else if (!testAttribute(Qt::WA_Resized))
+        shownHeight = extent;
     const qint64 shownBottom = scrolled + std::max(shownHeight, 1);
     const int firstShown = std::min(firstEndingBelow(scrolled), lastWanted);
 
