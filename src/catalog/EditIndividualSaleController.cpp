@@ -42,7 +42,9 @@ QWidget* EditIndividualSaleController::loadView() {
     totalTitle_ = new QLabel(CatalogLook::text("SaleDetails", "subtotalTitle"), totalView_);
     totalTitle_->setObjectName(QStringLiteral("totalTitle"));
     totalTitle_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
-    totalTitle_->setGeometry(0, 0, 90, 40);
+    totalTitle_->setGeometry(
+        0, 0, std::max(90, totalTitle_->fontMetrics().horizontalAdvance(totalTitle_->text()) + 2),
+        40);
     total_ = new QLabel(totalView_);
     total_->setObjectName(QStringLiteral("total"));
     total_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 17));
@@ -160,6 +162,12 @@ void EditIndividualSaleController::layoutTotal() {
         s = 17;
     // The amount shrinks to the fitted size rather than losing its last digits.
     total_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), s));
+    // The caption's label is as wide as its text needs, 90 points at least.
+    const QRect before = totalTitle_->geometry();
+    totalTitle_->setGeometry(
+        before.x(), before.y(),
+        std::max(90, totalTitle_->fontMetrics().horizontalAdvance(totalTitle_->text()) + 2),
+        before.height());
     const QSizeF caption = Deprecations::deprecatedSizeWithFontConstrainedToSize(
         totalTitle_->text(), CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), s),
         QSizeF(totalTitle_->size()));

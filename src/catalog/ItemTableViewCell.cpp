@@ -5,6 +5,7 @@
 #include "catalog/ItemColor.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>
@@ -39,9 +40,12 @@ ItemTableViewCell::ItemTableViewCell(QWidget* parent)
     quantityButton_->setFlat(true);
     quantityButton_->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; border: none; background: transparent; font-size: 12px; }"));
-    mainLabel_ = label("mainLabel", this);
+    // A name or description longer than the row ends in an ellipsis.
+    mainLabel_ = new ElidingLabel(this);
+    mainLabel_->setObjectName(QStringLiteral("mainLabel"));
     mainLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), 17));
-    mainAuxLabel_ = label("mainAuxLabel", this);
+    mainAuxLabel_ = new ElidingLabel(this);
+    mainAuxLabel_->setObjectName(QStringLiteral("mainAuxLabel"));
     mainAuxLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 12));
     CatalogLook::setTextColor(mainAuxLabel_, QColor(140, 140, 140));
     secondaryLabel_ = label("secondaryLabel", this);
@@ -254,9 +258,13 @@ void ItemTableViewCell::layoutRow() {
     quantityContainerView_->move(12 + kAvatarSide - 16, 4);
     const int textX = 12 + kAvatarSide + 12;
     const int priceW = 110;
-    mainLabel_->setGeometry(textX, 10, w - textX - priceW - right, 24);
-    mainAuxLabel_->setGeometry(textX, 34, w - textX - priceW - right, 18);
-    secondaryLabel_->setGeometry(w - priceW - right, 10, priceW, 24);
-    secondaryAuxLabel_->setGeometry(w - priceW - right, 34, priceW, 18);
+    // The two lines as tall as their fonts, centred in the row together.
+    const int mainH = std::max(24, mainLabel_->fontMetrics().height() + 2);
+    const int auxH = std::max(18, mainAuxLabel_->fontMetrics().height() + 2);
+    const int top = std::max(0, (kHeight - mainH - auxH) / 2);
+    mainLabel_->setGeometry(textX, top, w - textX - priceW - right, mainH);
+    mainAuxLabel_->setGeometry(textX, top + mainH, w - textX - priceW - right, auxH);
+    secondaryLabel_->setGeometry(w - priceW - right, top, priceW, mainH);
+    secondaryAuxLabel_->setGeometry(w - priceW - right, top + mainH, priceW, auxH);
     accessoryView_->setGeometry(w - 24, 0, 16, kHeight);
 }

@@ -9,6 +9,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -49,55 +50,88 @@ QWidget* SetupController::loadView() {
     auto* root = new QWidget();
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QWidget(root);
-    bar->setFixedHeight(44);
-    navBar_ = new QLabel(bar);
+    bar_ = new QWidget(root);
+    bar_->setFixedHeight(44);
+    navBar_ = new ElidingLabel(bar_);
     navBar_->setObjectName(QStringLiteral("navBar"));
     navBar_->setAlignment(Qt::AlignCenter);
-    navBar_->setGeometry(60, 0, 200, 44);
     navBar_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
-    doneButton_ = new QPushButton(bar);
+    doneButton_ = new QPushButton(bar_);
     doneButton_->setObjectName(QStringLiteral("doneButton"));
     doneButton_->setFlat(true);
-    doneButton_->setGeometry(250, 7, 64, 30);
     connect(doneButton_, &QPushButton::clicked, this, [this] { done(); });
-    column->addWidget(bar);
-    auto* scroll = new QScrollArea(root);
-    scroll->setObjectName(QStringLiteral("scrollView"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget();
-    content->setFixedSize(320, 480);
-    headerLabel_ = new QLabel(content);
+    column->addWidget(bar_);
+    scroll_ = new QScrollArea(root);
+    scroll_->setObjectName(QStringLiteral("scrollView"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new QWidget();
+    content_->resize(320, 480);
+    headerLabel_ = new QLabel(content_);
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));
     headerLabel_->setWordWrap(true);
     headerLabel_->setAlignment(Qt::AlignCenter);
-    headerLabel_->setGeometry(20, 4, 280, 44);
     for (int i = 0; i < 4; ++i) {
         Feature& f = features_[i];
-        auto* block = new QWidget(content);
-        block->setGeometry(0, 52 + i * 105, 320, 105);
+        f.block = new QWidget(content_);
         const QString name = QString::fromLatin1(f.name);
-        f.titleLabel = new QLabel(block);
+        f.titleLabel = new QLabel(f.block);
         f.titleLabel->setObjectName(name + QStringLiteral("Title"));
-        f.titleLabel->setGeometry(15, 5, 230, 24);
+        f.titleLabel->setWordWrap(true);
         f.titleLabel->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 16));
-        f.descLabel = new QLabel(block);
+        f.descLabel = new QLabel(f.block);
         f.descLabel->setObjectName(name == QLatin1String("tips") ? QStringLiteral("tipsDescription")
                                                                  : name + QStringLiteral("Desc"));
-        f.descLabel->setGeometry(15, 30, 230, 40);
         f.descLabel->setWordWrap(true);
-        f.button = new QPushButton(block);
+        f.button = new QPushButton(f.block);
         f.button->setObjectName(name + QStringLiteral("Button"));
         f.button->setFlat(true);
         connect(f.button, &QPushButton::clicked, this,
                 [this, i] { moreInfo(features_[i].button); });
-        f.toggle = new QCheckBox(block);
+        f.toggle = new QCheckBox(f.block);
         f.toggle->setObjectName(name + QStringLiteral("Switch"));
-        f.toggle->setGeometry(260, 8, 50, 30);
     }
-    scroll->setWidget(content);
-    column->addWidget(scroll);
+    scroll_->setWidget(content_);
+    column->addWidget(scroll_);
     return root;
+}
+
+void SetupController::viewDidLayoutSubviews() {
+    if (!bar_)
+        return;
+    // The bar: done at the right, the title centred in the room the button leaves.
+    const int barWidth = bar_->width();
+    const int doneWidth =
+        std::max(64, doneButton_->fontMetrics().horizontalAdvance(doneButton_->text()) + 16);
+    doneButton_->setGeometry(barWidth - doneWidth - 6, 7, doneWidth, 30);
+    const int side = doneWidth + 12;
+    navBar_->setGeometry(side, 0, std::max(barWidth - 2 * side, 0), 44);
+
+    // The features one under the other, each as wide as the screen: title and description to
+    // the left of the switch, wrapped as they need, the more-info button under them.
+    // As wide as the screen: the scroll view lays its viewport out only once it shows.
+    const int width = view()->width();
+    if (width <= 0)
+        return;
+    const int textWidth = width - 75;
+    headerLabel_->setGeometry(20, 4, width - 40,
+                              std::max(44, headerLabel_->heightForWidth(width - 40)));
+    int y = headerLabel_->geometry().bottom() + 5;
+    for (Feature& f : features_) {
+        f.titleLabel->setGeometry(15, 5, textWidth, f.titleLabel->heightForWidth(textWidth));
+        const int descTop = f.titleLabel->geometry().bottom() + 2;
+        f.descLabel->setGeometry(15, descTop, textWidth, f.descLabel->heightForWidth(textWidth));
+        // The button keeps its frame from the text table, lowered under a description that
+        // runs past it.
+        QRect button = f.buttonFrame.isValid() ? f.buttonFrame : QRect(15, 70, 125, 30);
+        button.moveTop(std::max(button.top(), f.descLabel->geometry().bottom() + 1));
+        f.button->setGeometry(button);
+        f.toggle->setGeometry(width - 60, 8, 50, 30);
+        const int height = std::max(105, button.bottom() + 6);
+        f.block->setGeometry(0, y, width, height);
+        y += height;
+    }
+    content_->resize(width, std::max(y, 480));
 }
 
 void SetupController::viewDidLoad() {
@@ -123,9 +157,12 @@ void SetupController::viewWillAppear(bool animated) {
     for (Feature& f : features_) {
         const auto rect = Language::rectForFile(QStringLiteral("Setup"),
                                                 QString::fromLatin1(f.name) + "MoreInfo");
-        if (rect)
+        if (rect) {
+            f.buttonFrame = *rect;
             f.button->setGeometry(*rect);
+        }
     }
+    layoutIfNeeded();
 }
 
 void SetupController::done() {
@@ -207,24 +244,33 @@ void SetupController::apiDidFailWithError(const TarvelloError& error, int functi
 }
 
 QWidget* SetupController::makePage(QWidget* card, int page) const {
-    auto* scroll = new QWidget(card);
+    // A page scrolls when its text runs past the card: the picture, then the text fitted to
+    // the page's width under it.
+    auto* scroll = new QScrollArea(card);
     View::setTag(scroll, kPageTag);
     scroll->setObjectName(QStringLiteral("helpPage"));
-    const int cardHeight = card->height();
-    scroll->setGeometry(10, 84, 280, cardHeight - 122);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setGeometry(10, 84, 280, card->height() - 122);
+    auto* content = new QWidget();
+    content->setAutoFillBackground(false);
     const QImage image = CatalogLook::image(helpDic_.images.value(page));
-    auto* picture = new QLabel(scroll);
+    auto* picture = new QLabel(content);
     picture->setObjectName(QStringLiteral("helpImage"));
     picture->setPixmap(QPixmap::fromImage(image));
     picture->setGeometry(10, 15, 260, image.height());
-    auto* text = new QLabel(scroll);
+    auto* text = new QLabel(content);
     text->setObjectName(QStringLiteral("helpText"));
     text->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 16));
     CatalogLook::setTextColor(text, QColor::fromRgbF(0.4f, 0.4f, 0.4f));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setWordWrap(true);
     text->setText(helpDic_.texts.value(page).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    text->setGeometry(10, image.height() + 35, 260, text->heightForWidth(260));
+    const int textHeight = text->heightForWidth(260);
+    text->setGeometry(10, image.height() + 35, 260, textHeight);
+    content->resize(280, image.height() + 60 + textHeight);
+    scroll->setWidget(content);
     return scroll;
 }
 
@@ -276,7 +322,12 @@ void SetupController::moreInfo(QPushButton* sender) {
     title->setObjectName(QStringLiteral("helpTitle"));
     title->setGeometry(0, 30, 300, 35);
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22));
+    // A title wider than the card takes a smaller size, down to 14.
+    QFont titleFont = CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22);
+    while (titleFont.pointSizeF() > 14 &&
+           QFontMetrics(titleFont).horizontalAdvance(helpTitle_) > title->width() - 16)
+        titleFont.setPointSizeF(titleFont.pointSizeF() - 1);
+    title->setFont(titleFont);
     CatalogLook::setTextColor(title, CatalogLook::mainColor());
     title->setText(helpTitle_);
     auto* line = new QLabel(card_);

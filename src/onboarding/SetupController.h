@@ -6,10 +6,12 @@
 #include "ui_kit/texts/Language.h"
 
 #include <QPointer>
+#include <QRect>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 // First-run feature setup: four switches (customers, catalog, tips, sales staff), each with
 // illustrated help pages, sent to the back end with done.
@@ -26,6 +28,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     void done();
     // The help of the feature whose more-info button is the sender.
@@ -56,6 +59,8 @@ private:
         QLabel* descLabel = nullptr;
         QPushButton* button = nullptr;
         QCheckBox* toggle = nullptr;
+        QWidget* block = nullptr;
+        QRect buttonFrame = QRect(); // from the text table
     };
     QWidget* makePage(QWidget* card, int page) const;
     void turnHelpPage(bool forward);
@@ -66,6 +71,9 @@ private:
     Feature features_[4];
     QLabel* headerLabel_ = nullptr;
     QLabel* navBar_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     QPushButton* doneButton_ = nullptr;
     HelpRecord helpDic_;
     QString helpTitle_;

@@ -4,6 +4,8 @@
 #include "payment/card_reading/DeviceHelpViewController.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -121,7 +123,10 @@ TEST_F(HelpFixture, LastPageDialsTheSupportDigits) {
     digits.remove(' ');
     digits.remove('-');
     EXPECT_EQ(dialer->opened, QStringList{"tel:" + digits});
-    help->scrollViewDidScroll(2 * 375, 375);
+    // Scrolled to the last page as a swipe leaves it.
+    auto* scroll = help->view()->findChild<QScrollArea*>(QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->horizontalScrollBar()->setValue(2 * scroll->viewport()->width());
     help->view()->grab().save(
         areaScreenshotPath(QStringLiteral("card_reading"), QStringLiteral("help_page3.png")));
     Services::set<URLOpener>(nullptr);

@@ -34,17 +34,22 @@ public:
     QList<std::shared_ptr<Sale>> sales;
 };
 
-// A printer that keeps what it was given.
+// A printer that keeps what it was given: the documents and their jobs.
 class KeepingPrinter : public PrintService {
 public:
     bool isPrintingAvailable() override { return available; }
-    void printPDF(const QByteArray& pdf, QWidget*, std::function<void(bool)> completion) override {
+    void
+    printPDF(const QByteArray& pdf, const PrintJob& job, QWidget*,
+             std::function<void(bool, const std::optional<TarvelloError>&)> completion) override {
         printed.append(pdf);
+        jobs.append(job);
         if (completion)
-            completion(true);
+            completion(!jobError, jobError);
     }
     bool available = true;
+    std::optional<TarvelloError> jobError; // the job fails with it
     QList<QByteArray> printed;
+    QList<PrintJob> jobs;
 };
 
 } // namespace donetest
@@ -89,6 +94,19 @@ protected:
         }
         paid->setSaleId("4711");
         return paid;
+    }
+
+    // The id of an approved card sale of the merchant that the back end knows.
+    QString approvedSaleId() {
+        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+        SandboxSale record;
+        record.merchantId = merchant->merchantId;
+        record.userId = merchant->userId;
+        record.amount = 20;
+        record.currencyCode = "484";
+        record.paymentMethod = "card";
+        record.status = "approved";
+        return QString::number(sandbox.state().addSale(record).id);
     }
 
     PaymentDoneController* presentResult(ViewController* over, SalePtr given) {
@@ -235,26 +253,18 @@ TEST_F(PaymentDone, PushedOntoTheChargeNavigationItEndsThatCharge) {
 }
 
 TEST_F(PaymentDone, OnlyAPdfAnswerIsPrinted) {
-    SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-    SandboxSale record;
-    record.merchantId = merchant->merchantId;
-    record.userId = merchant->userId;
-    record.amount = 20;
-    record.currencyCode = "484";
-    record.paymentMethod = "card";
-    record.status = "approved";
-    const qint64 id = sandbox.state().addSale(record).id;
-
+    const QString id = approvedSaleId();
     struct Case {
         QString saleId;
         bool printerAvailable;
         bool printed;
-    } cases[] = {{QString::number(id), true, true},
+    } cases[] = {{id, true, true},
                  {"999999", true, false}, // the back end answers an error, not a document
-                 {QString::number(id), false, false}};
+                 {id, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saleId.toStdString());
         printer->printed.clear();
+        printer->jobs.clear();
         printer->available = c.printerAvailable;
         SalePtr paid = finishedSale();
         paid->setSaleId(c.saleId);
@@ -268,6 +278,12 @@ TEST_F(PaymentDone, OnlyAPdfAnswerIsPrinted) {
         if (c.printed) {
             ASSERT_EQ(printer->printed.size(), 1);
             EXPECT_TRUE(printer->printed.first().startsWith("%PDF-"));
+            // The job is named for the print queue and printed on both sides, turned on the
+            // long edge, with the page range offered.
+            ASSERT_EQ(printer->jobs.size(), 1);
+            EXPECT_EQ(printer->jobs.first().name, "Receipt");
+            EXPECT_EQ(printer->jobs.first().duplex, PrintJob::Duplex::LongEdge);
+            EXPECT_TRUE(printer->jobs.first().showsPageRange);
             EXPECT_EQ(shownAlert(result), nullptr);
         } else {
             EXPECT_TRUE(printer->printed.isEmpty());
@@ -280,6 +296,21 @@ TEST_F(PaymentDone, OnlyAPdfAnswerIsPrinted) {
         result->dismissViewControllerAnimated(false);
         settle();
     }
+}
+
+TEST_F(PaymentDone, AFailedPrintJobIsLoggedWithoutAnAlert) {
+    ConsoleLines console;
+    printer->jobError = TarvelloError{"PrintingErrorDomain", 4, "Sin papel", nullptr};
+    SalePtr paid = finishedSale();
+    paid->setSaleId(approvedSaleId());
+    PaymentDoneController* result = presentResult(root, paid);
+    ASSERT_NE(result, nullptr);
+    result->navigationItem()->rightBarButtonItems().first().action();
+    waitForAnswer(result);
+    EXPECT_EQ(printer->printed.size(), 1);
+    EXPECT_EQ(shownAlert(result), nullptr);
+    EXPECT_TRUE(ConsoleLines::contains(
+        "FAILED! due to error in domain PrintingErrorDomain with error code 4"));
 }
 
 TEST_F(PaymentDone, TheLastGuideBubbleShowsOnce) {

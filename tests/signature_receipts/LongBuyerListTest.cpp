@@ -64,7 +64,12 @@ TEST_F(LongBuyerListTest, TheLastBuyerIsReachedByScrollingAndASearchFromThereSho
     EXPECT_EQ(nameAt(list, 0), "NewBuyerCell");
     EXPECT_EQ(table->cellForRowAtIndexPath({0, rows - 1}), nullptr); // far below the screen
 
+    QLineEdit* search = list->searchBar();
+    search->activateWindow();
+    search->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
     scrollToEnd(table);
+    EXPECT_FALSE(search->hasFocus()); // scrolling puts the keyboard away
     const QVariantMap last = list->buyersList()->last().toMap();
     EXPECT_EQ(nameAt(list, rows - 1),
               QStringLiteral("%1, %2").arg(last.value("lastName").toString(),

@@ -5,6 +5,8 @@
 #include "support/FixedCameras.h"
 #include "ui_kit/PhoneTextField.h"
 
+#include <QTest>
+
 namespace {
 
 struct ResultStandIn : ViewController, SaleReceiver {
@@ -58,6 +60,24 @@ protected:
     static void type(SendReceiptDataController* form, const char* field, const QString& text) {
         form->field(QLatin1String(field))->setText(text);
     }
+    // The name of the field being edited, empty when none is.
+    static QString editing(SendReceiptDataController* form) {
+        TextField* field = form->objectFirstResponder();
+        return field ? field->objectName() : QString();
+    }
+    static QPushButton* barItem(SendReceiptDataController* form, const char* name) {
+        return form->numberToolbar()->findChild<QPushButton*>(QLatin1String(name));
+    }
+    static bool barShown(SendReceiptDataController* form) {
+        return form->numberToolbar()->isVisibleTo(form->view());
+    }
+    static void tapSend(SendReceiptDataController* form) {
+        form->navigationItem()->rightBarButtonItems().first().action();
+    }
+    void reveal(SendReceiptDataController* form) {
+        form->view()->findChild<QPushButton*>("hideMoreInfoButton")->click();
+        clock->advance(SendReceiptDataController::kRevealMs + 10);
+    }
     NavigationController* navigation = nullptr;
     QPointer<ResultStandIn> result;
 };
@@ -72,7 +92,7 @@ TEST_F(ReceiptFormTest, ACardSaleIsSavedWithTheTypedData) {
     waitForCountries();
     EXPECT_EQ(form->field("country")->text(), "México"); // the merchant's country
     form->showMoreInfo();
-    type(form, "emailAddress", " ana@mail.com ");
+    type(form, "emailAddress", "ana@mail.com");
     type(form, "personalId", "20-333.444");
     type(form, "birthdate", "29/02/1992");
     type(form, "address", "Reforma 10");
@@ -162,6 +182,158 @@ TEST_F(ReceiptFormTest, MissingOrInvalidDataSendsNothing) {
     EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
 }
 
+TEST_F(ReceiptFormTest, TheEMailGoesWithItsSpacesAsCommas) {
+    struct Case {
+        const char* typed;
+        const char* sent; // none: refused with the tip
+    };
+    const Case cases[] = {
+        {"ana@mail.com", "ana@mail.com"},
+        {" ana@mail.com", ",ana@mail.com"},
+        {"ana@mail.com ", "ana@mail.com,"},
+        {"  ana@mail.com   ", ",ana@mail.com,"}, // runs of spaces are one space first
+        {"ana@mail.com otra@mail.com", nullptr},
+        {"ana@mail.com  otra@mail.com", nullptr},
+        {"ana@mail.com,otra@mail.com", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto sale = cardSale(80);
+        SendReceiptDataController* form = open(sale);
+        type(form, "emailAddress", QString::fromUtf8(c.typed));
+        tapSend(form);
+        if (c.sent) {
+            ASSERT_TRUE(settle([&] { return result && result->received == sale; }));
+            EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").last().field("email"), c.sent);
+            EXPECT_TRUE(sale->receiptSent());
+        } else {
+            drain(5);
+            EXPECT_TRUE(form->isInvalidEmailTipShown());
+            EXPECT_FALSE(result && result->received == sale);
+        }
+        host->dismissViewControllerAnimated(false);
+        drain(5);
+    }
+    EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").size(), 4);
+}
+
+TEST_F(ReceiptFormTest, TheKeyboardBarWalksTheFieldsInOrder) {
+    SendReceiptDataController* form = open(Sale::init(), QVariantMap{{"buyerId", "7"},
+                                                                     {"fullName", "Ana Diaz"},
+                                                                     {"email", "ana@mail.com"},
+                                                                     {"countryId", "3"}});
+    waitForCountries();
+    EXPECT_FALSE(form->isScrollEnabled());
+    // The compact form: the e-mail, then the name, which ends it.
+    EXPECT_EQ(editing(form), "emailAddress");
+    EXPECT_TRUE(barShown(form));
+    EXPECT_FALSE(barItem(form, "previousButton")->isEnabled());
+    EXPECT_TRUE(barItem(form, "nextButton")->isEnabled());
+    EXPECT_EQ(barItem(form, "numberToolbarDone")->text(), "Listo");
+    barItem(form, "nextButton")->click();
+    EXPECT_EQ(editing(form), "firstName");
+    EXPECT_TRUE(barItem(form, "previousButton")->isEnabled());
+    EXPECT_FALSE(barItem(form, "nextButton")->isEnabled());
+    barItem(form, "previousButton")->click();
+    EXPECT_EQ(editing(form), "emailAddress");
+    barItem(form, "numberToolbarDone")->click();
+    EXPECT_EQ(editing(form), "");
+    EXPECT_FALSE(barShown(form));
+    EXPECT_TRUE(form->isScrollEnabled());
+
+    // Every field of the whole form, the hidden last name left out; the input view of each.
+    reveal(form);
+    form->field("emailAddress")->becomeFirstResponder();
+    struct Step {
+        const char* field;
+        const char* inputView;
+    };
+    const Step forward[] = {
+        {"firstName", nullptr},      {"personalId", nullptr},
+        {"birthdate", "datePicker"}, {"address", nullptr},
+        {"city", nullptr},           {"state", nullptr}, // Chile has no province list
+        {"zipCode", nullptr},        {"country", "countryPicker"},
+        {"phone", nullptr}};
+    QStringList visited;
+    for (const Step& step : forward) {
+        SCOPED_TRACE(step.field);
+        ASSERT_TRUE(barItem(form, "nextButton")->isEnabled());
+        barItem(form, "nextButton")->click();
+        EXPECT_EQ(editing(form), step.field);
+        EXPECT_TRUE(barShown(form));
+        for (const char* input : {"datePicker", "countryPicker", "statePicker"})
+            EXPECT_EQ(form->view()->findChild<QWidget*>(input)->isVisibleTo(form->view()),
+                      step.inputView && qstrcmp(step.inputView, input) == 0)
+                << input;
+        visited << editing(form);
+    }
+    EXPECT_FALSE(barItem(form, "nextButton")->isEnabled()); // the phone ends the form
+    for (qsizetype i = visited.size() - 2; i >= 0; --i) {
+        barItem(form, "previousButton")->click();
+        EXPECT_EQ(editing(form), visited[i]);
+    }
+    barItem(form, "previousButton")->click();
+    EXPECT_EQ(editing(form), "emailAddress");
+    // The return key moves on as the next item does, from the phone round to the e-mail.
+    form->field("phone")->becomeFirstResponder();
+    QTest::keyClick(form->field("phone"), Qt::Key_Return);
+    EXPECT_EQ(editing(form), "emailAddress");
+    QTest::keyClick(form->field("emailAddress"), Qt::Key_Return);
+    EXPECT_EQ(editing(form), "firstName");
+    EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+}
+
+TEST_F(ReceiptFormTest, TheReturnKeyOnALastFieldSends) {
+    struct Case {
+        const char* field;
+        bool expanded;
+        const char* movesTo; // none: the receipt is sent
+    };
+    const Case cases[] = {
+        {"firstName", false, nullptr},
+        {"birthdate", true, nullptr},
+        {"firstName", true, "personalId"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto sale = cardSale(60);
+        SendReceiptDataController* form = open(sale);
+        type(form, "emailAddress", "ana@mail.com");
+        if (c.expanded)
+            reveal(form);
+        form->field(QLatin1String(c.field))->becomeFirstResponder();
+        QTest::keyClick(form->field(QLatin1String(c.field)), Qt::Key_Return);
+        if (c.movesTo) {
+            EXPECT_EQ(editing(form), c.movesTo);
+            drain(5);
+            EXPECT_FALSE(result && result->received == sale);
+        } else {
+            EXPECT_EQ(editing(form), "");
+            ASSERT_TRUE(settle([&] { return result && result->received == sale; }));
+        }
+        host->dismissViewControllerAnimated(false);
+        drain(5);
+    }
+    EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").size(), 2);
+}
+
+TEST_F(ReceiptFormTest, ANewCardBuyersEMailHasNoBarUntilTheMoreData) {
+    SendReceiptDataController* form = open(cardSale(120));
+    waitForCountries();
+    EXPECT_EQ(editing(form), "emailAddress");
+    EXPECT_FALSE(barShown(form));
+    form->field("firstName")->becomeFirstResponder();
+    EXPECT_TRUE(barShown(form));
+    // A tap on the form's background ends editing.
+    QTest::mouseClick(form->view()->findChild<QWidget*>("itemsView"), Qt::LeftButton, {},
+                      QPoint(4, 4));
+    EXPECT_EQ(editing(form), "");
+    EXPECT_TRUE(form->isScrollEnabled());
+    reveal(form);
+    form->field("emailAddress")->becomeFirstResponder();
+    EXPECT_TRUE(barShown(form));
+}
+
 TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     SendReceiptDataController* first = open(Sale::init());
     waitForCountries();
@@ -177,7 +349,7 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     EXPECT_EQ(form->countryPicker()->selectedRowInComponent(0), 152);
     EXPECT_EQ(form->field("country")->text(), "Chile");
 
-    // A country picked by hand stays after the picture is chosen.
+    // A country picked by hand goes back to the record's once the image picker has closed.
     auto photos = std::make_shared<PhotoSource>();
     photos->photo = QImage(640, 480, QImage::Format_RGB32);
     photos->photo.fill(Qt::darkCyan);
@@ -193,7 +365,8 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     drain(40);
     // The picture is redrawn off the main thread.
     ASSERT_TRUE(settle([&] { return !form->userPicture()->image().isNull(); }));
-    EXPECT_EQ(form->field("country")->text(), "Argentina");
+    EXPECT_EQ(form->field("country")->text(), "Chile");
+    EXPECT_EQ(form->countryPicker()->selectedRowInComponent(0), 152);
     EXPECT_EQ(form->userPicture()->image().size(), QSize(400, 400));
 
     type(form, "emailAddress", "ana@mail.com");
@@ -203,7 +376,7 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     ASSERT_TRUE(save.file("buyerImage"));
     EXPECT_EQ(QImage::fromData(save.file("buyerImage")->content).size(), QSize(400, 400));
     EXPECT_EQ(save.field("deleteImage"), "false");
-    EXPECT_EQ(save.field("countryId"), "1");
+    EXPECT_EQ(save.field("countryId"), "3");
     EXPECT_EQ(requestsTo("/buyers/getCountries.json").size(), 1);
 }
 
@@ -258,6 +431,51 @@ TEST_F(ReceiptFormTest, TheTourWalksThePictureTheNamesAndTheMoreData) {
     EXPECT_EQ(form->tutorialStep(), 0);
     ASSERT_TRUE(settle([&] { return result != nullptr; }));
     EXPECT_FALSE(AccountSettings::instance().tutorialCatalog()); // sending records nothing
+}
+
+TEST_F(ReceiptFormTest, TheNameAndEMailStepEndsOnTheFormsLastFieldOrTheEMailsDone) {
+    enum class Way { ReturnOnName, DoneOnEMail, BackgroundOnEMail, DoneOnName };
+    struct Case {
+        const char* name;
+        Way way;
+        bool movesOn;
+    };
+    const Case cases[] = {{"return key on the name", Way::ReturnOnName, true},
+                          {"done on the e-mail", Way::DoneOnEMail, true},
+                          {"background tap on the e-mail", Way::BackgroundOnEMail, true},
+                          {"done on the name", Way::DoneOnName, false}};
+    Services::set<ImageSource>(std::make_shared<ClosedPicker>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountSettings::instance().setTutorialAmount(false);
+        SendReceiptDataController* form = open(cardSale(120));
+        waitForCountries();
+        form->view()->findChild<QPushButton*>("userPictureButton")->click(); // picker closed
+        ASSERT_EQ(form->tutorialStep(), 2);
+        TextField* field = form->field(
+            c.way == Way::ReturnOnName || c.way == Way::DoneOnName ? "firstName" : "emailAddress");
+        field->becomeFirstResponder();
+        EXPECT_EQ(form->tutorialStep(), 2); // beginning to edit only hides the bubble
+        switch (c.way) {
+        case Way::ReturnOnName:
+            QTest::keyClick(field, Qt::Key_Return);
+            break;
+        case Way::DoneOnEMail:
+        case Way::DoneOnName:
+            barItem(form, "numberToolbarDone")->click();
+            break;
+        case Way::BackgroundOnEMail:
+            QTest::mouseClick(form->view()->findChild<QWidget*>("itemsView"), Qt::LeftButton, {},
+                              QPoint(4, 4));
+            break;
+        }
+        EXPECT_FALSE(field->isFirstResponder());
+        EXPECT_EQ(form->tutorialStep(), c.movesOn ? 3 : 2);
+        drain(5);
+        EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+        host->dismissViewControllerAnimated(false);
+        drain(5);
+    }
 }
 
 TEST_F(ReceiptFormTest, SendingInTheFirstStepEndsTheTourAtOnce) {

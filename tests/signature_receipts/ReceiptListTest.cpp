@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -75,6 +76,28 @@ TEST_F(ReceiptListTest, SearchByWords) {
         list->searchBar()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(rows(list), c.shown);
     }
+}
+
+TEST_F(ReceiptListTest, ClearingTheSearchPutsTheKeyboardAwayAMomentLater) {
+    SendReceiptListController* list = open();
+    ASSERT_TRUE(settle([&] { return list->buyersList().has_value(); }));
+    QLineEdit* search = list->searchBar();
+    search->activateWindow();
+    search->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
+    // A search of blanks lists everyone and keeps the keyboard.
+    QTest::keyClicks(search, "  ");
+    clock->advance(SendReceiptListController::kKeyboardAwayMs + 50);
+    EXPECT_TRUE(list->isFiltered());
+    EXPECT_EQ(rows(list).size(), 4);
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_FALSE(list->isFiltered());
+    EXPECT_EQ(rows(list).size(), 4);
+    EXPECT_TRUE(search->hasFocus()); // still up right after the clearing
+    clock->advance(SendReceiptListController::kKeyboardAwayMs);
+    EXPECT_FALSE(search->hasFocus());
 }
 
 TEST_F(ReceiptListTest, ATapOpensTheFormWithTheRecordAndNoResultsDoesNothing) {

@@ -86,6 +86,33 @@ TEST_F(ReceiptScreenshotTest, BuyerFormCompactAndExpandedAndTheList) {
     saveShot(listNavigation->view(), "buyer_list.png");
 }
 
+TEST_F(ReceiptScreenshotTest, BuyerFormWithItsKeyboardBar) {
+    window.widget()->resize(320, 568);
+    auto* form = qobject_cast<SendReceiptDataController*>(
+        Storyboard::instantiate(SignatureReceiptScreens::receiptData));
+    form->setSale(cardSale(120, "GOMEZ/ANA MARIA"));
+    form->setBuyerDic(QVariantMap{{"buyerId", "7"},
+                                  {"fullName", "Ana Maria Gomez"},
+                                  {"email", "ana@mail.com"},
+                                  {"city", "Monterrey"}});
+    auto* navigation = new NavigationController(form);
+    host->presentViewController(navigation, false);
+    clock->advance(0);
+    ASSERT_TRUE(settle([] { return !Buyers::instance().countriesList().isEmpty(); }));
+    drain(3);
+    ASSERT_TRUE(form->field("emailAddress")->isFirstResponder());
+    ASSERT_TRUE(form->numberToolbar()->isVisible());
+    saveShot(navigation->view(), "buyer_form_bar_email.png");
+    form->showMoreInfo();
+    clock->advance(SendReceiptDataController::kRevealMs + 10);
+    form->field("country")->becomeFirstResponder();
+    drain(3);
+    ASSERT_TRUE(form->countryPicker()->isVisible());
+    saveShot(navigation->view(), "buyer_form_bar_country.png");
+    host->dismissViewControllerAnimated(false);
+    drain(3);
+}
+
 TEST_F(ReceiptScreenshotTest, BuyerFormTour) {
     window.widget()->resize(320, 568);
     AccountSettings::instance().setTutorialAmount(false);

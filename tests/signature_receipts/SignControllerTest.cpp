@@ -40,7 +40,7 @@ protected:
         AccountSettings::instance().setMandatoryTipPercentage(0);
         SignatureReceiptTest::TearDown();
     }
-    SignController* present(std::shared_ptr<Sale> sale) {
+    SignController* present(std::shared_ptr<Sale> sale, QSize size = {568, 320}) {
         auto* screen =
             qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
         EXPECT_TRUE(screen);
@@ -48,7 +48,7 @@ protected:
         screen->setSignatureQueue(&queue);
         host->presentViewController(screen, false);
         clock->advance(0);
-        screen->view()->resize(568, 320);
+        screen->view()->resize(size);
         screen->layoutIfNeeded();
         return screen;
     }
@@ -307,6 +307,46 @@ TEST_F(SignControllerTest, TutorialWalksItsStepsAndSkippingMarksEveryTutorial) {
                 settings.tutorialSalesHistory() && settings.tutorialBuyers() &&
                 settings.tutorialEditCatalog() && settings.tutorialSubusers() &&
                 settings.tutorialConfiguration());
+}
+
+// Each bubble of the tour stands at its origin along the screen's height, kept inside the
+// screen: on the phone the tip bubbles reach the left edge.
+TEST_F(SignControllerTest, TourBubblesStandAtTheirOrigins) {
+    AccountSettings::instance().setTipsEnabled(true);
+    struct Case {
+        QSize size;
+        int step1X; // the first bubble is placed at load, at the phone's size
+        int step2X, step3X, step4X;
+    };
+    const Case cases[] = {{{568, 320}, 30, 0, 0, 10}, {{1024, 768}, 30, 446, 403, 458}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        AccountSettings::instance().setTutorialAmount(false);
+        window.widget()->resize(c.size);
+        SignController* screen = present(tippedSale(), c.size);
+        ASSERT_EQ(screen->tutorialStep(), 1);
+        EXPECT_EQ(screen->tutorialHint()->pos(),
+                  QPoint(c.step1X, screen->view()->findChild<QWidget*>("divLine")->y() - 10));
+        sign(screen);
+        clock->advance(SignController::kSignPauseMs + 10);
+        ASSERT_EQ(screen->tutorialStep(), 2);
+        const QRect tip = screen->tipButton()->geometry();
+        EXPECT_EQ(screen->tutorialHint()->pos(), QPoint(c.step2X, tip.bottom() + 1 + 5));
+        screen->tipOption(1)->click();
+        ASSERT_EQ(screen->tutorialStep(), 3);
+        EXPECT_EQ(screen->tutorialHint()->pos(), QPoint(c.step3X, tip.bottom() + 1 + 60));
+        clock->advance(2 * SignController::kAmountSlideMs + SignController::kTipEffectPauseMs + 20);
+        ASSERT_EQ(screen->tutorialStep(), 4);
+        // Its arrow points down at the continue button: the bubble ends where the button starts.
+        const QRect bubble = screen->tutorialHint()->geometry();
+        EXPECT_EQ(bubble.x(), c.step4X);
+        EXPECT_EQ(bubble.bottom() + 1, screen->continueButton()->y());
+        EXPECT_GE(bubble.x(), 0);
+        EXPECT_LE(bubble.right(), c.size.width());
+        screen->dismissViewControllerAnimated(false);
+        drain(3);
+    }
+    window.widget()->resize(568, 320);
 }
 
 class SignResetTest : public SignControllerTest {

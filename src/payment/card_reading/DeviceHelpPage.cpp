@@ -79,8 +79,6 @@ QWidget* DeviceHelpPage::loadView() {
 }
 
 void DeviceHelpPage::viewDidLoad() {
-    QWidget* root = view();
-    const int w = std::max(root->width(), 320);
     QString text;
     if (pageIndex_ == 0)
         text = Language::textForFile(QStringLiteral("DSpreadHelp"), QStringLiteral("Step1"));
@@ -96,10 +94,6 @@ void DeviceHelpPage::viewDidLoad() {
     QFont font(QStringLiteral("Helvetica Neue"), 16);
     font.setWeight(QFont::Light);
     label_->setText(Markup::styledRichText(text, font, Qt::white));
-    label_->setGeometry(20, 40, w - 40, 110);
-    View::setFrame(image1_, QRect(w / 2 - 110, 180, 120, 160));
-    if (image2_)
-        View::setFrame(image2_, QRect(w / 2 + 10, 200, 100, 140));
     if (callButton_) {
         if (!isIpad()) {
             const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 65, 101));
@@ -108,19 +102,29 @@ void DeviceHelpPage::viewDidLoad() {
             callButton_->setStyleSheet(
                 QStringLiteral("background: %1; color: white; border-radius: 4px;")
                     .arg(theme.name()));
-            View::setFrame(callButton_, QRect(w / 2 - 120, 360, 240, 44));
         } else {
             delete callButton_.data();
         }
     }
+    // Pictures of the first page show at once; the others come in with the swipe.
+    picturesOut_ = pageIndex_ != 0;
     started_ = false;
 }
 
-void DeviceHelpPage::viewDidAppear(bool animated) {
-    ViewController::viewDidAppear(animated);
-    image1In_ = View::frame(image1_);
-    if (image2_)
-        image2In_ = View::frame(image2_);
+void DeviceHelpPage::viewDidLayoutSubviews() {
+    const int width = view()->width();
+    if (width > 0 && width != laidOutWidth_)
+        layoutForWidth(width);
+}
+
+void DeviceHelpPage::layoutForWidth(int w) {
+    laidOutWidth_ = w;
+    // The text over the pictures, as tall as it needs; the pictures below it, centred.
+    const int textHeight = std::max(110, label_->heightForWidth(w - 40));
+    label_->setGeometry(20, 40, w - 40, textHeight);
+    const int top = std::max(180, 40 + textHeight + 20);
+    image1In_ = QRect(w / 2 - 110, top, 120, 160);
+    image2In_ = image2_ ? QRect(w / 2 + 10, top + 20, 100, 140) : QRect();
     switch (pageIndex_) {
     case 0:
         image1Out_ = moved(image1In_, -87, -50);
@@ -134,7 +138,21 @@ void DeviceHelpPage::viewDidAppear(bool animated) {
         image1Out_ = moved(image1In_, 0, 100);
         break;
     }
+    if (callButton_)
+        View::setFrame(callButton_, QRect(w / 2 - 120, image1In_.bottom() + 21, 240, 44));
+    if (!animation_) {
+        View::setFrame(image1_, picturesOut_ ? image1Out_ : image1In_);
+        if (image2_)
+            View::setFrame(image2_, picturesOut_ ? image2Out_ : image2In_);
+    }
+}
+
+void DeviceHelpPage::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (laidOutWidth_ == 0)
+        layoutForWidth(std::max(view()->width(), 1));
     if (pageIndex_ != 0) {
+        picturesOut_ = true;
         View::setFrame(image1_, image1Out_);
         View::setAlpha(image1_, 0);
         if (image2_) {
@@ -161,6 +179,7 @@ void DeviceHelpPage::transition(float progress, float offset) {
 }
 
 void DeviceHelpPage::animateTo(bool in) {
+    picturesOut_ = !in;
     if (animation_)
         Clock::current().cancel(animation_);
     const QRect from1 = View::frame(image1_);

@@ -34,6 +34,7 @@ public:
     QPushButton* callButton() const { return callButton_; }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     // Places and fades the pictures for a swipe position: progress 0 at rest, 1 out.
     void transition(float progress, float offset);
@@ -46,9 +47,13 @@ protected:
 
 private:
     void animateTo(bool in);
+    // Places the text, the pictures (in or out, as they stand) and the button for the width.
+    void layoutForWidth(int width);
 
     int pageIndex_ = 0;
     bool started_ = false;
+    bool picturesOut_ = false;
+    int laidOutWidth_ = 0;
     QLabel* label_ = nullptr;
     QPointer<ImageView> image1_;
     QPointer<ImageView> image2_;

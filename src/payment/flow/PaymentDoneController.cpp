@@ -249,10 +249,18 @@ bool PaymentDoneController::apiDidFinishDownloadingWithData(int, const QByteArra
         return true;
     }
     hideLoadingIndicator();
-    printing->printPDF(data, view(), [](bool printed) {
-        if (!printed)
-            qCWarning(tarvelloUi) << "FAILED! the receipt print job did not complete";
-    });
+    PrintJob job;
+    job.name = QStringLiteral("Receipt");
+    job.duplex = PrintJob::Duplex::LongEdge;
+    job.showsPageRange = true;
+    printing->printPDF(
+        data, job, view(), [](bool printed, const std::optional<TarvelloError>& error) {
+            if (!printed && error)
+                qCWarning(tarvelloUi).noquote()
+                    << QStringLiteral("FAILED! due to error in domain %1 with error code %2")
+                           .arg(error->domain)
+                           .arg(error->code);
+        });
     return true;
 }
 

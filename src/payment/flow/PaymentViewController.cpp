@@ -9,6 +9,7 @@
 #include "platform/core/Worker.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -198,20 +199,29 @@ void PaymentViewController::viewDidLoad() {
         tutorialView_->setAutoFillBackground(true);
         View::setBackgroundColor(tutorialView_, Qt::white);
         auto* column = new QVBoxLayout(tutorialView_);
-        column->setContentsMargins(24, 0, 24, 40);
+        column->setContentsMargins(0, 0, 0, 40);
+        // A bar as wide as the screen: skip at the left, the title centred, ending in an
+        // ellipsis where the room is short.
         auto* bar = new QHBoxLayout();
+        bar->setContentsMargins(8, 0, 8, 0);
         ommitButton_ = new QPushButton(keypadText("GlobalTexts", "ommit"), tutorialView_);
         ommitButton_->setObjectName(QStringLiteral("ommitTutorial"));
         ommitButton_->setFlat(true);
-        tutorialNavItem_ = new QLabel(keypadText("Tutorial", "userGuide"), tutorialView_);
+        const int ommitWidth =
+            ommitButton_->fontMetrics().horizontalAdvance(ommitButton_->text()) + 16;
+        ommitButton_->setFixedWidth(ommitWidth);
+        tutorialNavItem_ = new ElidingLabel(keypadText("Tutorial", "userGuide"), tutorialView_);
         tutorialNavItem_->setObjectName(QStringLiteral("tutorialNavItem"));
         tutorialNavItem_->setAlignment(Qt::AlignCenter);
         tutorialNavItem_->setFont(QFont(QStringLiteral("Helvetica Neue"), 17, QFont::Medium));
         bar->addWidget(ommitButton_);
         bar->addWidget(tutorialNavItem_, 1);
-        bar->addSpacing(ommitButton_->sizeHint().width());
+        bar->addSpacing(ommitWidth);
         column->addLayout(bar);
-        column->addStretch(1);
+        auto* body = new QVBoxLayout();
+        body->setContentsMargins(24, 0, 24, 0);
+        column->addLayout(body, 1);
+        body->addStretch(1);
         welcomeLabel_ = new QLabel(keypadText("Tutorial", "welcome"), tutorialView_);
         welcomeLabel_->setObjectName(QStringLiteral("welcomeLabel"));
         welcomeLabel_->setAlignment(Qt::AlignCenter);
@@ -226,11 +236,11 @@ void PaymentViewController::viewDidLoad() {
         startTutorial_->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: white; border: 0; }")
                 .arg(UIKitSupport::mainColor().name()));
-        column->addWidget(welcomeLabel_);
-        column->addWidget(welcomeText_);
-        column->addSpacing(24);
-        column->addWidget(startTutorial_);
-        column->addStretch(1);
+        body->addWidget(welcomeLabel_);
+        body->addWidget(welcomeText_);
+        body->addSpacing(24);
+        body->addWidget(startTutorial_);
+        body->addStretch(1);
         tutorialView_->setGeometry(0, 0, host->width(), host->height());
         tutorialView_->show();
         tutorialView_->raise();

@@ -25,6 +25,7 @@
 #include "ui_kit/texts/Language.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +79,8 @@ QWidget* SendReceiptDataController::loadView() {
     scrollView_->setObjectName(QStringLiteral("scrollView"));
     scrollView_->setWidgetResizable(true);
     scrollView_->setFrameShape(QFrame::NoFrame);
+    // A tap on the form's background reaches it with the field still being edited.
+    scrollView_->setFocusPolicy(Qt::NoFocus);
     rootColumn->addWidget(scrollView_, 1);
     auto* itemsView = new QWidget();
     itemsView->setObjectName(QStringLiteral("itemsView"));
@@ -184,6 +187,25 @@ QWidget* SendReceiptDataController::loadView() {
     inputArea_->setObjectName(QStringLiteral("inputArea"));
     auto* inputColumn = new QVBoxLayout(inputArea_);
     inputColumn->setContentsMargins(0, 0, 0, 0);
+    inputColumn->setSpacing(0);
+    // The keyboard bar, above the input view of the field being edited.
+    numberToolbar_ = new QWidget(inputArea_);
+    numberToolbar_->setObjectName(QStringLiteral("numberToolbar"));
+    numberToolbar_->setFixedHeight(45);
+    numberToolbar_->setAttribute(Qt::WA_StyledBackground);
+    numberToolbar_->setStyleSheet(
+        QStringLiteral("#numberToolbar { background: #f7f7f7; border-top: 1px solid #d2d2d2; }"));
+    auto* tools = new QHBoxLayout(numberToolbar_);
+    tools->setContentsMargins(8, 0, 8, 0);
+    previousButton_ = new QPushButton(numberToolbar_);
+    previousButton_->setObjectName(QStringLiteral("previousButton"));
+    nextButton_ = new QPushButton(numberToolbar_);
+    nextButton_->setObjectName(QStringLiteral("nextButton"));
+    tools->addWidget(previousButton_);
+    tools->addWidget(nextButton_);
+    tools->addStretch(1);
+    numberToolbar_->setVisible(false);
+    inputColumn->addWidget(numberToolbar_);
     countryPicker_ = new PickerView(inputArea_);
     countryPicker_->setObjectName(QStringLiteral("countryPicker"));
     statePicker_ = new PickerView(inputArea_);
@@ -199,6 +221,11 @@ QWidget* SendReceiptDataController::loadView() {
     }
     rootColumn->addWidget(inputArea_);
 
+    connect(previousButton_, &QPushButton::clicked, this, [this] { previousField(); });
+    connect(nextButton_, &QPushButton::clicked, this, [this] { nextField(); });
+    itemsView->installEventFilter(this);
+    scrollViewport_ = scrollView_->viewport();
+    scrollViewport_->installEventFilter(this);
     connect(hideMoreInfoButton_, &QPushButton::clicked, this, [this] { showMoreInfo(); });
     connect(selectBuyerButton_, &QPushButton::clicked, this, [this] { chooseBuyer(); });
     connect(userPictureButton_, &QPushButton::clicked, this, [this] { addPicture(); });
@@ -228,10 +255,8 @@ void SendReceiptDataController::viewDidLoad() {
     countryPicker_->setDelegate(this);
     statePicker_->setDataSource(this);
     statePicker_->setDelegate(this);
-    birthdate_->setInputView(datePicker_);
-    state_->setInputView(statePicker_);
-    country_->setInputView(countryPicker_);
     setViewLocalization();
+    prepareTextFields();
     prefill();
     if (receiptType_ == 1) {
         selectBuyerButton_->setVisible(false);
@@ -245,6 +270,115 @@ void SendReceiptDataController::viewDidLoad() {
         tutorialStart();
     else
         tutorialStep_ = 0;
+    setScrollEnabled(false);
+    buildOrderedFields();
+}
+
+void SendReceiptDataController::prepareTextFields() {
+    previousButton_->setText(formText("GlobalTexts", "previous"));
+    nextButton_->setText(formText("GlobalTexts", "next"));
+    numberToolbarDone_ = new QPushButton(formText("GlobalTexts", "done"), numberToolbar_);
+    numberToolbarDone_->setObjectName(QStringLiteral("numberToolbarDone"));
+    numberToolbar_->layout()->addWidget(numberToolbarDone_);
+    connect(numberToolbarDone_, &QPushButton::clicked, this, [this] { doneWithField(); });
+    const QString item =
+        QStringLiteral("QPushButton { color: %1; font-size: 16px; border: none; padding: 0 8px; "
+                       "font-weight: %2; } QPushButton:disabled { color: #c4c4c4; }");
+    const QString theme = UIKitSupport::mainColor().name();
+    previousButton_->setStyleSheet(item.arg(theme, QStringLiteral("normal")));
+    nextButton_->setStyleSheet(previousButton_->styleSheet());
+    numberToolbarDone_->setStyleSheet(item.arg(theme, QStringLiteral("bold")));
+
+    for (TextField* f :
+         {firstName_.data(), emailAddress_.data(), static_cast<TextField*>(phone_.data()),
+          address_.data(), city_.data(), zipCode_.data(), state_.data(), country_.data(),
+          birthdate_.data(), personalId_.data()})
+        f->setInputAccessoryView(numberToolbar_);
+    birthdate_->setInputView(datePicker_);
+    state_->setInputView(statePicker_);
+    country_->setInputView(countryPicker_);
+    // The bar and the input views leave the focus on the field they serve.
+    countryPicker_->reloadAllComponents();
+    statePicker_->reloadAllComponents();
+    for (QWidget* w : inputArea_->findChildren<QWidget*>())
+        w->setFocusPolicy(Qt::NoFocus);
+}
+
+void SendReceiptDataController::buildOrderedFields() {
+    orderedFields_.clear();
+    for (TextField* f :
+         {emailAddress_.data(), firstName_.data(), lastName_.data(), personalId_.data(),
+          birthdate_.data(), address_.data(), city_.data(), state_.data(), zipCode_.data(),
+          country_.data(), static_cast<TextField*>(phone_.data())}) {
+        // Left out: a field hidden on its own (the last name, the recharge form's name) and the
+        // more-data fields of the recharge form, which never shows them.
+        const bool hidden = f->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                            f->testAttribute(Qt::WA_WState_Hidden);
+        if (!hidden && !(receiptType_ == 1 && f->parentWidget() == moreFieldsView_))
+            orderedFields_ << f;
+    }
+}
+
+QList<TextField*> SendReceiptDataController::orderedFields() const {
+    QList<TextField*> fields;
+    for (const QPointer<TextField>& f : orderedFields_)
+        if (f)
+            fields << f.data();
+    return fields;
+}
+
+TextField* SendReceiptDataController::objectFirstResponder() const {
+    for (TextField* f :
+         {firstName_.data(), lastName_.data(), emailAddress_.data(),
+          static_cast<TextField*>(phone_.data()), address_.data(), city_.data(), state_.data(),
+          zipCode_.data(), birthdate_.data(), country_.data(), personalId_.data()})
+        if (f && f->isFirstResponder())
+            return f;
+    return nullptr;
+}
+
+void SendReceiptDataController::nextField() {
+    const QList<TextField*> fields = orderedFields();
+    const qsizetype at = fields.indexOf(objectFirstResponder());
+    if (at < 0)
+        return;
+    fields.at((at + 1) % fields.size())->becomeFirstResponder();
+}
+
+void SendReceiptDataController::previousField() {
+    const QList<TextField*> fields = orderedFields();
+    const qsizetype at = fields.indexOf(objectFirstResponder());
+    if (at < 0)
+        return;
+    fields.at((at + fields.size() - 1) % fields.size())->becomeFirstResponder();
+}
+
+void SendReceiptDataController::doneWithField() {
+    backgroundTouched();
+}
+
+void SendReceiptDataController::backgroundTouched() {
+    if (TextField* active = objectFirstResponder()) {
+        if (tutorialStep_ == 2 && active == emailAddress_ && !showMoreInfo_)
+            tutorialNextStep();
+        active->resignFirstResponder();
+    }
+    setScrollEnabled(true);
+}
+
+void SendReceiptDataController::setScrollEnabled(bool enabled) {
+    scrollEnabled_ = enabled;
+    scrollView_->setVerticalScrollBarPolicy(enabled ? Qt::ScrollBarAsNeeded
+                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+bool SendReceiptDataController::eventFilter(QObject* watched, QEvent* event) {
+    // A press that no control of the form took lands on its background.
+    if (event->type() == QEvent::MouseButtonPress && watched == itemsView_.data())
+        backgroundTouched();
+    else if (event->type() == QEvent::Wheel && !scrollEnabled_ && watched == scrollViewport_.data())
+        return true;
+    return ViewController::eventFilter(watched, event);
 }
 
 void SendReceiptDataController::setViewLocalization() {
@@ -334,6 +468,8 @@ void SendReceiptDataController::prefill() {
                                                  QRegularExpression::CaseInsensitiveOption);
             name.replace(runs, QStringLiteral(" "));
             firstName_->setText(name.trimmed());
+            // The merchant types the e-mail first and moves on with the return key.
+            emailAddress_->setInputAccessoryView(nullptr);
             personalId_->setText(card->IdNumber());
         } else if (sale_ && sale_->paidWithPhoneNumber()) {
             phone_->setFormattedText(*sale_->paidWithPhoneNumber());
@@ -344,8 +480,7 @@ void SendReceiptDataController::prefill() {
 void SendReceiptDataController::chooseBuyer() {
     if (movedOn_)
         return;
-    if (QWidget* focus = FirstResponder::current())
-        focus->clearFocus();
+    FirstResponder::endEditing(view());
     performSegueWithIdentifier(SignatureReceiptScreens::buyerListSegue, this);
 }
 
@@ -368,7 +503,12 @@ void SendReceiptDataController::takeBuyer(const std::optional<QVariantMap>& reco
 }
 
 void SendReceiptDataController::viewDidAppear(bool) {
-    if (!movedOn_)
+    appeared();
+}
+
+void SendReceiptDataController::appeared() {
+    // A field the tour has disabled takes no focus.
+    if (!movedOn_ && emailAddress_->isEnabled())
         emailAddress_->becomeFirstResponder();
     updateIcons();
     if (!Buyers::instance().countriesList().isEmpty())
@@ -378,8 +518,7 @@ void SendReceiptDataController::viewDidAppear(bool) {
 }
 
 void SendReceiptDataController::viewWillDisappear(bool) {
-    if (QWidget* focus = FirstResponder::current())
-        focus->clearFocus();
+    FirstResponder::endEditing(view());
 }
 
 void SendReceiptDataController::requestCountries() {
@@ -420,55 +559,53 @@ void SendReceiptDataController::showInvalidEmailTip() {
 void SendReceiptDataController::textFieldDidBeginEditing(TextField* field) {
     if (tutorialStep_ == 2 && tutorialHint_)
         tutorialHint_->hideHint();
+    previousButton_->setEnabled(field != emailAddress_);
+    // The phone ends the form; the name ends it while the more-data fields are not shown.
+    nextButton_->setEnabled(field != phone_ && !(field == firstName_ && !showMoreInfo_));
+    if (field == birthdate_)
+        birthdate_->setText(datePicker_->date().toString(QStringLiteral("dd/MM/yyyy")));
     if (field == emailAddress_ && tooltip_)
         tooltip_->hideTip();
-    showInputView(field->inputView());
+    showInputViews(field);
 }
 
 void SendReceiptDataController::textFieldDidEndEditing(TextField* field) {
     if (field == emailAddress_ && !validEmail())
         showInvalidEmailTip();
-    // Leaving the e-mail of the compact form ends the name-and-e-mail step of the tour.
-    if (field == emailAddress_ && tutorialStep_ == 2 && !showMoreInfo_)
-        tutorialNextStep();
+    // Moving on to another field shows that field's bar and input view.
+    if (!objectFirstResponder())
+        showInputViews(nullptr);
 }
 
 bool SendReceiptDataController::textFieldShouldReturn(TextField* field) {
-    if (field == firstName_ && !showMoreInfo_) {
-        field->resignFirstResponder();
-        if (tutorialStep_ == 2)
-            tutorialNextStep();
-        else
-            sendReceipt();
-        return false;
+    const bool last = (field == firstName_ && !showMoreInfo_) || field == birthdate_;
+    if (!last) {
+        nextField();
+        return true;
     }
-    // The next visible field, in form order.
-    const QList<TextField*> order{emailAddress_, firstName_,   personalId_, birthdate_,
-                                  address_,      city_,        state_,      zipCode_,
-                                  country_,      phone_.data()};
-    const qsizetype at = order.indexOf(field);
-    for (qsizetype i = at + 1; at >= 0 && i < order.size(); ++i)
-        if (order[i]->isVisibleTo(view())) {
-            order[i]->becomeFirstResponder();
-            return false;
-        }
     field->resignFirstResponder();
-    return false;
+    if (tutorialStep_ == 2)
+        tutorialNextStep();
+    else
+        sendReceipt();
+    return true;
 }
 
-void SendReceiptDataController::showInputView(QWidget* input) {
+void SendReceiptDataController::showInputViews(TextField* field) {
+    QWidget* input = field ? field->inputView() : nullptr;
     for (QWidget* w : {static_cast<QWidget*>(countryPicker_), static_cast<QWidget*>(statePicker_),
                        static_cast<QWidget*>(datePicker_)})
         w->setVisible(w == input);
+    numberToolbar_->setVisible(field && field->inputAccessoryView() == numberToolbar_);
 }
 
 void SendReceiptDataController::showMoreInfo() {
-    if (QWidget* focus = FirstResponder::current())
-        focus->clearFocus();
+    FirstResponder::endEditing(view());
     if (tutorialStep_ == 3 && tutorialHint_)
         tutorialHint_->hideHint();
     if (showMoreInfo_)
         return;
+    emailAddress_->setInputAccessoryView(numberToolbar_);
     showMoreInfo_ = true;
     View::setAlpha(moreFieldsView_, 0);
     moreFieldsView_->setVisible(true);
@@ -481,6 +618,7 @@ void SendReceiptDataController::showMoreInfo() {
             if (!self)
                 return;
             self->hideMoreInfoView_->setVisible(false);
+            self->setScrollEnabled(true);
             if (self->tutorialStep_ == 3)
                 Clock::current().callAfter(kScrollAfterRevealMs, self,
                                            [self] { self->scrollToBottom(); });
@@ -611,9 +749,6 @@ void SendReceiptDataController::selectDefaultCountry() {
     const QVariantList countries = Buyers::instance().countriesList();
     if (countries.isEmpty())
         return;
-    // A country picked by hand on this screen stays picked.
-    if (countryPickedHere_)
-        return;
     countryPicker_->reloadAllComponents();
     int index = -1;
     const QString recordCountry = recordText(buyerDic_, "countryId");
@@ -630,9 +765,7 @@ void SendReceiptDataController::selectDefaultCountry() {
 void SendReceiptDataController::selectCountryEntry(int index, bool byHand) {
     const QVariantList countries = Buyers::instance().countriesList();
     const QVariantMap entry = countries.value(index).toMap();
-    if (byHand)
-        countryPickedHere_ = true;
-    else
+    if (!byHand)
         countryPicker_->selectRow(int(countries.size()) * 50 + index, 0, false);
     country_->setText(entry.value("countryName").toString());
     const QString code = entry.value("countryCode").toString();
@@ -663,8 +796,7 @@ void SendReceiptDataController::selectDefaultProvince() {
 // ---------------------------------------------------------------- picture
 
 void SendReceiptDataController::addPicture() {
-    if (QWidget* focus = FirstResponder::current())
-        focus->clearFocus();
+    FirstResponder::endEditing(view());
     // Whether there is a camera is asked off the main thread; the choice follows the answer.
     CameraQuery::whenKnown(this, [this](bool hasCamera) { offerPicture(hasCamera); });
 }
@@ -677,10 +809,14 @@ void SendReceiptDataController::offerPicture(bool hasCamera) {
     auto chosen = [self](const QImage& image) {
         if (!self)
             return;
-        if (image.isNull())
-            self->pictureStepDone(); // cancelled
-        else
-            self->pictureChosen(image); // the step ends once the picture shows
+        if (!image.isNull()) {
+            self->pictureChosen(image); // the form shows again once the picture shows
+            return;
+        }
+        // The form shows again once the picker has closed.
+        if (self->isVisible())
+            self->appeared();
+        self->pictureStepDone();
     };
     if (!hasCamera) {
         source->pickImage(view(), chosen);
@@ -699,13 +835,17 @@ void SendReceiptDataController::offerPicture(bool hasCamera) {
                              source->takePicture(self->view(), chosen);
                      });
     if (!userPicture_->image().isNull())
-        sheet->addAction(formText("GlobalTexts", "deletePicture"), SystemAlertAction::Default,
-                         [self](SystemAlertAction*) {
-                             if (!self)
-                                 return;
-                             self->userPicture_->setImage(QImage());
-                             self->userPicture_->setVisible(false);
-                         });
+        sheet->addAction(
+            formText("GlobalTexts", "deletePicture"), SystemAlertAction::Default,
+            [self](SystemAlertAction*) {
+                if (!self)
+                    return;
+                self->userPicture_->setImage(QImage());
+                self->userPicture_->setVisible(false);
+                if (std::shared_ptr<ImageProvider> images = Services::images())
+                    self->userPictureButton_->setIcon(QIcon(QPixmap::fromImage(
+                        images->imageNamed(QStringLiteral("avatar_add_midsize.png"), false))));
+            });
     sheet->addAction(formText("GlobalTexts", "cancel"), SystemAlertAction::Cancel,
                      [self](SystemAlertAction*) {
                          if (self)
@@ -720,6 +860,8 @@ void SendReceiptDataController::pictureChosen(const QImage& image) {
         [image] { return image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); },
         [this](const QImage& scaled) {
             showPicture(scaled);
+            if (isVisible())
+                appeared();
             pictureStepDone();
         },
         this);
@@ -730,8 +872,6 @@ void SendReceiptDataController::showPicture(const QImage& scaled) {
     userPicture_->setVisible(true);
     userPictureButton_->setIcon(QIcon());
     buyerImageChanged_ = true;
-    if (isVisible())
-        viewDidAppear(false);
 }
 
 // ---------------------------------------------------------------- sending
@@ -746,8 +886,7 @@ void SendReceiptDataController::sendReceipt() {
         return;
     if (tooltip_)
         tooltip_->hideTip();
-    if (QWidget* focus = FirstResponder::current())
-        focus->clearFocus();
+    FirstResponder::endEditing(view());
     const std::optional<QString> email = validEmail();
     const bool missing = (firstName_->text().isEmpty() && firstName_->isVisibleTo(view())) ||
                          emailAddress_->text().isEmpty();
@@ -786,7 +925,7 @@ void SendReceiptDataController::sendReceipt() {
                                                                      .toMap()
                                                                      .value("countryId")
                                                                      .toInt());
-    const QString address = email->trimmed();
+    const QString address = QString(*email).replace(QLatin1Char(' '), QLatin1Char(','));
 
     auto* client = new APIController(this);
     client->setDelegate(this);
@@ -807,8 +946,7 @@ void SendReceiptDataController::sendReceipt() {
 }
 
 void SendReceiptDataController::ommit() {
-    if (QWidget* focus = FirstResponder::current())
-        focus->clearFocus();
+    FirstResponder::endEditing(view());
     if (tooltip_) {
         tooltip_->hideTip();
         tooltip_->deleteLater();

@@ -32,7 +32,8 @@ class PhoneTextField;
 // "birthdate", "address", "city", "state", "zipCode", "country", "phone"; "headerLabel",
 // "selectBuyerButton" (opens the buyer list), "userPicture", "userPictureButton",
 // "moreFieldsView", "hideMoreInfoView", "hideMoreInfoButton", "countryPicker", "statePicker",
-// "datePicker", "scrollView".
+// "datePicker", "scrollView"; the keyboard bar "numberToolbar" with "previousButton",
+// "nextButton" and "numberToolbarDone".
 class SendReceiptDataController : public ViewController,
                                   public SaleReceiver,
                                   public APIControllerDelegate,
@@ -75,6 +76,19 @@ public:
     // Scrolls the form to its end.
     void scrollToBottom();
 
+    // The keyboard bar: the focus moves along orderedFields (round at either end); done, like
+    // a tap on the form's background, ends editing and lets the form scroll.
+    void nextField();
+    void previousField();
+    void doneWithField();
+    void backgroundTouched();
+    // The field being edited, or none.
+    TextField* objectFirstResponder() const;
+    // The fields the bar and the return key move through, as the form was at load.
+    QList<TextField*> orderedFields() const;
+    QWidget* numberToolbar() const { return numberToolbar_; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+
     // First-use tour of the form: picture, name and e-mail, more data, sending.
     void tutorialStart();
     void tutorialNextStep();
@@ -111,8 +125,16 @@ public:
 
 protected:
     QWidget* loadView() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void prepareTextFields();
+    void buildOrderedFields();
+    // Shows the bar and the input view of the field being edited, nothing when none is.
+    void showInputViews(TextField* field);
+    void setScrollEnabled(bool enabled);
+    // What each appearance does; also when the image picker closes.
+    void appeared();
     void setViewLocalization();
     void prefill();
     void updateIcons();
@@ -125,7 +147,6 @@ private:
     void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
     void showPicture(const QImage& scaled);
-    void showInputView(QWidget* view);
     int selectedCountryIndex() const;
     QString birthdateForSending() const;
     void goToNextView();
@@ -139,7 +160,7 @@ private:
     QString rechargeId_;
     bool buyerImageChanged_ = false;
     bool showMoreInfo_ = false;
-    bool countryPickedHere_ = false;
+    bool scrollEnabled_ = false;
     bool movedOn_ = false;
     bool countriesRequested_ = false;
     int tutorialStep_ = 0;
@@ -148,6 +169,7 @@ private:
     QPointer<QWidget> itemsView_;
 
     QPointer<QScrollArea> scrollView_;
+    QPointer<QWidget> scrollViewport_;
     QPointer<QLabel> headerLabel_;
     QPointer<QPushButton> selectBuyerButton_;
     QPointer<QWidget> fieldsView_;
@@ -165,5 +187,8 @@ private:
     QPointer<PickerView> statePicker_;
     QPointer<QDateEdit> datePicker_;
     QPointer<QWidget> inputArea_;
+    QPointer<QWidget> numberToolbar_;
+    QPointer<QPushButton> previousButton_, nextButton_, numberToolbarDone_;
+    QList<QPointer<TextField>> orderedFields_;
     QPointer<PopoverTip> tooltip_;
 };

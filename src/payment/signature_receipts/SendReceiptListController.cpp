@@ -5,6 +5,7 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Worker.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -18,6 +19,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -72,8 +74,11 @@ QWidget* SendReceiptListController::loadView() {
     column->addWidget(tableView_, 1);
     connect(searchBar_, &QLineEdit::textChanged, this,
             [this](const QString& text) { searchBarTextDidChange(text); });
-    connect(searchBar_, &QLineEdit::returnPressed, searchBar_,
-            [this] { searchBar_->clearFocus(); });
+    connect(searchBar_, &QLineEdit::returnPressed, this,
+            [this] { searchBarSearchButtonClicked(); });
+    // Scrolling the list puts the keyboard away too.
+    connect(tableView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { searchBarSearchButtonClicked(); });
     return root;
 }
 
@@ -144,7 +149,11 @@ bool SendReceiptListController::recordMatches(const QVariantMap& record, const Q
 void SendReceiptListController::searchBarTextDidChange(const QString& text) {
     if (text.isEmpty()) {
         isFiltered_ = false;
-        searchBar_->clearFocus();
+        QPointer<SendReceiptListController> self(this);
+        Clock::current().callAfter(kKeyboardAwayMs, this, [self] {
+            if (self)
+                self->searchBarSearchButtonClicked();
+        });
     } else {
         isFiltered_ = true;
         filteredTableData_.clear();
@@ -153,6 +162,11 @@ void SendReceiptListController::searchBarTextDidChange(const QString& text) {
                 filteredTableData_.append(record);
     }
     tableView_->reloadData();
+}
+
+void SendReceiptListController::searchBarSearchButtonClicked() {
+    if (searchBar_)
+        searchBar_->clearFocus();
 }
 
 QVariantMap SendReceiptListController::recordAtRow(int row) const {

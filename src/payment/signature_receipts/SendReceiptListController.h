@@ -40,8 +40,13 @@ public:
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     int supportedInterfaceOrientations() const override { return 2; }
 
-    // The search as typed into the search bar.
+    static constexpr int kKeyboardAwayMs = 100;
+
+    // The search as typed into the search bar. Cleared, it lists every buyer again and the
+    // keyboard goes away a moment later.
     void searchBarTextDidChange(const QString& text);
+    // The search bar's return key: the keyboard goes away.
+    void searchBarSearchButtonClicked();
     void skip();
 
     const std::optional<QVariantList>& buyersList() const { return buyersList_; }

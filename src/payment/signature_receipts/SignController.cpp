@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -536,12 +537,17 @@ void SignController::stopTutorialTimer() {
     tutorialTimer_ = 0;
 }
 
+QPoint SignController::hintOrigin(int x, int y) {
+    // A bubble is never pushed past the screen's left or right edge.
+    return QPoint(std::clamp(x, 0, std::max(0, view()->width() - TutorialHint::kWidth)), y);
+}
+
 void SignController::tutorialStart() {
     viewDidLayoutSubviews();
-    const int x = (view()->width() - TutorialHint::kWidth) / 2;
+    const int x = (view()->height() - TutorialHint::kWidth) / 2;
     tutorialHint_ =
         TutorialHint::initHint(TutorialHint::ArrowUp, signText("Tutorial", "signTest"),
-                               QPoint(x, divLine_->y() - 10), view(), {signatureView_.data()});
+                               hintOrigin(x, divLine_->y() - 10), view(), {signatureView_.data()});
     tutorialStep_ = 1;
     tutorialNavBar_ =
         TutorialNavBar::initWithStep(4, signText("Tutorial", "signature"), view(), 0, true);
@@ -553,7 +559,7 @@ void SignController::tutorialNextStep() {
     if (tutorialHint_)
         tutorialHint_->hideHint();
     ++tutorialStep_;
-    const int width = view()->width();
+    const int height = view()->height();
     if (tutorialStep_ == 2) {
         if (!AccountSettings::instance().tipsEnabled()) {
             tutorialStep_ = 3;
@@ -563,17 +569,17 @@ void SignController::tutorialNextStep() {
         signatureView_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         tutorialHint_ = TutorialHint::initHint(
             TutorialHint::ArrowRightUp, signText("Tutorial", "addTip"),
-            QPoint(width - 322, tipButton_->y() + tipButton_->height() + 5), view(),
+            hintOrigin(height - 322, tipButton_->y() + tipButton_->height() + 5), view(),
             {tipButton_.data(), tipOptions_[0].data(), tipOptions_[1].data(), tipOptions_[2].data(),
              tipOptions_[3].data(), tipOptionFree_.data()});
     } else if (tutorialStep_ == 3) {
         tutorialHint_ = TutorialHint::initHint(
             TutorialHint::ArrowRightUp, signText("Tutorial", "confirmTip"),
-            QPoint(width - 365, tipButton_->y() + tipButton_->height() + 60), view(), {});
+            hintOrigin(height - 365, tipButton_->y() + tipButton_->height() + 60), view(), {});
     } else if (tutorialStep_ == 4) {
         tutorialHint_ = TutorialHint::initHint(
             TutorialHint::ArrowRightDown, signText("Tutorial", "pressContinue"),
-            QPoint(width - 310, continueButton_->y()), view(), {continueButton_.data()});
+            hintOrigin(height - 310, continueButton_->y()), view(), {continueButton_.data()});
     }
 }
 

@@ -122,6 +122,8 @@ private:
     void resetReturnedToScreen();
     void showStill(ViewController* screen, const QString& title, bool tabBar);
     int amountTextWidth(const QString& text) const;
+    // A tour bubble's origin, kept inside the screen.
+    QPoint hintOrigin(int x, int y);
 
     std::shared_ptr<Sale> sale_;
     QVariantMap buyerDic_;

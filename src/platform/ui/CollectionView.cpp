@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/ui/ScrollIndicators.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -7,6 +9,7 @@ CollectionView::CollectionView(QWidget* parent)
     : QScrollArea(parent)
     , content_(new QWidget()) {
     setWidget(content_);
+    ScrollIndicators::markScreenWidget(this);
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

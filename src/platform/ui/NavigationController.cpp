@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
 
 #include <QEvent>
@@ -61,7 +62,8 @@ NavigationBar::NavigationBar(QWidget* parent)
     titleHolder_ = new QWidget(this);
     auto* titleRow = new QHBoxLayout(titleHolder_);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    title_ = new QLabel(titleHolder_);
+    // A title too long for the room between the buttons ends in an ellipsis.
+    title_ = new ElidingLabel(titleHolder_);
     title_->setObjectName(QStringLiteral("titleLabel"));
     title_->setAlignment(Qt::AlignCenter);
     QFont font = title_->font();

@@ -75,9 +75,11 @@ public:
 class NoPrinting : public PrintService {
 public:
     bool isPrintingAvailable() override { return false; }
-    void printPDF(const QByteArray&, QWidget*, std::function<void(bool)> completion) override {
+    void
+    printPDF(const QByteArray&, const PrintJob&, QWidget*,
+             std::function<void(bool, const std::optional<TarvelloError>&)> completion) override {
         if (completion)
-            completion(false);
+            completion(false, std::nullopt);
     }
 };
 

@@ -2,12 +2,15 @@
 
 #include "platform/core/ServiceRegistry.h"
 
+#include <TarvelloSDK/TarvelloError.h>
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -56,13 +59,25 @@ public:
     virtual bool openURL(const QUrl& url) = 0;
 };
 
-// Prints a PDF document; the completion gets whether it was printed.
+// What a print job is given besides its document: its name in the print queue, two-sided
+// printing (QPrinter's docName and duplex) and whether the print dialog offers a page range.
+struct PrintJob {
+    enum class Duplex { None = 0, LongEdge = 1, ShortEdge = 2 };
+    QString name;
+    Duplex duplex = Duplex::None;
+    bool showsPageRange = false;
+};
+
+// Prints a PDF document as it is; the completion gets whether it was printed and, for a job
+// that failed with one, the error.
 class PrintService {
 public:
     virtual ~PrintService() = default;
     virtual bool isPrintingAvailable() = 0;
-    virtual void printPDF(const QByteArray& pdf, QWidget* parent,
-                          std::function<void(bool printed)> completion) = 0;
+    virtual void
+    printPDF(const QByteArray& pdf, const PrintJob& job, QWidget* parent,
+             std::function<void(bool printed, const std::optional<TarvelloError>& error)>
+                 completion) = 0;
 };
 
 // Lets the user pick a picture; the completion gets a null image when the user cancels. It may

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +62,12 @@ void Storyboard::setInitialViewController(const QString& storyboard, const QStri
 
 bool Storyboard::hasViewController(const QString& storyboard, const QString& identifier) {
     return registry().screens.contains({storyboard, identifier});
+}
+
+QList<QPair<QString, QString>> Storyboard::registeredViewControllers() {
+    QList<Key> screens = registry().screens.keys();
+    std::sort(screens.begin(), screens.end());
+    return screens;
 }
 
 ViewController* Storyboard::instantiate(const QString& storyboard, const QString& identifier) {

@@ -3,6 +3,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -91,6 +92,8 @@ public:
         setInitialViewController(screen.storyboard, screen.identifier);
     }
     static bool hasViewController(const QString& storyboard, const QString& identifier);
+    // Every registered screen as (storyboard, identifier), in storyboard then identifier order.
+    static QList<QPair<QString, QString>> registeredViewControllers();
     // A new screen, or null when none is registered under the names.
     static ViewController* instantiate(const QString& storyboard, const QString& identifier);
     static ViewController* instantiate(const ScreenName& screen) {

@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/ScrollIndicators.h"
+
 #include "platform/ui/TableViewCell.h"
 
 #include <QElapsedTimer>
@@ -49,6 +51,7 @@ TableView::TableView(QWidget* parent)
     aheadTimer_->setInterval(0);
     connect(aheadTimer_, &QTimer::timeout, this, [this] { layoutVisibleItems(true); });
     column_->setContentsMargins(0, 0, 0, 0);
+    ScrollIndicators::markScreenWidget(this);
     column_->setSpacing(0);
     spaceAbove_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     spaceBelow_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);

@@ -83,8 +83,8 @@ bool TextField::resignFirstResponder() {
         return false;
     responder() = nullptr;
     editing_ = false;
-    if (hasFocus())
-        clearFocus();
+    // Also while the window is inactive: it must not hand the focus back when it activates.
+    clearFocus();
     if (delegate_)
         delegate_->textFieldDidEndEditing(this);
     emit editingDidEnd();
@@ -161,6 +161,12 @@ void TextField::keyPressEvent(QKeyEvent* event) {
             applyEdit(selectionStart(), int(selectedText().size()), QString());
         else if (cursorPosition() < text().size())
             applyEdit(cursorPosition(), 1, QString());
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QLineEdit::keyPressEvent(event);
+        // The return key is the field's: no default button of a dialog around it takes it too.
+        event->accept();
         return;
     }
     const QString typed = event->text();

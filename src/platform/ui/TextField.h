@@ -62,6 +62,9 @@ public:
     // A keypad shown instead of the system keyboard (not owned).
     QWidget* inputView() const { return inputView_; }
     void setInputView(QWidget* view) { inputView_ = view; }
+    // A bar shown above the keyboard or input view while the field is edited (not owned).
+    QWidget* inputAccessoryView() const { return inputAccessoryView_; }
+    void setInputAccessoryView(QWidget* view) { inputAccessoryView_ = view; }
     KeyboardType keyboardType() const { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
 
@@ -89,6 +92,7 @@ private:
     bool applyEdit(int start, int length, const QString& replacement);
     TextFieldDelegate* delegate_ = nullptr;
     QPointer<QWidget> inputView_;
+    QPointer<QWidget> inputAccessoryView_;
     KeyboardType keyboardType_ = KeyboardType::Default;
     bool editing_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -50,6 +51,8 @@ QWidget* ViewController::view() {
         QWidget* built = loadView();
         if (!view_)
             view_ = built ? built : new QWidget();
+        ScrollIndicators::install();
+        ScrollIndicators::markScreenWidget(view_);
         view_->installEventFilter(this);
         viewDidLoad();
     }

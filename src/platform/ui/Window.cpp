@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/ViewController.h"
 
@@ -44,6 +45,8 @@ Window::Window(QObject* parent)
     : QObject(parent)
     , widget_(new QWidget()) {
     widget_->resize(Device::current().screenSize());
+    ScrollIndicators::install();
+    ScrollIndicators::markScreenWidget(widget_);
     auto* layout = new QVBoxLayout(widget_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -148,6 +151,7 @@ void Window::showPresentation(ViewController* presented) {
         flags = Qt::Dialog | Qt::FramelessWindowHint;
     auto* dialog = new PresentationDialog(widget_, flags, presented);
     dialog->setObjectName(QStringLiteral("presentationContainer"));
+    ScrollIndicators::markScreenWidget(dialog);
     dialog->setWindowModality(Qt::WindowModal);
     if (style == Style::OverFullScreen || style == Style::OverCurrentContext)
         dialog->setAttribute(Qt::WA_TranslucentBackground);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "reader/views/ImageOutlet.h"
@@ -102,6 +103,7 @@ void Datecs_DRD50::buildConnectionErrorPanel() {
     connectionErrorScroll_ = new QScrollArea(connectionErrorView_);
     connectionErrorScroll_->setObjectName(QStringLiteral("connectionErrorScroll"));
     connectionErrorScroll_->setFrameShape(QFrame::NoFrame);
+    ScrollIndicators::markScreenWidget(connectionErrorScroll_);
     connectionErrorScroll_->setGeometry(0, 0, 320, 504);
     auto* column = new QWidget();
     column->setObjectName(QStringLiteral("connectionErrorColumn"));

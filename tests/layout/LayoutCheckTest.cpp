@@ -1,0 +1,163 @@
+#include "support/LayoutCheck.h"
+#include "platform/ui/ElidingLabel.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/View.h"
+#include "support/TestSupport.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A phone-sized window of plain widgets on the phone idiom's screen.
+class LayoutCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::current().setScreenSize(QSize(320, 568));
+        window.resize(320, 568);
+    }
+    void TearDown() override { Device::current().setScreenSize(QSize()); }
+
+    // Shows the window with what was put in it (a child made after the window shows would
+    // stay hidden) and checks it.
+    QList<LayoutOffence> check() {
+        window.show();
+        runEventLoopTurn();
+        return layoutOffences(&window);
+    }
+    static QString problems(const QList<LayoutOffence>& offences) {
+        QStringList list;
+        for (const LayoutOffence& offence : offences)
+            list << offence.widget + QLatin1Char(' ') + offence.problem;
+        return list.join(QStringLiteral(", "));
+    }
+
+    QWidget window;
+};
+
+TEST_F(LayoutCheckTest, AScreenThatFitsHasNoOffence) {
+    auto* label = new QLabel(QStringLiteral("Total"), &window);
+    label->setGeometry(10, 10, 200, 30);
+    auto* wrapped = new QLabel(QStringLiteral("Una frase larga que se parte en varias líneas "
+                                              "dentro de su rectángulo."),
+                               &window);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(10, 50, 200, 120);
+    auto* button = new QPushButton(QStringLiteral("Listo"), &window);
+    button->setGeometry(10, 180, 120, 40);
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Correo"));
+    field->setGeometry(10, 230, 200, 36);
+    // An elided text fits by being elided, and shows the ellipsis.
+    auto* elided = new QLabel(&window);
+    elided->setGeometry(10, 280, 80, 30);
+    elided->setText(
+        QFontMetrics(elided->font())
+            .elidedText(QStringLiteral("Guía de Usuario de la aplicación"), Qt::ElideRight, 80));
+    ASSERT_TRUE(elided->text().endsWith(QChar(0x2026)));
+    // So does a label that elides what it paints, keeping its whole text.
+    auto* title = new ElidingLabel(QStringLiteral("Guía de Usuario de la aplicación"), &window);
+    title->setGeometry(10, 320, 90, 30);
+    ASSERT_EQ(title->text(), "Guía de Usuario de la aplicación");
+    ASSERT_TRUE(title->shownText().endsWith(QChar(0x2026)));
+
+    EXPECT_TRUE(check().isEmpty()) << problems(check()).toStdString();
+}
+
+TEST_F(LayoutCheckTest, TextWiderOrTallerThanItsWidgetIsAnOffence) {
+    auto* label = new QLabel(QStringLiteral("Catálogo de productos y servicios"), &window);
+    label->setObjectName(QStringLiteral("catalogTitle"));
+    label->setGeometry(10, 10, 60, 30);
+    auto* wrapped = new QLabel(QStringLiteral("Una frase larga que no cabe en dos renglones de "
+                                              "este rectángulo tan bajo."),
+                               &window);
+    wrapped->setObjectName(QStringLiteral("description"));
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(10, 50, 150, 20);
+    auto* button = new QPushButton(QStringLiteral("Más información"), &window);
+    button->setObjectName(QStringLiteral("moreInfo"));
+    button->setGeometry(10, 100, 40, 30);
+    auto* field = new QLineEdit(&window);
+    field->setObjectName(QStringLiteral("email"));
+    field->setPlaceholderText(QStringLiteral("Correo electrónico del comprador"));
+    field->setGeometry(10, 140, 60, 30);
+    // A label that paints less than its text must show the ellipsis.
+    auto* cut = new QLabel(QStringLiteral("Guía de Usuario"), &window);
+    cut->setObjectName(QStringLiteral("barTitle"));
+    cut->setGeometry(10, 180, 200, 30);
+    cut->setProperty("shownText", QStringLiteral("Guía de Us"));
+
+    const auto offences = check();
+    const QString found = problems(offences);
+    EXPECT_TRUE(found.contains("catalogTitle text wider")) << found.toStdString();
+    EXPECT_TRUE(found.contains("description text taller")) << found.toStdString();
+    EXPECT_TRUE(found.contains("moreInfo text wider")) << found.toStdString();
+    EXPECT_TRUE(found.contains("email text wider")) << found.toStdString();
+    EXPECT_TRUE(found.contains("barTitle cut without an ellipsis")) << found.toStdString();
+    for (const LayoutOffence& offence : offences)
+        EXPECT_GT(offence.overflow, 0);
+    const QString message = describeLayoutOffences("Test/Screen", QSize(320, 568), offences);
+    EXPECT_TRUE(message.contains("Test/Screen @ 320x568: QWidget/catalogTitle \"Catálogo de "
+                                 "productos y servicios\" text wider by"))
+        << message.toStdString();
+}
+
+TEST_F(LayoutCheckTest, AChildOutsideTheWindowOrCutByItsParentIsAnOffence) {
+    auto* picture = new QWidget(&window);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setGeometry(280, 10, 100, 100);
+    auto* card = new QWidget(&window);
+    card->setObjectName(QStringLiteral("card"));
+    card->setGeometry(10, 200, 200, 100);
+    auto* inner = new QWidget(card);
+    inner->setObjectName(QStringLiteral("inner"));
+    inner->setGeometry(150, 10, 80, 40);
+    // Hidden, transparent or empty widgets are not seen.
+    auto* hidden = new QWidget(&window);
+    hidden->setGeometry(-50, 0, 10, 10);
+    hidden->hide();
+    auto* faded = new QWidget(&window);
+    faded->setGeometry(300, 500, 100, 100);
+    View::setAlpha(faded, 0);
+
+    const auto offences = check();
+    ASSERT_EQ(offences.size(), 2) << problems(offences).toStdString();
+    EXPECT_EQ(offences.at(0).widget, "QWidget/picture");
+    EXPECT_EQ(offences.at(0).problem, "outside window");
+    EXPECT_EQ(offences.at(0).overflow, 60);
+    EXPECT_EQ(offences.at(1).widget, "QWidget/card/inner");
+    EXPECT_EQ(offences.at(1).problem, "outside parent");
+    EXPECT_EQ(offences.at(1).overflow, 30);
+}
+
+TEST_F(LayoutCheckTest, AScrollAreasContentMayReachPastTheViewportNotPastItself) {
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(0, 0, 320, 300);
+    auto* content = new QWidget();
+    content->resize(320, 900);
+    auto* low = new QLabel(QStringLiteral("Al final"), content);
+    low->setGeometry(10, 850, 200, 30);
+    auto* cut = new QWidget(content);
+    cut->setObjectName(QStringLiteral("cut"));
+    cut->setGeometry(300, 400, 50, 50);
+    scroll->setWidget(content);
+
+    const auto offences = check();
+    ASSERT_EQ(offences.size(), 1) << problems(offences).toStdString();
+    EXPECT_TRUE(offences.at(0).widget.endsWith("/cut"));
+    EXPECT_EQ(offences.at(0).overflow, 30);
+}
+
+TEST_F(LayoutCheckTest, AWindowLargerThanTheScreenIsAnOffence) {
+    window.resize(375, 667);
+    const auto offences = check();
+    ASSERT_EQ(offences.size(), 1);
+    EXPECT_EQ(offences.at(0).problem, "outside window");
+    EXPECT_EQ(offences.at(0).overflow, 99);
+}
+
+} // namespace
