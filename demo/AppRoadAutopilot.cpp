@@ -1,5 +1,6 @@
 #include "AppRoadAutopilot.h"
 
+#include "SigningAutopilot.h"
 #include "WindowPicture.h"
 
 #include "api/APIController.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "ui_kit/AlertController.h"
@@ -201,15 +203,6 @@ std::optional<IndexPath> rowShowing(TableView* table, const QString& name) {
 void tapRow(TableView* table, IndexPath path) {
     say(QStringLiteral("taps the row \"%1\"").arg(rowText(table, path)));
     table->tapRowAtIndexPath(path);
-}
-
-void mouse(QWidget* pad, QEvent::Type type, const QPointF& at, ulong ms) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, at, pad->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    event.setTimestamp(ms);
-    QCoreApplication::sendEvent(pad, &event);
 }
 
 void pressReturn(QWidget* field) {
@@ -746,14 +739,7 @@ bool AppRoadAutopilot::sign(ViewController* screen) {
         return signatureSent_;
     }
     say(QStringLiteral("signs on the pad"));
-    const double w = pad->width(), h = pad->height();
-    ulong ms = 1000;
-    for (int i = 0; i <= 40; ++i) {
-        const double t = i / 40.0;
-        const QPointF at(w * (0.1 + 0.7 * t), h * (0.5 - 0.25 * std::sin(t * 9.0)));
-        mouse(pad, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at, ms += 12);
-    }
-    mouse(pad, QEvent::MouseButtonRelease, QPointF(w * 0.8, h * 0.5), ms);
+    drawSignature(pad);
     seen_.insert(QStringLiteral("signed"), true);
     return true;
 }
@@ -775,16 +761,35 @@ bool AppRoadAutopilot::fillReceipt(ViewController* screen) {
     return true;
 }
 
+namespace {
+
+// Drawn in full: shown, and neither it nor a view around it on the screen is faded or fading.
+bool fullyShown(const QWidget* widget, const QWidget* screen) {
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget* view = widget; view; view = view->parentWidget()) {
+        if (View::alpha(view) < 1 || View::targetAlpha(view) < 1)
+            return false;
+        if (view == screen)
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
 // The card-reading screen tells how the read goes (reader found, card in, approved): a picture
-// of each message it shows.
+// of each message it shows, once the message and its overlay have faded in.
 void AppRoadAutopilot::followReader(ViewController* screen) {
     QStringList shown;
     for (const char* name : {"userMessage", "overlayCaption"}) {
         auto* label = screen->view()->findChild<QLabel*>(QString::fromLatin1(name));
-        if (label && label->isVisible() && !label->text().trimmed().isEmpty())
+        if (fullyShown(label, screen->view()) && !label->text().trimmed().isEmpty())
             shown << plain(label->text()).simplified();
     }
-    const QString message = shown.join(QLatin1String(" | ")) + QLatin1Char('.');
+    // Nothing readable while a message or the overlay fades.
+    const QString message =
+        shown.isEmpty() ? QString() : shown.join(QLatin1String(" | ")) + QLatin1Char('.');
     const qint64 now = clock_.elapsed();
     if (message != readerShowing_) {
         readerShowing_ = message;
@@ -793,7 +798,7 @@ void AppRoadAutopilot::followReader(ViewController* screen) {
     }
     // Pictured once the message and its overlay have settled; the first message is in the
     // screen's own picture.
-    if (message == readerMessage_ || now - readerShowingSinceMs_ < kSettleMs)
+    if (message.isEmpty() || message == readerMessage_ || now - readerShowingSinceMs_ < kSettleMs)
         return;
     say(QStringLiteral("the card-reading screen shows \"%1\"").arg(message.chopped(1)));
     if (!readerMessage_.isEmpty())

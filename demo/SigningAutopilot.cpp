@@ -24,8 +24,9 @@ void mouse(QWidget* pad, QEvent::Type type, const QPointF& at, ulong ms) {
     QCoreApplication::sendEvent(pad, &event);
 }
 
-// A wavy stroke across the pad, one sample every 12 ms.
-void drawSignature(SignatureView* pad) {
+} // namespace
+
+void drawSignature(QWidget* pad) {
     const double w = pad->width(), h = pad->height();
     ulong ms = 1000;
     for (int i = 0; i <= 40; ++i) {
@@ -35,6 +36,8 @@ void drawSignature(SignatureView* pad) {
     }
     mouse(pad, QEvent::MouseButtonRelease, QPointF(w * 0.8, h * 0.5), ms);
 }
+
+namespace {
 
 void say(const QString& line) {
     std::fprintf(stderr, "autopilot: %s\n", qPrintable(line));

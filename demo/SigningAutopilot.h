@@ -2,7 +2,11 @@
 
 #include <QString>
 
+class QWidget;
 class ViewController;
+
+// A wavy stroke across a signature pad, one sample every 12 ms.
+void drawSignature(QWidget* pad);
 
 // The cardholder and the merchant at the end of a charge: on a signature screen it draws a
 // stroke on the pad and taps continue; on the buyer-data form it types the receipt address and

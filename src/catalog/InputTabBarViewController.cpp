@@ -16,6 +16,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+// The least width that still shows the whole title, with a little air either side.
+void fitToTitle(QPushButton* button) {
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
+}
+} // namespace
+
 InputTabBarViewController::InputTabBarViewController(QObject* parent)
     : TabBarController(parent)
     , sale_(&Sale::sharedSale())
@@ -40,6 +47,11 @@ QWidget* InputTabBarViewController::loadView() {
     processSaleButton_ =
         new QPushButton(CatalogLook::text("EditIndividualSale", "collect"), summary);
     processSaleButton_->setObjectName(QStringLiteral("processSaleButton"));
+    // On a narrow phone the buttons give up their spare width before the summary is cut.
+    for (QPushButton* button : {titleCurrencyButton_, cartButton_, processSaleButton_})
+        button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+    fitToTitle(cartButton_);
+    fitToTitle(processSaleButton_);
     row->addWidget(titleCurrencyButton_);
     row->addWidget(summaryLabel_, 1);
     row->addWidget(cartButton_);
@@ -109,6 +121,7 @@ void InputTabBarViewController::refreshSummary() {
     sale_->recalculateTotalAmount();
     view();
     titleCurrencyButton_->setText(currency_->format());
+    fitToTitle(titleCurrencyButton_);
     const int units = sale_->totalProductsInSale();
     summaryLabel_->setText(
         units > 0 ? QStringLiteral("%1 \u00B7 %2").arg(units).arg(sale_->subtotal()->getAmount())

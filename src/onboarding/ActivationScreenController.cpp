@@ -15,9 +15,15 @@ ActivationScreenController::ActivationScreenController(QObject* parent)
 QWidget* ActivationScreenController::loadView() {
     auto* root = new QWidget();
     auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(20, 0, 20, 24);
+    column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(18);
+    // The bar title spans the whole width; the rest keeps the side margins.
     titleBar_ = OnboardingLook::titleBar(root, column, QStringLiteral("titleBar"));
+    auto* outer = column;
+    column = new QVBoxLayout();
+    column->setContentsMargins(20, 0, 20, 0);
+    column->setSpacing(18);
+    outer->addLayout(column, 1);
     column->addStretch(1);
     headerLabel_ = new QLabel(root);
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));

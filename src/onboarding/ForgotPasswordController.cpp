@@ -4,6 +4,7 @@
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ QWidget* ForgotPasswordController::loadView() {
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setFlat(true);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelForgotPassword(); });
-    passTitle_ = new QLabel(topArea_);
+    passTitle_ = new ElidingLabel(topArea_);
     passTitle_->setObjectName(QStringLiteral("passTitle"));
     passTitle_->setAlignment(Qt::AlignCenter);
     sendButton_ = new QPushButton(topArea_);
@@ -96,8 +97,8 @@ void ForgotPasswordController::viewDidLoad() {
     passTitle_->setText(resetText("Login", "forgotPasswordLabel"));
     cancelButton_->setText(resetText("ForgotPassword", "cancel"));
     sendButton_->setText(resetText("GlobalTexts", "send"));
-    sendButton_->setStyleSheet(
-        QStringLiteral("color: %1; border: none;").arg(CatalogLook::mainColor().name()));
+    sendButton_->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 4px;")
+                                   .arg(CatalogLook::mainColor().name()));
     headerLabel_->setStyleSheet(QStringLiteral("color: rgb(51,51,51);"));
     emailAddress_->setText(tmpEmail_);
     checkCredentials();

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingLook.h"
 
 #include "catalog/CatalogLook.h"
+#include "platform/ui/ElidingLabel.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -19,7 +20,8 @@ void OnboardingLook::setPatternBackground(QWidget* widget) {
 }
 
 QLabel* OnboardingLook::titleBar(QWidget* parent, QVBoxLayout* column, const QString& objectName) {
-    auto* title = new QLabel(parent);
+    // A bar title: one line, ended by an ellipsis where it does not fit.
+    auto* title = new ElidingLabel(parent);
     title->setObjectName(objectName);
     title->setAlignment(Qt::AlignCenter);
     title->setFixedHeight(44);

@@ -43,8 +43,8 @@ QWidget* SignupFormController::buildForm(const QString& continueName) {
     continueButton_->setFlat(true);
     connect(continueButton_, &QPushButton::clicked, this, [this] { nextStep(); });
     for (QPushButton* b : {cancelButton_, continueButton_})
-        b->setStyleSheet(
-            QStringLiteral("color: %1; border: none;").arg(CatalogLook::mainColor().name()));
+        b->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 4px;")
+                             .arg(CatalogLook::mainColor().name()));
     barRow->addWidget(cancelButton_);
     barRow->addWidget(titleBar_, 1);
     barRow->addWidget(continueButton_);

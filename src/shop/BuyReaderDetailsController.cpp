@@ -2,6 +2,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "shop/BuyReaderStartController.h"
 #include "shop/ShopScreen.h"
@@ -76,7 +77,9 @@ QWidget* BuyReaderDetailsController::loadView() {
                                     QStringLiteral("font-size: 22px; font-weight: 600;")));
     devicePicture_ = new ImageView(gradientView);
     devicePicture_->setObjectName(QStringLiteral("devicePicture"));
-    devicePicture_->setFixedSize(180, 180);
+    // A smaller picture on a short phone leaves the sheet's lines their height.
+    const int side = Device::current().screenSize().height() <= 568 ? 160 : 180;
+    devicePicture_->setFixedSize(side, side);
     head->addWidget(devicePicture_, 0, Qt::AlignCenter);
     column->addWidget(gradientView);
 

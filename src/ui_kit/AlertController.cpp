@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -96,7 +97,10 @@ QWidget* AlertController::loadView() {
     outer->setContentsMargins(panelMargins_);
     mainView_ = new QWidget(root);
     mainView_->setObjectName(QStringLiteral("mainView"));
-    mainView_->setFixedWidth(312);
+    // 312 wide, narrower where the screen less the margins has not that much room.
+    const int room =
+        Device::current().screenSize().width() - panelMargins_.left() - panelMargins_.right();
+    mainView_->setFixedWidth(room > 0 ? std::min(312, room) : 312);
     View::setBackgroundColor(mainView_, Qt::white);
     auto* column = new QVBoxLayout(mainView_);
     column->setContentsMargins(0, 12, 0, 0);

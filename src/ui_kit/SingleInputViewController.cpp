@@ -100,13 +100,18 @@ QWidget* SingleInputViewController::loadView() {
 
     tintedView_ = new QWidget(root);
     tintedView_->setObjectName(QStringLiteral("tintedView"));
-    tintedView_->setFixedHeight(140);
+    // The picture band gives way first when the keyboard leaves a short screen little room.
+    tintedView_->setMinimumHeight(56);
+    tintedView_->setMaximumHeight(140);
+    tintedView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* band = new QVBoxLayout(tintedView_);
     imageView_ = new ImageView(tintedView_);
     imageView_->setObjectName(QStringLiteral("imageView"));
     imageView_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+    imageView_->setMinimumSize(0, 0);
+    imageView_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     band->addWidget(imageView_);
-    column->addWidget(tintedView_);
+    column->addWidget(tintedView_, 1);
 
     auto* form = new QVBoxLayout();
     form->setContentsMargins(24, 0, 24, 0);

@@ -35,7 +35,8 @@ void SplitViewController::placeChildren() {
         if (child->parentViewController() != this)
             embedChildViewController(child, view());
     if (auto* row = qobject_cast<QHBoxLayout*>(view()->layout()))
-        if (!children.isEmpty() && children.first()->isViewLoaded()) {
+        // A phone shows the primary column alone, over the whole width.
+        if (isIpad() && !children.isEmpty() && children.first()->isViewLoaded()) {
             children.first()->view()->setFixedWidth(primaryColumnWidth_);
             for (int i = 1; i < children.size(); ++i)
                 row->setStretchFactor(children.at(i)->view(), 1);

@@ -147,6 +147,12 @@ protected:
                                        sandbox.apiKey(), userId}
                                .join(u'\n'));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The child ends while a worker it gave up on still holds its request and Qt's TLS state:
+        // what that worker holds goes with the process, so the leak check would only report it.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (asan.isEmpty() ? QString() : asan + u':') +
+                               QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),

@@ -646,6 +646,40 @@ TEST_F(DeviceFixture, HandOverComesHalfASecondAfterTheSlides) {
     shoot("approved");
 }
 
+// A chip approval can come back while the overlay is still fading in: the approved state waits
+// for the overlay, so before the hand-over the merchant reads it on the whole dark layer.
+TEST_F(DeviceFixture, AnApprovalDuringTheEntryShowsOnTheFadedInOverlay) {
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
+    for (const int approvedAtMs : {300, 1200}) {
+        SCOPED_TRACE(approvedAtMs);
+        DeviceController* screen = open(swipedSale(9));
+        screen->processingCard();
+        clock->advance(approvedAtMs);
+        screen->paymentApproved();
+        // The hand-over comes 0.5 s after the slides that start once the overlay is up.
+        clock->advance(1500 - approvedAtMs + 175 + 175 + 499);
+        ASSERT_TRUE(flow->ends.isEmpty());
+        QWidget* backdrop = View::viewWithTag(screen->view(), DeviceController::kBackdropTag);
+        QWidget* tick = View::viewWithTag(screen->view(), DeviceController::kTickTag);
+        auto* band = screen->view()->findChild<QWidget*>(QStringLiteral("approvedBand"));
+        ASSERT_TRUE(backdrop && tick && band && overlay());
+        EXPECT_GE(View::frame(backdrop).height(), screen->view()->height());
+        EXPECT_EQ(View::alpha(overlay()), 1);
+        EXPECT_EQ(View::alpha(tick), 1);
+        EXPECT_EQ(View::alpha(band), 1);
+        EXPECT_EQ(caption(), sectionText("Device", "paymentAccepted"));
+        auto* label =
+            qobject_cast<QLabel*>(View::viewWithTag(screen->view(), DeviceController::kCaptionTag));
+        EXPECT_EQ(View::frame(label).x(), 0);
+        if (approvedAtMs == 300)
+            shoot("approved_during_entry");
+        clock->advance(2);
+        EXPECT_EQ(flow->ends, QStringList{"paymentDone"});
+        dismissAll();
+        closeWindow();
+    }
+}
+
 // In the application no flow takes the end: an approved sale goes on to the receipt form with a
 // copy of the sale, and with the buyer of the buyers' list whose id the screen holds.
 TEST_F(DeviceFixture, InTheApplicationTheApprovalOpensTheReceiptFormWithTheKnownBuyer) {

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
+#include "support/NoLocation.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -21,19 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace catalogtest {
-
-// No position source: sales start without a fix.
-class NoLocation : public LocationProvider {
-public:
-    void requestWhenInUseAuthorization() override {}
-    void startUpdatingLocation() override {}
-    void stopUpdatingLocation() override {}
-    std::optional<LocationCoordinate> lastKnownLocation() const override { return std::nullopt; }
-};
-class NoLocationFactory : public LocationProviderFactory {
-public:
-    std::shared_ptr<LocationProvider> create() override { return std::make_shared<NoLocation>(); }
-};
 
 // A catalog source answering at once with the products and categories the test sets.
 class ImmediateSource : public CatalogSource {

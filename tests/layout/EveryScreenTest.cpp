@@ -106,28 +106,9 @@ void deviceHelpPages(ViewController* screen, const std::function<void(QString)>&
 // screen leaves the list when it is mended; any other screen fails on its first offence.
 bool stillToMend(const QString& line) {
     static const QStringList screens{
-        "Alert/AlertController ",
-        "BuyReader/BuyReaderDetailsController ",
-        "BuyReader/BuyReaderWithCardController ",
-        "Configuration/ConfigurationMain ",
         "DSpread_Pinpad_Contactless/DSpreadPinpadContactless ",
-        "Inputs/SingleInputViewController ",
-        "Inputs/SingleInputViewControllerNavigation ",
-        "Login/ActivationScreen ",
-        "Login/ForgotPassword ",
-        "Login/InitialSlidingViewController ",
-        "Login/SignupStep1 ",
-        "Login/SignupStep2 ",
-        "Login/SignupStep3 ",
-        "Login/SplashScreen ",
-        "Payment/BuyerAddressController ",
         "Payment/Device ",
         "Payment/PinController ",
-        "PaymentIpad/saleSplitController ",
-        "Sale/InputTabBarViewController ",
-        "Signature/SignController ",
-        "Signature/SignatureViewController ",
-        "VirtualAccount/VirtualAccountTabBarViewController ",
     };
     return std::any_of(screens.begin(), screens.end(),
                        [&](const QString& screen) { return line.startsWith(screen); });

@@ -22,6 +22,7 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "support/ClockTestSupport.h"
 #include "support/LayoutCheck.h"
+#include "support/NoLocation.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
@@ -47,18 +48,6 @@ struct ScreenSize {
 inline const ScreenSize kPhoneSmall{"phone", Device::Idiom::Phone, QSize(320, 568)};
 inline const ScreenSize kPhone{"phone", Device::Idiom::Phone, QSize(375, 667)};
 inline const ScreenSize kPad{"pad", Device::Idiom::Pad, QSize(768, 1024)};
-
-class NoLocation : public LocationProvider {
-public:
-    void requestWhenInUseAuthorization() override {}
-    void startUpdatingLocation() override {}
-    void stopUpdatingLocation() override {}
-    std::optional<LocationCoordinate> lastKnownLocation() const override { return std::nullopt; }
-};
-class NoLocationFactory : public LocationProviderFactory {
-public:
-    std::shared_ptr<LocationProvider> create() override { return std::make_shared<NoLocation>(); }
-};
 
 // A catalog of a few products in two categories, answered at once.
 class FixtureCatalog : public CatalogSource {

@@ -657,8 +657,19 @@ void DeviceController::raiseOverlay(QWidget* backdrop, QWidget* container, bool 
     entryAnimation(layoutAtEnd, std::move(atEnd));
 }
 
-void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> atEnd) {
+void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> done) {
     QPointer<DeviceController> self(this);
+    ++entriesRunning_;
+    auto atEnd = [self, done] {
+        if (!self)
+            return;
+        if (done)
+            done();
+        if (--self->entriesRunning_ == 0 && self->approvalAfterEntry_) {
+            self->approvalAfterEntry_ = false;
+            self->paymentApproved();
+        }
+    };
     View::animateAlpha(userMessage_, 0, kStepMs, [self, layoutAtEnd, atEnd](bool) {
         if (!self)
             return;
@@ -677,8 +688,7 @@ void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> at
                     return;
                 QWidget* container = self->overlayView(kOverlayTag);
                 if (!container) {
-                    if (atEnd)
-                        atEnd();
+                    atEnd();
                     return;
                 }
                 View::animateAlpha(container, 1, kStepMs, [self, layoutAtEnd, atEnd](bool) {
@@ -688,8 +698,7 @@ void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> at
                         View::setAlpha(bar, 1);
                     if (layoutAtEnd)
                         self->layoutIfNeeded();
-                    if (atEnd)
-                        atEnd();
+                    atEnd();
                 });
             });
     });
@@ -747,6 +756,11 @@ void DeviceController::paymentApproved() {
     if (!active_) {
         // Covered by another screen: hand over once it shows again.
         pendingApproval_ = true;
+        return;
+    }
+    if (entriesRunning_ > 0) {
+        // The overlay is still fading in: approve once it is up.
+        approvalAfterEntry_ = true;
         return;
     }
     const QString approval = sale_ && sale_->trxType() != 0 ? text("Device", "transactionAccepted")

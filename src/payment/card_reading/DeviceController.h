@@ -294,6 +294,10 @@ private:
     QPointer<SystemAlert> forceTransaction_;
     bool expiryEncrypted_ = false;
     bool pendingApproval_ = false;
+    // Entry animations of the overlay under way; an approval that comes meanwhile waits for
+    // them, so the approved state shows on the faded-in overlay.
+    int entriesRunning_ = 0;
+    bool approvalAfterEntry_ = false;
     bool pendingExpiry_ = false;
     bool handedOver_ = false;
     // The back end approved the card: the screen never starts another reading.

@@ -27,9 +27,13 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The width the pin boxes' places are measured in.
+constexpr int kPinRowWidth = 320;
 
 bool pinBool(const QVariant& value) {
     if (value.typeId() == QMetaType::Nullptr || !value.isValid())
@@ -78,7 +82,9 @@ QWidget* PinController::loadView() {
 
     pinBoxes_ = new QWidget(root);
     pinBoxes_->setObjectName(QStringLiteral("pinBoxes"));
-    pinBoxes_->setFixedSize(320, 52);
+    // The boxes are placed for a 320 wide row, centred in less where the screen is narrower.
+    pinBoxes_->setFixedSize(std::min(kPinRowWidth, Device::current().screenSize().width() - 40),
+                            52);
     for (int i = 0; i < 4; ++i) {
         auto* box = new QWidget(pinBoxes_);
         box->setObjectName(QStringLiteral("pinView%1").arg(i + 1));
@@ -256,11 +262,12 @@ int PinController::buttonBottomGap() const {
 }
 
 void PinController::layoutPinBoxes() {
+    const int shift = (pinBoxes_->width() - kPinRowWidth) / 2;
     if (pinLength_ == 4) {
         instructions_->setText(text("Pin", "search4Digits"));
         const int xs[] = {41, 104, 167, 230};
         for (int i = 0; i < 4; ++i) {
-            View::setFrame(pinViews_[i], QRect(xs[i], 2, 49, 48));
+            View::setFrame(pinViews_[i], QRect(xs[i] + shift, 2, 49, 48));
             pinViews_[i]->show();
         }
         return;
@@ -268,7 +275,7 @@ void PinController::layoutPinBoxes() {
     instructions_->setText(text("Pin", "search3Digits"));
     const double xs[] = {72.5, 135.5, 198.5};
     for (int i = 0; i < 3; ++i) {
-        View::setFrame(pinViews_[i], QRect(int(xs[i]), 2, 49, 48));
+        View::setFrame(pinViews_[i], QRect(int(xs[i]) + shift, 2, 49, 48));
         pinViews_[i]->show();
     }
     pinViews_[3]->hide();

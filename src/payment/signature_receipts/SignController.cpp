@@ -342,7 +342,8 @@ void SignController::placeTipLine(const QString& amountText, const QString& tipT
     const int amountWidth = amountTextWidth(amountText);
     const int tipWidth = qMin(QFontMetrics(helvetica(15, false)).horizontalAdvance(tipText), 200);
     tipToCharge_->setText(tipText);
-    tipToCharge_->setGeometry(amountWidth + 3, 14, 200, 20);
+    // As wide as its text, so that no empty box reaches past the amount's row.
+    tipToCharge_->setGeometry(amountWidth + 3, 14, tipText.isEmpty() ? 0 : tipWidth + 4, 20);
     tipLine_->setGeometry(amountWidth + 3, 34, tipWidth, 1);
 }
 

@@ -50,6 +50,8 @@ Window::Window(QObject* parent)
     auto* layout = new QVBoxLayout(widget_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The window is the screen: its root's minimum size must not grow it past the screen.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 Window::Window(QWidget* external, bool)
@@ -157,6 +159,8 @@ void Window::showPresentation(ViewController* presented) {
         dialog->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Sized as the screen or the sheet, not by what it holds.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(presented->view());
     presented->view()->show();
     const QSize whole = widget_ && widget_->size().isValid() && !widget_->size().isEmpty()

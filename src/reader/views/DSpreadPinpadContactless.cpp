@@ -33,7 +33,7 @@ QWidget* DSpreadPinpadContactless::loadView() {
     cancelButton_->setFlat(true);
     const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 122, 255));
     cancelButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 17px; border: none; }")
+        QStringLiteral("QPushButton { color: %1; font-size: 17px; border: none; padding: 0 4px; }")
             .arg(theme.name()));
     bar->addWidget(cancelButton_);
     bar->addStretch();

@@ -371,7 +371,8 @@ void ConfigurationController::buildRow(Row& entry, QWidget* column) {
     auto* content = new QWidget(rowView);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* line = new QHBoxLayout(content);
-    line->setContentsMargins(16, 8, entry.switchName.isEmpty() ? 16 : 80, 8);
+    // Slim top and bottom margins leave a three-line description its room on a narrow phone.
+    line->setContentsMargins(16, 6, entry.switchName.isEmpty() ? 16 : 80, 6);
     line->setSpacing(12);
     if (!entry.iconName.isEmpty()) {
         entry.icon = new ImageView(content);

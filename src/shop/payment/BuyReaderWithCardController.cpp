@@ -30,7 +30,7 @@ BuyReaderWithCardController::BuyReaderWithCardController(QObject* parent)
 
 QWidget* BuyReaderWithCardController::loadView() {
     const auto [root, column] = ShopLook::screenLayout(QStringLiteral("white"), false);
-    ShopForm::Builder form(root, column, this, &requiredFields_, ShopForm::Builder::Body::Plain);
+    ShopForm::Builder form(root, column, this, &requiredFields_);
     using Keyboard = TextField::KeyboardType;
     form.required("cardNumber", "Número de tarjeta", Keyboard::NumberPad);
     TextField* expiry = form.required("expirationDate", "Vencimiento", Keyboard::NumberPad);
