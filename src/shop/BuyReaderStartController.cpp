@@ -25,6 +25,7 @@ QWidget* BuyReaderStartController::loadView() {
     const auto layout = ShopLook::screenLayout(QStringLiteral("#f2f2f2"), true);
     const auto [root, column] = layout;
     tableView_ = ShopLook::addTable(layout, this, this);
+    tableView_->widget()->setStyleSheet(BuyReaderCell::listStyleSheet());
     buyButton_ = ShopLook::goButton(root, QStringLiteral("buyButton"));
     column->addWidget(buyButton_);
     connect(buyButton_, &QPushButton::clicked, this, [this] { buy(); });
