@@ -105,6 +105,7 @@ TEST_F(SettingsScreenshots, PictureSheetCropAndHelpCard) {
             photo.setPixel(x, y, qRgb(240, 200, 80));
     auto* crop = new PhotoCropController(photo, [](const QImage&) {});
     settings->presentViewController(crop, false);
+    ASSERT_TRUE(waitFor([crop] { return crop->isPhotoShown(); }));
     save(&host, "settings_crop_editor.png", window);
     crop->dismissViewControllerAnimated(false);
     settle();
