@@ -192,6 +192,23 @@ TEST_F(PictureChange, PhotoIsCroppedScaledAndSent) {
     EXPECT_EQ(QColor(uploaded().pixel(479, 240)), QColor(0, 255, 0));
 }
 
+// A photo larger than the frame shows at the largest zoom is painted from a copy scaled on a
+// worker; the crop still comes from the photo's own pixels.
+TEST_F(PictureChange, ALargePhotoIsPaintedFromAScaledCopyAndCroppedAtFullSize) {
+    QImage large(3200, 1800, QImage::Format_ARGB32);
+    large.fill(QColor(0, 255, 0));
+    photos->photo = large;
+    PhotoCropController* crop = pickFromAlbum();
+    ASSERT_NE(crop, nullptr);
+    ASSERT_TRUE(waitFor([crop] { return crop->isPhotoShown(); }));
+    QWidget* area = crop->outlet<QWidget>("cropView");
+    const QImage shown = area->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(area->rect().center())), QColor(0, 255, 0));
+    EXPECT_EQ(crop->croppedImage().size(), QSize(1800, 1800));
+    crop->outlet<QAbstractButton>("cancelButton")->click();
+    settle();
+}
+
 TEST_F(PictureChange, CancellingSendsNothing) {
     PhotoCropController* crop = pickFromAlbum();
     ASSERT_NE(crop, nullptr);
