@@ -1,4 +1,5 @@
 #include "BenchSandbox.h"
+#include "MainThreadMeter.h"
 #include "SDK/session/AccountSettings.h"
 #include "SDK/session/User.h"
 #include "api/APIConfiguration.h"
@@ -32,76 +33,6 @@
 #include <ctime>
 
 namespace {
-
-// Runs the main thread's share of the charge and keeps what it cost: every pass of the event
-// loop that delivered an event and every advance of the manual clock (its timers fire inside)
-// is timed in the thread's processor time; their sum is the main thread's own work, the longest one
-// its longest event. Passes that found nothing to do (the main thread waiting on the back end) do
-// not count. Simulated time (animations, the reader's steps) costs nothing: the manual clock jumps
-// over it.
-class MainThreadMeter : public QObject {
-public:
-    explicit MainThreadMeter(ManualClock& clock)
-        : clock_(clock) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~MainThreadMeter() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    // Runs until the condition holds; false after 20 s of real time.
-    bool runUntil(const std::function<bool()>& condition) {
-        QElapsedTimer limit;
-        limit.start();
-        while (!condition()) {
-            if (limit.elapsed() > 20000)
-                return false;
-            timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-            timed([this] { clock_.advance(kStepMs); }, true);
-        }
-        return true;
-    }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            timed([this] { clock_.advance(ViewController::kTransitionMs); }, true);
-            timed([] {
-                QCoreApplication::processEvents();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            });
-        }
-    }
-    void reset() { busyNs_ = longestNs_ = 0; }
-    qint64 busyNs() const { return busyNs_; }
-    qint64 longestNs() const { return longestNs_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override {
-        ++delivered_;
-        return false;
-    }
-
-private:
-    static constexpr int kStepMs = 20;
-    // The main thread's processor time: what other work on the machine takes is not counted.
-    static qint64 threadCpuNs() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-    void timed(const std::function<void()>& work, bool always = false) {
-        const qint64 before = delivered_;
-        const qint64 start = threadCpuNs();
-        work();
-        const qint64 ns = threadCpuNs() - start;
-        if (!always && delivered_ == before)
-            return;
-        busyNs_ += ns;
-        longestNs_ = std::max(longestNs_, ns);
-    }
-
-    ManualClock& clock_;
-    qint64 delivered_ = 0;
-    qint64 busyNs_ = 0;
-    qint64 longestNs_ = 0;
-};
 
 int rowTitled(PickPaymentMethodController* screen, const QString& title) {
     auto* table = screen->outlet<TableView>("paymentMethodsTable");
@@ -154,16 +85,18 @@ static void BM_HeadlessCardCharge(benchmark::State& state) {
     host.resize(375, 667);
     host.show();
     Window* window = Window::forWidget(&host);
-    MainThreadMeter meter(clock.clock());
-    qint64 busyNs = 0, longestNs = 0, charges = 0;
+    MainThreadMeter meter(&clock.clock());
+    MainThreadFigures figures;
 
     for (auto _ : state) {
         meter.reset();
         int completions = 0;
         bool approved = false;
-        sdk.chargeAmount(90, &host, [&](const QVariantMap&, bool success) {
-            ++completions;
-            approved = success;
+        meter.act([&] {
+            sdk.chargeAmount(90, &host, [&](const QVariantMap&, bool success) {
+                ++completions;
+                approved = success;
+            });
         });
         auto sheet = [window]() -> NavigationController* {
             const auto shown = window->presentedViewControllers();
@@ -186,29 +119,26 @@ static void BM_HeadlessCardCharge(benchmark::State& state) {
             state.SkipWithError("no payment methods");
             break;
         }
-        methods->outlet<TableView>("paymentMethodsTable")->tapRowAtIndexPath({0, row});
+        meter.act([&] {
+            methods->outlet<TableView>("paymentMethodsTable")->tapRowAtIndexPath({0, row});
+        });
         meter.settle();
         auto* picker = qobject_cast<InstallmentsPickerController*>(sheet()->topViewController());
         if (!picker) {
             state.SkipWithError("no plan picker");
             break;
         }
-        picker->outlet<TableView>("tableView")->tapRowAtIndexPath({1, 0});
+        meter.act([&] { picker->outlet<TableView>("tableView")->tapRowAtIndexPath({1, 0}); });
         if (!meter.runUntil([&] { return completions > 0; }) || !approved) {
             state.SkipWithError("the charge did not end approved");
             break;
         }
         meter.settle();
-        busyNs += meter.busyNs();
-        longestNs = std::max(longestNs, meter.longestNs());
-        ++charges;
+        figures.add(meter);
         Sale::sharedSale().cleanSale();
     }
 
-    if (charges > 0) {
-        state.counters["main_thread_ms"] = double(busyNs) / charges / 1e6;
-        state.counters["longest_event_ms"] = double(longestNs) / 1e6;
-    }
+    figures.report(state);
     while (!window->presentedViewControllers().isEmpty())
         window->rootViewController()->dismissViewControllerAnimated(false);
     meter.settle();

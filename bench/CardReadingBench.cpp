@@ -1,4 +1,5 @@
 #include "BenchSandbox.h"
+#include "MainThreadMeter.h"
 #include "SDK/session/AccountSettings.h"
 #include "SDK/session/User.h"
 #include "api/APIConfiguration.h"
@@ -39,56 +40,37 @@ public:
     bool canceledFlow = false;
 };
 
-// The longest stretch the main thread spent between two dispatched events (or between the
-// driver's own turns): an upper bound of the longest single event.
-class BusyWatch : public QObject {
-public:
-    BusyWatch() {
-        timer_.start();
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~BusyWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    void mark() {
-        const qint64 now = timer_.nsecsElapsed();
-        longestNs = std::max(longestNs, now - last_);
-        last_ = now;
-    }
-    bool eventFilter(QObject*, QEvent*) override {
-        mark();
-        return false;
-    }
-    qint64 longestNs = 0;
-
-private:
-    QElapsedTimer timer_;
-    qint64 last_ = 0;
-};
-
 } // namespace
 
 // A swiped card sale on the card-reading screen, from its appearance to the hand-over: reader
 // discovery and connection, the swipe, the sale registered with the sandbox on loopback, the
 // status step, the approval overlay. The simulated reader's and the screen's delays run on a
 // manual clock advanced as soon as the main thread is idle, so no time is added; the sandbox
-// serves on the main thread too. Counters: longest main-thread event, in milliseconds.
+// serves from its own thread. Counters: the main thread's own work and its longest event.
 static void BM_SwipedSaleToHandOver(benchmark::State& state) {
     QTemporaryDir dir;
     Services::set(std::make_shared<UserDefaults>(dir.path()));
-    SandboxServer sandbox;
-    if (!startBenchSandbox(state, sandbox, dir.path()))
+    QString apiKey, hostToken, token;
+    ThreadedBenchSandbox sandbox(state, [&](SandboxServer& server) {
+        apiKey = server.state().defaultApiKey();
+        hostToken = server.state().defaultToken();
+        token = server.state().issueToken(17);
+    });
+    if (!sandbox.started())
         return;
     auto clock = std::make_shared<ManualClock>();
     Services::set<Clock>(clock);
-    TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.state().defaultApiKey());
-    TarvelloSDK::sharedSDK().setUserToken(sandbox.state().defaultToken());
+    TarvelloSDK::sharedSDK().startWithAPIKey(apiKey);
+    TarvelloSDK::sharedSDK().setUserToken(hostToken);
     User::instance().setIsLoggedIn(true);
     User::instance().setUserId(QStringLiteral("17"));
-    User::instance().setToken(sandbox.state().issueToken(17));
+    User::instance().setToken(token);
     AccountSettings::instance().setSignatureLimitAmount(100000);
     AccountSettings::instance().setSignatureLimitCurrencyCode(QStringLiteral("032"));
     Storyboard::hasViewController(QStringLiteral("Payment"), QStringLiteral("Device"));
 
-    qint64 longestNs = 0;
+    MainThreadMeter meter(clock.get());
+    MainThreadFigures figures;
     for (auto _ : state) {
         auto world = SimulatedReader::withDefaultReaders();
         world->setDefaultCard(CardProfile::named(QStringLiteral("swipe")));
@@ -99,25 +81,22 @@ static void BM_SwipedSaleToHandOver(benchmark::State& state) {
         sale->setCreditCard(std::make_shared<CreditCard>());
         sale->setPaidWithCreditCard(true);
 
-        BusyWatch watch;
+        meter.reset();
         auto* navigation = new HandOverNavigation(new ViewController());
         auto* window = new Window();
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
         auto* screen = new DeviceController();
-        screen->setSale(sale);
-        navigation->pushViewController(screen, false);
-        QElapsedTimer limit;
-        limit.start();
-        while (!navigation->handedOver && !navigation->canceledFlow && limit.elapsed() < 20000) {
-            watch.mark();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            world->flushFinders();
-            watch.mark();
-            clock->advance(10);
-        }
+        meter.act([&] {
+            window->setRootViewController(navigation);
+            window->makeKeyAndVisible();
+            screen->setSale(sale);
+            navigation->pushViewController(screen, false);
+        });
+        meter.runUntil([&] {
+            meter.act([&] { world->flushFinders(); });
+            return navigation->handedOver || navigation->canceledFlow;
+        });
         const bool handedOver = navigation->handedOver;
-        longestNs = std::max(longestNs, watch.longestNs);
+        figures.add(meter);
 
         state.PauseTiming();
         delete window;
@@ -131,12 +110,10 @@ static void BM_SwipedSaleToHandOver(benchmark::State& state) {
             break;
         }
     }
-    state.counters["longest_event_ms"] = double(longestNs) / 1e6;
-    sandbox.stop();
+    figures.report(state);
     User::instance().reset();
     AccountSettings::instance().reset();
     Services::set<Clock>(nullptr);
-    Services::set<APIConfiguration>(nullptr);
     Services::set<UserDefaults>(nullptr);
 }
 BENCHMARK(BM_SwipedSaleToHandOver)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,9 +1,69 @@
+#include "BenchSandbox.h"
+#include "BenchScreens.h"
+#include "MainThreadMeter.h"
+#include "SDK/session/User.h"
+#include "catalog/CatalogInputBigController.h"
+#include "catalog/CategoryListController.h"
 #include "catalog/EditIndividualSaleController.h"
 #include "catalog/ItemColor.h"
+#include "model/Catalog.h"
 #include "model/Sale.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/TableView.h"
 
+#include <QJsonDocument>
 #include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+QByteArray okAnswer(const QVariantList& data) {
+    return QJsonDocument::fromVariant(QVariantMap{{"success", "OK"}, {"data", data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// 200 products in ten categories, every third one taxed.
+QByteArray productsAnswer() {
+    QVariantList products;
+    for (int i = 0; i < 200; ++i)
+        products << QVariantMap{
+            {"productId", i + 1},
+            {"productName", QStringLiteral("Producto %1").arg(199 - i, 3, 10, QChar('0'))},
+            {"productPrice", 10 + i * 0.5},
+            {"currencyCode", 484},
+            {"categoryId", 1 + i % 10},
+            {"categoryName", QStringLiteral("Categoría %1").arg(1 + i % 10)},
+            {"taxes", i % 3 == 0 ? QVariantList{QVariantMap{{"name", "IVA"}, {"amount", 0.16}}}
+                                 : QVariantList{}},
+            {"backgroundColor", "0A6ECD"}};
+    return okAnswer(products);
+}
+
+// 200 categories: 40 at the top, each with four below it.
+QByteArray categoriesAnswer() {
+    QVariantList categories;
+    for (int i = 0; i < 200; ++i)
+        categories << QVariantMap{
+            {"categoryId", i + 1},
+            {"categoryName", QStringLiteral("Categoría %1").arg(i + 1, 3, 10, QChar('0'))},
+            {"categoryDescription", ""},
+            {"parentCategoryId", i < 40 ? QVariant::fromValue(nullptr) : QVariant(1 + i % 40)},
+            {"productsQuantity", 3}};
+    return okAnswer(categories);
+}
+
+// Opens `screen` in a phone window and runs until `shown` holds; false when it never does.
+template <class Screen>
+bool openAndMeasure(MainThreadMeter& meter, Screen* screen, std::unique_ptr<PhoneWindow>& window,
+                    const std::function<bool()>& shown) {
+    meter.reset();
+    meter.act([&] { window = std::make_unique<PhoneWindow>(screen); });
+    const bool done = meter.runUntil(shown);
+    meter.settle();
+    return done;
+}
+
+} // namespace
 
 // One letter avatar: a view laid out, drawn and stretched.
 static void BM_ItemAvatar(benchmark::State& state) {
@@ -13,7 +73,8 @@ static void BM_ItemAvatar(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemAvatar);
 
-// The cart coming into view with 200 lines: the sale recomputed and every row filled.
+// The merchant comes back to the cart of 200 lines from a line editor: the sale recomputed and
+// the rows filled again. Counters: the main thread's own work and its longest event.
 static void BM_CartReload200Lines(benchmark::State& state) {
     ScopedManualClock clock;
     Sale& sale = Sale::sharedSale();
@@ -26,14 +87,98 @@ static void BM_CartReload200Lines(benchmark::State& state) {
         item->setQuantity(1 + i % 4);
         sale.addItem(item);
     }
-    EditIndividualSaleController cart;
-    cart.view()->resize(375, 667);
+    auto* cart = new EditIndividualSaleController();
+    PhoneWindow shown(cart);
+    MainThreadMeter meter(&clock.clock());
+    MainThreadFigures figures;
+    meter.settle();
     for (auto _ : state) {
-        cart.beginAppearanceTransition(true, false);
-        cart.endAppearanceTransition();
-        cart.beginAppearanceTransition(false, false);
-        cart.endAppearanceTransition();
+        state.PauseTiming();
+        shown.navigation->pushViewController(new ViewController(), false); // the line editor
+        meter.settle();
+        state.ResumeTiming();
+        meter.reset();
+        meter.act([&] { shown.navigation->popViewControllerAnimated(false); });
+        meter.settle();
+        figures.add(meter);
     }
+    figures.report(state);
+    if (cart->salesTable()->numberOfRowsInSection(0) != 200)
+        state.SkipWithError("the cart did not show its lines");
     sale.cleanSale();
 }
 BENCHMARK(BM_CartReload200Lines)->Unit(benchmark::kMillisecond);
+
+// The catalog's product tab opened with 200 products from the sandbox. Counters: the main
+// thread's own work per opening and its longest event.
+static void BM_CatalogProductsTab200(benchmark::State& state) {
+    ThreadedBenchSandbox sandbox(state, [](SandboxServer& server) {
+        server.script("POST", SandboxServer::apiPath("/inventories/getProducts.json"),
+                      SandboxReply::raw(productsAnswer(), "application/json"));
+    });
+    if (!sandbox.started())
+        return;
+    sandbox.logIn();
+    ScopedManualClock clock;
+    MainThreadMeter meter(&clock.clock());
+    MainThreadFigures figures;
+    for (auto _ : state) {
+        Catalog::instance().resetProducts();
+        auto* tab = new CatalogInputBigController(0);
+        std::unique_ptr<PhoneWindow> window;
+        const bool shown = openAndMeasure(meter, tab, window, [&] {
+            auto* table = tab->outlet<TableView>("catalogTable");
+            return table->numberOfRowsInSection(0) == 200 && table->cellForRowAtIndexPath({0, 0});
+        });
+        figures.add(meter);
+        state.PauseTiming();
+        window.reset();
+        meter.settle();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the product tab did not show the catalog");
+            break;
+        }
+    }
+    figures.report(state);
+    Catalog::instance().resetProducts();
+    User::instance().reset();
+}
+BENCHMARK(BM_CatalogProductsTab200)->Unit(benchmark::kMillisecond);
+
+// The catalog's category tab opened with 200 categories from the sandbox. Counters: the main
+// thread's own work per opening and its longest event.
+static void BM_CatalogCategoriesTab200(benchmark::State& state) {
+    ThreadedBenchSandbox sandbox(state, [](SandboxServer& server) {
+        server.script("POST", SandboxServer::apiPath("/inventories/getCategories.json"),
+                      SandboxReply::raw(categoriesAnswer(), "application/json"));
+    });
+    if (!sandbox.started())
+        return;
+    sandbox.logIn();
+    ScopedManualClock clock;
+    MainThreadMeter meter(&clock.clock());
+    MainThreadFigures figures;
+    for (auto _ : state) {
+        Catalog::instance().resetCategories();
+        auto* tab = new CategoryListController();
+        std::unique_ptr<PhoneWindow> window;
+        const bool shown = openAndMeasure(meter, tab, window, [&] {
+            auto* table = tab->outlet<TableView>("categoriesTable");
+            return table->numberOfRowsInSection(0) > 0 && table->cellForRowAtIndexPath({0, 0});
+        });
+        figures.add(meter);
+        state.PauseTiming();
+        window.reset();
+        meter.settle();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the category tab did not show the catalog");
+            break;
+        }
+    }
+    figures.report(state);
+    Catalog::instance().resetCategories();
+    User::instance().reset();
+}
+BENCHMARK(BM_CatalogCategoriesTab200)->Unit(benchmark::kMillisecond);

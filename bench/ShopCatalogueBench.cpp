@@ -1,5 +1,7 @@
-#include "api/APIController.h"
-#include "api/FunctionCode.h"
+#include "BenchSandbox.h"
+#include "BenchScreens.h"
+#include "MainThreadMeter.h"
+#include "SDK/session/User.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/TableView.h"
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -52,18 +55,12 @@ QByteArray catalogueAnswer(int count) {
         .toJson(QJsonDocument::Compact);
 }
 
-// Lets the pictures come out of the cache and the replaced rows go.
-void drainShopEvents() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 } // namespace
 
-// The catalogue's answer of 200 products, parsed by the client, filtered by the screen and its
-// table filled (the pictures come from the Documents folder, so no network is involved).
+// The merchant opens the reader shop: the catalogue's answer of 200 products comes from the
+// sandbox, is parsed by the client, filtered by the screen and its table filled (the pictures
+// come from the Documents folder). Counters: the main thread's own work per opening and its
+// longest event.
 static void BM_ShopCatalogueAnswer200(benchmark::State& state) {
     QTemporaryDir documents;
     Services::set(std::make_shared<DocumentsFolder>(documents.path()));
@@ -72,25 +69,41 @@ static void BM_ShopCatalogueAnswer200(benchmark::State& state) {
     for (const QString& name : kPictures)
         picture.save(QDir(documents.path()).filePath(name), "PNG");
     const QByteArray answer = catalogueAnswer(200);
-    {
-        BuyReaderStartController catalogue;
-        catalogue.view()->resize(375, 667);
-        APIController client;
-        client.setDelegate(&catalogue);
-        client.setFunctionName(FunctionCode::GetFrontData);
-        for (auto _ : state) {
-            client.setReceivedData(answer);
-            client.connectionDidFinishLoading(
-                QStringLiteral("https://127.0.0.1:1/sell/getFrontData.json"), QByteArray());
-            state.PauseTiming();
-            drainShopEvents();
-            state.ResumeTiming();
+    ThreadedBenchSandbox sandbox(state, [&](SandboxServer& server) {
+        server.script("POST", SandboxServer::apiPath("/sell/getFrontData.json"),
+                      SandboxReply::raw(answer, "application/json"));
+    });
+    if (!sandbox.started())
+        return;
+    sandbox.logIn();
+    ScopedManualClock clock;
+    MainThreadMeter meter(&clock.clock());
+    MainThreadFigures figures;
+    double kept = 0;
+    for (auto _ : state) {
+        meter.reset();
+        auto* catalogue = new BuyReaderStartController();
+        std::unique_ptr<PhoneWindow> shown;
+        meter.act([&] { shown = std::make_unique<PhoneWindow>(catalogue); });
+        const bool filled = meter.runUntil([&] {
+            return catalogue->readers() &&
+                   catalogue->outlet<TableView>("tableView")->cellForRowAtIndexPath({0, 0});
+        });
+        meter.settle();
+        figures.add(meter);
+        kept = catalogue->readers() ? double(catalogue->readers()->size()) : 0;
+        state.PauseTiming();
+        shown.reset();
+        meter.settle();
+        state.ResumeTiming();
+        if (!filled || kept != 184) {
+            state.SkipWithError("the catalogue did not show the complete products");
+            break;
         }
-        if (!catalogue.readers() || catalogue.readers()->size() != 184)
-            state.SkipWithError("the catalogue did not keep the complete products");
-        state.counters["kept"] = catalogue.readers() ? double(catalogue.readers()->size()) : 0;
     }
-    drainShopEvents();
+    figures.report(state);
+    state.counters["kept"] = kept;
+    User::instance().reset();
     Services::set<DocumentsFolder>(nullptr);
 }
 BENCHMARK(BM_ShopCatalogueAnswer200)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,20 @@
+#include "BenchSandbox.h"
+#include "BenchScreens.h"
+#include "MainThreadMeter.h"
+#include "SDK/session/User.h"
 #include "api/FunctionCode.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
+#include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureView.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -25,8 +34,9 @@ QPointF strokePoint(int i) {
 }
 
 // One new sample and the repaint it asks for, once the stroke holds range(0) samples, each
-// painted as it came. The cost should not grow with the stroke: finished segments are baked into
-// the cached bitmap once and a sample repaints only the area it changes.
+// painted as it came. Counters: the main thread's work per sample and the longest one. The cost
+// should not grow with the stroke: finished segments are baked into the cached bitmap once and a
+// sample repaints only the area it changes.
 void BM_SignatureRedrawAsStrokeGrows(benchmark::State& state) {
     SignatureView pad;
     pad.resize(480, 240);
@@ -48,9 +58,15 @@ void BM_SignatureRedrawAsStrokeGrows(benchmark::State& state) {
         }
     };
     startStroke();
+    MainThreadMeter meter;
+    MainThreadFigures figures;
     for (auto _ : state) {
-        padMouse(&pad, QEvent::MouseMove, strokePoint(next++), ms += 16);
-        QCoreApplication::processEvents();
+        meter.reset();
+        meter.act([&] {
+            padMouse(&pad, QEvent::MouseMove, strokePoint(next++), ms += 16);
+            QCoreApplication::processEvents();
+        });
+        figures.add(meter);
         if (next >= samples + 50) {
             // Back to a stroke of the measured length.
             state.PauseTiming();
@@ -58,6 +74,7 @@ void BM_SignatureRedrawAsStrokeGrows(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    figures.report(state);
 }
 BENCHMARK(BM_SignatureRedrawAsStrokeGrows)
     ->Arg(10)
@@ -65,8 +82,7 @@ BENCHMARK(BM_SignatureRedrawAsStrokeGrows)
     ->Arg(300)
     ->Unit(benchmark::kMicrosecond);
 
-// One search keystroke over 5,000 buyers, the list shown again.
-void BM_BuyerSearchKeystroke(benchmark::State& state) {
+QVariantList fiveThousandBuyers() {
     QVariantList buyers;
     for (int i = 0; i < 5000; ++i)
         buyers << QVariantMap{
@@ -75,21 +91,81 @@ void BM_BuyerSearchKeystroke(benchmark::State& state) {
             {"lastName", QStringLiteral("Apellido%1").arg(i % 97)},
             {"fullName", QStringLiteral("Nombre%1 Apellido%2").arg(i).arg(i % 97)},
             {"email", QStringLiteral("cliente%1@correo.com").arg(i)}};
-    SendReceiptListController list;
-    list.loadViewIfNeeded();
-    list.apiDidFinishDownloadingWithDictionary(FunctionCode::GetBuyers,
-                                               QVariantMap{{"success", "OK"}, {"data", buyers}});
+    return buyers;
+}
+
+// The receipt's buyer list opened over 5,000 buyers from the sandbox: the answer parsed, sorted
+// and the rows shown. Counters: the main thread's own work per opening and its longest event.
+void BM_BuyerListLoad5000(benchmark::State& state) {
+    const QByteArray answer =
+        QJsonDocument::fromVariant(QVariantMap{{"success", "OK"}, {"data", fiveThousandBuyers()}})
+            .toJson(QJsonDocument::Compact);
+    ThreadedBenchSandbox sandbox(state, [&](SandboxServer& server) {
+        server.script("POST", SandboxServer::apiPath("/buyers/getBuyers.json"),
+                      SandboxReply::raw(answer, "application/json"));
+    });
+    if (!sandbox.started())
+        return;
+    sandbox.logIn();
+    ScopedManualClock clock;
+    MainThreadMeter meter(&clock.clock());
+    MainThreadFigures figures;
+    for (auto _ : state) {
+        meter.reset();
+        SendReceiptListController* list = nullptr;
+        std::unique_ptr<PhoneWindow> window;
+        meter.act([&] {
+            list = qobject_cast<SendReceiptListController*>(
+                Storyboard::instantiate(SignatureReceiptScreens::receiptList));
+            window = std::make_unique<PhoneWindow>(list);
+        });
+        const bool shown = meter.runUntil([&] {
+            return list->buyersList() && list->tableView()->cellForRowAtIndexPath({0, 1});
+        });
+        meter.settle();
+        figures.add(meter);
+        state.PauseTiming();
+        window.reset();
+        meter.settle();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the buyer list did not show the buyers");
+            break;
+        }
+    }
+    figures.report(state);
+    User::instance().reset();
+}
+BENCHMARK(BM_BuyerListLoad5000)->Unit(benchmark::kMillisecond);
+
+// One search keystroke over 5,000 buyers, the list shown again. Counters: the longest
+// keystroke on the main thread, its deferred work included.
+void BM_BuyerSearchKeystroke(benchmark::State& state) {
+    SendReceiptListController* list = qobject_cast<SendReceiptListController*>(
+        Storyboard::instantiate(SignatureReceiptScreens::receiptList));
+    PhoneWindow window(list);
+    list->apiDidFinishDownloadingWithDictionary(
+        FunctionCode::GetBuyers, QVariantMap{{"success", "OK"}, {"data", fiveThousandBuyers()}});
+    MainThreadMeter meter;
+    MainThreadFigures figures;
+    if (!meter.runUntil([list] { return list->buyersList().has_value(); })) {
+        state.SkipWithError("the buyers were not listed");
+        return;
+    }
+    meter.settle();
     const QStringList keystrokes{QStringLiteral("a"), QStringLiteral("ap"), QStringLiteral("ape"),
                                  QStringLiteral("apellido4")};
     int next = 0;
     for (auto _ : state) {
-        list.searchBarTextDidChange(keystrokes[next++ % keystrokes.size()]);
-        benchmark::DoNotOptimize(list.filteredTableData().size());
-        state.PauseTiming();
-        // The rows of the previous keystroke go as they would on the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        meter.reset();
+        meter.act([&] { list->searchBarTextDidChange(keystrokes[next++ % keystrokes.size()]); });
+        benchmark::DoNotOptimize(list->filteredTableData().size());
+        // The rows of the previous keystroke go, the rows ahead are built, as on the event loop.
+        for (int i = 0; i < 5; ++i)
+            meter.turn();
+        figures.add(meter);
     }
+    figures.report(state);
 }
 BENCHMARK(BM_BuyerSearchKeystroke)->Unit(benchmark::kMicrosecond);
 

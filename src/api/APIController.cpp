@@ -6,9 +6,11 @@
 #include "api/NetworkManagerFactory.h"
 #include "api/SessionBridge.h"
 #include "platform/core/AppQuit.h"
+#include "platform/core/Logging.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Values.h"
+#include "platform/core/Worker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -249,6 +251,15 @@ void APIController::failLater(const TarvelloError& error) {
         Qt::QueuedConnection);
 }
 
+struct APIController::ReadReply {
+    QByteArray buffer;
+    std::optional<QVariantMap> answer;
+    QJsonParseError parseError{};
+    // The console's lines of the reply, already redacted; empty while the console is off.
+    QString failedReplyLine;
+    QString replyLine;
+};
+
 void APIController::routeReply(QNetworkReply* reply, const QByteArray& body) {
     const int code = functionName_;
     // A dropped connection, a refused certificate, a redirect or an address that is not https:
@@ -261,18 +272,63 @@ void APIController::routeReply(QNetworkReply* reply, const QByteArray& body) {
         return;
     }
 
-    connectionDidFinishLoading(reply->request().url().toString(QUrl::FullyEncoded), body);
+    const QString requestURL = reply->request().url().toString(QUrl::FullyEncoded);
+    if (receivedData_.size() < kReadOnWorkerBytes) {
+        connectionDidFinishLoading(requestURL, body);
+        return;
+    }
+    // A large answer is read off the main thread; it reaches the delegate unless the client is
+    // gone by then.
+    const QByteArray buffer = receivedData_;
+    receivedData_ = QByteArray();
+    Worker::run(
+        [code, buffer, requestURL, body, contentType = replyContentType_] {
+            return std::make_shared<ReadReply>(
+                readReply(code, buffer, requestURL, body, contentType));
+        },
+        [this, code](const std::shared_ptr<ReadReply>& read) { routeReadReply(code, *read); },
+        this);
+}
+
+APIController::ReadReply APIController::readReply(int code, const QByteArray& buffer,
+                                                  const QString& requestURL,
+                                                  const QByteArray& requestBody,
+                                                  const QString& contentType) {
+    ReadReply read;
+    read.buffer = buffer;
+    // The request log gets its entry before the delegate hears of the reply.
+    logRequest(requestURL, LogRedaction::bodyText(requestBody), utf8OrNull(buffer));
+    if (code == FunctionCode::GetToPrint)
+        return read;
+
+    const QJsonDocument document = QJsonDocument::fromJson(buffer, &read.parseError);
+    const bool parsed = read.parseError.error == QJsonParseError::NoError;
+    if (parsed && (code == FunctionCode::SaleHistory || code == FunctionCode::SaleRecord))
+        read.answer = QVariantMap{{QStringLiteral("content"), document.toVariant()}};
+    else if (parsed && document.isObject())
+        read.answer = document.object().toVariantMap();
+    if (tarvelloApi().isInfoEnabled()) {
+        if (!parsed && (code == FunctionCode::SaleHistory || code == FunctionCode::SaleRecord))
+            read.failedReplyLine =
+                LogRedaction::redact(LogRedaction::replyText(buffer, contentType, false));
+        read.replyLine = LogRedaction::redact(LogRedaction::replyText(buffer, contentType, parsed));
+    }
+    return read;
 }
 
 void APIController::connectionDidFinishLoading(const QString& requestURL,
                                                const QByteArray& requestBody) {
     const int code = functionName_;
     const QByteArray buffer = receivedData_;
+    receivedData_ = QByteArray();
+    ReadReply read = readReply(code, buffer, requestURL, requestBody, replyContentType_);
+    routeReadReply(code, read);
+}
+
+void APIController::routeReadReply(int code, ReadReply& read) {
+    const QByteArray& buffer = read.buffer;
     LogRedaction::log(QStringLiteral("File size is : %1 MB")
                           .arg(static_cast<double>(buffer.size()) / 1024.0 / 1024.0, 0, 'f', 2));
-    // The request log gets its entry before the delegate runs: the delegate may delete us.
-    logRequest(requestURL, LogRedaction::bodyText(requestBody), utf8OrNull(buffer));
-    receivedData_ = QByteArray();
 
     if (code == FunctionCode::GetToPrint) {
         if (delegate_)
@@ -280,20 +336,16 @@ void APIController::connectionDidFinishLoading(const QString& requestURL,
         return;
     }
 
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(buffer, &parseError);
-    std::optional<QVariantMap> answer;
-    if (parseError.error != QJsonParseError::NoError) {
+    const QJsonParseError& parseError = read.parseError;
+    const bool parsed = parseError.error == QJsonParseError::NoError;
+    const std::optional<QVariantMap>& answer = read.answer;
+    if (!parsed) {
         if (code == FunctionCode::SaleHistory || code == FunctionCode::SaleRecord) {
             LogRedaction::log(
                 QStringLiteral("Error loading data: %1").arg(parseError.errorString()));
-            LogRedaction::log(LogRedaction::replyText(buffer, replyContentType_, false));
+            qCInfo(tarvelloApi).noquote() << read.failedReplyLine;
         }
-    } else if (code == FunctionCode::SaleHistory || code == FunctionCode::SaleRecord) {
-        answer = QVariantMap{{QStringLiteral("content"), document.toVariant()}};
-    } else if (document.isObject()) {
-        answer = document.object().toVariantMap();
-    } else {
+    } else if (!answer) {
         LogRedaction::log(QStringLiteral("The reply is not a JSON object"));
     }
 
@@ -316,8 +368,8 @@ void APIController::connectionDidFinishLoading(const QString& requestURL,
         timerHandedOver_ = true;
         SessionBridge::handOverTimer(this, code == FunctionCode::Login);
     }
-    const bool parsed = parseError.error == QJsonParseError::NoError;
-    LogRedaction::log(LogRedaction::replyText(buffer, replyContentType_, parsed));
+    // Read before the delegate ran: the reply outlives a client the delegate deleted.
+    qCInfo(tarvelloApi).noquote() << read.replyLine;
     if (!parsed)
         LogRedaction::log(parseError.errorString());
 }

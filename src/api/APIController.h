@@ -99,6 +99,9 @@ public:
     // ---- request bodies
 
     static inline const QString multipartBoundary = QStringLiteral("0xKhTmLbOuNdArY");
+    // A network reply of at least this many bytes is read (logged and parsed) off the main
+    // thread before it is routed.
+    static constexpr qsizetype kReadOnWorkerBytes = 16 * 1024;
     // Multipart form body of the delegate-style POSTs. Nothing (and the reason in *error) when a
     // key or value holds the boundary or a key holds a quote or a line break.
     static std::optional<QByteArray> bodyFromDictionary(const QVariantMap& fields,
@@ -472,6 +475,13 @@ private:
     void startReply(QNetworkReply* reply, const QByteArray& body);
     void failLater(const TarvelloError& error);
     void routeReply(QNetworkReply* reply, const QByteArray& body);
+    // The reply router's two steps: reading a complete reply (the request log's entry, the
+    // parse, the console's text of it) touches no state of the client and runs on any thread;
+    // routing the read reply to the delegate runs on the main thread.
+    struct ReadReply;
+    static ReadReply readReply(int code, const QByteArray& buffer, const QString& requestURL,
+                               const QByteArray& requestBody, const QString& contentType);
+    void routeReadReply(int code, ReadReply& reply);
 
     int functionName_ = 0;
     QByteArray receivedData_;

@@ -17,7 +17,7 @@ QWidget* CatalogInputBigController::loadView() {
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("catalogTable"));
     table_->registerCell(QStringLiteral("ItemTableViewCell"),
-                         [] { return new ItemTableViewCell(); });
+                         [](QWidget* column) { return new ItemTableViewCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
     column->addWidget(table_);

@@ -14,7 +14,7 @@ QWidget* CategoryListController::loadView() {
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("categoriesTable"));
     table_->registerCell(QStringLiteral("CategoryTableViewCell"),
-                         [] { return new CategoryTableViewCell(); });
+                         [](QWidget* column) { return new CategoryTableViewCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
     column->addWidget(table_);

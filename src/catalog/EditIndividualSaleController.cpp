@@ -60,7 +60,7 @@ QWidget* EditIndividualSaleController::loadView() {
     salesTable_ = new TableView(root);
     salesTable_->setObjectName(QStringLiteral("salesTable"));
     salesTable_->registerCell(QStringLiteral("IndividualSaleCell"),
-                              [] { return new IndividualSaleCell(); });
+                              [](QWidget* column) { return new IndividualSaleCell(column); });
     salesTable_->setDataSource(this);
     salesTable_->setDelegate(this);
 

@@ -25,7 +25,7 @@ QWidget* SaleIpadViewController::loadView() {
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("saleTable"));
     table_->registerCell(QStringLiteral("IndividualSaleCell"),
-                         [] { return new IndividualSaleCell(); });
+                         [](QWidget* column) { return new IndividualSaleCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
     subtotal_ = new QLabel(root);

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <algorithm>
+#include <utility>
 
 Catalog& Catalog::instance() {
     static Catalog shared;
@@ -150,28 +151,36 @@ std::vector<Catalog::Entry> Catalog::productsAndDiscounts() const {
     return merged;
 }
 
+namespace {
+
+// Sorts as nameLess orders, keeping equal names in their order, each name normalized once.
+template <class Entry> void sortByName(std::vector<Entry>& list) {
+    std::vector<std::pair<QString, Entry>> keyed;
+    keyed.reserve(list.size());
+    for (Entry& entry : list)
+        keyed.emplace_back(entry->name().normalized(QString::NormalizationForm_C),
+                           std::move(entry));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = std::move(keyed[i].second);
+}
+
+} // namespace
+
 void Catalog::sortCategories() {
     if (categories_)
-        std::stable_sort(categories_->begin(), categories_->end(),
-                         [](const ProductCategoryPtr& a, const ProductCategoryPtr& b) {
-                             return nameLess(a->name(), b->name());
-                         });
+        sortByName(*categories_);
 }
 
 void Catalog::sortProducts() {
     if (products_)
-        std::stable_sort(products_->begin(), products_->end(),
-                         [](const ProductPtr& a, const ProductPtr& b) {
-                             return nameLess(a->name(), b->name());
-                         });
+        sortByName(*products_);
 }
 
 void Catalog::sortDiscounts() {
     if (discounts_)
-        std::stable_sort(discounts_->begin(), discounts_->end(),
-                         [](const DiscountPtr& a, const DiscountPtr& b) {
-                             return nameLess(a->name(), b->name());
-                         });
+        sortByName(*discounts_);
 }
 
 ProductCategoryPtr Catalog::categoryWithId(int categoryId) const {

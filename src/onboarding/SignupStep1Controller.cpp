@@ -4,6 +4,7 @@
 #include "catalog/CatalogLook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/camera/CameraDevices.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
@@ -119,13 +120,18 @@ void SignupStep1Controller::nextStep() {
 }
 
 void SignupStep1Controller::addPicture() {
+    // Whether there is a camera is asked off the main thread; the choice follows the answer.
+    CameraQuery::whenKnown(this, [this](bool hasCamera) { offerPicture(hasCamera); });
+}
+
+void SignupStep1Controller::offerPicture(bool hasCamera) {
     std::shared_ptr<ImageSource> source = Services::imageSource();
     QPointer<SignupStep1Controller> self(this);
     auto chosen = [self](const QImage& image) {
         if (self && !image.isNull())
             self->pictureChosen(image);
     };
-    if (!Services::cameraDevices()->hasCamera()) {
+    if (!hasCamera) {
         source->pickImage(view(), chosen);
         return;
     }
@@ -147,10 +153,19 @@ void SignupStep1Controller::addPicture() {
     presentViewController(sheet, true);
 }
 
-// Redrawn at 400 x 400 whatever its proportions, and shown through the view's round corners.
+// Redrawn at 400 x 400 whatever its proportions (off the main thread: a photo may be large),
+// and shown through the view's round corners.
 void SignupStep1Controller::pictureChosen(const QImage& image) {
-    userPicture_ = image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Worker::run(
+        [image] {
+            return image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        },
+        [this](const QImage& scaled) { showPicture(scaled); }, this);
+}
+
+void SignupStep1Controller::showPicture(const QImage& scaled) {
+    userPicture_ = scaled;
     View::setCornerRadius(userPictureImageView_, kPictureCornerRadius);
     const double radius =
         kPictureCornerRadius * userPicture_.width() / qMax(1, userPictureImageView_->width());

@@ -43,5 +43,8 @@ private:
     QPointer<SystemAlert> cameraActionSheet_;
     QImage userPicture_;
 
+    // The album at once without a camera, else the sheet of album, camera and cancel.
+    void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
+    void showPicture(const QImage& scaled);
 };

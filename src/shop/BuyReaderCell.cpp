@@ -14,23 +14,17 @@
 BuyReaderCell::BuyReaderCell(QWidget* parent)
     : TableViewCell(parent) {
     setSelectionStyle(SelectionStyle::None);
-    const QString theme = UIKitSupport::mainColor().name();
     setObjectName(QStringLiteral("BuyReaderCell"));
-    setStyleSheet(QStringLiteral("#BuyReaderCell { background: white; border: 1px solid #ddd; }"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 12, 12, 12);
     devicePicture_ = new ImageView(this);
     devicePicture_->setObjectName(QStringLiteral("devicePicture"));
     devicePicture_->setFixedSize(96, 96);
-    titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"),
-                                  QStringLiteral("font-size: 17px; font-weight: 600;"));
-    descriptionLabel_ =
-        ShopLook::label(this, QStringLiteral("descriptionLabel"), QStringLiteral("color: #555;"));
-    currencyLabel_ = ShopLook::label(this, QStringLiteral("currencyLabel"),
-                                     QStringLiteral("color: %1;").arg(theme));
+    titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"));
+    descriptionLabel_ = ShopLook::label(this, QStringLiteral("descriptionLabel"));
+    currencyLabel_ = ShopLook::label(this, QStringLiteral("currencyLabel"));
     currencyLabel_->setText(QStringLiteral("$"));
-    priceLabel_ = ShopLook::label(this, QStringLiteral("priceLabel"),
-                                  QStringLiteral("font-size: 20px; color: %1;").arg(theme));
+    priceLabel_ = ShopLook::label(this, QStringLiteral("priceLabel"));
     checkmarkButton_ = new QPushButton(this);
     checkmarkButton_->setObjectName(QStringLiteral("checkmarkButton"));
     checkmarkButton_->setCheckable(true);
@@ -38,7 +32,6 @@ BuyReaderCell::BuyReaderCell(QWidget* parent)
     detailsButton_ = new QPushButton(this);
     detailsButton_->setObjectName(QStringLiteral("detailsButton"));
     detailsButton_->setFlat(true);
-    detailsButton_->setStyleSheet(QStringLiteral("color: %1;").arg(theme));
     detailsButton_->setText(ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("details")));
     amountView_ = new QWidget(this);
     amountView_->setObjectName(QStringLiteral("amountView"));
@@ -89,6 +82,19 @@ BuyReaderCell::~BuyReaderCell() {
     }
 }
 
+QString BuyReaderCell::listStyleSheet() {
+    const QString theme = UIKitSupport::mainColor().name();
+    return QStringLiteral(
+               "#BuyReaderCell { background: white; border: 1px solid #ddd; }"
+               "#BuyReaderCell #titleLabel { font-size: 17px; font-weight: 600; }"
+               "#BuyReaderCell #descriptionLabel { color: #555; }"
+               "#BuyReaderCell #currencyLabel { color: %1; }"
+               "#BuyReaderCell #priceLabel { font-size: 20px; color: %1; }"
+               "#BuyReaderCell #detailsButton { color: %1; }"
+               "#BuyReaderCell #checkmarkButton:checked { background: %1; color: white; }")
+        .arg(theme);
+}
+
 QString BuyReaderCell::priceText(double price) {
     QLocale locale(QLocale::English, QLocale::UnitedStates);
     const bool whole = price - std::trunc(price) == 0;
@@ -124,10 +130,6 @@ void BuyReaderCell::setSelected(bool selected, bool animated) {
     // The row's own quantity, not a fixed "1".
     amountButtonLabel_->setText(QString::number(selected ? std::max(amount_, 1) : amount_));
     checkmarkButton_->setChecked(selected);
-    checkmarkButton_->setStyleSheet(
-        selected
-            ? QStringLiteral("background: %1; color: white;").arg(UIKitSupport::mainColor().name())
-            : QString());
     amountView_->setVisible(selected);
     amountLabel_->setVisible(selected);
 }

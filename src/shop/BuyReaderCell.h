@@ -13,7 +13,7 @@ class BuyReaderStartController;
 #include <QPushButton>
 
 // One reader on sale: picture, name, short description, price, the check button and, while
-// chosen, the quantity button.
+// chosen, the quantity button. Styled by listStyleSheet() on the list it is made in.
 class BuyReaderCell : public TableViewCell, public ImageDownloaderDelegate {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ public:
     void setSelected(bool selected, bool animated) override;
     void downloadDidFinishDownloading(ImageDownloader* downloader) override;
 
+    // The look of the rows, set once on the widget the rows are made in: a sheet of its own on
+    // every row and label would be parsed and matched again for each row.
+    static QString listStyleSheet();
     // The price as shown: no decimals for a whole number, else two; "," between thousands.
     static QString priceText(double price);
 

@@ -25,6 +25,7 @@ QWidget* BuyReaderStartController::loadView() {
     const auto layout = ShopLook::screenLayout(QStringLiteral("#f2f2f2"), true);
     const auto [root, column] = layout;
     tableView_ = ShopLook::addTable(layout, this, this);
+    tableView_->widget()->setStyleSheet(BuyReaderCell::listStyleSheet());
     buyButton_ = ShopLook::goButton(root, QStringLiteral("buyButton"));
     column->addWidget(buyButton_);
     connect(buyButton_, &QPushButton::clicked, this, [this] { buy(); });
@@ -95,8 +96,10 @@ int BuyReaderStartController::tableViewNumberOfRowsInSection(TableView*, int) {
     return readers_ ? int(readers_->size()) : 0;
 }
 
-QWidget* BuyReaderStartController::tableViewCellForRowAtIndexPath(TableView*, IndexPath indexPath) {
-    auto* cell = new BuyReaderCell();
+QWidget* BuyReaderStartController::tableViewCellForRowAtIndexPath(TableView* table,
+                                                                  IndexPath indexPath) {
+    // Made in the table's column: styled once, not again when it moves there.
+    auto* cell = new BuyReaderCell(table->widget());
     cell->setDelegate(this);
     cell->setDevice(readers_->value(indexPath.row).toMap());
     cell->setDeviceIndex(indexPath.row);

@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -406,4 +408,71 @@ TEST_F(DelegateStyle, TimerExpiryWithoutADelegateEndsTheSession) {
     client.setDelegate(nullptr);
     SessionTimer::instance().sessionExpired();
     EXPECT_TRUE(sessionMarkedExpired());
+}
+
+TEST_F(DelegateStyle, LargeRepliesAreReadOffTheMainThreadAndRoutedAlike) {
+    // Above the size read on a worker; the same outcomes as small replies.
+    const QString pad(int(APIController::kReadOnWorkerBytes), u'x');
+    const QVariantMap answer{{"success", "OK"}, {"pad", pad}};
+    const QVariantMap expired{{"error", "SESSION"},
+                              {"response", QVariantMap{{"code", 401}, {"message", "Bye"}}},
+                              {"pad", pad}};
+    const QByteArray broken = R"({"success": "OK", "pad": ")" + pad.toUtf8();
+    struct Case {
+        const char* what;
+        SandboxReply reply;
+        int code;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"answer", SandboxReply::json(answer), 9, "dict:9"},
+        {"sale record", SandboxReply::json(answer), 52, "dict:52"},
+        {"malformed", SandboxReply::raw(broken, "application/json"), 9, "nodict:9"},
+        {"expired", SandboxReply::json(expired), 9, "expired:Bye"},
+        {"receipt bytes", SandboxReply::raw(broken, "application/pdf"), 58, "data:58"},
+    };
+    for (const Case& c : cases) {
+        sandbox->script("*", "/*", c.reply);
+        RecordingDelegate recorder;
+        APIController client;
+        client.setDelegate(&recorder);
+        client.setFunctionName(c.code);
+        client.loadUrl("/operations/getOperationInfo.json", {{"operationId", "88"}});
+        ASSERT_TRUE(recorder.wait()) << c.what;
+        EXPECT_EQ(recorder.events, QStringList{c.expected}) << c.what;
+        if (c.code == 9 && c.expected == "dict:9")
+            EXPECT_EQ(recorder.dictionary, answer);
+        if (c.code == 52)
+            EXPECT_EQ(recorder.dictionary, (QVariantMap{{"content", answer}}));
+        if (c.code == 58)
+            EXPECT_EQ(recorder.data, broken);
+        // The request log has the exchange by the time the delegate hears of it.
+        EXPECT_EQ(APIController::getRequestLog().last().toMap().value("response").toString(),
+                  QString::fromUtf8(c.reply.body))
+            << c.what;
+    }
+}
+
+TEST_F(DelegateStyle, ALargeReplyForAClientGoneMeanwhileReachesNobody) {
+    sandbox->script(
+        "*", "/*",
+        SandboxReply::json(QVariantMap{
+            {"success", "OK"}, {"pad", QString(int(APIController::kReadOnWorkerBytes), u'x')}}));
+    // Every worker busy until released: the reply waits to be read.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int blockers = pool->maxThreadCount();
+    for (int i = 0; i < blockers; ++i)
+        pool->start([&release] { release.acquire(); });
+    RecordingDelegate recorder;
+    auto* client = new APIController();
+    client->setDelegate(&recorder);
+    client->acceptTermsForUserId("17", "T0K");
+    ASSERT_TRUE(waitUntil([&] { return !sandbox->requests().isEmpty(); }));
+    waitUntil([] { return false; }, 300); // the reply arrives and is handed to a worker
+    delete client;
+    release.release(blockers);
+    pool->waitForDone();
+    runEventLoopTurn();
+    EXPECT_TRUE(recorder.events.isEmpty());
 }

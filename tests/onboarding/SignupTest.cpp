@@ -5,10 +5,10 @@
 #include "onboarding/SignupStep1Controller.h"
 #include "onboarding/SingupStep2Controller.h"
 #include "onboarding/SingupStep3Controller.h"
-#include "onboarding/camera/CameraDevices.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "support/FixedCameras.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,17 +20,6 @@
 using namespace onboardingtest;
 
 namespace {
-
-// A device with or without a camera.
-class FixedCameras : public CameraDevices {
-public:
-    explicit FixedCameras(bool camera)
-        : camera_(camera) {}
-    bool hasCamera() override { return camera_; }
-
-private:
-    bool camera_;
-};
 
 // Hands over a wide picture at once and remembers where it came from.
 class RecordingImageSource : public ImageSource {
@@ -258,6 +247,9 @@ TEST_F(SignupTest, PictureComesFromTheAlbumOrTheCameraWhereThereIsOne) {
         source->used.clear();
         auto* step = showStep<SignupStep1Controller>(OnboardingScreens::signupStep1);
         step->outlet<QPushButton>("userPictureButton")->click();
+        // The camera is asked off the main thread: the sheet or the album follows its answer.
+        ASSERT_TRUE(
+            waitUntil([&] { return step->cameraActionSheet() || !source->used.isEmpty(); }));
         clock->advance(400);
         SystemAlert* sheet = step->cameraActionSheet();
         EXPECT_EQ(sheet != nullptr, c.hasCamera);
@@ -274,6 +266,9 @@ TEST_F(SignupTest, PictureComesFromTheAlbumOrTheCameraWhereThereIsOne) {
             clock->advance(400);
         }
         EXPECT_EQ(source->used, c.used);
+        // A picked picture is redrawn off the main thread.
+        if (!c.used.isEmpty())
+            ASSERT_TRUE(waitUntil([&] { return !step->userPicture().isNull(); }));
         // A picked picture is redrawn at 400 x 400 and shown round; a cancel leaves none.
         auto* shown = step->outlet<QLabel>("userPictureImageView");
         EXPECT_EQ(shown->isHidden(), c.used.isEmpty());

@@ -238,7 +238,8 @@ TEST_F(AmountKeypad, TheGuideRunsItsSixSteps) {
     // The step waits for a picture: the picker cancelled moves on.
     ASSERT_TRUE(keypad->outlet<QPushButton>("itemPictureButton")->isEnabled());
     press("itemPictureButton");
-    EXPECT_EQ(pictures->picks, 1);
+    // The camera is asked off the main thread; without one the album opens at once after.
+    ASSERT_TRUE(waitUntil([&] { return pictures->picks == 1; }));
     EXPECT_EQ(keypad->tutorialStep(), 4);
     EXPECT_EQ(keypad->tutorialHint()->label()->text(),
               "Tocá + para agregar el producto a la venta");

@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "settings/configuration/PhotoCropController.h"
+#include "support/FixedCameras.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QTest>
@@ -17,14 +18,12 @@ namespace {
 // The photos the merchant "picks" or "takes".
 struct StubPhotos : ImageSource {
     QImage photo;
-    bool camera = false;
     int picks = 0;
     int shots = 0;
     void pickImage(QWidget*, std::function<void(const QImage&)> done) override {
         ++picks;
         done(photo);
     }
-    bool isCameraAvailable() override { return camera; }
     void takePicture(QWidget*, std::function<void(const QImage&)> done) override {
         ++shots;
         done(photo);
@@ -56,9 +55,12 @@ protected:
     void TearDown() override {
         SettingsTest::TearDown();
         Services::set<ImageSource>(nullptr);
+        Services::set<CameraDevices>(nullptr);
     }
     SystemAlert* openSheet() {
         tap("userPictureButton");
+        // The camera is asked off the main thread: the sheet follows its answer.
+        waitFor([this] { return alert() != nullptr; });
         settle();
         SystemAlert* shown = alert();
         return shown && shown->preferredStyle() == SystemAlert::Style::ActionSheet ? shown
@@ -123,7 +125,7 @@ TEST_F(PictureChange, SheetFollowsTheCameraAndThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.actions.join(", ").toStdString());
-        photos->camera = c.camera;
+        Services::set<CameraDevices>(std::make_shared<FixedCameras>(c.camera));
         User::instance().setImage(c.hasPicture ? QImage(8, 8, QImage::Format_RGB32) : QImage());
         SystemAlert* sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
@@ -188,6 +190,23 @@ TEST_F(PictureChange, PhotoIsCroppedScaledAndSent) {
     ASSERT_TRUE(waitFor([this] { return sent("/subsidiaries/uploadImage.json").size() == 2; }));
     EXPECT_EQ(QColor(uploaded().pixel(0, 240)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(uploaded().pixel(479, 240)), QColor(0, 255, 0));
+}
+
+// A photo larger than the frame shows at the largest zoom is painted from a copy scaled on a
+// worker; the crop still comes from the photo's own pixels.
+TEST_F(PictureChange, ALargePhotoIsPaintedFromAScaledCopyAndCroppedAtFullSize) {
+    QImage large(3200, 1800, QImage::Format_ARGB32);
+    large.fill(QColor(0, 255, 0));
+    photos->photo = large;
+    PhotoCropController* crop = pickFromAlbum();
+    ASSERT_NE(crop, nullptr);
+    ASSERT_TRUE(waitFor([crop] { return crop->isPhotoShown(); }));
+    QWidget* area = crop->outlet<QWidget>("cropView");
+    const QImage shown = area->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(area->rect().center())), QColor(0, 255, 0));
+    EXPECT_EQ(crop->croppedImage().size(), QSize(1800, 1800));
+    crop->outlet<QAbstractButton>("cancelButton")->click();
+    settle();
 }
 
 TEST_F(PictureChange, CancellingSendsNothing) {

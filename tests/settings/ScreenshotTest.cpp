@@ -92,6 +92,8 @@ TEST_F(SettingsScreenshots, PictureSheetCropAndHelpCard) {
     ASSERT_NE(settings, nullptr);
     User::instance().setImage(QImage(8, 8, QImage::Format_RGB32));
     settings->changePicture(nullptr);
+    ASSERT_TRUE(waitFor([this] { return alert() != nullptr; }));
+    settle();
     save(&host, "settings_picture_sheet.png", window);
     alert()->tapButtonWithTitle("Cancelar");
     settle();
@@ -103,6 +105,7 @@ TEST_F(SettingsScreenshots, PictureSheetCropAndHelpCard) {
             photo.setPixel(x, y, qRgb(240, 200, 80));
     auto* crop = new PhotoCropController(photo, [](const QImage&) {});
     settings->presentViewController(crop, false);
+    ASSERT_TRUE(waitFor([crop] { return crop->isPhotoShown(); }));
     save(&host, "settings_crop_editor.png", window);
     crop->dismissViewControllerAnimated(false);
     settle();

@@ -43,11 +43,14 @@ protected:
         auto* name = cell ? cell->findChild<QLabel*>("name") : nullptr;
         return name ? name->text() : cell ? cell->objectName() : QString();
     }
-    // Drags the list to its end, as a finger would.
+    // Drags the list to its end, as a finger would, once the rows around the viewport are
+    // built and laid out.
     static void scrollToEnd(TableView* table) {
-        QCoreApplication::processEvents();
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
         table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
     }
     NavigationController* navigation = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
+#include "support/FixedCameras.h"
 #include "ui_kit/PhoneTextField.h"
 
 #include <QTest>
@@ -13,7 +14,7 @@ struct ResultStandIn : ViewController, SaleReceiver {
     void setSale(std::shared_ptr<Sale> sale) override { received = std::move(sale); }
 };
 
-// A picture source with a camera that hands back a fixed photo.
+// A picture source that hands back a fixed photo.
 struct PhotoSource : ImageSource {
     QImage photo;
     int picks = 0;
@@ -21,7 +22,6 @@ struct PhotoSource : ImageSource {
         ++picks;
         completion(photo);
     }
-    bool isCameraAvailable() override { return true; }
 };
 
 class ReceiptFormTest : public SignatureReceiptTest {
@@ -39,6 +39,7 @@ protected:
         Storyboard::removeViewController(QString(SignatureReceiptScreens::paymentDone.storyboard),
                                          QString(SignatureReceiptScreens::paymentDone.identifier));
         Services::set<ImageSource>(nullptr);
+        Services::set<CameraDevices>(nullptr);
         SignatureReceiptTest::TearDown();
     }
     SendReceiptDataController* open(std::shared_ptr<Sale> sale,
@@ -353,13 +354,17 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     photos->photo = QImage(640, 480, QImage::Format_RGB32);
     photos->photo.fill(Qt::darkCyan);
     Services::set<ImageSource>(photos);
+    Services::set<CameraDevices>(std::make_shared<FixedCameras>(true));
     form->countryPicker()->pickRow(99, 0); // Argentina
     EXPECT_EQ(form->field("country")->text(), "Argentina");
     form->addPicture();
+    // The camera is asked off the main thread: the sheet follows its answer.
+    ASSERT_TRUE(settle([&] { return alertOver(navigation) != nullptr; }));
     SystemAlert* sheet = alertOver(navigation);
-    ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->tapButtonWithTitle("Seleccionar de mis albums"));
     drain(40);
+    // The picture is redrawn off the main thread.
+    ASSERT_TRUE(settle([&] { return !form->userPicture()->image().isNull(); }));
     EXPECT_EQ(form->field("country")->text(), "Chile");
     EXPECT_EQ(form->countryPicker()->selectedRowInComponent(0), 152);
     EXPECT_EQ(form->userPicture()->image().size(), QSize(400, 400));
@@ -404,7 +409,7 @@ TEST_F(ReceiptFormTest, TheTourWalksThePictureTheNamesAndTheMoreData) {
     EXPECT_TRUE(form->view()->findChild<QPushButton*>("userPictureButton")->isEnabled());
 
     form->view()->findChild<QPushButton*>("userPictureButton")->click(); // picker closed
-    ASSERT_EQ(form->tutorialStep(), 2);
+    ASSERT_TRUE(settle([&] { return form->tutorialStep() == 2; }));
     EXPECT_EQ(form->tutorialHint()->label()->text(),
               "Completando el nombre y el email de tu cliente podrás enviarle el recibo "
               "electrónico, y guardar sus datos para futuras compras");

@@ -78,6 +78,31 @@ TEST_F(ReceiptListTest, SearchByWords) {
     }
 }
 
+// The search folds case letter by letter, beyond ASCII and beyond the basic plane too.
+TEST(ReceiptListSearch, MatchesInAnyCase) {
+    const QVariantMap record{{"firstName", QString::fromUtf8("Ñandú")},
+                             {"lastName", QString::fromUtf8("\U00010400ESERET Öz")},
+                             {"email", "MAIL@Correo.com"}};
+    struct Case {
+        const char* typed;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"ñANDÚ", true},
+        {"nandu", false},
+        {"\U00010428eseret", true},
+        {"öZ ñandú", true},
+        {"mail@CORREO", true},
+        {"ñandú xyz", false},
+        {"ñandú \U00010428eseret öz x", true}, // as many name hits as the name has parts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SendReceiptListController::recordMatches(record, QString::fromUtf8(c.typed)),
+                  c.matches);
+    }
+}
+
 TEST_F(ReceiptListTest, ClearingTheSearchPutsTheKeyboardAwayAMomentLater) {
     SendReceiptListController* list = open();
     ASSERT_TRUE(settle([&] { return list->buyersList().has_value(); }));

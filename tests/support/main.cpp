@@ -1,3 +1,6 @@
+#include "platform/core/ServiceRegistry.h"
+#include "support/FixedCameras.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +9,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarvelloTests"));
+    Services::setDefault<CameraDevices>(std::make_shared<FixedCameras>(false));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -65,15 +65,21 @@ QString rowText(TableView& table, IndexPath path) {
     return cell ? cell->text->text() : QString();
 }
 
+// Turns of the event loop enough for the rows around the viewport to be built and laid out.
+void settleRows() {
+    for (int turn = 0; turn < 50; ++turn)
+        QApplication::processEvents();
+}
+
 // Scrolls as a finger would drag the list, letting the layout settle first.
 void scrollTo(TableView& table, int value) {
-    QApplication::processEvents();
+    settleRows();
     table.verticalScrollBar()->setValue(value);
-    QApplication::processEvents();
+    settleRows();
 }
 
 void scrollToEnd(TableView& table) {
-    QApplication::processEvents();
+    settleRows();
     scrollTo(table, table.verticalScrollBar()->maximum());
 }
 
@@ -222,6 +228,36 @@ TEST(TableViewRows, AReloadAskedWhileRowsAreBuiltRunsAfterThem) {
     for (QLabel* label : table.widget()->findChildren<QLabel*>())
         shownRows += label->isHidden() ? 0 : 1;
     EXPECT_EQ(shownRows, 2);
+}
+
+TEST(TableViewRows, RowsInViewComeAtOnceAndTheRowsAroundThemOnLaterTurns) {
+    ShownTable shown({5000});
+    // 480 points of 50-point rows: the rows in view (ten, and one more counted at the estimated
+    // height) are built in the reload itself.
+    EXPECT_GE(shown.source.asked, 10);
+    EXPECT_LE(shown.source.asked, 11);
+    EXPECT_EQ(rowText(shown.table, {0, 9}), "0:9");
+    EXPECT_EQ(shown.table.cellForRowAtIndexPath({0, 12}), nullptr);
+    // The turns that follow build the rows below, a few at a time, up to two extents.
+    settleRows();
+    EXPECT_EQ(rowText(shown.table, {0, 39}), "0:39");
+    EXPECT_EQ(shown.table.cellForRowAtIndexPath({0, 40}), nullptr);
+
+    // A jump far down builds the rows then in view at once.
+    shown.table.verticalScrollBar()->setValue(100000);
+    EXPECT_EQ(rowText(shown.table, {0, 2000}), "0:2000");
+}
+
+TEST(TableViewRows, AReloadTakesItsCellsFromTheRowsItReplaces) {
+    ShownTable shown({300});
+    settleRows();
+    const int made = shown.source.made;
+    ASSERT_GT(made, 10);
+    shown.table.reloadData();
+    settleRows();
+    EXPECT_EQ(shown.source.made, made);
+    EXPECT_EQ(rowText(shown.table, {0, 0}), "0:0");
+    EXPECT_EQ(rowText(shown.table, {0, 5}), "0:5");
 }
 
 } // namespace

@@ -45,7 +45,7 @@ QWidget* AvailableCreditCardsController::loadView() {
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("tableView"));
     table_->registerCell(QStringLiteral("PaymentMethodCell"),
-                         [] { return new PaymentMethodCell(); });
+                         [](QWidget* column) { return new PaymentMethodCell(column); });
     column->addWidget(table_);
     return root;
 }

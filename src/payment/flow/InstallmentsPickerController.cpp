@@ -91,7 +91,7 @@ QWidget* InstallmentsPickerController::loadView() {
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("tableView"));
     table_->registerCell(QStringLiteral("installments"),
-                         [] { return new InstallmentsPickerCell(); });
+                         [](QWidget* column) { return new InstallmentsPickerCell(column); });
     column->addWidget(table_, 1);
 
     titleView_ = new QWidget();

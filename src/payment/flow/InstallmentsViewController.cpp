@@ -40,7 +40,7 @@ void InstallmentsViewController::viewDidLoad() {
     navigationItem()->setTitle(QStringLiteral("Cuotas"));
     sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
     tableView_->registerCell(QStringLiteral("InstallmentTableViewCell"),
-                             [] { return new InstallmentTableViewCell(); });
+                             [](QWidget* column) { return new InstallmentTableViewCell(column); });
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
     tableView_->reloadData();

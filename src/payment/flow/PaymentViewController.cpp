@@ -3,8 +3,10 @@
 #include "SDK/session/AccountSettings.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "onboarding/camera/CameraDevices.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
@@ -600,6 +602,11 @@ void PaymentViewController::showAlert(const QString& message) {
 void PaymentViewController::showActionSheet() {
     if (itemDescription_->isFirstResponder())
         textFieldShouldReturn(itemDescription_);
+    // Whether there is a camera is asked off the main thread; the choice follows the answer.
+    CameraQuery::whenKnown(this, [this](bool hasCamera) { offerPicture(hasCamera); });
+}
+
+void PaymentViewController::offerPicture(bool hasCamera) {
     std::shared_ptr<ImageSource> source = Services::imageSource();
     if (!source)
         return;
@@ -612,7 +619,7 @@ void PaymentViewController::showActionSheet() {
         else
             self->pictureChosen(image);
     };
-    if (!source->isCameraAvailable()) {
+    if (!hasCamera) {
         source->pickImage(view(), chosen);
         return;
     }
@@ -636,8 +643,14 @@ void PaymentViewController::showActionSheet() {
     presentViewController(sheet, true);
 }
 
+// Redrawn at 300 x 300 off the main thread (a photo may be large), then shown.
 void PaymentViewController::pictureChosen(const QImage& image) {
-    itemPicture_->setImage(Resize::scaleToSize(image, QSizeF(300, 300)));
+    Worker::run([image] { return Resize::scaleToSize(image, QSizeF(300, 300)); },
+                [this](const QImage& scaled) { showPicture(scaled); }, this);
+}
+
+void PaymentViewController::showPicture(const QImage& scaled) {
+    itemPicture_->setImage(scaled);
     itemPictureBorder_->show();
     itemPictureButton_->setIcon(QIcon());
     moveDescription(73);

@@ -114,7 +114,10 @@ private:
     void newCurrentItem();
     void clearPicture();
     void moveDescription(int x);
+    // The album at once without a camera, else the sheet of album, camera and cancel.
+    void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
+    void showPicture(const QImage& scaled);
     void pickerClosed();
     void chooseCurrency(int index);
     void setMenuEnabled(bool enabled);

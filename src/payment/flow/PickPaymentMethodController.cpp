@@ -267,7 +267,7 @@ QWidget* PickPaymentMethodController::loadView() {
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("paymentMethodsTable"));
     table_->registerCell(QStringLiteral("PaymentMethodCell"),
-                         [] { return new PaymentMethodCell(); });
+                         [](QWidget* column) { return new PaymentMethodCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
     column->addWidget(table_, 1);

@@ -7,8 +7,10 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/States.h"
+#include "onboarding/camera/CameraDevices.h"
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
@@ -795,6 +797,11 @@ void SendReceiptDataController::selectDefaultProvince() {
 
 void SendReceiptDataController::addPicture() {
     FirstResponder::endEditing(view());
+    // Whether there is a camera is asked off the main thread; the choice follows the answer.
+    CameraQuery::whenKnown(this, [this](bool hasCamera) { offerPicture(hasCamera); });
+}
+
+void SendReceiptDataController::offerPicture(bool hasCamera) {
     std::shared_ptr<ImageSource> source = Services::imageSource();
     if (!source)
         return;
@@ -802,14 +809,16 @@ void SendReceiptDataController::addPicture() {
     auto chosen = [self](const QImage& image) {
         if (!self)
             return;
-        if (!image.isNull())
-            self->pictureChosen(image);
-        // The form shows again once the picker has closed, picked or cancelled.
+        if (!image.isNull()) {
+            self->pictureChosen(image); // the form shows again once the picture shows
+            return;
+        }
+        // The form shows again once the picker has closed.
         if (self->isVisible())
             self->appeared();
         self->pictureStepDone();
     };
-    if (!source->isCameraAvailable()) {
+    if (!hasCamera) {
         source->pickImage(view(), chosen);
         return;
     }
@@ -845,8 +854,21 @@ void SendReceiptDataController::addPicture() {
     presentViewController(sheet, true);
 }
 
+// Redrawn at 400 x 400 off the main thread (a photo may be large), then shown.
 void SendReceiptDataController::pictureChosen(const QImage& image) {
-    userPicture_->setImage(image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    Worker::run(
+        [image] { return image.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); },
+        [this](const QImage& scaled) {
+            showPicture(scaled);
+            if (isVisible())
+                appeared();
+            pictureStepDone();
+        },
+        this);
+}
+
+void SendReceiptDataController::showPicture(const QImage& scaled) {
+    userPicture_->setImage(scaled);
     userPicture_->setVisible(true);
     userPictureButton_->setIcon(QIcon());
     buyerImageChanged_ = true;

@@ -143,7 +143,10 @@ private:
     void selectCountryEntry(int index, bool byHand);
     void selectDefaultProvince();
     void requestCountries();
+    // The album at once without a camera, else the sheet of album, camera, delete and cancel.
+    void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
+    void showPicture(const QImage& scaled);
     int selectedCountryIndex() const;
     QString birthdateForSending() const;
     void goToNextView();

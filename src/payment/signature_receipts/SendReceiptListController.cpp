@@ -4,6 +4,7 @@
 #include "api/APIController.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString listText(const char* section, const char* key) {
@@ -32,14 +34,48 @@ QString field(const QVariantMap& record, const char* key) {
     return value.isNull() ? QString() : value.toString();
 }
 
-QWidget* oneLabelCell(const char* labelName, const QString& text, const QColor& color) {
+// A case-insensitive comparison folds each code point alone: folded so, a text contains a
+// folded word exactly where it contains the word in any case.
+QString foldedCase(const QString& text) {
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t fold = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, text.at(++i)));
+            if (QChar::requiresSurrogates(fold)) {
+                folded.append(QChar(QChar::highSurrogate(fold)));
+                folded.append(QChar(QChar::lowSurrogate(fold)));
+            } else {
+                folded.append(QChar(char16_t(fold)));
+            }
+        } else {
+            folded.append(QChar(char16_t(QChar::toCaseFolded(char32_t(unit.unicode())))));
+        }
+    }
+    return folded;
+}
+
+// The rows' look, set once on the table's column: a sheet of its own on every row or label would
+// be parsed and matched again for each row. A sheet puts the column on the default palette: it
+// is made white again.
+QString rowStyleSheet() {
+    return QStringLiteral("#buyerColumn { background: white; }"
+                          "#newCustomerLabel { font-size: 16px; color: %1; }"
+                          "#noResultsLabel { font-size: 16px; color: %2; }"
+                          "#BuyerCell #noPicture { background: #dde3e8; border-radius: 22px; }"
+                          "#BuyerCell #name { font-size: 16px; }"
+                          "#BuyerCell #lastAccess { font-size: 13px; color: #777; }")
+        .arg(UIKitSupport::mainColor().name(), QColor(120, 120, 120).name());
+}
+
+QWidget* oneLabelCell(const char* labelName, const QString& text) {
     auto* cell = new QWidget();
     cell->setFixedHeight(56);
     auto* row = new QVBoxLayout(cell);
     row->setContentsMargins(16, 0, 16, 0);
     auto* label = new QLabel(text, cell);
     label->setObjectName(QLatin1String(labelName));
-    label->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(color.name()));
     row->addWidget(label);
     return cell;
 }
@@ -70,6 +106,8 @@ QWidget* SendReceiptListController::loadView() {
     column->addWidget(header_);
     tableView_ = new TableView(root);
     tableView_->setObjectName(QStringLiteral("tableView"));
+    tableView_->widget()->setObjectName(QStringLiteral("buyerColumn"));
+    tableView_->widget()->setStyleSheet(rowStyleSheet());
     column->addWidget(tableView_, 1);
     connect(searchBar_, &QLineEdit::textChanged, this,
             [this](const QString& text) { searchBarTextDidChange(text); });
@@ -121,28 +159,41 @@ void SendReceiptListController::prepareForSegue(StoryboardSegue& segue, QObject*
         receiver->setSale(sale_);
 }
 
-bool SendReceiptListController::recordMatches(const QVariantMap& record, const QString& text) {
-    const QString first = field(record, "firstName");
-    const QString last = field(record, "lastName");
-    const QString email = field(record, "email");
-    int nameHits = 0;
-    bool included = true;
+SendReceiptListController::SearchKey
+SendReceiptListController::searchKey(const QVariantMap& record) {
+    SearchKey key;
+    key.first = foldedCase(field(record, "firstName"));
+    key.last = foldedCase(field(record, "lastName"));
+    key.email = foldedCase(field(record, "email"));
+    key.nameParts = (key.first + QLatin1Char(' ') + key.last).split(QLatin1Char(' ')).size();
+    return key;
+}
+
+QStringList SendReceiptListController::searchWords(const QString& text) {
+    QStringList words;
     for (const QString& piece : text.split(QLatin1Char(' '))) {
         const QString word = piece.trimmed();
-        if (word.isEmpty())
-            continue;
-        const bool inName =
-            first.contains(word, Qt::CaseInsensitive) || last.contains(word, Qt::CaseInsensitive);
+        if (!word.isEmpty())
+            words << foldedCase(word);
+    }
+    return words;
+}
+
+bool SendReceiptListController::keyMatches(const SearchKey& key, const QStringList& words) {
+    int nameHits = 0;
+    bool included = true;
+    for (const QString& word : words) {
+        const bool inName = key.first.contains(word) || key.last.contains(word);
         if (inName)
             ++nameHits;
-        if (!inName && !email.contains(word, Qt::CaseInsensitive))
+        if (!inName && !key.email.contains(word))
             included = false;
     }
-    if (!included) {
-        const qsizetype parts = (first + QLatin1Char(' ') + last).split(QLatin1Char(' ')).size();
-        included = parts == nameHits;
-    }
-    return included;
+    return included || key.nameParts == nameHits;
+}
+
+bool SendReceiptListController::recordMatches(const QVariantMap& record, const QString& text) {
+    return keyMatches(searchKey(record), searchWords(text));
 }
 
 void SendReceiptListController::searchBarTextDidChange(const QString& text) {
@@ -156,9 +207,11 @@ void SendReceiptListController::searchBarTextDidChange(const QString& text) {
     } else {
         isFiltered_ = true;
         filteredTableData_.clear();
-        for (const QVariant& record : buyersList_.value_or(QVariantList()))
-            if (recordMatches(record.toMap(), text))
-                filteredTableData_.append(record);
+        const QStringList words = searchWords(text);
+        if (buyersList_)
+            for (qsizetype i = 0; i < buyersList_->size(); ++i)
+                if (keyMatches(searchKeys_[size_t(i)], words))
+                    filteredTableData_.append(buyersList_->at(i));
     }
     tableView_->reloadData();
 }
@@ -182,14 +235,13 @@ int SendReceiptListController::tableViewNumberOfRowsInSection(TableView*, int) {
 QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
                                                                    IndexPath indexPath) {
     if (indexPath.row == 0) {
-        QWidget* cell = oneLabelCell("newCustomerLabel", listText("SendReceiptList", "newCustomer"),
-                                     UIKitSupport::mainColor());
+        QWidget* cell =
+            oneLabelCell("newCustomerLabel", listText("SendReceiptList", "newCustomer"));
         cell->setObjectName(QStringLiteral("NewBuyerCell"));
         return cell;
     }
     if (noMatches()) {
-        QWidget* cell = oneLabelCell("noResultsLabel", listText("GlobalTexts", "noResults"),
-                                     QColor(120, 120, 120));
+        QWidget* cell = oneLabelCell("noResultsLabel", listText("GlobalTexts", "noResults"));
         cell->setObjectName(QStringLiteral("NoResultsCell"));
         return cell;
     }
@@ -204,7 +256,6 @@ QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
     auto* noPicture = new QLabel(cell);
     noPicture->setObjectName(QStringLiteral("noPicture"));
     noPicture->setGeometry(12, 8, 44, 44);
-    noPicture->setStyleSheet(QStringLiteral("background: #dde3e8; border-radius: 22px;"));
     const QString imageUrl = field(record, "buyerImageUrl");
     picture->setVisible(!imageUrl.isEmpty());
     noPicture->setVisible(imageUrl.isEmpty());
@@ -217,12 +268,10 @@ QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
     }
     auto* name = new QLabel(cell);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-size: 16px;"));
     name->setText(
         QStringLiteral("%1, %2").arg(field(record, "lastName"), field(record, "firstName")));
     auto* lastAccess = new QLabel(cell);
     lastAccess->setObjectName(QStringLiteral("lastAccess"));
-    lastAccess->setStyleSheet(QStringLiteral("font-size: 13px; color: #777;"));
     const QVariant email = record.value(QStringLiteral("email"));
     const bool noEmail = email.isValid() && !email.isNull() && email.toString().isEmpty();
     name->setGeometry(68, noEmail ? 18 : 8, 230, 21);
@@ -263,18 +312,39 @@ bool SendReceiptListController::apiDidFinishDownloadingWithDictionary(
         return true;
     }
     if (functionName == FunctionCode::GetBuyers) {
-        QVariantList list = answer->value(QStringLiteral("data")).toList();
-        std::stable_sort(list.begin(), list.end(), [](const QVariant& a, const QVariant& b) {
-            return subuserSort(a.toMap(), b.toMap(), nullptr) < 0;
-        });
-        buyersList_ = list;
-        if (isFiltered_)
-            searchBarTextDidChange(searchBar_->text());
-        else
-            tableView_->reloadData();
+        // Thousands of buyers take long to sort and to fold for the search: off the main
+        // thread, the overlay kept meanwhile.
+        Worker::run(
+            [list = answer->value(QStringLiteral("data")).toList()]() mutable {
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const QVariant& a, const QVariant& b) {
+                                     return subuserSort(a.toMap(), b.toMap(), nullptr) < 0;
+                                 });
+                std::vector<SearchKey> keys;
+                keys.reserve(size_t(list.size()));
+                for (const QVariant& record : std::as_const(list))
+                    keys.push_back(searchKey(record.toMap()));
+                return std::make_pair(std::move(list), std::move(keys));
+            },
+            [this](std::pair<QVariantList, std::vector<SearchKey>> buyers) {
+                showBuyers(buyers.first, std::move(buyers.second));
+            },
+            this);
+        return true;
     }
     hideLoadingIndicatorAnimated(false);
     return true;
+}
+
+void SendReceiptListController::showBuyers(const QVariantList& sorted,
+                                           std::vector<SearchKey> keys) {
+    buyersList_ = sorted;
+    searchKeys_ = std::move(keys);
+    if (isFiltered_)
+        searchBarTextDidChange(searchBar_->text());
+    else
+        tableView_->reloadData();
+    hideLoadingIndicatorAnimated(false);
 }
 
 void SendReceiptListController::apiDidFailWithError(const TarvelloError&, int) {

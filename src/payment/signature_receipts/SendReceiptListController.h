@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class SendReceiptDataController;
 
@@ -69,10 +70,24 @@ public:
     // or e-mail (case-insensitive), or as many name hits as the name has parts.
     static bool recordMatches(const QVariantMap& record, const QString& text);
 
+    // What the search compares of a buyer, case-folded once, so a keystroke only compares.
+    struct SearchKey {
+        QString first;
+        QString last;
+        QString email;
+        qsizetype nameParts = 0;
+    };
+    static SearchKey searchKey(const QVariantMap& record);
+    // The search text's words, case-folded; blanks are no word.
+    static QStringList searchWords(const QString& text);
+    static bool keyMatches(const SearchKey& key, const QStringList& words);
+
 protected:
     QWidget* loadView() override;
 
 private:
+    // The sorted buyers on the list (filtered as the search bar says), the overlay gone.
+    void showBuyers(const QVariantList& sorted, std::vector<SearchKey> keys);
     bool noMatches() const { return isFiltered_ && filteredTableData_.isEmpty(); }
     // The receipt form right below this screen in its navigation, which opened it.
     SendReceiptDataController* openingForm() const;
@@ -80,6 +95,7 @@ private:
 
     std::shared_ptr<Sale> sale_;
     std::optional<QVariantList> buyersList_;
+    std::vector<SearchKey> searchKeys_; // one per buyer, in the list's order
     QVariantList filteredTableData_;
     bool isFiltered_ = false;
     std::optional<QVariantMap> selectedBuyer_;

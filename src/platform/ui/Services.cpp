@@ -2,6 +2,7 @@
 
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
+#include "platform/core/Worker.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -87,8 +88,14 @@ public:
     void pickImage(QWidget* parent, std::function<void(const QImage&)> completion) override {
         const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
                                                           QStringLiteral("Images (*.png *.jpg)"));
-        if (completion)
-            completion(path.isEmpty() ? QImage() : QImage(path));
+        if (!completion)
+            return;
+        if (path.isEmpty()) {
+            completion(QImage());
+            return;
+        }
+        // A photo may take long to decode: off the main thread.
+        Worker::run([path] { return QImage(path); }, std::move(completion));
     }
 };
 

@@ -80,14 +80,14 @@ public:
                  completion) = 0;
 };
 
-// Lets the user pick a picture; the completion gets a null image when the user cancels.
+// Lets the user pick a picture; the completion gets a null image when the user cancels. It may
+// come later, on the main thread.
 class ImageSource {
 public:
     virtual ~ImageSource() = default;
     virtual void pickImage(QWidget* parent, std::function<void(const QImage&)> completion) = 0;
-    // Whether a camera can take the picture; none unless the source says so.
-    virtual bool isCameraAvailable() { return false; }
-    // A picture from the camera; the library's picker where there is none.
+    // A picture from the camera (offered when CameraQuery finds one); the library's picker by
+    // default.
     virtual void takePicture(QWidget* parent, std::function<void(const QImage&)> completion) {
         pickImage(parent, std::move(completion));
     }

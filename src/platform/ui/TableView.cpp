@@ -4,10 +4,14 @@
 
 #include "platform/ui/TableViewCell.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
+#include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetItem>
 #include <algorithm>
@@ -21,6 +25,8 @@ const char* const kOwnHeightsProperty = "tableOwnHeights";
 // this, so a table not yet laid out still builds its first screens of rows.
 constexpr int kMinimumExtent = 1000;
 constexpr int kEstimatedRowHeight = 44;
+// The time one turn of the event loop spends on rows out of view (at least one row).
+constexpr qint64 kAheadBudgetNs = 1000 * 1000;
 
 void markSelected(QWidget* cell, bool selected) {
     if (auto* tableCell = qobject_cast<TableViewCell*>(cell))
@@ -38,10 +44,19 @@ void markHighlighted(QWidget* cell, bool highlighted) {
 TableView::TableView(QWidget* parent)
     : QScrollArea(parent)
     , content_(new QWidget())
-    , column_(new QVBoxLayout(content_)) {
+    , column_(new QVBoxLayout(content_))
+    , aheadTimer_(new QTimer(this)) {
+    // A zero timer: one batch per turn of the event loop, with the frame drawn between them.
+    aheadTimer_->setSingleShot(true);
+    aheadTimer_->setInterval(0);
+    connect(aheadTimer_, &QTimer::timeout, this, [this] { layoutVisibleItems(true); });
     column_->setContentsMargins(0, 0, 0, 0);
     ScrollIndicators::markScreenWidget(this);
     column_->setSpacing(0);
+    spaceAbove_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    spaceBelow_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->addItem(spaceAbove_);
+    column_->addItem(spaceBelow_);
     column_->addStretch(1);
     setWidget(content_);
     setWidgetResizable(true);
@@ -50,6 +65,15 @@ TableView::TableView(QWidget* parent)
 }
 
 void TableView::registerCell(const QString& identifier, std::function<QWidget*()> factory) {
+    if (!factory) {
+        prototypes_.insert(identifier, nullptr);
+        return;
+    }
+    registerCell(identifier, [factory = std::move(factory)](QWidget*) { return factory(); });
+}
+
+void TableView::registerCell(const QString& identifier,
+                             std::function<QWidget*(QWidget* column)> factory) {
     prototypes_.insert(identifier, std::move(factory));
 }
 
@@ -70,7 +94,7 @@ QWidget* TableView::dequeueReusableCellWithIdentifier(const QString& identifier)
         }
         return cell;
     }
-    QWidget* cell = (*it)();
+    QWidget* cell = (*it)(content_);
     if (cell)
         cell->setProperty(kReuseIdentifierProperty, identifier);
     return cell;
@@ -82,11 +106,9 @@ void TableView::reloadData() {
         reloadPending_ = true;
         return;
     }
+    // The cells go back to their reuse queues: the rows asked for again take them.
     for (const QPointer<QWidget>& widget : std::as_const(built_))
-        if (widget) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        releaseItem(widget);
     built_.clear();
     firstBuilt_ = 0;
     sections_.clear();
@@ -227,7 +249,7 @@ int TableView::estimatedHeight() const {
     return knownCount > 0 ? int(known / knownCount) : kEstimatedRowHeight;
 }
 
-void TableView::layoutVisibleItems() {
+void TableView::layoutVisibleItems(bool ahead) {
     if (laying_)
         return;
     laying_ = true;
@@ -242,17 +264,40 @@ void TableView::layoutVisibleItems() {
         const int height = heights_[size_t(item)];
         offsets[size_t(item) + 1] = offsets[size_t(item)] + (height >= 0 ? height : estimate);
     }
+    // The first item ending below `top`; the first item starting at or below `bottom`.
+    auto firstEndingBelow = [&offsets](qint64 top) {
+        return int(std::upper_bound(offsets.begin() + 1, offsets.end(), top) -
+                   (offsets.begin() + 1));
+    };
+    auto firstStartingAtOrBelow = [&offsets](qint64 bottom) {
+        return int(std::lower_bound(offsets.begin(), offsets.end() - 1, bottom) - offsets.begin());
+    };
 
     const int extent = std::max(viewport()->height(), kMinimumExtent);
     const qint64 lastTop = std::max<qint64>(0, offsets.back() - viewport()->height());
     const qint64 scrolled = std::clamp<qint64>(verticalScrollBar()->value(), 0, lastTop);
-    const qint64 top = scrolled - extent;
-    const qint64 bottom = scrolled + 2 * qint64(extent);
-    // First item ending below the top edge, first item starting at or below the bottom edge.
-    const int first =
-        int(std::upper_bound(offsets.begin() + 1, offsets.end(), top) - (offsets.begin() + 1));
-    const int last = std::max(
-        first, int(std::lower_bound(offsets.begin(), offsets.end() - 1, bottom) - offsets.begin()));
+    // Wanted: the items around the viewport. Shown: those a window's height down from its top
+    // (no more can show, whatever size the table has while it is laid out), built at once; the
+    // whole extent for a table in no sized window.
+    const int firstWanted = firstEndingBelow(scrolled - extent);
+    const int lastWanted =
+        std::max(firstWanted, firstStartingAtOrBelow(scrolled + 2 * qint64(extent)));
+    int shownHeight = viewport()->height();
+    if (window() != this && window()->testAttribute(Qt::WA_Resized))
+        shownHeight = std::max(shownHeight, window()->height());
+    else if (!testAttribute(Qt::WA_Resized))
+        shownHeight = extent;
+    const qint64 shownBottom = scrolled + std::max(shownHeight, 1);
+    const int firstShown = std::min(firstEndingBelow(scrolled), lastWanted);
+
+    // One run of items: what is already built and still wanted, when it reaches the viewport,
+    // from the first item shown on.
+    const int keptFirst = std::max(firstBuilt_, firstWanted);
+    const int keptLast = std::min(firstBuilt_ + int(built_.size()), lastWanted);
+    const bool keep =
+        keptFirst < keptLast && keptLast >= firstShown && offsets[size_t(keptFirst)] < shownBottom;
+    int first = keep ? std::min(firstShown, keptFirst) : firstShown;
+    int last = keep ? std::max(firstShown, keptLast) : firstShown;
 
     QList<QPointer<QWidget>> next(last - first);
     for (int index = 0; index < built_.size(); ++index) {
@@ -262,15 +307,50 @@ void TableView::layoutVisibleItems() {
         else
             releaseItem(built_.at(index));
     }
-    for (int item = first; item < last; ++item)
-        if (!next.at(item - first)) {
-            next[item - first] = buildItem(item);
-            heights_[size_t(item)] = measuredHeight(next.at(item - first));
+    auto build = [&](int item) {
+        QPointer<QWidget>& slot = next[item - first];
+        if (!slot) {
+            slot = buildItem(item);
+            heights_[size_t(item)] = measuredHeight(slot);
         }
+    };
+    // The items in view, at their real heights, are built at once.
+    qint64 builtBottom = offsets[size_t(first)];
+    for (int item = first; item < last; ++item) {
+        build(item);
+        builtBottom += heights_[size_t(item)];
+    }
+    while (last < lastWanted && builtBottom < shownBottom) {
+        next.append(QPointer<QWidget>());
+        ++last;
+        build(last - 1);
+        builtBottom += heights_[size_t(last - 1)];
+    }
+    if (ahead) {
+        // Below the viewport first, where the list is usually going.
+        QElapsedTimer spent;
+        spent.start();
+        while ((last < lastWanted || first > firstWanted) &&
+               (spent.nsecsElapsed() < kAheadBudgetNs)) {
+            if (last < lastWanted) {
+                next.append(QPointer<QWidget>());
+                ++last;
+                build(last - 1);
+            } else {
+                next.prepend(QPointer<QWidget>());
+                --first;
+                build(first);
+            }
+        }
+    }
     built_ = next;
     firstBuilt_ = first;
     placeItems(first, last);
     laying_ = false;
+    if (first > firstWanted || last < lastWanted)
+        aheadTimer_->start();
+    else
+        aheadTimer_->stop();
     if (reloadPending_) {
         reloadPending_ = false;
         reloadData();
@@ -290,16 +370,33 @@ void TableView::placeItems(int first, int last) {
     for (int item = last; item < int(heights_.size()); ++item)
         below += heightOf(item);
 
-    while (QLayoutItem* item = column_->takeAt(0))
-        delete item;
-    if (above > 0)
-        column_->addSpacing(int(std::min<qint64>(above, QWIDGETSIZE_MAX)));
+    // The column is [space above][rows][space below][stretch]. Rows that stay keep their layout
+    // items, and the sizes those hold: only the rows that came or went change.
+    QSet<QWidget*> rows;
     for (const QPointer<QWidget>& widget : std::as_const(built_))
         if (widget)
-            column_->addWidget(widget);
-    if (below > 0)
-        column_->addSpacing(int(std::min<qint64>(below, QWIDGETSIZE_MAX)));
-    column_->addStretch(1);
+            rows.insert(widget);
+    QList<QWidget*> gone;
+    for (int index = 0; index < column_->count(); ++index)
+        if (QWidget* widget = column_->itemAt(index)->widget(); widget && !rows.contains(widget))
+            gone << widget;
+    for (QWidget* widget : std::as_const(gone))
+        column_->removeWidget(widget);
+    int index = 1;
+    for (const QPointer<QWidget>& widget : std::as_const(built_)) {
+        if (!widget)
+            continue;
+        if (column_->itemAt(index)->widget() != widget) {
+            column_->removeWidget(widget);
+            column_->insertWidget(index, widget);
+        }
+        ++index;
+    }
+    spaceAbove_->changeSize(0, int(std::min<qint64>(above, QWIDGETSIZE_MAX)), QSizePolicy::Minimum,
+                            QSizePolicy::Fixed);
+    spaceBelow_->changeSize(0, int(std::min<qint64>(below, QWIDGETSIZE_MAX)), QSizePolicy::Minimum,
+                            QSizePolicy::Fixed);
+    column_->invalidate();
 }
 
 void TableView::scrollContentsBy(int dx, int dy) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QSpacerItem;
+class QTimer;
 class QVBoxLayout;
 class TableView;
 
@@ -57,8 +59,10 @@ public:
 };
 
 // A scrolling column of cell widgets in sections, filled by its data source. Only the rows in
-// and near the viewport are built; a cell scrolled far away goes back to the reuse queue of its
-// identifier (or is deleted when it has none) and the row is asked for again when it comes back.
+// and near the viewport are built: those in view at once, those around it (an extent above, two
+// below) a few at a time on the following turns of the event loop, so no turn builds many. A cell
+// scrolled far away goes back to the reuse queue of its identifier (or is deleted when it has
+// none) and the row is asked for again when it comes back.
 class TableView : public QScrollArea {
     Q_OBJECT
 public:
@@ -69,8 +73,10 @@ public:
     TableViewDelegate* delegate() const { return delegate_; }
     void setDelegate(TableViewDelegate* delegate) { delegate_ = delegate; }
 
-    // Cell prototypes by reuse identifier.
+    // Cell prototypes by reuse identifier. A factory given the table's column makes its cells
+    // there: styled once, not again when they move in.
     void registerCell(const QString& identifier, std::function<QWidget*()> factory);
+    void registerCell(const QString& identifier, std::function<QWidget*(QWidget* column)> factory);
     // A cell of the prototype: one scrolled out of view when there is one, else a new one; null
     // when none is registered. A reused cell keeps what its last row set: configure it fully.
     QWidget* dequeueReusableCellWithIdentifier(const QString& identifier);
@@ -109,13 +115,14 @@ private:
     void releaseItem(QWidget* widget);
     int measuredHeight(const QWidget* widget) const;
     int estimatedHeight() const;
-    // Builds the items around the viewport and releases the others.
-    void layoutVisibleItems();
+    // Builds the items in view, releases those far from it and lets the ones around it be built
+    // ahead; `ahead` builds some of those now, within a short time budget.
+    void layoutVisibleItems(bool ahead = false);
     void placeItems(int top, int bottom);
 
     TableViewDataSource* dataSource_ = nullptr;
     TableViewDelegate* delegate_ = nullptr;
-    QHash<QString, std::function<QWidget*()>> prototypes_;
+    QHash<QString, std::function<QWidget*(QWidget*)>> prototypes_;
     QHash<QString, QList<QPointer<QWidget>>> reusable_;
     std::vector<Section> sections_;
     std::vector<int> heights_; // per item; -1 while unknown
@@ -123,7 +130,10 @@ private:
     QList<QPointer<QWidget>> built_; // items firstBuilt_ .. firstBuilt_ + size - 1
     QWidget* content_;
     QVBoxLayout* column_;
+    QSpacerItem* spaceAbove_; // owned by column_, as is spaceBelow_
+    QSpacerItem* spaceBelow_;
     std::optional<IndexPath> selected_;
     bool laying_ = false;
     bool reloadPending_ = false;
+    QTimer* aheadTimer_; // the next turn of the event loop that builds rows ahead
 };

@@ -6,6 +6,7 @@
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
 #include "model/values/Amount.h"
+#include "onboarding/camera/CameraDevices.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
@@ -1015,6 +1016,11 @@ void ConfigurationController::closeScreen() {
 void ConfigurationController::changePicture(QObject*) {
     if (!AccountSettings::instance().canUploadPicture())
         return;
+    // Whether there is a camera is asked off the main thread; the sheet follows the answer.
+    CameraQuery::whenKnown(this, [this](bool hasCamera) { offerPicture(hasCamera); });
+}
+
+void ConfigurationController::offerPicture(bool hasCamera) {
     QPointer<ConfigurationController> self(this);
     auto* sheet = SystemAlert::alertControllerWithTitle(QString(), QString(),
                                                         SystemAlert::Style::ActionSheet);
@@ -1027,7 +1033,7 @@ void ConfigurationController::changePicture(QObject*) {
                          if (self)
                              self->pickPhoto(false);
                      });
-    if (Services::imageSource()->isCameraAvailable())
+    if (hasCamera)
         sheet->addAction(text("GlobalTexts", "takePicture"), SystemAlertAction::Default,
                          [self](SystemAlertAction*) {
                              if (self)

@@ -147,6 +147,8 @@ private:
     void layOutHeader();
     void sendPasswordReset();
     void askPinPassword();
+    // The picture sheet: album, the camera when there is one, delete when there is a picture.
+    void offerPicture(bool hasCamera);
     void showMessage(const QString& message);
     void closeScreen();
     void switchFailed(int functionName, const std::optional<QVariantMap>& reply);

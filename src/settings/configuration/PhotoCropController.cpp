@@ -1,5 +1,6 @@
 #include "settings/configuration/PhotoCropController.h"
 
+#include "platform/core/Worker.h"
 #include "platform/ui/View.h"
 #include "ui_kit/texts/Language.h"
 
@@ -16,10 +17,18 @@
 
 namespace {
 constexpr double kMaxZoom = 4.0; // times the zoom at which the photo just covers the frame
+
+// In the format the painter draws without converting it first.
+QImage paintable(const QImage& image) {
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
 }
+} // namespace
 
 // Paints the photo at the current zoom and offset under a square frame and moves it by drag
-// and wheel, always keeping the frame covered.
+// and wheel, always keeping the frame covered. What it paints is a copy no larger than the
+// frame shows at the largest zoom: a large photo is scaled to it on a worker (nothing is painted
+// under the frame until then), the photo itself stays for the crop.
 class PhotoCropController::CropView : public QWidget {
 public:
     CropView(const QImage& photo, QWidget* parent)
@@ -44,19 +53,22 @@ public:
         return crop.intersected(QRectF(photo_.rect()));
     }
 
+    bool isPhotoShown() const { return !shown_.isNull(); }
+
 protected:
     void resizeEvent(QResizeEvent*) override {
         fitted_ = false;
         ensureFitted();
+        askForShownCopy();
     }
 
     void paintEvent(QPaintEvent*) override {
         ensureFitted();
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
-        if (!photo_.isNull()) {
+        if (!shown_.isNull()) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(origin_, QSizeF(photo_.size()) * scale_), photo_);
+            painter.drawImage(QRectF(origin_, QSizeF(photo_.size()) * scale_), shown_);
         }
         const QRectF frame = frameRect();
         QPainterPath shade;
@@ -101,6 +113,44 @@ private:
         return frameRect().width() / std::min(photo_.width(), photo_.height());
     }
 
+    // The copy to paint for the frame's size: the photo itself when it is no larger than the
+    // frame at the largest zoom, else a scaled copy from a worker. Only the latest request's
+    // copy is taken; a copy large enough already stays.
+    void askForShownCopy() {
+        if (photo_.isNull() || width() <= 0 || height() <= 0)
+            return;
+        const double needed = frameRect().width() * devicePixelRatioF() * kMaxZoom;
+        const double factor = needed / std::min(photo_.width(), photo_.height());
+        if (factor >= 1.0) {
+            ++request_;
+            requestedFactor_ = 0;
+            if (shown_.isNull() || shownFactor_ < 1.0) {
+                shown_ = paintable(photo_);
+                shownFactor_ = 1.0;
+            }
+            return;
+        }
+        if ((!shown_.isNull() && shownFactor_ >= factor) || requestedFactor_ >= factor)
+            return;
+        requestedFactor_ = factor;
+        const quint64 request = ++request_;
+        const QSize size = (QSizeF(photo_.size()) * factor).toSize().expandedTo(QSize(1, 1));
+        Worker::run(
+            [photo = photo_, size] {
+                return paintable(
+                    photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            },
+            [this, request, factor](const QImage& copy) {
+                if (request != request_)
+                    return;
+                shown_ = copy;
+                shownFactor_ = factor;
+                requestedFactor_ = 0;
+                update();
+            },
+            this);
+    }
+
     // The photo starts centred, just covering the frame.
     void ensureFitted() {
         if (fitted_ || photo_.isNull() || width() <= 0 || height() <= 0)
@@ -128,6 +178,10 @@ private:
     }
 
     QImage photo_;
+    QImage shown_;               // what is painted in the photo's place
+    double shownFactor_ = 0;     // its size over the photo's
+    double requestedFactor_ = 0; // of the copy a worker is making; 0 for none
+    quint64 request_ = 0;
     double scale_ = 1.0;
     QPointF origin_;
     QPointF lastPoint_;
@@ -172,6 +226,10 @@ QWidget* PhotoCropController::loadView() {
     return root;
 }
 
+bool PhotoCropController::isPhotoShown() const {
+    return cropView_ && cropView_->isPhotoShown();
+}
+
 QRectF PhotoCropController::cropRect() const {
     return cropView_ ? cropView_->cropRect() : QRectF();
 }
@@ -182,7 +240,19 @@ QImage PhotoCropController::croppedImage() const {
         return {};
     // The aligned rectangle may be a pixel off square: keep the shorter side.
     const int side = std::min(area.width(), area.height());
-    return photo_.copy(QRect(area.topLeft(), QSize(side, side)));
+    const QRect square(area.topLeft(), QSize(side, side));
+    if (photo_.depth() < 8)
+        return photo_.copy(square);
+    // The photo's own pixels seen through the square, not a copy of them: a large photo is read
+    // (redrawn, encoded) off the main thread. The view holds the photo until it goes.
+    auto* held = new QImage(photo_);
+    const uchar* corner = held->constBits() + qsizetype(square.top()) * held->bytesPerLine() +
+                          qsizetype(square.left()) * (held->depth() / 8);
+    QImage view(
+        corner, side, side, held->bytesPerLine(), held->format(),
+        [](void* photo) { delete static_cast<QImage*>(photo); }, held);
+    view.setColorTable(held->colorTable());
+    return view;
 }
 
 void PhotoCropController::choose() {

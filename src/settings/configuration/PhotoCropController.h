@@ -25,6 +25,8 @@ public:
     QRectF cropRect() const;
     // The square under the frame, cut from the photo.
     QImage croppedImage() const;
+    // Whether the photo is painted: a large one is scaled to the view on a worker first.
+    bool isPhotoShown() const;
 
     void choose();
     void cancel();
