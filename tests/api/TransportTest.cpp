@@ -440,12 +440,15 @@ TEST_F(DelegateStyle, LargeRepliesAreReadOffTheMainThreadAndRoutedAlike) {
         client.loadUrl("/operations/getOperationInfo.json", {{"operationId", "88"}});
         ASSERT_TRUE(recorder.wait()) << c.what;
         EXPECT_EQ(recorder.events, QStringList{c.expected}) << c.what;
-        if (c.code == 9 && c.expected == "dict:9")
+        if (c.code == 9 && c.expected == "dict:9") {
             EXPECT_EQ(recorder.dictionary, answer);
-        if (c.code == 52)
+        }
+        if (c.code == 52) {
             EXPECT_EQ(recorder.dictionary, (QVariantMap{{"content", answer}}));
-        if (c.code == 58)
+        }
+        if (c.code == 58) {
             EXPECT_EQ(recorder.data, broken);
+        }
         // The request log has the exchange by the time the delegate hears of it.
         EXPECT_EQ(APIController::getRequestLog().last().toMap().value("response").toString(),
                   QString::fromUtf8(c.reply.body))

@@ -267,8 +267,9 @@ TEST_F(SignupTest, PictureComesFromTheAlbumOrTheCameraWhereThereIsOne) {
         }
         EXPECT_EQ(source->used, c.used);
         // A picked picture is redrawn off the main thread.
-        if (!c.used.isEmpty())
+        if (!c.used.isEmpty()) {
             ASSERT_TRUE(waitUntil([&] { return !step->userPicture().isNull(); }));
+        }
         // A picked picture is redrawn at 400 x 400 and shown round; a cancel leaves none.
         auto* shown = step->outlet<QLabel>("userPictureImageView");
         EXPECT_EQ(shown->isHidden(), c.used.isEmpty());
