@@ -52,17 +52,6 @@ QByteArray categoriesAnswer() {
     return okAnswer(categories);
 }
 
-// Opens `screen` in a phone window and runs until `shown` holds; false when it never does.
-template <class Screen>
-bool openAndMeasure(MainThreadMeter& meter, Screen* screen, std::unique_ptr<PhoneWindow>& window,
-                    const std::function<bool()>& shown) {
-    meter.reset();
-    meter.act([&] { window = std::make_unique<PhoneWindow>(screen); });
-    const bool done = meter.runUntil(shown);
-    meter.settle();
-    return done;
-}
-
 } // namespace
 
 // One letter avatar: a view laid out, drawn and stretched.
@@ -122,25 +111,17 @@ static void BM_CatalogProductsTab200(benchmark::State& state) {
     ScopedManualClock clock;
     MainThreadMeter meter(&clock.clock());
     MainThreadFigures figures;
-    for (auto _ : state) {
-        Catalog::instance().resetProducts();
-        auto* tab = new CatalogInputBigController(0);
-        std::unique_ptr<PhoneWindow> window;
-        const bool shown = openAndMeasure(meter, tab, window, [&] {
+    measureOpenings(
+        state, meter, figures,
+        [] {
+            Catalog::instance().resetProducts();
+            return new CatalogInputBigController(0);
+        },
+        [](CatalogInputBigController* tab) {
             auto* table = tab->outlet<TableView>("catalogTable");
             return table->numberOfRowsInSection(0) == 200 && table->cellForRowAtIndexPath({0, 0});
-        });
-        figures.add(meter);
-        state.PauseTiming();
-        window.reset();
-        meter.settle();
-        state.ResumeTiming();
-        if (!shown) {
-            state.SkipWithError("the product tab did not show the catalog");
-            break;
-        }
-    }
-    figures.report(state);
+        },
+        "the product tab did not show the catalog");
     Catalog::instance().resetProducts();
     User::instance().reset();
 }
@@ -159,25 +140,17 @@ static void BM_CatalogCategoriesTab200(benchmark::State& state) {
     ScopedManualClock clock;
     MainThreadMeter meter(&clock.clock());
     MainThreadFigures figures;
-    for (auto _ : state) {
-        Catalog::instance().resetCategories();
-        auto* tab = new CategoryListController();
-        std::unique_ptr<PhoneWindow> window;
-        const bool shown = openAndMeasure(meter, tab, window, [&] {
+    measureOpenings(
+        state, meter, figures,
+        [] {
+            Catalog::instance().resetCategories();
+            return new CategoryListController();
+        },
+        [](CategoryListController* tab) {
             auto* table = tab->outlet<TableView>("categoriesTable");
             return table->numberOfRowsInSection(0) > 0 && table->cellForRowAtIndexPath({0, 0});
-        });
-        figures.add(meter);
-        state.PauseTiming();
-        window.reset();
-        meter.settle();
-        state.ResumeTiming();
-        if (!shown) {
-            state.SkipWithError("the category tab did not show the catalog");
-            break;
-        }
-    }
-    figures.report(state);
+        },
+        "the category tab did not show the catalog");
     Catalog::instance().resetCategories();
     User::instance().reset();
 }

@@ -80,28 +80,17 @@ static void BM_ShopCatalogueAnswer200(benchmark::State& state) {
     MainThreadMeter meter(&clock.clock());
     MainThreadFigures figures;
     double kept = 0;
-    for (auto _ : state) {
-        meter.reset();
-        auto* catalogue = new BuyReaderStartController();
-        std::unique_ptr<PhoneWindow> shown;
-        meter.act([&] { shown = std::make_unique<PhoneWindow>(catalogue); });
-        const bool filled = meter.runUntil([&] {
+    measureOpenings(
+        state, meter, figures, [] { return new BuyReaderStartController(); },
+        [](BuyReaderStartController* catalogue) {
             return catalogue->readers() &&
                    catalogue->outlet<TableView>("tableView")->cellForRowAtIndexPath({0, 0});
-        });
-        meter.settle();
-        figures.add(meter);
-        kept = catalogue->readers() ? double(catalogue->readers()->size()) : 0;
-        state.PauseTiming();
-        shown.reset();
-        meter.settle();
-        state.ResumeTiming();
-        if (!filled || kept != 184) {
-            state.SkipWithError("the catalogue did not show the complete products");
-            break;
-        }
-    }
-    figures.report(state);
+        },
+        [&](BuyReaderStartController* catalogue) {
+            kept = double(catalogue->readers()->size());
+            return kept == 184;
+        },
+        "the catalogue did not show the complete products");
     state.counters["kept"] = kept;
     User::instance().reset();
     Services::set<DocumentsFolder>(nullptr);

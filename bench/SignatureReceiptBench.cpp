@@ -110,30 +110,16 @@ void BM_BuyerListLoad5000(benchmark::State& state) {
     ScopedManualClock clock;
     MainThreadMeter meter(&clock.clock());
     MainThreadFigures figures;
-    for (auto _ : state) {
-        meter.reset();
-        SendReceiptListController* list = nullptr;
-        std::unique_ptr<PhoneWindow> window;
-        meter.act([&] {
-            list = qobject_cast<SendReceiptListController*>(
+    measureOpenings(
+        state, meter, figures,
+        [] {
+            return qobject_cast<SendReceiptListController*>(
                 Storyboard::instantiate(SignatureReceiptScreens::receiptList));
-            window = std::make_unique<PhoneWindow>(list);
-        });
-        const bool shown = meter.runUntil([&] {
+        },
+        [](SendReceiptListController* list) {
             return list->buyersList() && list->tableView()->cellForRowAtIndexPath({0, 1});
-        });
-        meter.settle();
-        figures.add(meter);
-        state.PauseTiming();
-        window.reset();
-        meter.settle();
-        state.ResumeTiming();
-        if (!shown) {
-            state.SkipWithError("the buyer list did not show the buyers");
-            break;
-        }
-    }
-    figures.report(state);
+        },
+        "the buyer list did not show the buyers");
     User::instance().reset();
 }
 BENCHMARK(BM_BuyerListLoad5000)->Unit(benchmark::kMillisecond);
