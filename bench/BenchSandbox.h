@@ -37,6 +37,14 @@ inline bool startBenchSandbox(benchmark::State& state, SandboxServer& sandbox,
 // The sandbox serving from a thread of its own, so the main thread's time is the client's
 // alone; the API configuration points at it while it lives. `prepare` (scripts, tokens) runs
 // before it moves to its thread.
+// A sandbox preparation that answers the API's `path` with the JSON `body`.
+inline std::function<void(SandboxServer&)> answering(const QString& path, const QByteArray& body) {
+    return [path, body](SandboxServer& server) {
+        server.script("POST", SandboxServer::apiPath(path),
+                      SandboxReply::raw(body, "application/json"));
+    };
+}
+
 class ThreadedBenchSandbox {
 public:
     explicit ThreadedBenchSandbox(benchmark::State& state,

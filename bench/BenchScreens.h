@@ -20,14 +20,16 @@ struct PhoneWindow {
     NavigationController* navigation;
 };
 
-// Opens a screen once a run and measures the main thread's share until it shows what it loaded:
-// `make` builds the screen outside the timing, showing it in a phone window is the user's
-// action, and the event loop runs until `shown(screen)` holds. `whole(screen)` then reads the
-// shown screen before its window closes (outside the timing). A screen that never shows, or is
-// not whole, skips the benchmark with `failure`.
+// Opens a screen once a run and measures, on the manual clock, the main thread's share until it
+// shows what it loaded: `make` builds the screen outside the timing, showing it in a phone window
+// is the user's action, and the event loop runs until `shown(screen)` holds. `whole(screen)` then
+// reads the shown screen before its window closes (outside the timing). A screen that never shows,
+// or is not whole, skips the benchmark with `failure`.
 template <class Make, class Shown, class Whole>
-void measureOpenings(benchmark::State& state, MainThreadMeter& meter, MainThreadFigures& figures,
-                     Make make, Shown shown, Whole whole, const char* failure) {
+void measureOpenings(benchmark::State& state, ManualClock* clock, Make make, Shown shown,
+                     Whole whole, const char* failure) {
+    MainThreadMeter meter(clock);
+    MainThreadFigures figures;
     for (auto _ : state) {
         meter.reset();
         auto* screen = make();
@@ -51,8 +53,8 @@ void measureOpenings(benchmark::State& state, MainThreadMeter& meter, MainThread
 
 // As above, for a screen that is whole once shown.
 template <class Make, class Shown>
-void measureOpenings(benchmark::State& state, MainThreadMeter& meter, MainThreadFigures& figures,
-                     Make make, Shown shown, const char* failure) {
+void measureOpenings(benchmark::State& state, ManualClock* clock, Make make, Shown shown,
+                     const char* failure) {
     measureOpenings(
-        state, meter, figures, make, shown, [](auto*) { return true; }, failure);
+        state, clock, make, shown, [](auto*) { return true; }, failure);
 }

@@ -101,18 +101,14 @@ BENCHMARK(BM_CartReload200Lines)->Unit(benchmark::kMillisecond);
 // The catalog's product tab opened with 200 products from the sandbox. Counters: the main
 // thread's own work per opening and its longest event.
 static void BM_CatalogProductsTab200(benchmark::State& state) {
-    ThreadedBenchSandbox sandbox(state, [](SandboxServer& server) {
-        server.script("POST", SandboxServer::apiPath("/inventories/getProducts.json"),
-                      SandboxReply::raw(productsAnswer(), "application/json"));
-    });
+    ThreadedBenchSandbox sandbox(state,
+                                 answering("/inventories/getProducts.json", productsAnswer()));
     if (!sandbox.started())
         return;
     sandbox.logIn();
     ScopedManualClock clock;
-    MainThreadMeter meter(&clock.clock());
-    MainThreadFigures figures;
     measureOpenings(
-        state, meter, figures,
+        state, &clock.clock(),
         [] {
             Catalog::instance().resetProducts();
             return new CatalogInputBigController(0);
@@ -130,18 +126,14 @@ BENCHMARK(BM_CatalogProductsTab200)->Unit(benchmark::kMillisecond);
 // The catalog's category tab opened with 200 categories from the sandbox. Counters: the main
 // thread's own work per opening and its longest event.
 static void BM_CatalogCategoriesTab200(benchmark::State& state) {
-    ThreadedBenchSandbox sandbox(state, [](SandboxServer& server) {
-        server.script("POST", SandboxServer::apiPath("/inventories/getCategories.json"),
-                      SandboxReply::raw(categoriesAnswer(), "application/json"));
-    });
+    ThreadedBenchSandbox sandbox(state,
+                                 answering("/inventories/getCategories.json", categoriesAnswer()));
     if (!sandbox.started())
         return;
     sandbox.logIn();
     ScopedManualClock clock;
-    MainThreadMeter meter(&clock.clock());
-    MainThreadFigures figures;
     measureOpenings(
-        state, meter, figures,
+        state, &clock.clock(),
         [] {
             Catalog::instance().resetCategories();
             return new CategoryListController();

@@ -69,19 +69,14 @@ static void BM_ShopCatalogueAnswer200(benchmark::State& state) {
     for (const QString& name : kPictures)
         picture.save(QDir(documents.path()).filePath(name), "PNG");
     const QByteArray answer = catalogueAnswer(200);
-    ThreadedBenchSandbox sandbox(state, [&](SandboxServer& server) {
-        server.script("POST", SandboxServer::apiPath("/sell/getFrontData.json"),
-                      SandboxReply::raw(answer, "application/json"));
-    });
+    ThreadedBenchSandbox sandbox(state, answering("/sell/getFrontData.json", answer));
     if (!sandbox.started())
         return;
     sandbox.logIn();
     ScopedManualClock clock;
-    MainThreadMeter meter(&clock.clock());
-    MainThreadFigures figures;
     double kept = 0;
     measureOpenings(
-        state, meter, figures, [] { return new BuyReaderStartController(); },
+        state, &clock.clock(), [] { return new BuyReaderStartController(); },
         [](BuyReaderStartController* catalogue) {
             return catalogue->readers() &&
                    catalogue->outlet<TableView>("tableView")->cellForRowAtIndexPath({0, 0});

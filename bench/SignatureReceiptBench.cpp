@@ -100,18 +100,13 @@ void BM_BuyerListLoad5000(benchmark::State& state) {
     const QByteArray answer =
         QJsonDocument::fromVariant(QVariantMap{{"success", "OK"}, {"data", fiveThousandBuyers()}})
             .toJson(QJsonDocument::Compact);
-    ThreadedBenchSandbox sandbox(state, [&](SandboxServer& server) {
-        server.script("POST", SandboxServer::apiPath("/buyers/getBuyers.json"),
-                      SandboxReply::raw(answer, "application/json"));
-    });
+    ThreadedBenchSandbox sandbox(state, answering("/buyers/getBuyers.json", answer));
     if (!sandbox.started())
         return;
     sandbox.logIn();
     ScopedManualClock clock;
-    MainThreadMeter meter(&clock.clock());
-    MainThreadFigures figures;
     measureOpenings(
-        state, meter, figures,
+        state, &clock.clock(),
         [] {
             return qobject_cast<SendReceiptListController*>(
                 Storyboard::instantiate(SignatureReceiptScreens::receiptList));
