@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
 

@@ -1,14 +1,14 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "catalog/CatalogInputBigController.h"
 #include "catalog/CategoryListController.h"
 #include "catalog/EditIndividualSaleController.h"
 #include "catalog/ItemColor.h"
 #include "model/Catalog.h"
 #include "model/Sale.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/TableView.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextTable.h"
+#include "texts/Language.h"
+#include "texts/TextTable.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

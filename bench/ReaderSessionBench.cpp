@@ -1,6 +1,6 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "reader/DSpreadViewController.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "reader/simulated/SimulatedReaderHost.h"

@@ -1,8 +1,8 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
@@ -11,7 +11,7 @@
 #include "settings/SettingsScreens.h"
 #include "settings/configuration/ConfigurationController.h"
 #include "settings/configuration/PhotoCropController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/TableView.h"

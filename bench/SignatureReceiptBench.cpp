@@ -1,7 +1,7 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/FunctionCode.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"

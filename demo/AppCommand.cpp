@@ -4,7 +4,7 @@
 #include "DemoOptions.h"
 #include "WindowPicture.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "onboarding/ActivationScreenController.h"
 #include "onboarding/LoginController.h"
 #include "onboarding/LogoutController.h"
@@ -28,7 +28,7 @@
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "ui_kit/AlertController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

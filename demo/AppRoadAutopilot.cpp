@@ -15,7 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "ui_kit/AlertController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "SettingsCommands.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "model/values/CBUStatus.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"

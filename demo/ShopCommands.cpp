@@ -1,7 +1,7 @@
 #include "ShopCommands.h"
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/login/SessionCheck.h"
+#include "login/LoginHelper.h"
+#include "login/SessionCheck.h"
 #include "api/APIController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"

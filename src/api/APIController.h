@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "api/FunctionCode.h"
 #include "api/HTTPRequestConfigurator.h"
 #include "api/Response.h"

@@ -1,7 +1,7 @@
 // Block-style payment and account calls, and the payment-button requests. The user id and
 // session token come from the logged-in User.
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/APIControllerFields.h"
 #include "model/Sale.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui_kit/ImageConnection.h"
+#include "platform/core/ImageConnection.h"
 
 // The image downloader's connections over the back-end client's main-thread network manager and
 // transport settings (NetworkManagerFactory): TLS verified with the configured CAs, HTTP/1.1,

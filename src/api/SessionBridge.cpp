@@ -1,11 +1,11 @@
 #include "api/SessionBridge.h"
 
-#include "SDK/session/SessionExpiry.h"
-#include "SDK/session/SessionTimer.h"
-#include "SDK/session/User.h"
+#include "session/SessionExpiry.h"
+#include "session/SessionTimer.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/HostCredentials.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 namespace SessionBridge {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/VersionDispatch.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/TextFormatter.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -2,7 +2,7 @@
 
 #include "catalog/CatalogLook.h"
 #include "platform/core/Logging.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/View.h"
 
 CategoryTableViewCell::CategoryTableViewCell(QWidget* parent)

@@ -1,6 +1,6 @@
 #include "catalog/EditIndividualSaleController.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "catalog/CatalogLook.h"
 #include "catalog/CatalogScreens.h"
 #include "catalog/IndividualSaleCell.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Item.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "ui_kit/TutorialHint.h"

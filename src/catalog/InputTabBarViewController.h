@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "catalog/InputTabBarProtocol.h"
 #include "platform/ui/TabBarController.h"
 #include "ui_kit/ViewControllerNavigationSpecifier.h"

@@ -1,6 +1,6 @@
 #include "catalog/ItemTableViewCell.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "catalog/CatalogLook.h"
 #include "catalog/ItemColor.h"
 #include "model/Sale.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "platform/ui/TabBarController.h"
 
 // The catalog-editing screen: the product list and the category list as tabs.

@@ -3,7 +3,7 @@
 #include "catalog/CatalogLook.h"
 #include "catalog/CatalogScreens.h"
 #include "catalog/IpadSaleView.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"

@@ -1,6 +1,6 @@
 #include "catalog/SaleIpadViewController.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "catalog/CatalogLook.h"
 #include "catalog/CatalogSaleSelectedController.h"
 #include "catalog/CatalogScreens.h"

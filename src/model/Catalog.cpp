@@ -1,6 +1,6 @@
 #include "model/Catalog.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/ServiceRegistry.h"

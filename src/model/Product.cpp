@@ -1,6 +1,6 @@
 #include "model/Product.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/values/Currency.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"

@@ -1,6 +1,6 @@
 #include "onboarding/ForgotPasswordController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "platform/ui/Dialogs.h"

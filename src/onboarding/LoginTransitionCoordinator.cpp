@@ -1,7 +1,7 @@
 #include "onboarding/LoginTransitionCoordinator.h"
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/session/AccountSettings.h"
+#include "login/LoginHelper.h"
+#include "session/AccountSettings.h"
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/SplashScreenController.h"
 #include "platform/ui/View.h"

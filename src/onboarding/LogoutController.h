@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ViewController.h"
 
 // Shows the loading overlay and logs out a second after its view has loaded.

@@ -1,6 +1,6 @@
 #include "onboarding/MerchantApplication.h"
 
-#include "SDK/session/CacheHelper.h"
+#include "session/CacheHelper.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Window.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/APIControllerDelegate.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ViewController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QPointer>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "onboarding/SignupCompletedController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "catalog/CatalogLook.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingLook.h"

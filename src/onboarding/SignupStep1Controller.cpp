@@ -1,9 +1,9 @@
 #include "onboarding/SignupStep1Controller.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "catalog/CatalogLook.h"
 #include "onboarding/OnboardingScreens.h"
-#include "onboarding/camera/CameraDevices.h"
+#include "platform/camera/CameraDevices.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"

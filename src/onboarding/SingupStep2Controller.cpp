@@ -1,6 +1,6 @@
 #include "onboarding/SingupStep2Controller.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "catalog/CatalogLook.h"
 #include "model/States.h"
 #include "onboarding/OnboardingScreens.h"

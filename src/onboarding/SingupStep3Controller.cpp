@@ -1,13 +1,13 @@
 #include "onboarding/SingupStep3Controller.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "model/BankAccount.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/OnboardingScreens.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/View.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 

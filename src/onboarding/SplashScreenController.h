@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SDK/login/LoginHelper.h"
-#include "platform/ui/Clock.h"
+#include "login/LoginHelper.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>

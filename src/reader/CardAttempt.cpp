@@ -1,6 +1,6 @@
 #include "reader/CardAttempt.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/HostCredentials.h"
 #include "platform/core/Logging.h"

@@ -3,8 +3,8 @@
 // the signature decision.
 #include "reader/DSpreadViewController.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "api/HostCredentials.h"

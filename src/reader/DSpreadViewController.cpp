@@ -1,7 +1,7 @@
 #include "reader/DSpreadViewController.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/LogRedaction.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
@@ -16,7 +16,7 @@
 #include "reader/Util.h"
 #include "reader/views/DSpreadView.h"
 #include "ui_kit/AlertController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ViewController.h"
 #include "reader/ContactlessPrompt.h"

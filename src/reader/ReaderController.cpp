@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/core/UserDefaults.h"
@@ -16,7 +16,7 @@
 #include "reader/views/ImageOutlet.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

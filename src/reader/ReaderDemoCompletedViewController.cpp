@@ -4,7 +4,7 @@
 #include "platform/ui/View.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "shop/BuyReader.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "catalog/InputTabBarViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"

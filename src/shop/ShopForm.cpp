@@ -1,6 +1,6 @@
 #include "shop/ShopForm.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/PickerView.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ui/TableView.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "shop/ShopScreens.h"
 
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "catalog/InputTabBarViewController.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/ui/NavigationController.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
-#include "ui_kit/ImageConnection.h"
+#include "platform/core/ImageConnection.h"
 
 #include <TarvelloSDK/TarvelloError.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/ImageView.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"

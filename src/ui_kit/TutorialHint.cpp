@@ -1,6 +1,6 @@
 #include "ui_kit/TutorialHint.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/View.h"
 #include "ui_kit/Extensions/Deprecations.h"
 #include "ui_kit/TutorialNavBar.h"

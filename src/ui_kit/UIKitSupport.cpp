@@ -2,7 +2,7 @@
 
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Services.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QPainter>
 

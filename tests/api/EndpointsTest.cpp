@@ -1,6 +1,6 @@
 #include "ApiSandbox.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 // the request is abandoned and nobody acts on it. Each case runs this test program again as a
 // child that plays one scene (QuitScene.*) against this program's sandbox, where the answer is
 // held, and quits when told; the child must then end by itself.
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "api/APIController.h"
 #include "model/Catalog.h"

@@ -1,6 +1,6 @@
 #include "ApiSandbox.h"
-#include "SDK/session/SessionTimer.h"
-#include "SDK/session/User.h"
+#include "session/SessionTimer.h"
+#include "session/User.h"
 #include "platform/core/UserDefaults.h"
 
 #include "platform/core/MainThread.h"

@@ -1,8 +1,8 @@
-#include "SDK/session/User.h"
-#include "SDK/session/CacheHelper.h"
+#include "session/User.h"
+#include "session/CacheHelper.h"
 #include "platform/core/UserDefaults.h"
 #include "support/TestSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QDir>
 #include <QFile>

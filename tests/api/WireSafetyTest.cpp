@@ -1,5 +1,5 @@
 #include "ApiSandbox.h"
-#include "SDK/session/User.h"
+#include "session/User.h"
 
 #include <QTest>
 #include <QThread>

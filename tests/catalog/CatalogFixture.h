@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "catalog/CatalogScreens.h"
 #include "model/Catalog.h"
 #include "model/LocationProvider.h"
@@ -8,7 +8,7 @@
 #include "model/values/Currency.h"
 #include "payment/flow/PaymentFlowScreens.h"
 #include "platform/core/ServiceRegistry.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"

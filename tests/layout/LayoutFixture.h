@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "login/LoginHelper.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/Catalog.h"
 #include "model/CatalogSource.h"
@@ -12,7 +12,7 @@
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
 #include "platform/core/ServiceRegistry.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/SlidingViewController.h"

@@ -1,5 +1,5 @@
 #include "ModelFixture.h"
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "api/SignatureQueue.h"
 #include "model/Catalog.h"

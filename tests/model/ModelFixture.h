@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/LocationProvider.h"
 #include "model/values/Currency.h"
 #include "model/values/ModelTexts.h"

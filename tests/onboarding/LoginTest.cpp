@@ -1,6 +1,6 @@
 #include "OnboardingFixture.h"
 
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "api/APIController.h"
 #include "onboarding/ActivationScreenController.h"
 #include "onboarding/LoginController.h"

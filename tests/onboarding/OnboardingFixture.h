@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/Buyers.h"
 #include "model/Catalog.h"
@@ -11,7 +11,7 @@
 #include "onboarding/SplashScreenController.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
@@ -21,7 +21,7 @@
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 #include "ui_kit/AlertController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 

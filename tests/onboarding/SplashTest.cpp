@@ -1,6 +1,6 @@
 #include "OnboardingFixture.h"
 
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "onboarding/LoginController.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/ui/SlidingViewController.h"

@@ -1,14 +1,14 @@
 // The card transaction end to end: the reader controller over the simulated reader, against the
 // sandbox back end over a real socket.
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
@@ -22,7 +22,7 @@
 #include "sandbox/routes/CardPaymentRoutes.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 

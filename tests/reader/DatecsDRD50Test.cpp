@@ -1,4 +1,4 @@
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "reader/views/Datecs_DRD50.h"

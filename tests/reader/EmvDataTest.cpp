@@ -1,6 +1,6 @@
 // The reader-side rules of a card transaction that need no reader or back end.
 #include "reader/EmvData.h"
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "reader/CardAttempt.h"

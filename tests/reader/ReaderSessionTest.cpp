@@ -1,8 +1,8 @@
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "reader/DSpreadViewController.h"
@@ -14,7 +14,7 @@
 #include "reader/views/DSpreadView.h"
 #include "support/TestSupport.h"
 #include "ui_kit/AlertController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "platform/core/ServiceRegistry.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "reader/TLV.h"
 #include "reader/Util.h"
 #include "reader/service/ReaderFactory.h"

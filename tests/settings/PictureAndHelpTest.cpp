@@ -1,4 +1,4 @@
-#include "SDK/session/CacheHelper.h"
+#include "session/CacheHelper.h"
 #include "SettingsFixture.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"

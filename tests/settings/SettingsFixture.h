@@ -1,11 +1,11 @@
 #pragma once
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/SessionTimer.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/SessionTimer.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -17,7 +17,7 @@
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 

@@ -1,4 +1,4 @@
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "ShopFixture.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/UserDefaults.h"

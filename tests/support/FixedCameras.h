@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onboarding/camera/CameraDevices.h"
+#include "platform/camera/CameraDevices.h"
 
 // A device with or without a camera. The test programs' default has none, so no test loads the
 // media back end; a test that wants a camera installs one with Services::set.

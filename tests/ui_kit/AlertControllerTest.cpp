@@ -1,6 +1,6 @@
 #include "ui_kit/AlertController.h"
-#include "Printers.h"
-#include "platform/ui/Clock.h"
+#include "support/Printers.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"

@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include "support/Printers.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TextField.h"
 #include "ui_kit/NumericKeyboard.h"

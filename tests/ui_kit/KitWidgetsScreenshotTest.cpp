@@ -1,5 +1,5 @@
 #include "platform/core/VersionDispatch.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"

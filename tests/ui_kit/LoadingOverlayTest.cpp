@@ -1,5 +1,5 @@
-#include "Printers.h"
-#include "platform/ui/Clock.h"
+#include "support/Printers.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Window.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"

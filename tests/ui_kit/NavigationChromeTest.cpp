@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include "support/Printers.h"
 #include "platform/ui/Window.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/MainNavigationController.h"

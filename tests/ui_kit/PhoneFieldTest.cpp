@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include "support/Printers.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/PhoneNumberFormatter.h"
 #include "ui_kit/PhoneTextField.h"

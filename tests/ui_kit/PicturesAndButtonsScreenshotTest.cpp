@@ -1,6 +1,6 @@
 #include "api/APIConfiguration.h"
 #include "platform/core/DocumentsFolder.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"

@@ -1,4 +1,4 @@
-#include "Printers.h"
+#include "support/Printers.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -16,7 +16,7 @@
 #include "ui_kit/RoundCorners.h"
 #include "ui_kit/TaxAdvisoryView.h"
 #include "ui_kit/crossTotal.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QAction>
 #include <QApplication>

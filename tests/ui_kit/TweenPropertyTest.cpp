@@ -1,5 +1,5 @@
 #include "ui_kit/TweenProperty.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Printers.h"
-#include "platform/ui/Clock.h"
+#include "support/Printers.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -13,7 +13,7 @@
 #include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/NavigationBarTransitionManager.h"
 #include "ui_kit/SingleInputViewController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

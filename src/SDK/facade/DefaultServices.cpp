@@ -1,10 +1,15 @@
 #include "SDK/facade/DefaultServices.h"
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/session/SessionExpiry.h"
+#include "login/LoginHelper.h"
+#include "session/SessionExpiry.h"
 #include "api/BackEndCatalogSource.h"
 #include "api/NetworkImageConnection.h"
+#include "model/values/ModelTexts.h"
+#include "platform/core/Logging.h"
 #include "platform/core/ServiceRegistry.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -14,6 +19,23 @@ public:
     void expireSession() override {
         LoginHelper helper;
         helper.expireSession();
+    }
+};
+
+// The model's plain alerts over the key window's top screen, or a console line when no window
+// is shown.
+class WindowModelAlerts : public ModelAlertService {
+public:
+    void showAlert(const QString& title, const QString& message, const QString& button) override {
+        Window* window = Window::keyWindow();
+        ViewController* top = window ? window->topViewController() : nullptr;
+        if (!top) {
+            Logging::info(tarvelloModel, QStringLiteral("Alert: %1 %2").arg(title, message));
+            return;
+        }
+        auto* alert = SystemAlert::alertControllerWithTitle(title, message);
+        alert->addAction(button, SystemAlertAction::Default);
+        top->presentViewController(alert, true, {});
     }
 };
 
@@ -28,6 +50,7 @@ void install() {
     Services::setDefault<CatalogSource>(std::make_shared<BackEndCatalogSource>());
     Services::setDefault<SessionExpiry>(std::make_shared<LoginSessionExpiry>());
     Services::setDefault<ImageConnectionFactory>(std::make_shared<NetworkImageConnectionFactory>());
+    Services::setDefault<ModelAlertService>(std::make_shared<WindowModelAlerts>());
 }
 
 } // namespace DefaultServices

@@ -1,7 +1,7 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include "SDK/facade/TarvelloSDKHandOver.h"
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
 #include "SDK/operations/SDKChangePictureAPI.h"
 #include "SDK/operations/SDKCloseBatchAPI.h"
@@ -12,8 +12,8 @@
 #include "SDK/presenters/PaymentSDK.h"
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
-#include "SDK/session/CacheHelper.h"
-#include "SDK/session/User.h"
+#include "session/CacheHelper.h"
+#include "session/User.h"
 #include "api/HostCredentials.h"
 #include "catalog/CatalogScreens.h"
 #include "onboarding/OnboardingScreens.h"

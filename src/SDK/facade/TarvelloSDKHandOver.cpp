@@ -1,6 +1,6 @@
 #include "SDK/facade/TarvelloSDKHandOver.h"
 
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
 #include "SDK/operations/SDKChangePictureAPI.h"
 #include "SDK/operations/SDKCloseBatchAPI.h"

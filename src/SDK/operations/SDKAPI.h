@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SDK/login/SessionCheck.h"
-#include "SDK/login/LoginHelper.h"
+#include "login/SessionCheck.h"
+#include "login/LoginHelper.h"
 #include "api/APIControllerDelegate.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>

@@ -1,6 +1,6 @@
 #include "SDK/operations/SDKBatchInfoAPI.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 
 void SDKBatchInfoAPI::getBatchInformation(TarvelloSDK::Completion completion) {

@@ -1,6 +1,6 @@
 #include "SDK/operations/SDKChangePictureAPI.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/SafeDictionary.h"
 

@@ -1,6 +1,6 @@
 #include "SDK/operations/SDKCloseBatchAPI.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 
 void SDKCloseBatchAPI::closeBatchWithInstallmentId(const QString& batchId,

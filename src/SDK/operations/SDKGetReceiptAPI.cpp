@@ -1,6 +1,6 @@
 #include "SDK/operations/SDKGetReceiptAPI.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 
 #include <QBuffer>

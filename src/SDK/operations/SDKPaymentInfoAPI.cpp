@@ -1,6 +1,6 @@
 #include "SDK/operations/SDKPaymentInfoAPI.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/Values.h"
 

@@ -1,6 +1,6 @@
 #include "SDK/operations/SDKSendReceiptAPI.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 
 void SDKSendReceiptAPI::sendReceiptForOperationID(const QString& operationId, const QString& email,

@@ -2,7 +2,7 @@
 
 #include "SDK/presenters/PaymentSDKController.h"
 #include "payment/PaymentScreens.h"
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/Item.h"
 #include "model/Product.h"
 #include "model/Sale.h"

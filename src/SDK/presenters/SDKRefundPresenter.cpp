@@ -1,10 +1,10 @@
 #include "SDK/presenters/SDKRefundPresenter.h"
 
-#include "SDK/login/LoginHelper.h"
+#include "login/LoginHelper.h"
 #include "payment/PaymentScreens.h"
 #include "SDK/presenters/SDKNavigationController.h"
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"

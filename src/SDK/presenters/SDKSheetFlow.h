@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/login/SessionCheck.h"
+#include "login/LoginHelper.h"
+#include "login/SessionCheck.h"
 #include "platform/ui/NavigationController.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>

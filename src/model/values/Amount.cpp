@@ -3,7 +3,7 @@
 #include "model/values/Currency.h"
 #include "model/values/ModelTexts.h"
 #include "platform/core/SafeDictionary.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/TextFormatter.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,8 @@
 #include "model/values/ModelTexts.h"
 
 #include "platform/core/Logging.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "ui_kit/texts/Language.h"
+#include "platform/core/ServiceRegistry.h"
+#include "texts/Language.h"
 
 namespace {
 ModelTexts::AlertPresenter& presenter() {
@@ -22,15 +20,11 @@ void ModelTexts::showAlert(const QString& title, const QString& message, const Q
         presenter()(title, message, button);
         return;
     }
-    Window* window = Window::keyWindow();
-    ViewController* top = window ? window->topViewController() : nullptr;
-    if (!top) {
-        Logging::info(tarvelloModel, QStringLiteral("Alert: %1 %2").arg(title, message));
+    if (auto service = Services::get<ModelAlertService>()) {
+        service->showAlert(title, message, button);
         return;
     }
-    auto* alert = SystemAlert::alertControllerWithTitle(title, message);
-    alert->addAction(button, SystemAlertAction::Default);
-    top->presentViewController(alert, true, {});
+    Logging::info(tarvelloModel, QStringLiteral("Alert: %1 %2").arg(title, message));
 }
 
 void ModelTexts::setAlertPresenter(AlertPresenter presenter_) {

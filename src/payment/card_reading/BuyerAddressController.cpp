@@ -1,6 +1,6 @@
 #include "payment/card_reading/BuyerAddressController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "model/Client.h"
 #include "model/Sale.h"
 #include "model/States.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

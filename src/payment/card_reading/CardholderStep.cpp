@@ -4,7 +4,7 @@
 #include "payment/card_reading/CardFlowCancel.h"
 #include "payment/card_reading/KeyboardGap.h"
 #include "platform/ui/Dialogs.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 CardholderStep::CardholderStep(QObject* parent)
     : ViewController(parent) {}

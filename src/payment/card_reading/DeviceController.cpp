@@ -2,9 +2,9 @@
 
 #include "payment/card_reading/ScreenRequest.h"
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "login/LoginHelper.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/FunctionCode.h"
 #include "api/LogRedaction.h"
@@ -33,7 +33,7 @@
 #include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SingleInputConfigurator.h"
 #include "ui_kit/SingleInputViewController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "api/APIControllerDelegate.h"
 #include "payment/card_reading/DeviceSelector.h"
 #include "payment/card_reading/RefundSaleSource.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ImageView.h"

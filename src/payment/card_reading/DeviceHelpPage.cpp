@@ -1,13 +1,13 @@
 #include "payment/card_reading/DeviceHelpPage.h"
 
 #include "platform/core/VersionDispatch.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "ui_kit/Markup.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QPushButton>

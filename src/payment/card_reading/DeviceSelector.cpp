@@ -1,6 +1,6 @@
 #include "payment/card_reading/DeviceSelector.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Storyboard.h"

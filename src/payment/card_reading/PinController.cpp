@@ -1,7 +1,7 @@
 #include "payment/card_reading/PinController.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "model/AvailableCreditCards.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
@@ -23,7 +23,7 @@
 #include "ui_kit/Markup.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/iPadNumericKeyboard.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

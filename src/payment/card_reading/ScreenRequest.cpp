@@ -3,7 +3,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Worker.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #include "payment/flow/AvailableCreditCardsController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "model/AvailableCreditCards.h"
 #include "model/CreditCard.h"
@@ -14,8 +14,8 @@
 #include "platform/ui/Storyboard.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 

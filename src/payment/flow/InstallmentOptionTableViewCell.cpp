@@ -3,7 +3,7 @@
 #include "model/Installment.h"
 #include "platform/core/VersionDispatch.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

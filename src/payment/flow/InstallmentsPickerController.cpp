@@ -12,8 +12,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/View.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

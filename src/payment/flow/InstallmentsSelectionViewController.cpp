@@ -9,8 +9,8 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "ui_kit/ImageDownloader.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

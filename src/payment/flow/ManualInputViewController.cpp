@@ -1,9 +1,9 @@
 #include "payment/flow/ManualInputViewController.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/Product.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"

@@ -1,7 +1,7 @@
 #include "payment/flow/PaymentDoneController.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "model/Sale.h"
 #include "payment/SaleEntryScreens.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ViewController.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "model/Item.h"
 #include "payment/SaleEntryScreens.h"
 #include "platform/ui/Dialogs.h"

@@ -1,8 +1,8 @@
 #include "payment/flow/PickPaymentMethodController.h"
 #include "payment/flow/TypedAmount.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "api/APIController.h"
 #include "model/AvailableCreditCards.h"
@@ -24,7 +24,7 @@
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

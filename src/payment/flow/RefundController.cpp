@@ -9,7 +9,7 @@
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "payment/signature_receipts/FlowSteps.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/ui/Dialogs.h"
@@ -8,7 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "ui_kit/ImageDownloader.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QPointer>
 

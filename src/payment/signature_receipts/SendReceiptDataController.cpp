@@ -1,13 +1,13 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "model/Buyers.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/States.h"
-#include "onboarding/camera/CameraDevices.h"
+#include "platform/camera/CameraDevices.h"
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Worker.h"
@@ -22,7 +22,7 @@
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QDateEdit>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "payment/signature_receipts/SignController.h"
 
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "model/CreditCard.h"
 #include "model/Item.h"
 #include "model/Sale.h"
@@ -16,8 +16,8 @@
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "SDK/session/SessionTimer.h"
+#include "session/SessionTimer.h"
 #include "api/SignatureQueue.h"
 #include "payment/signature_receipts/SignatureView.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"

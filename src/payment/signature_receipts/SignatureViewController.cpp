@@ -1,6 +1,6 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
@@ -12,8 +12,8 @@
 #include "platform/ui/View.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

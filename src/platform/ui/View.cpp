@@ -1,6 +1,6 @@
 #include "platform/ui/View.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPalette>

@@ -1,7 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/core/Logging.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollIndicators.h"

@@ -1,7 +1,7 @@
 #include "reader/simulated/SimulatedReader.h"
 
 #include "platform/core/MainThread.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "reader/simulated/SimulatedBluetoothCentral.h"
 #include "reader/simulated/SimulatedReaderFinder.h"
 #include "reader/simulated/SimulatedReaderService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "reader/service/ListenerSlot.h"
 #include "reader/service/ReaderService.h"
 #include "reader/service/ReaderServiceListener.h"

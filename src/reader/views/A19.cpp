@@ -3,7 +3,7 @@
 #include "platform/core/Logging.h"
 #include "platform/ui/View.h"
 #include "ui_kit/ViewAnimation.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "reader/views/Datecs_DRD50.h"
 
 #include "platform/core/Logging.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"

@@ -1,12 +1,12 @@
 #include "settings/bank_account/CBUStatusController.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/values/CBUStatus.h"
 #include "platform/ui/NavigationController.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
 #include "ui_kit/AlertAction.h"
 #include "ui_kit/AlertController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <memory>
 

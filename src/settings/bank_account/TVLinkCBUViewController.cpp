@@ -1,6 +1,6 @@
 #include "settings/bank_account/TVLinkCBUViewController.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "api/APIController.h"
 #include "model/values/CBUStatus.h"
 #include "platform/ui/KeyboardNotifications.h"
@@ -9,7 +9,7 @@
 #include "platform/ui/View.h"
 #include "ui_kit/AlertAction.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>

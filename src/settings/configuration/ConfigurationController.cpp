@@ -1,16 +1,16 @@
 #include "settings/configuration/ConfigurationController.h"
 
-#include "SDK/login/LoginHelper.h"
-#include "SDK/session/AccountSettings.h"
-#include "SDK/session/User.h"
+#include "login/LoginHelper.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
 #include "model/values/Amount.h"
-#include "onboarding/camera/CameraDevices.h"
+#include "platform/camera/CameraDevices.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -25,8 +25,8 @@
 #include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/HelpCard.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "platform/core/Worker.h"
 #include "platform/ui/View.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

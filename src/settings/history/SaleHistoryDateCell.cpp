@@ -2,7 +2,7 @@
 
 #include "platform/ui/View.h"
 #include "settings/history/SaleHistoryFilterController.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

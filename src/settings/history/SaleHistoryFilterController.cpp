@@ -5,8 +5,8 @@
 #include "settings/history/SaleHistoryDateCell.h"
 #include "settings/history/WallClock.h"
 #include "ui_kit/GenericListTableViewCell.h"
-#include "ui_kit/texts/Language.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 
 #include <QLabel>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "settings/history/SalesHistoryCellNew.h"
 
-#include "SDK/session/AccountSettings.h"
+#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Item.h"
 #include "model/Product.h"
@@ -11,7 +11,7 @@
 #include "platform/ui/View.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
-#include "ui_kit/texts/TextFormatter.h"
+#include "texts/TextFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "shop/payment/BuyReaderPaymentsController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "api/FunctionCode.h"
 #include "model/values/Amount.h"

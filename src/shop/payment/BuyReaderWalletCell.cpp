@@ -1,7 +1,7 @@
 #include "shop/payment/BuyReaderWalletCell.h"
 
 #include "shop/ShopScreen.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 

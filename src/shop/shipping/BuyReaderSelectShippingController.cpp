@@ -1,6 +1,6 @@
 #include "shop/shipping/BuyReaderSelectShippingController.h"
 
-#include "SDK/session/User.h"
+#include "session/User.h"
 #include "api/APIController.h"
 #include "model/States.h"
 #include "platform/ui/NavigationController.h"

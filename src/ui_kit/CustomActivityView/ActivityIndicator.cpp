@@ -1,6 +1,6 @@
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"

@@ -1,7 +1,7 @@
 #include "ui_kit/Extensions/MessageTableViewCell.h"
 
 #include "platform/ui/View.h"
-#include "ui_kit/texts/Language.h"
+#include "texts/Language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

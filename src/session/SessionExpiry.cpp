@@ -1,0 +1,8 @@
+#include "session/SessionExpiry.h"
+
+#include "platform/core/ServiceRegistry.h"
+
+void SessionExpiry::expire() {
+    if (const auto expiry = Services::get<SessionExpiry>())
+        expiry->expireSession();
+}
