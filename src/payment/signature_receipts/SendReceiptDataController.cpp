@@ -19,6 +19,7 @@
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/PhoneTextField.h"
+#include "ui_kit/PictureSourceSheet.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
@@ -806,34 +807,21 @@ void SendReceiptDataController::offerPicture(bool hasCamera) {
     if (!source)
         return;
     QPointer<SendReceiptDataController> self(this);
-    auto chosen = [self](const QImage& image) {
-        if (!self)
-            return;
-        if (!image.isNull()) {
-            self->pictureChosen(image); // the form shows again once the picture shows
-            return;
-        }
-        // The form shows again once the picker has closed.
-        if (self->isVisible())
-            self->appeared();
-        self->pictureStepDone();
-    };
-    if (!hasCamera) {
-        source->pickImage(view(), chosen);
+    SystemAlert* sheet =
+        PictureSourceSheet::offer(this, source, hasCamera, [self](const QImage& image) {
+            if (!self)
+                return;
+            if (!image.isNull()) {
+                self->pictureChosen(image); // the form shows again once the picture shows
+                return;
+            }
+            // The form shows again once the picker has closed.
+            if (self->isVisible())
+                self->appeared();
+            self->pictureStepDone();
+        });
+    if (!sheet)
         return;
-    }
-    auto* sheet = SystemAlert::alertControllerWithTitle(QString(), QString(),
-                                                        SystemAlert::Style::ActionSheet);
-    sheet->addAction(formText("GlobalTexts", "selectFromAlbum"), SystemAlertAction::Default,
-                     [self, source, chosen](SystemAlertAction*) {
-                         if (self)
-                             source->pickImage(self->view(), chosen);
-                     });
-    sheet->addAction(formText("GlobalTexts", "takePicture"), SystemAlertAction::Default,
-                     [self, source, chosen](SystemAlertAction*) {
-                         if (self)
-                             source->takePicture(self->view(), chosen);
-                     });
     if (!userPicture_->image().isNull())
         sheet->addAction(
             formText("GlobalTexts", "deletePicture"), SystemAlertAction::Default,
