@@ -21,7 +21,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
 #include "ui_kit/texts/Language.h"
@@ -485,31 +484,10 @@ QWidget* PickPaymentMethodController::tableViewCellForRowAtIndexPath(TableView* 
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = paymentMethods_.value(indexPath.row).toMap();
-    cell->resetLogo();
-    QPalette palette = cell->creditCardTitle()->palette();
-    palette.setColor(QPalette::WindowText, UIKitSupport::mainColor());
-    cell->creditCardTitle()->setPalette(palette);
-
-    const std::optional<QString> logo = stringOf(entry, QStringLiteral("imageUrl_iOS"));
     const QString type = stringOf(entry, QStringLiteral("type")).value_or(QString());
-    if (logo && (logo->isEmpty() || *logo == issuerImageFolderAddress())) {
-        cell->creditCardImage()->hide();
-        cell->genericBankImage()->show();
-        cell->loading()->stopAnimating();
-        cell->loading()->hide();
-    } else {
-        auto* downloader = new ImageDownloader(cell);
-        downloader->setImageView(cell->creditCardImage());
-        downloader->setUrlString(logo.value_or(QString()));
-        downloader->setImageIndex(stringOf(entry, QStringLiteral("key")).value_or(QString()));
-        downloader->setActivityView(cell->loading());
-        downloader->downloadTheImage();
-        cell->loading()->hide();
-        cell->creditCardImage()->show();
-        cell->genericBankImage()->hide();
-    }
     const std::optional<QString> name = stringOf(entry, QStringLiteral("name"));
-    cell->creditCardTitle()->setText(
+    cell->showMethod(
+        entry,
         name ? *name : Language::textForFile(QStringLiteral("PickPaymentMethod"), type.toLower()));
     cell->creditCardDescription()->setText(QString());
     cell->creditCardDescription()->hide();

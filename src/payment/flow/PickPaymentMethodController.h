@@ -15,7 +15,6 @@
 
 class APIController;
 class QBoxLayout;
-class ImageDownloader;
 class Sale;
 
 // The first screen of a charge: a header with the sale's discount, tip and tax and its total,
@@ -150,5 +149,4 @@ private:
     QPointer<QWidget> tipToolBar_;
     QList<QPointer<QPushButton>> fixedTipButtons_;
     QPointer<QWidget> crossView_;
-    QList<QPointer<ImageDownloader>> downloaders_;
 };
