@@ -1,5 +1,8 @@
 #include "payment/signature_receipts/ReceiptFormView.h"
 
+#include "SDK/session/User.h"
+#include "model/Buyers.h"
+#include "model/States.h"
 #include "platform/ui/Services.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/PhoneTextField.h"
@@ -14,7 +17,15 @@ namespace {
 QString formText(const char* section, const char* key) {
     return Language::textForFile(QLatin1String(section), QLatin1String(key));
 }
+constexpr int kVirtualRowsPerEntry = 100;
 } // namespace
+
+QString ReceiptFormView::recordText(const std::optional<QVariantMap>& record, const char* key) {
+    if (!record)
+        return {};
+    const QVariant value = record->value(QLatin1String(key));
+    return value.isNull() ? QString() : value.toString();
+}
 
 void ReceiptFormView::build(QWidget* root) {
     QVBoxLayout* rootColumn = ScreenRoot::whiteColumn(root);
@@ -258,4 +269,89 @@ std::optional<QString> ReceiptFormView::validEmail() const {
 QString ReceiptFormView::birthdateForSending() const {
     const QDate date = QDate::fromString(birthdate->text(), QStringLiteral("dd/MM/yyyy"));
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+int ReceiptFormView::pickerRows(PickerView* picker) const {
+    if (picker == countryPicker)
+        return int(Buyers::instance().countriesList().size()) * kVirtualRowsPerEntry;
+    const auto& states = States::instance().statesList();
+    return states ? int(states->size()) * kVirtualRowsPerEntry : 0;
+}
+
+QString ReceiptFormView::pickerTitle(PickerView* picker, int row) const {
+    if (picker == countryPicker) {
+        const QVariantList countries = Buyers::instance().countriesList();
+        return countries.isEmpty()
+                   ? QString()
+                   : countries[row % countries.size()].toMap().value("countryName").toString();
+    }
+    const auto& states = States::instance().statesList();
+    return states && !states->isEmpty() ? states->at(row % states->size()) : QString();
+}
+
+void ReceiptFormView::pickerSelected(PickerView* picker, int row,
+                                     const std::optional<QVariantMap>& buyer) {
+    if (picker == countryPicker) {
+        const qsizetype n = Buyers::instance().countriesList().size();
+        if (n > 0)
+            selectCountryEntry(int(row % n), true, buyer);
+        return;
+    }
+    const auto& states = States::instance().statesList();
+    if (states && !states->isEmpty())
+        state->setText(states->at(row % states->size()));
+}
+
+int ReceiptFormView::selectedCountryIndex() const {
+    const qsizetype n = Buyers::instance().countriesList().size();
+    return n > 0 ? int(countryPicker->selectedRowInComponent(0) % n) : -1;
+}
+
+void ReceiptFormView::selectDefaultCountry(const std::optional<QVariantMap>& buyer) {
+    const QVariantList countries = Buyers::instance().countriesList();
+    if (countries.isEmpty())
+        return;
+    countryPicker->reloadAllComponents();
+    int index = -1;
+    const QString recordCountry = recordText(buyer, "countryId");
+    for (qsizetype i = 0; i < countries.size() && index < 0; ++i) {
+        const QVariantMap entry = countries[i].toMap();
+        if (!recordCountry.isEmpty()
+                ? entry.value("countryId").toInt() == recordCountry.toInt()
+                : entry.value("countryCode").toString() == User::instance().countryCode())
+            index = int(i);
+    }
+    selectCountryEntry(index < 0 ? 0 : index, false, buyer);
+}
+
+void ReceiptFormView::selectCountryEntry(int index, bool byHand,
+                                         const std::optional<QVariantMap>& buyer) {
+    const QVariantList countries = Buyers::instance().countriesList();
+    const QVariantMap entry = countries.value(index).toMap();
+    if (!byHand)
+        countryPicker->selectRow(int(countries.size()) * 50 + index, 0, false);
+    country->setText(entry.value("countryName").toString());
+    const QString code = entry.value("countryCode").toString();
+    phone->setRegionCode(code.isEmpty() ? QStringLiteral("MX") : code);
+    States::instance().pickCountry(code);
+    if (!States::instance().statesList()) {
+        state->setInputView(nullptr);
+        state->setText(byHand ? QString() : recordText(buyer, "province"));
+    } else {
+        state->setInputView(statePicker);
+        selectDefaultProvince(buyer);
+    }
+}
+
+void ReceiptFormView::selectDefaultProvince(const std::optional<QVariantMap>& buyer) {
+    const auto& states = States::instance().statesList();
+    if (!states || states->isEmpty())
+        return;
+    const QString province = recordText(buyer, "province");
+    int index = States::instance().defaultSelected();
+    if (!province.isEmpty())
+        index = std::max(0, int(states->indexOf(province)));
+    statePicker->reloadAllComponents();
+    statePicker->selectRow(int(states->size()) * 50 + index, 0, false);
+    state->setText(states->value(index));
 }

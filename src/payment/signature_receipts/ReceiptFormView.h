@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVariantMap>
 #include <QWidget>
 #include <optional>
 
@@ -39,6 +40,24 @@ struct ReceiptFormView {
     std::optional<QString> validEmail() const;
     // The birth date as the back end takes it ("yyyy-MM-dd"), empty when none is set.
     QString birthdateForSending() const;
+
+    // The country and province pickers show their lists' entries over and over. A province is
+    // typed by hand where the country has no list of them. A country or province is chosen by
+    // the buyer's record ("countryId", "province") when it has one, else by the user's country
+    // and the list's default province.
+    int pickerRows(PickerView* picker) const;
+    QString pickerTitle(PickerView* picker, int row) const;
+    // A row turned by hand: a country (a province typed by hand then starts empty) or a
+    // province.
+    void pickerSelected(PickerView* picker, int row, const std::optional<QVariantMap>& buyer);
+    // The index of the chosen country in the country list, -1 while the list is empty.
+    int selectedCountryIndex() const;
+    void selectDefaultCountry(const std::optional<QVariantMap>& buyer);
+    void selectCountryEntry(int index, bool byHand, const std::optional<QVariantMap>& buyer);
+    void selectDefaultProvince(const std::optional<QVariantMap>& buyer);
+
+    // A text of the buyer's record; empty without a record or for a missing or null value.
+    static QString recordText(const std::optional<QVariantMap>& record, const char* key);
 
     QPointer<QScrollArea> scrollView;
     QPointer<QWidget> scrollViewport;

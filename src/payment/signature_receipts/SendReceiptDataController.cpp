@@ -35,13 +35,6 @@ QString formText(const char* section, const char* key) {
     return Language::textForFile(QLatin1String(section), QLatin1String(key));
 }
 
-QString recordText(const std::optional<QVariantMap>& record, const char* key) {
-    if (!record)
-        return {};
-    const QVariant value = record->value(QLatin1String(key));
-    return value.isNull() ? QString() : value.toString();
-}
-
 // Each word's first letter upper case, the rest lower case.
 QString capitalised(const QString& text) {
     QString result = text.toLower();
@@ -65,7 +58,6 @@ QString countryIdAt(int index) {
         Buyers::instance().countriesList()[index].toMap().value("countryId").toInt());
 }
 
-constexpr int kVirtualRowsPerEntry = 100;
 } // namespace
 
 SendReceiptDataController::SendReceiptDataController(QObject* parent)
@@ -227,30 +219,30 @@ void SendReceiptDataController::prefill() {
     const bool byCard = sale_ && sale_->paidWithCreditCard() && card;
     if (buyerDic_) {
         form_.headerLabel->setText(formText("SendReceiptData", "headerConfirmData"));
-        form_.firstName->setText(recordText(buyerDic_, "fullName")
+        form_.firstName->setText(ReceiptFormView::recordText(buyerDic_, "fullName")
                                      .trimmed()
                                      .replace(QLatin1Char('/'), QLatin1Char(' ')));
-        form_.emailAddress->setText(recordText(buyerDic_, "email"));
-        form_.phone->setFormattedText(recordText(buyerDic_, "phone"));
-        form_.address->setText(recordText(buyerDic_, "address"));
-        form_.city->setText(recordText(buyerDic_, "city"));
-        form_.zipCode->setText(recordText(buyerDic_, "zipCode"));
-        const QString document = recordText(buyerDic_, "document");
+        form_.emailAddress->setText(ReceiptFormView::recordText(buyerDic_, "email"));
+        form_.phone->setFormattedText(ReceiptFormView::recordText(buyerDic_, "phone"));
+        form_.address->setText(ReceiptFormView::recordText(buyerDic_, "address"));
+        form_.city->setText(ReceiptFormView::recordText(buyerDic_, "city"));
+        form_.zipCode->setText(ReceiptFormView::recordText(buyerDic_, "zipCode"));
+        const QString document = ReceiptFormView::recordText(buyerDic_, "document");
         form_.personalId->setText(!document.isEmpty() ? document
                                                       : (byCard ? card->IdNumber() : QString()));
-        form_.state->setText(recordText(buyerDic_, "province"));
-        const QString imageUrl = recordText(buyerDic_, "buyerImageUrl");
+        form_.state->setText(ReceiptFormView::recordText(buyerDic_, "province"));
+        const QString imageUrl = ReceiptFormView::recordText(buyerDic_, "buyerImageUrl");
         form_.userPicture->setVisible(!imageUrl.isEmpty());
         if (!imageUrl.isEmpty()) {
             form_.userPictureButton->setIcon(QIcon());
             auto* downloader = new ImageDownloader(this);
             downloader->setUrlString(imageUrl);
-            downloader->setImageIndex(recordText(buyerDic_, "buyerId"));
+            downloader->setImageIndex(ReceiptFormView::recordText(buyerDic_, "buyerId"));
             downloader->setImageView(form_.userPicture);
             downloader->downloadTheImage();
         }
-        const QDate born =
-            QDate::fromString(recordText(buyerDic_, "birthdate"), QStringLiteral("yyyy-MM-dd"));
+        const QDate born = QDate::fromString(ReceiptFormView::recordText(buyerDic_, "birthdate"),
+                                             QStringLiteral("yyyy-MM-dd"));
         if (born.isValid()) {
             form_.datePicker->setDate(born);
             form_.birthdate->setText(born.toString(QStringLiteral("dd/MM/yyyy")));
@@ -308,7 +300,7 @@ void SendReceiptDataController::appeared() {
         form_.emailAddress->becomeFirstResponder();
     updateIcons();
     if (!Buyers::instance().countriesList().isEmpty())
-        selectDefaultCountry();
+        form_.selectDefaultCountry(buyerDic_);
     else
         requestCountries();
 }
@@ -505,86 +497,15 @@ void SendReceiptDataController::cancelTutorial() {
 // ---------------------------------------------------------------- countries and provinces
 
 int SendReceiptDataController::pickerViewNumberOfRowsInComponent(PickerView* picker, int) {
-    if (picker == form_.countryPicker)
-        return int(Buyers::instance().countriesList().size()) * kVirtualRowsPerEntry;
-    const auto& states = States::instance().statesList();
-    return states ? int(states->size()) * kVirtualRowsPerEntry : 0;
+    return form_.pickerRows(picker);
 }
 
 QString SendReceiptDataController::pickerViewTitleForRow(PickerView* picker, int row, int) {
-    if (picker == form_.countryPicker) {
-        const QVariantList countries = Buyers::instance().countriesList();
-        return countries.isEmpty()
-                   ? QString()
-                   : countries[row % countries.size()].toMap().value("countryName").toString();
-    }
-    const auto& states = States::instance().statesList();
-    return states && !states->isEmpty() ? states->at(row % states->size()) : QString();
+    return form_.pickerTitle(picker, row);
 }
 
 void SendReceiptDataController::pickerViewDidSelectRow(PickerView* picker, int row, int) {
-    if (picker == form_.countryPicker) {
-        const qsizetype n = Buyers::instance().countriesList().size();
-        if (n > 0)
-            selectCountryEntry(int(row % n), true);
-        return;
-    }
-    const auto& states = States::instance().statesList();
-    if (states && !states->isEmpty())
-        form_.state->setText(states->at(row % states->size()));
-}
-
-int SendReceiptDataController::selectedCountryIndex() const {
-    const qsizetype n = Buyers::instance().countriesList().size();
-    return n > 0 ? int(form_.countryPicker->selectedRowInComponent(0) % n) : -1;
-}
-
-void SendReceiptDataController::selectDefaultCountry() {
-    const QVariantList countries = Buyers::instance().countriesList();
-    if (countries.isEmpty())
-        return;
-    form_.countryPicker->reloadAllComponents();
-    int index = -1;
-    const QString recordCountry = recordText(buyerDic_, "countryId");
-    for (qsizetype i = 0; i < countries.size() && index < 0; ++i) {
-        const QVariantMap entry = countries[i].toMap();
-        if (!recordCountry.isEmpty()
-                ? entry.value("countryId").toInt() == recordCountry.toInt()
-                : entry.value("countryCode").toString() == User::instance().countryCode())
-            index = int(i);
-    }
-    selectCountryEntry(index < 0 ? 0 : index, false);
-}
-
-void SendReceiptDataController::selectCountryEntry(int index, bool byHand) {
-    const QVariantList countries = Buyers::instance().countriesList();
-    const QVariantMap entry = countries.value(index).toMap();
-    if (!byHand)
-        form_.countryPicker->selectRow(int(countries.size()) * 50 + index, 0, false);
-    form_.country->setText(entry.value("countryName").toString());
-    const QString code = entry.value("countryCode").toString();
-    form_.phone->setRegionCode(code.isEmpty() ? QStringLiteral("MX") : code);
-    States::instance().pickCountry(code);
-    if (!States::instance().statesList()) {
-        form_.state->setInputView(nullptr);
-        form_.state->setText(byHand ? QString() : recordText(buyerDic_, "province"));
-    } else {
-        form_.state->setInputView(form_.statePicker);
-        selectDefaultProvince();
-    }
-}
-
-void SendReceiptDataController::selectDefaultProvince() {
-    const auto& states = States::instance().statesList();
-    if (!states || states->isEmpty())
-        return;
-    const QString province = recordText(buyerDic_, "province");
-    int index = States::instance().defaultSelected();
-    if (!province.isEmpty())
-        index = std::max(0, int(states->indexOf(province)));
-    form_.statePicker->reloadAllComponents();
-    form_.statePicker->selectRow(int(states->size()) * 50 + index, 0, false);
-    form_.state->setText(states->value(index));
+    form_.pickerSelected(picker, row, buyerDic_);
 }
 
 // ---------------------------------------------------------------- picture
@@ -692,7 +613,7 @@ void SendReceiptDataController::sendReceipt() {
     const QString saleId = sale_ ? sale_->saleId() : QString();
     if (!form_.personalId->text().isEmpty())
         document = form_.personalId->text().remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    const int countryIndex = selectedCountryIndex();
+    const int countryIndex = form_.selectedCountryIndex();
     const QString countryId = countryIdAt(countryIndex);
     const QString address = QString(*email).replace(QLatin1Char(' '), QLatin1Char(','));
 
@@ -702,11 +623,11 @@ void SendReceiptDataController::sendReceipt() {
     if (receiptType_ == 1) {
         client->sendRechargeReceiptToEmail(address, rechargeId_, user.token());
     } else {
-        client->saveBuyerWithId(recordText(buyerDic_, "buyerId"), address, form_.firstName->text(),
-                                picture, form_.address->text(), form_.state->text(),
-                                form_.city->text(), form_.zipCode->text(), countryId, birthdate,
-                                form_.phone->phoneNumber(), document, documentType, saleId,
-                                user.userId(), user.token(), deleteImage);
+        client->saveBuyerWithId(ReceiptFormView::recordText(buyerDic_, "buyerId"), address,
+                                form_.firstName->text(), picture, form_.address->text(),
+                                form_.state->text(), form_.city->text(), form_.zipCode->text(),
+                                countryId, birthdate, form_.phone->phoneNumber(), document,
+                                documentType, saleId, user.userId(), user.token(), deleteImage);
     }
     if (tutorialStep_ == 4)
         tutorialNextStep();
@@ -739,15 +660,16 @@ bool SendReceiptDataController::apiDidFinishDownloadingWithDictionary(
         hideLoadingIndicatorAnimated(false);
         Buyers::instance().setCountriesList(answer->value(QStringLiteral("data")).toList());
         form_.countryPicker->reloadAllComponents();
-        selectDefaultCountry();
+        form_.selectDefaultCountry(buyerDic_);
         return true;
     }
     if (sale_)
         sale_->setReceiptSent(true);
     if (functionName == FunctionCode::SaveBuyer) {
-        const int countryIndex = selectedCountryIndex();
+        const int countryIndex = form_.selectedCountryIndex();
         QVariantMap record{
-            {"buyerId", answer->value(QStringLiteral("buyerId"), recordText(buyerDic_, "buyerId"))},
+            {"buyerId", answer->value(QStringLiteral("buyerId"),
+                                      ReceiptFormView::recordText(buyerDic_, "buyerId"))},
             {"fullName", form_.firstName->text()},
             {"email", form_.emailAddress->text()},
             {"phone", form_.phone->phoneNumber()},
@@ -760,7 +682,7 @@ bool SendReceiptDataController::apiDidFinishDownloadingWithDictionary(
         };
         QString imageUrl = answer->value(QStringLiteral("buyerImageUrl")).toString();
         if (imageUrl.isEmpty())
-            imageUrl = recordText(buyerDic_, "buyerImageUrl");
+            imageUrl = ReceiptFormView::recordText(buyerDic_, "buyerImageUrl");
         record.insert("buyerImageUrl", imageUrl);
         buyerDic_ = record;
     }

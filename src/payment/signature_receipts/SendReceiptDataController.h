@@ -138,15 +138,11 @@ private:
     void prefill();
     void updateIcons();
     void showInvalidEmailTip();
-    void selectDefaultCountry();
-    void selectCountryEntry(int index, bool byHand);
-    void selectDefaultProvince();
     void requestCountries();
     // The album at once without a camera, else the sheet of album, camera, delete and cancel.
     void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
     void showPicture(const QImage& scaled);
-    int selectedCountryIndex() const;
     void goToNextView();
     void pictureStepDone();
     void formScrolled();
