@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "ui_kit/PictureSourceSheet.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -125,29 +126,15 @@ void SignupStep1Controller::addPicture() {
 }
 
 void SignupStep1Controller::offerPicture(bool hasCamera) {
-    std::shared_ptr<ImageSource> source = Services::imageSource();
     QPointer<SignupStep1Controller> self(this);
-    auto chosen = [self](const QImage& image) {
-        if (self && !image.isNull())
-            self->pictureChosen(image);
-    };
-    if (!hasCamera) {
-        source->pickImage(view(), chosen);
+    SystemAlert* sheet = PictureSourceSheet::offer(this, Services::imageSource(), hasCamera,
+                                                   [self](const QImage& image) {
+                                                       if (self && !image.isNull())
+                                                           self->pictureChosen(image);
+                                                   });
+    if (!sheet)
         return;
-    }
-    auto* sheet = SystemAlert::alertControllerWithTitle(QString(), QString(),
-                                                        SystemAlert::Style::ActionSheet);
     sheet->setObjectName(QStringLiteral("cameraActionSheet"));
-    sheet->addAction(CatalogLook::text("GlobalTexts", "selectFromAlbum"),
-                     SystemAlertAction::Default, [self, source, chosen](SystemAlertAction*) {
-                         if (self)
-                             source->pickImage(self->view(), chosen);
-                     });
-    sheet->addAction(CatalogLook::text("GlobalTexts", "takePicture"), SystemAlertAction::Default,
-                     [self, source, chosen](SystemAlertAction*) {
-                         if (self)
-                             source->takePicture(self->view(), chosen);
-                     });
     sheet->addAction(CatalogLook::text("GlobalTexts", "cancel"), SystemAlertAction::Cancel);
     cameraActionSheet_ = sheet;
     presentViewController(sheet, true);

@@ -12,8 +12,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
-#include "ui_kit/ImageDownloader.h"
-#include "ui_kit/UIKitSupport.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
 
@@ -137,27 +135,7 @@ QWidget* AvailableCreditCardsController::tableViewCellForRowAtIndexPath(TableVie
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = rows().value(indexPath.row).toMap();
-    cell->resetLogo();
-    if (!InstitutionEntry::hasOwnLogo(entry)) {
-        cell->creditCardImage()->hide();
-        cell->genericBankImage()->show();
-        cell->loading()->stopAnimating();
-        cell->loading()->hide();
-    } else {
-        auto* downloader = new ImageDownloader(cell);
-        downloader->setImageView(cell->creditCardImage());
-        downloader->setUrlString(Values::fieldText(entry.value(QStringLiteral("imageUrl_iOS"))));
-        downloader->setImageIndex(Values::fieldText(entry.value(QStringLiteral("key"))));
-        downloader->setActivityView(cell->loading());
-        downloader->downloadTheImage();
-        cell->loading()->hide();
-        cell->creditCardImage()->show();
-        cell->genericBankImage()->hide();
-    }
-    QPalette palette = cell->creditCardTitle()->palette();
-    palette.setColor(QPalette::WindowText, UIKitSupport::mainColor());
-    cell->creditCardTitle()->setPalette(palette);
-    cell->creditCardTitle()->setText(InstitutionEntry::displayName(entry));
+    cell->showMethod(entry, InstitutionEntry::displayName(entry));
     QFont small = cell->creditCardDescription()->font();
     small.setPointSize(13);
     small.setWeight(QFont::Normal);

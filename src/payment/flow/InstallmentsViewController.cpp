@@ -6,9 +6,7 @@
 #include "payment/flow/InstallmentTableViewCell.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
-#include "platform/ui/View.h"
-
-#include <QVBoxLayout>
+#include "ui_kit/ScreenRoot.h"
 
 InstallmentsViewController::InstallmentsViewController(QObject* parent)
     : ViewController(parent) {}
@@ -25,12 +23,7 @@ void InstallmentsViewController::setupDataSourceFromArray(const QVariantList& op
 QWidget* InstallmentsViewController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("Installments"));
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    tableView_ = new TableView(root);
-    tableView_->setObjectName(QStringLiteral("tableView"));
-    column->addWidget(tableView_);
+    tableView_ = ScreenRoot::fullTable(root, Qt::white);
     return root;
 }
 

@@ -1,5 +1,7 @@
 #include "payment/flow/PaymentMethodCell.h"
 
+#include "payment/flow/InstitutionEntry.h"
+#include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
@@ -79,4 +81,32 @@ void PaymentMethodCell::resetLogo() {
          findChildren<ImageDownloader*>(QString(), Qt::FindDirectChildrenOnly))
         delete download;
     creditCardImage_->setImage(QImage());
+}
+
+void PaymentMethodCell::showLogo(const QVariantMap& entry) {
+    if (!InstitutionEntry::hasOwnLogo(entry)) {
+        creditCardImage_->hide();
+        genericBankImage_->show();
+        loading_->stopAnimating();
+        loading_->hide();
+        return;
+    }
+    auto* downloader = new ImageDownloader(this);
+    downloader->setImageView(creditCardImage_);
+    downloader->setUrlString(Values::fieldText(entry.value(QStringLiteral("imageUrl_iOS"))));
+    downloader->setImageIndex(Values::fieldText(entry.value(QStringLiteral("key"))));
+    downloader->setActivityView(loading_);
+    downloader->downloadTheImage();
+    loading_->hide();
+    creditCardImage_->show();
+    genericBankImage_->hide();
+}
+
+void PaymentMethodCell::showMethod(const QVariantMap& entry, const QString& title) {
+    resetLogo();
+    showLogo(entry);
+    QPalette palette = creditCardTitle_->palette();
+    palette.setColor(QPalette::WindowText, UIKitSupport::mainColor());
+    creditCardTitle_->setPalette(palette);
+    creditCardTitle_->setText(title);
 }

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 // One row of the payment-method list: the method's logo (or the generic bank picture) and its
@@ -27,6 +28,12 @@ public:
     // Empties the logo of the row the cell showed before and stops that row's download, so a
     // reused cell shows nothing of it.
     void resetLogo();
+    // Shows the entry's logo ("imageUrl_iOS", downloaded and kept under "key" while the spinner
+    // turns), or the generic bank picture when the entry has no logo of its own.
+    void showLogo(const QVariantMap& entry);
+    // Shows an entry of the list in place of the row shown before: its logo and its title in
+    // the theme colour.
+    void showMethod(const QVariantMap& entry, const QString& title);
 
 private:
     QPointer<ImageView> creditCardImage_;

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "ui_kit/Extensions/Resize.h"
+#include "ui_kit/PictureSourceSheet.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
@@ -611,30 +612,17 @@ void PaymentViewController::offerPicture(bool hasCamera) {
     if (!source)
         return;
     QPointer<PaymentViewController> self(this);
-    auto chosen = [self](const QImage& image) {
-        if (!self)
-            return;
-        if (image.isNull())
-            self->pickerClosed();
-        else
-            self->pictureChosen(image);
-    };
-    if (!hasCamera) {
-        source->pickImage(view(), chosen);
+    SystemAlert* sheet =
+        PictureSourceSheet::offer(this, source, hasCamera, [self](const QImage& image) {
+            if (!self)
+                return;
+            if (image.isNull())
+                self->pickerClosed();
+            else
+                self->pictureChosen(image);
+        });
+    if (!sheet)
         return;
-    }
-    auto* sheet = SystemAlert::alertControllerWithTitle(QString(), QString(),
-                                                        SystemAlert::Style::ActionSheet);
-    sheet->addAction(keypadText("GlobalTexts", "selectFromAlbum"), SystemAlertAction::Default,
-                     [self, source, chosen](SystemAlertAction*) {
-                         if (self)
-                             source->pickImage(self->view(), chosen);
-                     });
-    sheet->addAction(keypadText("GlobalTexts", "takePicture"), SystemAlertAction::Default,
-                     [self, source, chosen](SystemAlertAction*) {
-                         if (self)
-                             source->takePicture(self->view(), chosen);
-                     });
     sheet->addAction(keypadText("GlobalTexts", "cancel"), SystemAlertAction::Cancel,
                      [self](SystemAlertAction*) {
                          if (self && self->tutorialStep_ == 3)

@@ -12,66 +12,22 @@
 #include "model/values/Currency.h"
 #include "model/values/Limits.h"
 #include "model/values/Tax.h"
+#include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
-#include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/ImageDownloader.h"
-#include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
 #include "texts/Language.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
-
-// The whole percentage typed into a percent field: a deleted "%" sign takes the digit before
-// it along; more than two digits keep the first two, except 100 (and 1000, a digit typed after
-// 100, stays 100).
-int typedWholePercent(const QString& current) {
-    QString s = current;
-    s.remove(u'%');
-    if (!current.contains(u'%'))
-        s = current.left(current.size() - 1);
-    if (s.size() > 2 && s != QLatin1String("100"))
-        s = s == QLatin1String("1000") ? QStringLiteral("100") : s.left(2);
-    return s.isEmpty() ? 0 : s.toInt();
-}
-
-// Tells a header row when a press on its button ends off the button: no tap follows.
-class ReleaseOffButton : public QObject {
-public:
-    ReleaseOffButton(QPushButton* button, std::function<void()> released)
-        : QObject(button)
-        , released_(std::move(released)) {
-        button->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* button = static_cast<QPushButton*>(watched);
-            const auto* release = static_cast<QMouseEvent*>(event);
-            // The button got the press (releases go where the press went).
-            if (release->button() == Qt::LeftButton &&
-                !button->rect().contains(release->position().toPoint()))
-                released_();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> released_;
-};
 
 const QString kCash = QStringLiteral("CASH");
 const QString kPaymentButton = QStringLiteral("PAYMENT_BUTTON");
@@ -103,29 +59,6 @@ bool isNumber(const QVariant& value) {
     }
 }
 
-QWidget* row(QWidget* parent, const char* name) {
-    auto* view = new QWidget(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setFixedHeight(44);
-    return view;
-}
-
-QLabel* caption(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-void setFont(QWidget* widget, bool bold, const QColor& colour) {
-    QFont font(QStringLiteral("Helvetica Neue"), 17);
-    font.setWeight(bold ? QFont::Medium : QFont::Normal);
-    widget->setFont(font);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 PickPaymentMethodController::PickPaymentMethodController(QObject* parent)
@@ -137,15 +70,6 @@ QString PickPaymentMethodController::issuerImageFolderAddress() {
     return APIConfiguration::current()->baseURL() + QStringLiteral("/img-issuer/");
 }
 
-void PickPaymentMethodController::addDoneButton(QWidget* bar, QBoxLayout* layout, const char* name,
-                                                void (PickPaymentMethodController::*action)(),
-                                                Qt::Alignment alignment) {
-    auto* done = new QPushButton(QStringLiteral("OK"), bar);
-    done->setObjectName(QString::fromLatin1(name));
-    connect(done, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-    layout->addWidget(done, 0, alignment);
-}
-
 QWidget* PickPaymentMethodController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("PickPaymentMethod"));
@@ -153,116 +77,7 @@ QWidget* PickPaymentMethodController::loadView() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    header_ = new QWidget(root);
-    header_->setObjectName(QStringLiteral("headerView"));
-    header_->setAutoFillBackground(true);
-    QPalette grey = header_->palette();
-    grey.setColor(QPalette::Window, QColor::fromRgbF(0.96f, 0.96f, 0.96f));
-    header_->setPalette(grey);
-    auto* rows = new QVBoxLayout(header_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-
-    // A row, in layers: its highlight (alpha 0 at rest), caption on the left and value on the
-    // right, a separator along its bottom, and a transparent button over all of it.
-    struct Layers {
-        QPointer<QWidget>* background = nullptr;
-        const char* backgroundName = "";
-        QPointer<QWidget>* separator = nullptr;
-        const char* separatorName = "";
-        QPointer<QPushButton>* button = nullptr;
-        const char* buttonName = "";
-        void (PickPaymentMethodController::*open)() = nullptr;
-    };
-    auto makeRow = [&](const char* viewName, const char* labelName, QPointer<QLabel>& label,
-                       QWidget* value, const Layers& layers) {
-        QWidget* view = row(header_, viewName);
-        auto* stack = new QGridLayout(view);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(0);
-        if (layers.background) {
-            auto* background = new QWidget(view);
-            background->setObjectName(QString::fromLatin1(layers.backgroundName));
-            View::setBackgroundColor(background, Qt::black);
-            View::setAlpha(background, 0);
-            stack->addWidget(background, 0, 0);
-            *layers.background = background;
-        }
-        auto* content = new QWidget(view);
-        auto* line = new QHBoxLayout(content);
-        line->setContentsMargins(15, 0, 15, 0);
-        label = caption(content, labelName);
-        line->addWidget(label, 1);
-        value->setParent(content);
-        line->addWidget(value);
-        stack->addWidget(content, 0, 0);
-        if (layers.separator) {
-            auto* separator = new QWidget(view);
-            separator->setObjectName(QString::fromLatin1(layers.separatorName));
-            separator->setFixedHeight(1);
-            View::setBackgroundColor(separator, VersionDispatch::veryLightGray());
-            stack->addWidget(separator, 0, 0, Qt::AlignBottom);
-            *layers.separator = separator;
-        }
-        if (layers.button) {
-            auto* button = new QPushButton(view);
-            button->setObjectName(QString::fromLatin1(layers.buttonName));
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-            button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-            // The field being edited keeps the keyboard when another row is touched.
-            button->setFocusPolicy(Qt::NoFocus);
-            stack->addWidget(button, 0, 0);
-            button->raise();
-            // A press highlights the row; a tap opens it (highlighted while it is edited); a
-            // press released off the row lets it go.
-            connect(button, &QPushButton::pressed, this,
-                    [this, button] { headerCellTouch(button); });
-            new ReleaseOffButton(button, [this, button] { headerCellUntouch(button); });
-            connect(button, &QPushButton::clicked, this,
-                    [this, open = layers.open] { (this->*open)(); });
-            *layers.button = button;
-        }
-        rows->addWidget(view);
-        return view;
-    };
-    auto field = [](const char* name) {
-        auto* f = new TextField();
-        f->setObjectName(QString::fromLatin1(name));
-        f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        f->setFrame(false);
-        f->setKeyboardType(TextField::KeyboardType::NumberPad);
-        f->setEnabled(false);
-        f->setMinimumWidth(140);
-        return f;
-    };
-    discount_ = field("discount");
-    tax_ = field("tax");
-    tip_ = field("tip");
-    totalNoTax_ = caption(nullptr, "totalNoTax");
-    discountView_ =
-        makeRow("discountView", "discountLabel", discountLabel_, discount_,
-                {&discountViewBackground_, "discountViewBackground", &discountLine_, "discountLine",
-                 &discountButton_, "discountButton", &PickPaymentMethodController::makeDiscount});
-    totalNoTaxView_ = makeRow("totalNoTaxView", "totalNoTaxLabel", totalNoTaxLabel_, totalNoTax_,
-                              {nullptr, "", &totalNoTaxLine_, "totalNoTaxLine"});
-    taxView_ = makeRow("taxView", "taxLabel", taxLabel_, tax_,
-                       {&taxViewBackground_, "taxViewBackground", &taxLine_, "taxLine", &taxButton_,
-                        "taxButton", &PickPaymentMethodController::addTaxes});
-    tipView_ = makeRow("tipView", "tipLabel", tipLabel_, tip_,
-                       {&tipViewBackground_, "tipViewBackground", &tipLine_, "tipLine", &tipButton_,
-                        "tipButton", &PickPaymentMethodController::addTip});
-
-    auto* totals = new QWidget();
-    auto* totalsLine = new QHBoxLayout(totals);
-    totalsLine->setContentsMargins(0, 0, 0, 0);
-    oldTotal_ = caption(totals, "oldTotal");
-    total_ = caption(totals, "total");
-    totalsLine->addWidget(oldTotal_);
-    totalsLine->addWidget(total_);
-    totalView_ = makeRow("totalView", "totalLabel", totalLabel_, totals,
-                         {&totalViewBackground_, "totalViewBackground"});
-    column->addWidget(header_);
+    header_.buildRows(root, column, this);
 
     table_ = new TableView(root);
     table_->setObjectName(QStringLiteral("paymentMethodsTable"));
@@ -272,70 +87,14 @@ QWidget* PickPaymentMethodController::loadView() {
     table_->setDelegate(this);
     column->addWidget(table_, 1);
 
-    // The number bar of the discount and tax fields: percentage / amount and "OK".
-    numberToolbar_ = new QWidget(root);
-    numberToolbar_->setObjectName(QStringLiteral("numberToolbar"));
-    auto* bar = new QHBoxLayout(numberToolbar_);
-    percentageSegment_ = new QPushButton(numberToolbar_);
-    percentageSegment_->setObjectName(QStringLiteral("percentageSegment"));
-    amountSegment_ = new QPushButton(numberToolbar_);
-    amountSegment_->setObjectName(QStringLiteral("amountSegment"));
-    for (QPushButton* b : {percentageSegment_.data(), amountSegment_.data()}) {
-        b->setCheckable(true);
-        bar->addWidget(b);
-    }
-    connect(percentageSegment_, &QPushButton::clicked, this, [this] { changeNumberType(0); });
-    connect(amountSegment_, &QPushButton::clicked, this, [this] { changeNumberType(1); });
-    bar->addStretch(1);
-    addDoneButton(numberToolbar_, bar, "doneWithNumericTextField",
-                  &PickPaymentMethodController::doneWithNumericTextField);
-    numberToolbar_->hide();
-    column->addWidget(numberToolbar_);
-
-    // The tip bar: three fixed tips and "OK".
-    tipToolBar_ = new QWidget(root);
-    tipToolBar_->setObjectName(QStringLiteral("tipToolBar"));
-    auto* tipBar = new QHBoxLayout(tipToolBar_);
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(tipToolBar_);
-        b->setObjectName(QStringLiteral("fixedTipButton%1").arg(i));
-        connect(b, &QPushButton::clicked, this, [this, b] { fixedTipButtonTapped(b); });
-        fixedTipButtons_ << b;
-        tipBar->addWidget(b);
-    }
-    addDoneButton(tipToolBar_, tipBar, "doneTipBarButton",
-                  &PickPaymentMethodController::tipDoneBarButtonTapped);
-    tipToolBar_->hide();
-    column->addWidget(tipToolBar_);
-
-    // The discount wheel with its bar, shown when the discount row opens.
-    discountPickerView_ = new QWidget(root);
-    discountPickerView_->setObjectName(QStringLiteral("discountPickerView"));
-    auto* pickerColumn = new QVBoxLayout(discountPickerView_);
-    pickerColumn->setContentsMargins(0, 0, 0, 0);
-    addDoneButton(discountPickerView_, pickerColumn, "doneWithDiscountPicker",
-                  &PickPaymentMethodController::doneWithDiscountPicker, Qt::AlignRight);
-    discountPicker_ = new PickerView(discountPickerView_);
-    discountPicker_->setObjectName(QStringLiteral("discountPicker"));
-    discountPicker_->setFixedHeight(216);
-    discountPicker_->setDataSource(this);
-    discountPicker_->setDelegate(this);
-    pickerColumn->addWidget(discountPicker_);
-    discountPickerView_->hide();
-    column->addWidget(discountPickerView_);
-
-    for (TextField* f : {discount_.data(), tax_.data(), tip_.data()})
-        f->setDelegate(this);
-    connect(discount_, &TextField::editingChanged, this, [this] { setDiscountFormat(); });
-    connect(tip_, &TextField::editingChanged, this, [this] { setTipFormat(); });
-    connect(tax_, &TextField::editingChanged, this, [this] { setTaxFormat(); });
+    header_.buildBars(root, column, this);
     return root;
 }
 
 void PickPaymentMethodController::viewDidLoad() {
     ViewController::viewDidLoad();
     AvailableCreditCards::instance().setList(std::nullopt);
-    tip_->setText(Amount::initWithDouble(0)->getAmount());
+    header_.tip->setText(Amount::initWithDouble(0)->getAmount());
 
     sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
     const AccountSettings& settings = AccountSettings::instance();
@@ -348,24 +107,24 @@ void PickPaymentMethodController::viewDidLoad() {
         for (int i = 0; i < std::min<qsizetype>(3, fractions.size()); ++i)
             discountsArray_ << fractions.at(i).toDouble();
         discountsArray_ << text("ReadCard", "customize");
-        discountPicker_->reloadAllComponents();
+        header_.discountPicker->reloadAllComponents();
         const int preset = settings.defaultDiscountIndex();
         if (preset >= 0 && preset + 1 < discountsArray_.size() - 1) {
             const double fraction = discountsArray_.at(preset + 1).toDouble();
-            discount_->setText(percentText(fraction));
-            discountPicker_->selectRow(zeroDiscountRow() + preset + 1, 0, false);
+            header_.discount->setText(PaymentHeaderView::percentText(fraction));
+            header_.discountPicker->selectRow(zeroDiscountRow() + preset + 1, 0, false);
             sale_->setDiscountPercentage(double(float(fraction)));
         } else {
-            discount_->setText(QStringLiteral("0%"));
-            discountPicker_->selectRow(zeroDiscountRow(), 0, false);
+            header_.discount->setText(QStringLiteral("0%"));
+            header_.discountPicker->selectRow(zeroDiscountRow(), 0, false);
             sale_->setDiscountPercentage(0);
         }
     } else {
-        discountView_->hide();
+        header_.discountView->hide();
     }
-    tipView_->hide();
-    taxView_->hide();
-    totalNoTaxView_->hide();
+    header_.tipView->hide();
+    header_.taxView->hide();
+    header_.totalNoTaxView->hide();
     stackHeaderRows();
 
     const User& user = User::instance();
@@ -401,37 +160,32 @@ void PickPaymentMethodController::viewDidLoad() {
 }
 
 void PickPaymentMethodController::stackHeaderRows() {
-    int visible = 0;
-    for (QWidget* r :
-         {discountView_.data(), totalNoTaxView_.data(), taxView_.data(), tipView_.data()})
-        if (!r->isHidden())
-            ++visible;
-    // A total row alone is no header at all.
-    header_->setVisible(visible > 0);
+    header_.stackRows();
 }
 
 void PickPaymentMethodController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     setLocalization();
     setViewStyle();
-    percentageSegment_->setText(text("PickPaymentMethod", "percentage"));
-    amountSegment_->setText(text("PickPaymentMethod", "amount"));
-    View::setAlpha(discountViewBackground_, 0);
-    View::setAlpha(totalViewBackground_, 0);
+    header_.percentageSegment->setText(text("PickPaymentMethod", "percentage"));
+    header_.amountSegment->setText(text("PickPaymentMethod", "amount"));
+    View::setAlpha(header_.discountViewBackground, 0);
+    View::setAlpha(header_.totalViewBackground, 0);
     table_->reloadData();
     sale_->recalculateTotalAmount();
-    total_->setText(sale_->total()->getAmount());
+    header_.total->setText(sale_->total()->getAmount());
     const double sub = subtotal();
     const double fixed = sale_->discountAmount() ? sale_->discountAmount()->doubleValue() : 0;
     const double noTax = sub - (fixed + sub * sale_->discountPercentage());
-    totalNoTax_->setText(Amount::initWithDouble(noTax)->getAmount());
+    header_.totalNoTax->setText(Amount::initWithDouble(noTax)->getAmount());
     if (sale_->total()->doubleValue() != noTax)
-        tax_->setText(Amount::initWithDouble(sale_->total()->doubleValue() - noTax)->getAmount());
-    oldTotal_->setText(sale_->subtotal()->getAmount());
+        header_.tax->setText(
+            Amount::initWithDouble(sale_->total()->doubleValue() - noTax)->getAmount());
+    header_.oldTotal->setText(sale_->subtotal()->getAmount());
     const bool discounted =
         (sale_->discountAmount() && sale_->discountAmount()->doubleValue() > 0) ||
         sale_->discountPercentage() > 0;
-    oldTotal_->setVisible(discounted);
+    header_.oldTotal->setVisible(discounted);
 }
 
 void PickPaymentMethodController::viewWillDisappear(bool animated) {
@@ -445,29 +199,11 @@ void PickPaymentMethodController::setLocalization() {
     if (navigationItem()->title().isEmpty())
         navigationItem()->setTitle(text("PickPaymentMethod", "paymentMethod"));
     navigationItem()->setBackBarButtonTitle(text("GlobalTexts", "back"));
-    totalLabel_->setText(text("PickPaymentMethod", "total"));
-    discountLabel_->setText(text("GlobalTexts", "discount"));
-    tipLabel_->setText(text("PickPaymentMethod", "tip"));
-    taxLabel_->setText(text("PickPaymentMethod", "taxes"));
-    totalNoTaxLabel_->setText(text("PickPaymentMethod", "totalNoTaxes"));
+    header_.setCaptions();
 }
 
 void PickPaymentMethodController::setViewStyle() {
-    const QColor theme = UIKitSupport::mainColor();
-    const QColor black = VersionDispatch::blackTextColor();
-    const bool fixedTax = AccountSettings::instance().taxMode() == QLatin1String("FIXED");
-    setFont(totalNoTaxLabel_, false, black);
-    setFont(totalNoTax_, false, black);
-    setFont(taxLabel_, !fixedTax, fixedTax ? black : theme);
-    setFont(tax_, !fixedTax, fixedTax ? black : theme);
-    for (QWidget* w :
-         {static_cast<QWidget*>(discountLabel_.data()), static_cast<QWidget*>(discount_.data()),
-          static_cast<QWidget*>(tipLabel_.data()), static_cast<QWidget*>(tip_.data())})
-        setFont(w, true, theme);
-    setFont(totalLabel_, true, black);
-    setFont(total_, true, black);
-    setFont(oldTotal_, false, black);
-    taxButton_->setEnabled(!fixedTax);
+    header_.setStyle(AccountSettings::instance().taxMode() == QLatin1String("FIXED"));
 }
 
 // ---------------------------------------------------------------- list
@@ -485,31 +221,10 @@ QWidget* PickPaymentMethodController::tableViewCellForRowAtIndexPath(TableView* 
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = paymentMethods_.value(indexPath.row).toMap();
-    cell->resetLogo();
-    QPalette palette = cell->creditCardTitle()->palette();
-    palette.setColor(QPalette::WindowText, UIKitSupport::mainColor());
-    cell->creditCardTitle()->setPalette(palette);
-
-    const std::optional<QString> logo = stringOf(entry, QStringLiteral("imageUrl_iOS"));
     const QString type = stringOf(entry, QStringLiteral("type")).value_or(QString());
-    if (logo && (logo->isEmpty() || *logo == issuerImageFolderAddress())) {
-        cell->creditCardImage()->hide();
-        cell->genericBankImage()->show();
-        cell->loading()->stopAnimating();
-        cell->loading()->hide();
-    } else {
-        auto* downloader = new ImageDownloader(cell);
-        downloader->setImageView(cell->creditCardImage());
-        downloader->setUrlString(logo.value_or(QString()));
-        downloader->setImageIndex(stringOf(entry, QStringLiteral("key")).value_or(QString()));
-        downloader->setActivityView(cell->loading());
-        downloader->downloadTheImage();
-        cell->loading()->hide();
-        cell->creditCardImage()->show();
-        cell->genericBankImage()->hide();
-    }
     const std::optional<QString> name = stringOf(entry, QStringLiteral("name"));
-    cell->creditCardTitle()->setText(
+    cell->showMethod(
+        entry,
         name ? *name : Language::textForFile(QStringLiteral("PickPaymentMethod"), type.toLower()));
     cell->creditCardDescription()->setText(QString());
     cell->creditCardDescription()->hide();
@@ -517,8 +232,9 @@ QWidget* PickPaymentMethodController::tableViewCellForRowAtIndexPath(TableView* 
 }
 
 bool PickPaymentMethodController::isEditingHeader() const {
-    return (tax_ && tax_->isFirstResponder()) || (tip_ && tip_->isFirstResponder()) ||
-           (discount_ && discount_->isFirstResponder());
+    return (header_.tax && header_.tax->isFirstResponder()) ||
+           (header_.tip && header_.tip->isFirstResponder()) ||
+           (header_.discount && header_.discount->isFirstResponder());
 }
 
 void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* table,
@@ -724,20 +440,6 @@ QString PickPaymentMethodController::symbol() const {
     return Currency::instance()->format();
 }
 
-QString PickPaymentMethodController::percentText(double fraction) const {
-    return QStringLiteral("%1%").arg(qRound64(fraction * 100));
-}
-
-QString PickPaymentMethodController::taxText(double fraction) const {
-    return QString::asprintf("%.2f%%", fraction * 100);
-}
-
-double PickPaymentMethodController::percentValue(const QString& text) {
-    QString digits = text;
-    digits.remove(u'%').remove(u',');
-    return digits.trimmed().toDouble() / 100;
-}
-
 int PickPaymentMethodController::pickerViewNumberOfRowsInComponent(PickerView*, int) {
     return int(discountsArray_.size()) * kDiscountRepeats;
 }
@@ -749,7 +451,7 @@ QString PickPaymentMethodController::pickerViewTitleForRow(PickerView*, int row,
     if (choice.typeId() == QMetaType::QString)
         return choice.toString();
     if (isNumber(choice))
-        return percentText(choice.toDouble());
+        return PaymentHeaderView::percentText(choice.toDouble());
     return {};
 }
 
@@ -761,108 +463,92 @@ double PickPaymentMethodController::stringAmountToFloat(const QString& text,
 }
 
 void PickPaymentMethodController::makeDiscount() {
-    if (!tipView_->isHidden())
-        headerCellUntouch(tipButton_);
-    if (!taxView_->isHidden())
-        headerCellUntouch(taxButton_);
-    if (discount_->isEnabled()) {
-        discount_->becomeFirstResponder();
-        numberToolbar_->show();
+    if (!header_.tipView->isHidden())
+        headerCellUntouch(header_.tipButton);
+    if (!header_.taxView->isHidden())
+        headerCellUntouch(header_.taxButton);
+    if (header_.discount->isEnabled()) {
+        header_.discount->becomeFirstResponder();
+        header_.numberToolbar->show();
         return;
     }
-    discountPickerView_->show();
+    header_.discountPickerView->show();
 }
 
 void PickPaymentMethodController::addTip() {
-    if (!taxView_->isHidden())
-        headerCellUntouch(taxButton_);
-    if (!discountView_->isHidden())
-        headerCellUntouch(discountButton_);
-    segment_ = tip_->text().endsWith(u'%') ? 0 : 1;
-    tip_->setEnabled(true);
-    tip_->becomeFirstResponder();
-    tipToolBar_->show();
+    if (!header_.taxView->isHidden())
+        headerCellUntouch(header_.taxButton);
+    if (!header_.discountView->isHidden())
+        headerCellUntouch(header_.discountButton);
+    segment_ = header_.tip->text().endsWith(u'%') ? 0 : 1;
+    header_.tip->setEnabled(true);
+    header_.tip->becomeFirstResponder();
+    header_.tipToolBar->show();
 }
 
 void PickPaymentMethodController::addTaxes() {
-    if (!tipView_->isHidden())
-        headerCellUntouch(tipButton_);
-    if (!discountView_->isHidden())
-        headerCellUntouch(discountButton_);
-    segment_ = tax_->text().endsWith(u'%') ? 0 : 1;
-    tax_->setEnabled(true);
-    tax_->becomeFirstResponder();
-    numberToolbar_->show();
+    if (!header_.tipView->isHidden())
+        headerCellUntouch(header_.tipButton);
+    if (!header_.discountView->isHidden())
+        headerCellUntouch(header_.discountButton);
+    segment_ = header_.tax->text().endsWith(u'%') ? 0 : 1;
+    header_.tax->setEnabled(true);
+    header_.tax->becomeFirstResponder();
+    header_.numberToolbar->show();
 }
 
 void PickPaymentMethodController::headerCellTouch(QObject* sender) {
-    highlightHeaderRow(sender, true);
+    header_.highlightRow(sender, true);
 }
 
 void PickPaymentMethodController::headerCellUntouch(QObject* sender) {
-    highlightHeaderRow(sender, false);
-}
-
-void PickPaymentMethodController::highlightHeaderRow(QObject* sender, bool highlighted) {
-    constexpr int kHighlightMs = 100;
-    const double background = highlighted ? 0.05 : 0;
-    const double line = highlighted ? 0 : 1;
-    auto* widget = qobject_cast<QWidget*>(sender);
-    QWidget* rowView = widget ? widget->parentWidget() : nullptr;
-    if (rowView && rowView == discountView_) {
-        View::animateAlpha(discountViewBackground_, background, kHighlightMs);
-        View::animateAlpha(discountLine_, line, kHighlightMs);
-    } else if (rowView && rowView == taxView_) {
-        View::animateAlpha(taxViewBackground_, background, kHighlightMs);
-        View::animateAlpha(taxLine_, line, kHighlightMs);
-        View::animateAlpha(totalNoTaxLine_, line, kHighlightMs);
-    } else {
-        View::animateAlpha(tipViewBackground_, background, kHighlightMs);
-        View::animateAlpha(tipLine_, line, kHighlightMs);
-        // The line above the tip row is the one of the row shown above it.
-        if (!taxView_->isHidden())
-            View::animateAlpha(taxLine_, line, kHighlightMs);
-        else if (!discountView_->isHidden())
-            View::animateAlpha(discountLine_, line, kHighlightMs);
-    }
+    header_.highlightRow(sender, false);
 }
 
 void PickPaymentMethodController::changeNumberType(int segment) {
     segment_ = segment;
-    percentageSegment_->setChecked(segment == 0);
-    amountSegment_->setChecked(segment == 1);
+    header_.percentageSegment->setChecked(segment == 0);
+    header_.amountSegment->setChecked(segment == 1);
     const double sub = subtotal();
     const double total = sale_->total()->doubleValue();
     if (segment == 1) {
-        if (discount_->isFirstResponder()) {
-            const int n = int(std::lround(float(percentValue(discount_->text()) * sub)));
-            discount_->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
-        } else if (tax_->isFirstResponder()) {
-            tax_->setText(Amount::initWithDouble(double(float(percentValue(tax_->text()) * sub)))
-                              ->getAmountwithCurrencyFormat(symbol()));
-        } else if (tip_->isFirstResponder()) {
-            tip_->setText(Amount::initWithDouble(percentValue(tip_->text()) * total)
-                              ->getAmountwithCurrencyFormat(symbol()));
+        if (header_.discount->isFirstResponder()) {
+            const int n = int(std::lround(
+                float(PaymentHeaderView::percentValue(header_.discount->text()) * sub)));
+            header_.discount->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
+        } else if (header_.tax->isFirstResponder()) {
+            header_.tax->setText(
+                Amount::initWithDouble(
+                    double(float(PaymentHeaderView::percentValue(header_.tax->text()) * sub)))
+                    ->getAmountwithCurrencyFormat(symbol()));
+        } else if (header_.tip->isFirstResponder()) {
+            header_.tip->setText(
+                Amount::initWithDouble(PaymentHeaderView::percentValue(header_.tip->text()) * total)
+                    ->getAmountwithCurrencyFormat(symbol()));
         }
         return;
     }
     // A zero base gives 0%, not a division by zero.
     auto ratio = [](double part, double whole) { return whole > 0 ? part / whole : 0.0; };
-    if (discount_->isFirstResponder()) {
-        QString digits = discount_->text();
+    if (header_.discount->isFirstResponder()) {
+        QString digits = header_.discount->text();
         digits.remove(symbol());
-        discount_->setText(percentText(ratio(digits.trimmed().toInt(), sub)));
-    } else if (tax_->isFirstResponder()) {
-        tax_->setText(taxText(ratio(stringAmountToFloat(tax_->text(), true), sub)));
-    } else if (tip_->isFirstResponder()) {
-        tip_->setText(percentText(ratio(stringAmountToFloat(tip_->text(), true), total)));
+        header_.discount->setText(
+            PaymentHeaderView::percentText(ratio(digits.trimmed().toInt(), sub)));
+    } else if (header_.tax->isFirstResponder()) {
+        header_.tax->setText(
+            PaymentHeaderView::taxText(ratio(stringAmountToFloat(header_.tax->text(), true), sub)));
+    } else if (header_.tip->isFirstResponder()) {
+        header_.tip->setText(PaymentHeaderView::percentText(
+            ratio(stringAmountToFloat(header_.tip->text(), true), total)));
     }
 }
 
 void PickPaymentMethodController::setDiscountFormat() {
-    const QString current = discount_->text();
+    const QString current = header_.discount->text();
     if (segment_ == 0) {
-        discount_->setText(QStringLiteral("%1%").arg(typedWholePercent(current)));
+        header_.discount->setText(
+            QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current)));
         return;
     }
     QString digits = current;
@@ -872,28 +558,28 @@ void PickPaymentMethodController::setDiscountFormat() {
     const double sub = subtotal();
     if (double(n) > sub)
         n = qint64(std::floor(std::max(0.0, sub)));
-    discount_->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
+    header_.discount->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
 }
 
 void PickPaymentMethodController::setTipFormat() {
-    const QString current = tip_->text();
+    const QString current = header_.tip->text();
     if (segment_ == 0) {
-        int percent = typedWholePercent(current);
+        int percent = PaymentHeaderView::typedWholePercent(current);
         // The maximum holds for both forms once one is set.
         if (maxTip_ > 0 && percent > maxTip_)
             percent = int(std::floor(maxTip_));
-        tip_->setText(QStringLiteral("%1%").arg(percent));
+        header_.tip->setText(QStringLiteral("%1%").arg(percent));
         return;
     }
     double a = double(float(stringAmountToFloat(current, true)));
     const double max = maxTip_ / 100 * subtotal();
     if (a > max)
         a = max;
-    tip_->setText(Amount::initWithDouble(a)->getAmountwithCurrencyFormat(symbol()));
+    header_.tip->setText(Amount::initWithDouble(a)->getAmountwithCurrencyFormat(symbol()));
 }
 
 void PickPaymentMethodController::setTaxFormat() {
-    const QString current = tax_->text();
+    const QString current = header_.tax->text();
     if (segment_ == 0) {
         QString t = current;
         if (!current.contains(u'%'))
@@ -902,48 +588,48 @@ void PickPaymentMethodController::setTaxFormat() {
             t.remove(u'%');
         const float v = float(stringAmountToFloat(t, false) / 100);
         if (v <= 1) {
-            tax_->setText(taxText(double(v)));
-            oldTax_ = tax_->text();
+            header_.tax->setText(PaymentHeaderView::taxText(double(v)));
+            oldTax_ = header_.tax->text();
         } else {
-            tax_->setText(oldTax_);
+            header_.tax->setText(oldTax_);
         }
         return;
     }
     QString t = current;
     t.remove(u'%');
-    tax_->setText(Amount::initWithDouble(stringAmountToFloat(t, true))
-                      ->getAmountwithCurrencyFormat(symbol()));
+    header_.tax->setText(Amount::initWithDouble(stringAmountToFloat(t, true))
+                             ->getAmountwithCurrencyFormat(symbol()));
 }
 
 void PickPaymentMethodController::doneWithNumericTextField() {
     checkNumericTextFields();
-    discount_->resignFirstResponder();
-    headerCellUntouch(discountButton_);
-    tip_->resignFirstResponder();
-    headerCellUntouch(tipButton_);
-    tip_->setEnabled(false);
-    tax_->resignFirstResponder();
-    headerCellUntouch(taxButton_);
-    tax_->setEnabled(false);
-    numberToolbar_->hide();
-    tipToolBar_->hide();
+    header_.discount->resignFirstResponder();
+    headerCellUntouch(header_.discountButton);
+    header_.tip->resignFirstResponder();
+    headerCellUntouch(header_.tipButton);
+    header_.tip->setEnabled(false);
+    header_.tax->resignFirstResponder();
+    headerCellUntouch(header_.taxButton);
+    header_.tax->setEnabled(false);
+    header_.numberToolbar->hide();
+    header_.tipToolBar->hide();
 }
 
 void PickPaymentMethodController::reopenTaxRow() {
-    headerCellTouch(taxButton_);
-    tax_->setEnabled(true);
-    tax_->becomeFirstResponder();
-    numberToolbar_->show();
+    headerCellTouch(header_.taxButton);
+    header_.tax->setEnabled(true);
+    header_.tax->becomeFirstResponder();
+    header_.numberToolbar->show();
 }
 
 void PickPaymentMethodController::checkNumericTextFields() {
     Sale& sale = *sale_;
     const double sub = subtotal();
-    if (!discountView_->isHidden() && discount_->isFirstResponder()) {
-        const QString t = discount_->text();
+    if (!header_.discountView->isHidden() && header_.discount->isFirstResponder()) {
+        const QString t = header_.discount->text();
         if (t.endsWith(u'%')) {
             sale.setDiscountAmount(nullptr);
-            sale.setDiscountPercentage(percentValue(t));
+            sale.setDiscountPercentage(PaymentHeaderView::percentValue(t));
         } else {
             QString digits = t;
             digits.remove(symbol());
@@ -952,16 +638,16 @@ void PickPaymentMethodController::checkNumericTextFields() {
         }
         const double fixed = sale.discountAmount() ? sale.discountAmount()->doubleValue() : 0;
         if (fixed == 0 && sale.discountPercentage() == 0) {
-            discount_->setEnabled(false);
-            discountPicker_->selectRow(zeroDiscountRow(), 0, false);
+            header_.discount->setEnabled(false);
+            header_.discountPicker->selectRow(zeroDiscountRow(), 0, false);
         }
     }
-    if (!taxView_->isHidden() && tax_->isFirstResponder()) {
-        const QString t = tax_->text();
+    if (!header_.taxView->isHidden() && header_.tax->isFirstResponder()) {
+        const QString t = header_.tax->text();
         float rate = 0;
         float amount = 0;
         if (t.endsWith(u'%')) {
-            rate = float(percentValue(t));
+            rate = float(PaymentHeaderView::percentValue(t));
             amount = float(rate * sub);
         } else {
             amount = float(stringAmountToFloat(t, true));
@@ -989,12 +675,12 @@ void PickPaymentMethodController::checkNumericTextFields() {
                 Tax::initWithAmount(double(amount), Limits::init(), std::nullopt, QString()));
         }
     }
-    if (!tipView_->isHidden() && tip_->isFirstResponder()) {
-        const QString t = tip_->text();
+    if (!header_.tipView->isHidden() && header_.tip->isFirstResponder()) {
+        const QString t = header_.tip->text();
         bool refused = false;
         if (t.endsWith(u'%')) {
             sale.setTipAmount(Amount::initWithDouble(0));
-            const double p = percentValue(t);
+            const double p = PaymentHeaderView::percentValue(t);
             if (p > 1.0 || (maxTip_ > 0 && p * 100 > maxTip_ + 1e-9))
                 refused = true;
             else
@@ -1012,7 +698,7 @@ void PickPaymentMethodController::checkNumericTextFields() {
             QPointer<PickPaymentMethodController> self(this);
             showMessage(text("PickPaymentMethod", "tipNotAllowed"), QStringLiteral("OK"), [self] {
                 if (self)
-                    self->tip_->setText(Amount::initWithDouble(0)->getAmount());
+                    self->header_.tip->setText(Amount::initWithDouble(0)->getAmount());
             });
         }
     }
@@ -1023,18 +709,19 @@ void PickPaymentMethodController::doneWithDiscountPicker() {
     const int count = int(discountsArray_.size());
     if (count == 0)
         return;
-    const int c = discountPicker_->selectedRowInComponent(0) % count;
+    const int c = header_.discountPicker->selectedRowInComponent(0) % count;
     if (c == count - 1) {
         segment_ = 0;
-        percentageSegment_->setChecked(true);
-        amountSegment_->setChecked(false);
-        discount_->setEnabled(true);
-        discount_->becomeFirstResponder();
-        numberToolbar_->show();
+        header_.percentageSegment->setChecked(true);
+        header_.amountSegment->setChecked(false);
+        header_.discount->setEnabled(true);
+        header_.discount->becomeFirstResponder();
+        header_.numberToolbar->show();
     } else {
         headerCellUntouch(nullptr);
         const double fraction = c == 0 ? 0.0 : double(discountsArray_.at(c).toFloat());
-        discount_->setText(c == 0 ? QStringLiteral("0%") : percentText(fraction));
+        header_.discount->setText(c == 0 ? QStringLiteral("0%")
+                                         : PaymentHeaderView::percentText(fraction));
         sale_->setDiscountPercentage(fraction);
         updateFinalAmount(sale_->total()->getAmount());
         const auto card = sale_->creditCard();
@@ -1043,22 +730,11 @@ void PickPaymentMethodController::doneWithDiscountPicker() {
                 float(sale_->total()->doubleValue() * (1 - double(card->discount())) *
                       (1 + double(card->interest())) / card->installments()));
     }
-    discountPickerView_->hide();
+    header_.discountPickerView->hide();
 }
 
 void PickPaymentMethodController::configureFixedTipButtons() {
-    const QVariantList tips = AccountSettings::instance().tipsList();
-    for (int i = 0; i < fixedTipButtons_.size(); ++i) {
-        int v = int(maxTip_ / 3 * (i + 1));
-        if (v % 5 != 0)
-            v = v - v % 5 + 5;
-        // The settings may give tips as fractions (0.15) or as percentages (15).
-        if (i < tips.size()) {
-            const double entry = tips.at(i).toDouble();
-            v = entry > 0 && entry <= 1 ? int(std::lround(entry * 100)) : int(entry);
-        }
-        fixedTipButtons_.at(i)->setText(QStringLiteral("%1%").arg(v));
-    }
+    header_.configureFixedTipButtons(maxTip_);
 }
 
 void PickPaymentMethodController::fixedTipButtonTapped(QPushButton* button) {
@@ -1066,7 +742,7 @@ void PickPaymentMethodController::fixedTipButtonTapped(QPushButton* button) {
     title.remove(u'%');
     const double p = title.toDouble() / 100;
     const double a = p * subtotal();
-    tip_->setText(Amount::initWithDouble(a)->getAmount());
+    header_.tip->setText(Amount::initWithDouble(a)->getAmount());
     segment_ = 1;
     setTipFormat();
     sale_->setTipAmount(Amount::initWithDouble(a));
@@ -1074,7 +750,7 @@ void PickPaymentMethodController::fixedTipButtonTapped(QPushButton* button) {
 }
 
 void PickPaymentMethodController::tipDoneBarButtonTapped() {
-    const QString t = tip_->text();
+    const QString t = header_.tip->text();
     doneWithNumericTextField();
     if (!t.endsWith(u'%'))
         sale_->setTipAmount(Amount::initWithDouble(stringAmountToFloat(t, true)));
@@ -1085,17 +761,17 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
         (sale_->discountAmount() && sale_->discountAmount()->doubleValue() > 0) ||
         sale_->discountPercentage() > 0;
     if (discounted) {
-        if (oldTotal_->isHidden()) {
-            oldTotal_->setText(total_->text());
-            oldTotal_->show();
-            crossView_ = new crossTotal(oldTotal_);
+        if (header_.oldTotal->isHidden()) {
+            header_.oldTotal->setText(header_.total->text());
+            header_.oldTotal->show();
+            crossView_ = new crossTotal(header_.oldTotal);
             crossView_->setObjectName(QStringLiteral("crossView"));
-            crossView_->setGeometry(oldTotal_->rect());
+            crossView_->setGeometry(header_.oldTotal->rect());
             crossView_->show();
         }
     } else {
-        oldTotal_->hide();
+        header_.oldTotal->hide();
         delete crossView_.data();
     }
-    total_->setText(amount);
+    header_.total->setText(amount);
 }

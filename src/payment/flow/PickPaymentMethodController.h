@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/APIControllerDelegate.h"
+#include "payment/flow/PaymentHeaderView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -14,8 +15,6 @@
 #include <memory>
 
 class APIController;
-class QBoxLayout;
-class ImageDownloader;
 class Sale;
 
 // The first screen of a charge: a header with the sale's discount, tip and tax and its total,
@@ -104,13 +103,9 @@ protected:
     QWidget* loadView() override;
 
 private:
-    // An "OK" button closing one of the header's bars.
-    void addDoneButton(QWidget* bar, QBoxLayout* layout, const char* name,
-                       void (PickPaymentMethodController::*action)(), Qt::Alignment alignment = {});
     void setLocalization();
     void setViewStyle();
     void stackHeaderRows();
-    void highlightHeaderRow(QObject* sender, bool highlighted);
     bool isEditingHeader() const;
     // A charge of nothing is refused before any registration or card reading.
     bool refuseEmptyTotal();
@@ -120,9 +115,6 @@ private:
     double subtotal() const;
     int zeroDiscountRow() const;
     QString symbol() const;
-    QString percentText(double fraction) const;
-    QString taxText(double fraction) const;
-    static double percentValue(const QString& text);
 
     std::shared_ptr<Sale> sale_;
     QVariantList paymentMethods_;
@@ -134,21 +126,6 @@ private:
     bool cashPending_ = false;
 
     QPointer<TableView> table_;
-    QPointer<QWidget> header_;
-    QPointer<QWidget> discountView_, taxView_, tipView_, totalView_, totalNoTaxView_;
-    QPointer<QLabel> discountLabel_, taxLabel_, tipLabel_, totalLabel_, totalNoTaxLabel_;
-    QPointer<QLabel> total_, oldTotal_, totalNoTax_;
-    QPointer<TextField> discount_, tax_, tip_;
-    QPointer<QPushButton> discountButton_, taxButton_, tipButton_;
-    QPointer<QWidget> discountViewBackground_, taxViewBackground_, tipViewBackground_,
-        totalViewBackground_;
-    QPointer<QWidget> discountLine_, taxLine_, tipLine_, totalNoTaxLine_;
-    QPointer<QWidget> discountPickerView_;
-    QPointer<PickerView> discountPicker_;
-    QPointer<QWidget> numberToolbar_;
-    QPointer<QPushButton> percentageSegment_, amountSegment_;
-    QPointer<QWidget> tipToolBar_;
-    QList<QPointer<QPushButton>> fixedTipButtons_;
+    PaymentHeaderView header_;
     QPointer<QWidget> crossView_;
-    QList<QPointer<ImageDownloader>> downloaders_;
 };

@@ -2,6 +2,7 @@
 
 #include "api/APIControllerDelegate.h"
 #include "model/values/Amount.h"
+#include "payment/signature_receipts/ReceiptFormView.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ImageView.h"
@@ -19,8 +20,6 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
-
-class PhoneTextField;
 
 // The receipt step: the merchant confirms or types the buyer's data and sends the receipt
 // (the buyer is saved with the sale and the back end e-mails it), or skips it. In recharge mode
@@ -86,7 +85,7 @@ public:
     TextField* objectFirstResponder() const;
     // The fields the bar and the return key move through, as the form was at load.
     QList<TextField*> orderedFields() const;
-    QWidget* numberToolbar() const { return numberToolbar_; }
+    QWidget* numberToolbar() const { return form_.numberToolbar; }
     bool isScrollEnabled() const { return scrollEnabled_; }
 
     // First-use tour of the form: picture, name and e-mail, more data, sending.
@@ -105,9 +104,9 @@ public:
     bool isInvalidEmailTipShown() const;
 
     TextField* field(const QString& name) const;
-    PickerView* countryPicker() const { return countryPicker_; }
-    PickerView* statePicker() const { return statePicker_; }
-    ImageView* userPicture() const { return userPicture_; }
+    PickerView* countryPicker() const { return form_.countryPicker; }
+    PickerView* statePicker() const { return form_.statePicker; }
+    ImageView* userPicture() const { return form_.userPicture; }
 
     void textFieldDidBeginEditing(TextField* field) override;
     void textFieldDidEndEditing(TextField* field) override;
@@ -139,16 +138,11 @@ private:
     void prefill();
     void updateIcons();
     void showInvalidEmailTip();
-    void selectDefaultCountry();
-    void selectCountryEntry(int index, bool byHand);
-    void selectDefaultProvince();
     void requestCountries();
     // The album at once without a camera, else the sheet of album, camera, delete and cancel.
     void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
     void showPicture(const QImage& scaled);
-    int selectedCountryIndex() const;
-    QString birthdateForSending() const;
     void goToNextView();
     void pictureStepDone();
     void formScrolled();
@@ -166,29 +160,8 @@ private:
     int tutorialStep_ = 0;
     QPointer<TutorialHint> tutorialHint_;
     QPointer<TutorialNavBar> tutorialNavBar_;
-    QPointer<QWidget> itemsView_;
 
-    QPointer<QScrollArea> scrollView_;
-    QPointer<QWidget> scrollViewport_;
-    QPointer<QLabel> headerLabel_;
-    QPointer<QPushButton> selectBuyerButton_;
-    QPointer<QWidget> fieldsView_;
-    QPointer<QWidget> moreFieldsView_;
-    QPointer<QWidget> hideMoreInfoView_;
-    QPointer<QPushButton> hideMoreInfoButton_;
-    QPointer<ImageView> userPicture_;
-    QPointer<QPushButton> userPictureButton_;
-    QPointer<ImageView> userIcon_;
-    QPointer<ImageView> emailIcon_;
-    QPointer<TextField> emailAddress_, firstName_, lastName_, personalId_, birthdate_, address_,
-        city_, state_, zipCode_, country_;
-    QPointer<PhoneTextField> phone_;
-    QPointer<PickerView> countryPicker_;
-    QPointer<PickerView> statePicker_;
-    QPointer<QDateEdit> datePicker_;
-    QPointer<QWidget> inputArea_;
-    QPointer<QWidget> numberToolbar_;
-    QPointer<QPushButton> previousButton_, nextButton_, numberToolbarDone_;
+    ReceiptFormView form_;
     QList<QPointer<TextField>> orderedFields_;
     QPointer<PopoverTip> tooltip_;
 };

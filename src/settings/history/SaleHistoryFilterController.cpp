@@ -1,16 +1,15 @@
 #include "settings/history/SaleHistoryFilterController.h"
 
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/View.h"
 #include "settings/history/SaleHistoryDateCell.h"
 #include "settings/history/WallClock.h"
 #include "ui_kit/GenericListTableViewCell.h"
+#include "ui_kit/ScreenRoot.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
 
 #include <QLabel>
 #include <QTimeZone>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -70,12 +69,7 @@ QVariantList SaleHistoryFilterController::filters() {
 
 QWidget* SaleHistoryFilterController::loadView() {
     auto* root = new QWidget();
-    View::setBackgroundColor(root, QColor(239, 239, 244));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    tableView_ = new TableView(root);
-    tableView_->setObjectName(QStringLiteral("tableView"));
-    column->addWidget(tableView_);
+    tableView_ = ScreenRoot::fullTable(root, QColor(239, 239, 244));
     return root;
 }
 

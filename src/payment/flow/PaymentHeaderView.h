@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TextField.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class PickPaymentMethodController;
+class QVBoxLayout;
+
+// The header of the payment-method screen and the bars that edit it. The header holds rows of
+// a caption and a value under a transparent button: discount, total without taxes, taxes, tip
+// and total. The bars show while a row is edited: the number bar (percentage / amount, "OK"),
+// the tip bar (three fixed tips, "OK") and the discount wheel. Rows and bars call the screen's
+// actions; the outlets carry their property names as objectName.
+struct PaymentHeaderView {
+    // Adds the header with its rows to the screen's column.
+    void buildRows(QWidget* root, QVBoxLayout* column, PickPaymentMethodController* screen);
+    // Adds the bars, hidden, to the screen's column.
+    void buildBars(QWidget* root, QVBoxLayout* column, PickPaymentMethodController* screen);
+
+    // Shows the header only while a row other than the total shows.
+    void stackRows();
+    void setCaptions();
+    // Fonts and colours; a fixed tax is shown in black and cannot be edited.
+    void setStyle(bool fixedTax);
+    // Highlights or lets go the row holding the sender (a row button); a sender in neither the
+    // discount nor the tax row, or none, stands for the tip row.
+    void highlightRow(QObject* sender, bool highlighted);
+    // The fixed tips: the settings' tips (fractions or percentages), else thirds of the maximum
+    // tip rounded up to a multiple of 5.
+    void configureFixedTipButtons(double maxTip);
+
+    // The whole percentage typed into a percent field: a deleted "%" sign takes the digit before
+    // it along; more than two digits keep the first two, except 100 (and 1000, a digit typed
+    // after 100, stays 100).
+    static int typedWholePercent(const QString& current);
+    // "15%" for 0.15, rounded to a whole percent.
+    static QString percentText(double fraction);
+    // "7.50%" for 0.075.
+    static QString taxText(double fraction);
+    // The fraction a percent text stands for: "7.50%" is 0.075.
+    static double percentValue(const QString& text);
+
+    QPointer<QWidget> view;
+    QPointer<QWidget> discountView, taxView, tipView, totalView, totalNoTaxView;
+    QPointer<QLabel> discountLabel, taxLabel, tipLabel, totalLabel, totalNoTaxLabel;
+    QPointer<QLabel> total, oldTotal, totalNoTax;
+    QPointer<TextField> discount, tax, tip;
+    QPointer<QPushButton> discountButton, taxButton, tipButton;
+    QPointer<QWidget> discountViewBackground, taxViewBackground, tipViewBackground,
+        totalViewBackground;
+    QPointer<QWidget> discountLine, taxLine, tipLine, totalNoTaxLine;
+    QPointer<QWidget> discountPickerView;
+    QPointer<PickerView> discountPicker;
+    QPointer<QWidget> numberToolbar;
+    QPointer<QPushButton> percentageSegment, amountSegment;
+    QPointer<QWidget> tipToolBar;
+    QList<QPointer<QPushButton>> fixedTipButtons;
+};
