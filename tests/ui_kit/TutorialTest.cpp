@@ -8,6 +8,7 @@
 #include "ui_kit/TutorialNavBar.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
