@@ -1,11 +1,11 @@
 #include "model/Sale.h"
 
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/values/Currency.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +267,7 @@ void Sale::cleanSale() {
     paidWithPhoneNumber_.reset();
     creditCard_ = newBlankCard();
     terminal_ = newTerminal();
-    trxType_ = 0;
+    trxType_ = TrxType::Sale;
 
     paymentMethodName_ = QString("");
     email_ = QString("");

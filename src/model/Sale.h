@@ -3,6 +3,7 @@
 #include "model/Discount.h"
 #include "model/Item.h"
 #include "model/LocationProvider.h"
+#include "model/TrxType.h"
 #include "model/values/Amount.h"
 #include "model/values/Tax.h"
 
@@ -29,7 +30,7 @@ using SalePtr = std::shared_ptr<Sale>;
 using ItemList = std::vector<ItemPtr>;
 using DiscountList = std::vector<DiscountPtr>;
 
-// The record of one operation: a charge, a void (trxType 1) or a refund (trxType 2). One shared
+// The record of one operation: a charge, a void or a refund (its TrxType). One shared
 // instance is the sale in progress; other instances are plain values (refund sales, hand-over
 // copies, sale records). Lines, discounts, taxes, tip and totals are computed here. Fractions
 // (discount, tip, tax) are fractions of one held as doubles; money amounts are Amounts.
@@ -121,8 +122,8 @@ public:
                                       const std::vector<LocationCoordinate>& locations) override;
 
     // ---- fields
-    int trxType() const { return trxType_; }
-    void setTrxType(int value) { trxType_ = value; }
+    TrxType trxType() const { return trxType_; }
+    void setTrxType(TrxType value) { trxType_ = value; }
     AmountPtr subtotal() const { return subtotal_; }
     void setSubtotal(AmountPtr value) { subtotal_ = value ? std::move(value) : Amount::init(); }
     AmountPtr tipAmount() const { return tipAmount_; }
@@ -330,7 +331,7 @@ private:
     void useLocationManager(std::shared_ptr<LocationProvider> manager);
     double itemTaxShare(const Item& item) const;
 
-    int trxType_ = 0;
+    TrxType trxType_ = TrxType::Sale;
     AmountPtr subtotal_;
     AmountPtr tipAmount_;
     AmountPtr discountAmount_;

@@ -1,17 +1,17 @@
 #include "reader/CardAttempt.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/HostCredentials.h"
 #include "platform/core/Logging.h"
 #include "platform/core/Worker.h"
+#include "session/User.h"
 
 CardAttempt::Credentials CardAttempt::Credentials::ofSession() {
     const User& user = User::instance();
     return Credentials{user.userId(), user.token(), HostCredentials::apiKey()};
 }
 
-CardAttempt::CardAttempt(Entry entry, int trxType, Credentials credentials)
+CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials)
     : entry_(entry)
     , trxType_(trxType)
     , credentials_(std::move(credentials)) {}
@@ -20,8 +20,8 @@ bool CardAttempt::owesReport() const {
     if (!acceptedId_ || reported_)
         return false;
     if (entry_ == Entry::Chip)
-        return trxType_ != 1;
-    return entry_ == Entry::Contactless && trxType_ == 0;
+        return trxType_ != TrxType::Annulment;
+    return entry_ == Entry::Contactless && trxType_ == TrxType::Sale;
 }
 
 void CardAttempt::accept(std::optional<qint64> id) {

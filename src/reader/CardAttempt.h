@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TrxType.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -28,10 +30,10 @@ public:
     // The reply bytes of a report on the main thread; none when no reply came.
     using Completion = std::function<void(const std::optional<QByteArray>& reply)>;
 
-    CardAttempt(Entry entry, int trxType, Credentials credentials);
+    CardAttempt(Entry entry, TrxType trxType, Credentials credentials);
 
     Entry entry() const { return entry_; }
-    int trxType() const { return trxType_; }
+    TrxType trxType() const { return trxType_; }
     std::optional<qint64> acceptedId() const { return acceptedId_; }
     bool reported() const { return reported_; }
     // A sale or refund by chip, or a sale by tap, accepted with an id and not yet reported.
@@ -58,7 +60,7 @@ private:
                      QPointer<QObject> context, bool watched);
 
     Entry entry_;
-    int trxType_;
+    TrxType trxType_;
     Credentials credentials_;
     std::optional<qint64> acceptedId_;
     bool reported_ = false;

@@ -3,8 +3,6 @@
 // the signature decision.
 #include "reader/DSpreadViewController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "api/HostCredentials.h"
@@ -22,6 +20,8 @@
 #include "reader/EmvData.h"
 #include "reader/Util.h"
 #include "reader/views/DSpreadView.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "ui_kit/AlertController.h"
 
 #include <QDateTime>
@@ -171,8 +171,9 @@ std::shared_ptr<CreditCard> DSpreadViewController::replaceCard() {
 void DSpreadViewController::beginAttempt(int entry) {
     settleAttempt();
     const auto s = sale();
-    attempt_ = std::make_shared<CardAttempt>(CardAttempt::Entry(entry), s ? s->trxType() : 0,
-                                             CardAttempt::Credentials::ofSession());
+    attempt_ =
+        std::make_shared<CardAttempt>(CardAttempt::Entry(entry), s ? s->trxType() : TrxType::Sale,
+                                      CardAttempt::Credentials::ofSession());
     approved_ = false;
 }
 
@@ -394,7 +395,8 @@ void DSpreadViewController::magneticSwiped(const QVariantMap& decodeData) {
     s->setPaidWithCreditCard(true);
 
     const int third = serviceCode.at(2).isDigit() ? serviceCode.at(2).digitValue() : 0;
-    const bool askPin = (third == 0 || third == 5 || third == 6 || third == 7) && s->trxType() != 1;
+    const bool askPin = (third == 0 || third == 5 || third == 6 || third == 7) &&
+                        s->trxType() != TrxType::Annulment;
     if (!askPin || !hasPinpad_ || !pos_) {
         finishMagneticPayment();
         return;
@@ -459,7 +461,7 @@ void DSpreadViewController::onRequestSetAmount() {
     const auto s = sale();
     if (!s)
         return;
-    const int type = s->trxType() == 1 || s->trxType() == 2 ? 17 : 0;
+    const int type = s->trxType() == TrxType::Annulment || s->trxType() == TrxType::Refund ? 17 : 0;
     QString symbol = QStringLiteral("$");
     for (const QVariant& entry : settings_.currencies()) {
         const QVariantMap currency = entry.toMap();
@@ -896,21 +898,21 @@ void DSpreadViewController::submit(bool chip) {
     const QString userId = user.userId();
     const QString token = user.token();
     const std::optional<QString> apiKey = HostCredentials::apiKey();
-    const int trxType = snapshot->trxType();
+    const TrxType trxType = snapshot->trxType();
     log(QStringLiteral("[DSPREAD] submitting the %1 %2")
             .arg(chip ? QStringLiteral("chip") : QStringLiteral("contactless"))
-            .arg(trxType == 2   ? QStringLiteral("refund")
-                 : trxType == 1 ? QStringLiteral("void")
-                                : QStringLiteral("sale")));
+            .arg(trxType == TrxType::Refund      ? QStringLiteral("refund")
+                 : trxType == TrxType::Annulment ? QStringLiteral("void")
+                                                 : QStringLiteral("sale")));
     std::shared_ptr<CardAttempt> attempt = attempt_;
     QPointer<DSpreadViewController> self(this);
     Worker::run(
         [snapshot, userId, token, apiKey, trxType]() {
             APIController client;
             client.setApiKey(apiKey);
-            if (trxType == 2)
+            if (trxType == TrxType::Refund)
                 return client.makeRefundForSale(*snapshot, userId, token);
-            if (trxType == 1)
+            if (trxType == TrxType::Annulment)
                 return client.makeAnnulationForSale(*snapshot, userId, token);
             return client.registerSale(*snapshot, userId, token);
         },
@@ -1025,8 +1027,8 @@ void DSpreadViewController::handleEMVAnswer(const std::optional<QByteArray>& rep
         return;
     }
     const auto id = CardAttempt::idOfAnswer(answer);
-    const int trxType = a->trxType();
-    if (!id && trxType != 1) {
+    const TrxType trxType = a->trxType();
+    if (!id && trxType != TrxType::Annulment) {
         // Its completion could not be reported: no approval goes to the card.
         Logging::warning(tarvelloReader,
                          QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
@@ -1046,7 +1048,7 @@ void DSpreadViewController::handleEMVAnswer(const std::optional<QByteArray>& rep
     }
     sendToReader(issuer.isEmpty() ? kApproved
                                   : arrangeOnlineProcessResultTLV(issuer, QStringLiteral("00")));
-    if (trxType == 1) {
+    if (trxType == TrxType::Annulment) {
         approved_ = true;
         pos_->setListener(nullptr);
         if (auto* host = delegate())
@@ -1095,7 +1097,7 @@ void DSpreadViewController::handleNFCAnswer(const std::optional<QByteArray>& rep
         return;
     }
     const auto id = CardAttempt::idOfAnswer(answer);
-    if (!id && a->trxType() == 0) {
+    if (!id && a->trxType() == TrxType::Sale) {
         Logging::warning(tarvelloReader,
                          QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
         nfcErrorMessage(aborted);
@@ -1103,7 +1105,7 @@ void DSpreadViewController::handleNFCAnswer(const std::optional<QByteArray>& rep
     }
     a->accept(id);
     applyAcceptedAnswer(answer, false);
-    if (a->trxType() == 0) {
+    if (a->trxType() == TrxType::Sale) {
         QPointer<DSpreadViewController> self(this);
         a->report(
             true, std::nullopt,
@@ -1486,7 +1488,7 @@ bool DSpreadViewController::signatureRequired() {
         return false;
     if (s->authenticationType() == QStringLiteral("qps"))
         return false;
-    if (s->trxType() != 0)
+    if (s->trxType() != TrxType::Sale)
         return false;
     const double total = s->total() ? s->total()->doubleValue() : 0.0;
     const float limit = float(settings_.signatureLimitAmount());
@@ -1520,7 +1522,7 @@ void DSpreadViewController::DSpread_CardAccepted() {
     const auto s = sale();
     if (!host || !s)
         return;
-    if (s->trxType() != 0)
+    if (s->trxType() != TrxType::Sale)
         host->refundDone();
     else
         host->goSendReceipt();

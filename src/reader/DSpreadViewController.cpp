@@ -1,7 +1,5 @@
 #include "reader/DSpreadViewController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/LogRedaction.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
@@ -15,8 +13,10 @@
 #include "reader/DeviceSelectorList.h"
 #include "reader/Util.h"
 #include "reader/views/DSpreadView.h"
-#include "ui_kit/AlertController.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -107,7 +107,7 @@ void DSpreadViewController::viewDidLoad() {
 
 bool DSpreadViewController::shouldAskForTip() {
     const auto s = sale();
-    return !askedForTip_ && s && s->trxType() == 0;
+    return !askedForTip_ && s && s->trxType() == TrxType::Sale;
 }
 
 void DSpreadViewController::changeUserMessage(const QString& message) {
@@ -272,7 +272,7 @@ void DSpreadViewController::viewWillAppear(bool animated) {
     const QVariant limit = settings_.contactlessTransactionLimit();
     if (!limit.isNull() && s && s->total() && s->total()->doubleValue() >= limit.toDouble())
         NFCEnabled_ = false;
-    if (s && s->trxType() == 1)
+    if (s && s->trxType() == TrxType::Annulment)
         NFCEnabled_ = false;
     if (NFCEnabled_)
         setNFCButton(false, 0.5, false);

@@ -1,10 +1,10 @@
 #include "model/Sale.h"
 #include "ModelFixture.h"
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
 #include "model/Terminal.h"
 #include "platform/core/UserDefaults.h"
+#include "session/User.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST_F(SaleTest, ResetKeepsTheOperationRecordFieldsAndClearsTheRest) {
     sale.setExternalReference(QString("host-ref"));
     sale.setAcceptedBins(QStringList{"411111"});
     sale.setForceInstallments(3);
-    sale.setTrxType(2);
+    sale.setTrxType(TrxType::Refund);
     sale.setManualEntry(false);
     sale.setMaxTipAllowed(0.5);
     sale.setCustomDataValue("extra", 1);
@@ -222,7 +222,7 @@ TEST_F(SaleTest, ResetKeepsTheOperationRecordFieldsAndClearsTheRest) {
     EXPECT_FALSE(sale.acceptedBins().has_value());
     EXPECT_FALSE(sale.forceInstallments().has_value());
     EXPECT_EQ(sale.email(), QString(""));
-    EXPECT_EQ(sale.trxType(), 0);
+    EXPECT_EQ(sale.trxType(), TrxType::Sale);
     EXPECT_TRUE(sale.manualEntry());
     EXPECT_EQ(sale.maxTipAllowed(), 1.0);
     EXPECT_TRUE(sale.customData().isEmpty());

@@ -1,14 +1,12 @@
 // The card transaction end to end: the reader controller over the simulated reader, against the
 // sandbox back end over a real socket.
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +18,8 @@
 #include "reader/simulated/SimulatedReaderHost.h"
 #include "reader/simulated/SimulatedReaderService.h"
 #include "sandbox/routes/CardPaymentRoutes.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 #include "texts/Language.h"
@@ -89,7 +89,7 @@ public:
 // One card-reading screen with its reader controller, a simulated reader and the sandbox.
 class Bench {
 public:
-    explicit Bench(int trxType = 0) {
+    explicit Bench(TrxType trxType = TrxType::Sale) {
         Services::set<Clock>(clock);
         TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
         TarvelloSDK::sharedSDK().setUserToken(kToken);
@@ -548,8 +548,8 @@ TEST(CardTransactionCases, ScreenLeftBeforeBatchDataReportsNotCompleted) {
 }
 
 TEST(CardTransactionCases, VoidApprovesAtOnceRefundAfterItsReport) {
-    for (const int trxType : {1, 2}) {
-        SCOPED_TRACE(trxType == 1 ? "void" : "refund");
+    for (const TrxType trxType : {TrxType::Annulment, TrxType::Refund}) {
+        SCOPED_TRACE(trxType == TrxType::Annulment ? "void" : "refund");
         Bench b(trxType);
         b.host->sale_->setSaleId(QString::number(b.recordedSale()));
         b.connectAndWait();
@@ -559,7 +559,7 @@ TEST(CardTransactionCases, VoidApprovesAtOnceRefundAfterItsReport) {
         EXPECT_EQ(b.host->refundsDone, 1); // never a signature for these
         ASSERT_EQ(b.sandbox.state().refunds().size(), 1);
         const QString refundId = QString::number(b.sandbox.state().refunds().first().id);
-        if (trxType == 1)
+        if (trxType == TrxType::Annulment)
             EXPECT_TRUE(b.reports().isEmpty());
         else
             EXPECT_EQ(b.reports(), QStringList{refundId + ":1"});
@@ -659,7 +659,7 @@ TEST(CardTransactionCases, ResultCodesMarkTheSaleAndShowTheirError) {
 TEST(CardTransactionCases, ContactlessEndings) {
     struct Case {
         const char* name;
-        int trxType;
+        TrxType trxType;
         bool refused;
         bool reported; // one "1" for the new operation
         int approvals;
@@ -667,14 +667,14 @@ TEST(CardTransactionCases, ContactlessEndings) {
         bool newWait;
     };
     const QList<Case> cases = {
-        {"sale accepted", 0, false, true, 1, {}, false},
-        {"refund accepted", 2, false, false, 1, {}, false},
-        {"sale refused", 0, true, false, 0, {"Rechazada"}, true},
+        {"sale accepted", TrxType::Sale, false, true, 1, {}, false},
+        {"refund accepted", TrxType::Refund, false, false, 1, {}, false},
+        {"sale refused", TrxType::Sale, true, false, 0, {"Rechazada"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b(c.trxType);
-        if (c.trxType != 0)
+        if (c.trxType != TrxType::Sale)
             b.host->sale_->setSaleId(QString::number(b.recordedSale()));
         if (c.refused) {
             CardPaymentRoutes::Script refused;
@@ -705,7 +705,7 @@ TEST(CardTransactionCases, ContactlessEndings) {
                 EXPECT_FALSE(call.onMainThread) << call.name.toStdString();
             }
         EXPECT_EQ(reads, 2);
-        if (c.trxType != 0) {
+        if (c.trxType != TrxType::Sale) {
             EXPECT_EQ(b.sandbox.state().refunds().size(), 1);
         }
     }

@@ -1,12 +1,12 @@
 // The reader-side rules of a card transaction that need no reader or back end.
 #include "reader/EmvData.h"
-#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
 #include "reader/Util.h"
 #include "reader/simulated/SimulatedReaderHost.h"
+#include "session/AccountSettings.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -122,15 +122,15 @@ TEST(EmvDataRules, AttemptReportsOnlyWhatItOwes) {
     using Entry = CardAttempt::Entry;
     struct Case {
         Entry entry;
-        int trxType;
+        TrxType trxType;
         bool owes;
     };
-    for (const Case& c : QList<Case>{{Entry::Chip, 0, true},
-                                     {Entry::Chip, 2, true},
-                                     {Entry::Chip, 1, false},
-                                     {Entry::Contactless, 0, true},
-                                     {Entry::Contactless, 2, false},
-                                     {Entry::Swipe, 0, false}}) {
+    for (const Case& c : QList<Case>{{Entry::Chip, TrxType::Sale, true},
+                                     {Entry::Chip, TrxType::Refund, true},
+                                     {Entry::Chip, TrxType::Annulment, false},
+                                     {Entry::Contactless, TrxType::Sale, true},
+                                     {Entry::Contactless, TrxType::Refund, false},
+                                     {Entry::Swipe, TrxType::Sale, false}}) {
         auto attempt =
             std::make_shared<CardAttempt>(c.entry, c.trxType, CardAttempt::Credentials{});
         EXPECT_FALSE(attempt->owesReport()); // nothing accepted yet
@@ -172,7 +172,7 @@ TEST_F(ControllerRules, SignatureDecision) {
         const char* pinBlock;
         bool offlinePin;
         const char* authentication;
-        int trxType;
+        TrxType trxType;
         bool signs;
     };
     const QVariantMap limitFirst{{"code", "032"}, {"exchangeRate", 20}};
@@ -180,13 +180,13 @@ TEST_F(ControllerRules, SignatureDecision) {
     const QVariantMap noRate{{"code", "840"}};
     const QVariantMap zeroRate{{"code", "840"}, {"exchangeRate", 0}};
     const QList<Case> cases = {
-        {"at the limit", 100.00, "032", {}, nullptr, false, "", 0, true},
-        {"under the limit", 99.99, "032", {}, nullptr, false, "", 0, false},
-        {"PIN block", 500, "032", {}, "AB12", false, "", 0, false},
-        {"empty PIN block counts as none", 500, "032", {}, "", false, "", 0, true},
-        {"offline PIN", 500, "032", {}, nullptr, true, "", 0, false},
-        {"qps exempts", 500, "032", {}, nullptr, false, "qps", 0, false},
-        {"refund never signs", 500, "032", {}, nullptr, false, "", 2, false},
+        {"at the limit", 100.00, "032", {}, nullptr, false, "", TrxType::Sale, true},
+        {"under the limit", 99.99, "032", {}, nullptr, false, "", TrxType::Sale, false},
+        {"PIN block", 500, "032", {}, "AB12", false, "", TrxType::Sale, false},
+        {"empty PIN block counts as none", 500, "032", {}, "", false, "", TrxType::Sale, true},
+        {"offline PIN", 500, "032", {}, nullptr, true, "", TrxType::Sale, false},
+        {"qps exempts", 500, "032", {}, nullptr, false, "qps", TrxType::Sale, false},
+        {"refund never signs", 500, "032", {}, nullptr, false, "", TrxType::Refund, false},
         {"first currency is the limit's: from 5",
          5,
          "840",
@@ -194,7 +194,7 @@ TEST_F(ControllerRules, SignatureDecision) {
          nullptr,
          false,
          "",
-         0,
+         TrxType::Sale,
          true},
         {"first currency is the limit's: not under 5",
          4.99,
@@ -203,7 +203,7 @@ TEST_F(ControllerRules, SignatureDecision) {
          nullptr,
          false,
          "",
-         0,
+         TrxType::Sale,
          false},
         {"another first currency: from 2000",
          2000,
@@ -212,7 +212,7 @@ TEST_F(ControllerRules, SignatureDecision) {
          nullptr,
          false,
          "",
-         0,
+         TrxType::Sale,
          true},
         {"another first currency: not under 2000",
          1999,
@@ -221,11 +221,19 @@ TEST_F(ControllerRules, SignatureDecision) {
          nullptr,
          false,
          "",
-         0,
+         TrxType::Sale,
          false},
-        {"no first currency: signs", 1, "986", {}, nullptr, false, "", 0, true},
-        {"no exchange rate: signs", 1, "986", {noRate}, nullptr, false, "", 0, true},
-        {"zero exchange rate: signs", 1, "986", {zeroRate}, nullptr, false, "", 0, true},
+        {"no first currency: signs", 1, "986", {}, nullptr, false, "", TrxType::Sale, true},
+        {"no exchange rate: signs", 1, "986", {noRate}, nullptr, false, "", TrxType::Sale, true},
+        {"zero exchange rate: signs",
+         1,
+         "986",
+         {zeroRate},
+         nullptr,
+         false,
+         "",
+         TrxType::Sale,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,7 @@
-#include "session/AccountSettings.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/core/Clock.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "reader/DSpreadViewController.h"
@@ -12,9 +11,10 @@
 #include "reader/simulated/SimulatedReaderHost.h"
 #include "reader/simulated/SimulatedReaderService.h"
 #include "reader/views/DSpreadView.h"
+#include "session/AccountSettings.h"
 #include "support/TestSupport.h"
-#include "ui_kit/AlertController.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -407,13 +407,14 @@ TEST(ReaderSessionCases, CvmLimitIsLoadedBeforeTheCardWait) {
 TEST(ReaderSessionCases, TradeModeFollowsWhetherContactlessIsAllowed) {
     struct Case {
         const char* name;
-        int trxType;
+        TrxType trxType;
         QVariant limit;
         bool contactless;
     };
-    for (const Case& c :
-         {Case{"sale", 0, QVariant(), true}, Case{"refund", 2, QVariant(), true},
-          Case{"void", 1, QVariant(), false}, Case{"limit 0", 0, QVariant(0), false}}) {
+    for (const Case& c : {Case{"sale", TrxType::Sale, QVariant(), true},
+                          Case{"refund", TrxType::Refund, QVariant(), true},
+                          Case{"void", TrxType::Annulment, QVariant(), false},
+                          Case{"limit 0", TrxType::Sale, QVariant(0), false}}) {
         SCOPED_TRACE(c.name);
         Session s;
         s.host->sale_->setTrxType(c.trxType);

@@ -1,18 +1,18 @@
 #include "SDK/presenters/SDKRefundPresenter.h"
 
-#include "login/LoginHelper.h"
-#include "payment/PaymentScreens.h"
 #include "SDK/presenters/SDKNavigationController.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
+#include "login/LoginHelper.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/PaymentScreens.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 
 #include <cmath>
 
@@ -85,7 +85,7 @@ bool answerIsOK(const std::optional<QVariantMap>& answer) {
 }
 
 // The sale that reads the card for a void (1) or a refund (2) of the operation described.
-std::shared_ptr<Sale> saleForOperation(const QVariantMap& a, double amount, int trxType) {
+std::shared_ptr<Sale> saleForOperation(const QVariantMap& a, double amount, TrxType trxType) {
     auto sale = Sale::init();
     sale->setSaleId(decimal(a.value(QStringLiteral("saleId"))));
     sale->setEmail(SafeDictionary::safeObjectForKey(a, QStringLiteral("email")));
@@ -249,8 +249,8 @@ void SDKRefundPresenter::annulate(const QVariantMap& a) {
         sendCashVoid(newRequest(), decimal(a.value(QStringLiteral("operationId"))));
         return;
     }
-    openCardReading(
-        saleForOperation(a, Values::doubleValue(a.value(QStringLiteral("totalAmount"))), 1));
+    openCardReading(saleForOperation(a, Values::doubleValue(a.value(QStringLiteral("totalAmount"))),
+                                     TrxType::Annulment));
 }
 
 void SDKRefundPresenter::refund(const QVariantMap& a) {
@@ -280,7 +280,7 @@ void SDKRefundPresenter::refund(const QVariantMap& a) {
                                           QStringLiteral("Invalid refund amount")));
         return;
     }
-    openCardReading(saleForOperation(a, double(wanted) / 100.0, 2));
+    openCardReading(saleForOperation(a, double(wanted) / 100.0, TrxType::Refund));
 }
 
 void SDKRefundPresenter::openCardReading(std::shared_ptr<Sale> sale) {

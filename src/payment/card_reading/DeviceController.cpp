@@ -2,12 +2,10 @@
 
 #include "payment/card_reading/ScreenRequest.h"
 
-#include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/FunctionCode.h"
 #include "api/LogRedaction.h"
+#include "login/LoginHelper.h"
 #include "model/Buyers.h"
 #include "model/CreditCard.h"
 #include "model/Installment.h"
@@ -27,13 +25,15 @@
 #include "reader/DSpreadViewController.h"
 #include "reader/DeviceSelectorList.h"
 #include "reader/views/DSpreadView.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
 #include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SingleInputConfigurator.h"
 #include "ui_kit/SingleInputViewController.h"
-#include "texts/Language.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -216,7 +216,7 @@ QWidget* DeviceController::loadView() {
 
 void DeviceController::chooseSale() {
     if (sale_) {
-        if (sale_->trxType() != 0)
+        if (sale_->trxType() != TrxType::Sale)
             total_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
         return;
     }
@@ -251,14 +251,14 @@ void DeviceController::viewDidLoad() {
         currentCreditCard_->setInstallments(sale_->creditCard()->installments());
     updateTotal();
 
-    if (sale_ && sale_->trxType() == 0 && !sale_->paymentMethodName().isNull() &&
+    if (sale_ && sale_->trxType() == TrxType::Sale && !sale_->paymentMethodName().isNull() &&
         sale_->paymentMethodName() != QLatin1String("")) {
         fitToLine(total_, 24);
         totalInstallments_->setText(sale_->paymentMethodName());
-    } else if (sale_ && sale_->trxType() == 2) {
+    } else if (sale_ && sale_->trxType() == TrxType::Refund) {
         totalInstallments_->setText(text("SaleDetails", "refund"));
         totalInstallments_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
-    } else if (sale_ && sale_->trxType() == 1) {
+    } else if (sale_ && sale_->trxType() == TrxType::Annulment) {
         totalInstallments_->setText(text("SaleDetails", "cancelSale"));
         totalInstallments_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
     } else if (sale_ && sale_->paymentMethodName().isNull()) {
@@ -376,8 +376,9 @@ void DeviceController::unloadReader() {
 
 void DeviceController::backToSale() {
     NavigationController* navigation = navigationController();
-    const bool dismiss = isIpad() || demoPresentation_ || (sale_ && sale_->trxType() == 2) ||
-                         (sale_ && sale_->trxType() == 1) ||
+    const bool dismiss = isIpad() || demoPresentation_ ||
+                         (sale_ && sale_->trxType() == TrxType::Refund) ||
+                         (sale_ && sale_->trxType() == TrxType::Annulment) ||
                          (navigation && navigation->viewControllers().size() == 1);
     if (dismiss) {
         ViewController* presented = navigation ? static_cast<ViewController*>(navigation) : this;
@@ -392,7 +393,7 @@ void DeviceController::backToSale() {
 }
 
 void DeviceController::cancelSale() {
-    if (sale_ && sale_->trxType() == 0)
+    if (sale_ && sale_->trxType() == TrxType::Sale)
         sale_->cleanSale();
     NavigationController* navigation = navigationController();
     if (!navigation)
@@ -418,12 +419,12 @@ void DeviceController::updateTotal() {
     if (!total_)
         return;
     if (!demoPresentation_ && sale_) {
-        const QString prefix = sale_->trxType() == 0
+        const QString prefix = sale_->trxType() == TrxType::Sale
                                    ? QStringLiteral("%1 ").arg(text("Payment", "charge"))
                                    : QString();
         total_->setText(prefix + sale_->total()->getAmount());
     }
-    if (sale_ && sale_->trxType() != 0 && !total_->text().startsWith(QLatin1Char('-')))
+    if (sale_ && sale_->trxType() != TrxType::Sale && !total_->text().startsWith(QLatin1Char('-')))
         total_->setText(QStringLiteral("-") + total_->text());
 }
 
@@ -605,10 +606,10 @@ QLabel* DeviceController::makeOverlayCaption(QWidget* container, const QRect& fr
 }
 
 QString DeviceController::processingCaption(const char* saleKey) const {
-    const int trx = sale_ ? sale_->trxType() : 0;
-    return trx == 1   ? text("SaleDetails", "processingCancelation")
-           : trx == 2 ? text("SaleDetails", "processingRefund")
-                      : text("Device", saleKey);
+    const TrxType trx = sale_ ? sale_->trxType() : TrxType::Sale;
+    return trx == TrxType::Annulment ? text("SaleDetails", "processingCancelation")
+           : trx == TrxType::Refund  ? text("SaleDetails", "processingRefund")
+                                     : text("Device", saleKey);
 }
 
 void DeviceController::processingCardWith(bool fromPayment) {
@@ -764,8 +765,9 @@ void DeviceController::paymentApproved() {
         approvalAfterEntry_ = true;
         return;
     }
-    const QString approval = sale_ && sale_->trxType() != 0 ? text("Device", "transactionAccepted")
-                                                            : text("Device", "paymentAccepted");
+    const QString approval = sale_ && sale_->trxType() != TrxType::Sale
+                                 ? text("Device", "transactionAccepted")
+                                 : text("Device", "paymentAccepted");
     QWidget* container = overlayView(kOverlayTag);
     QWidget* tick = overlayView(kTickTag);
     QWidget* bar = overlayView(kProgressTag);
@@ -1163,7 +1165,7 @@ void DeviceController::handleSaleAnswer(int code, const QVariantMap& reply) {
     if (reply.contains(QStringLiteral("sdk")))
         sale.setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
     sale.setJson(reply);
-    if (sale.trxType() == 1 || !sale.paidWithCreditCard())
+    if (sale.trxType() == TrxType::Annulment || !sale.paidWithCreditCard())
         approve();
     else
         send(Endpoint::OperationStatus);
@@ -1375,7 +1377,7 @@ void DeviceController::readerCardAccepted() {
     if (a19_)
         a19_->DSpread_CardAccepted();
     else
-        handOver(!sale_ || sale_->trxType() == 0);
+        handOver(!sale_ || sale_->trxType() == TrxType::Sale);
 }
 
 void DeviceController::readerCompleteTransaction() {
@@ -1505,7 +1507,7 @@ void DeviceController::askSecurityCode(int digits) {
 }
 
 void DeviceController::confirmSecurityCodeCancel(ViewController* input) {
-    const bool refund = sale_ && sale_->trxType() == 2;
+    const bool refund = sale_ && sale_->trxType() == TrxType::Refund;
     auto capital = [](const QString& word) {
         return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1).toLower();
     };
@@ -1705,7 +1707,7 @@ void DeviceController::prepareForSegue(StoryboardSegue& segue, QObject* sender) 
             receiver->setSale(sale_);
         destination->setProperty("potentialBuyers", potentialBuyers_);
     } else if (id == QLatin1String("signatureSegue")) {
-        if (sale_->trxType() == 0)
+        if (sale_->trxType() == TrxType::Sale)
             destination->setProperty("buyerDic", buyerDic_);
         if (receiver)
             receiver->setSale(Sale::initWithSale(*sale_));
@@ -1714,7 +1716,7 @@ void DeviceController::prepareForSegue(StoryboardSegue& segue, QObject* sender) 
         destination->setProperty("emailAddress", sale_->email().value_or(QString()));
         destination->setProperty("referenceNumber", sale_->referenceNumber());
         destination->setProperty("refund", sale_->total()->doubleValue());
-        destination->setProperty("transactionType", sale_->trxType());
+        destination->setProperty("transactionType", int(sale_->trxType()));
         if (receiver)
             receiver->setSale(sale_);
     }

@@ -1,7 +1,5 @@
 #include "payment/card_reading/PinController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "model/AvailableCreditCards.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
@@ -19,11 +17,13 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewController.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/Markup.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/iPadNumericKeyboard.h"
-#include "texts/Language.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -166,7 +166,7 @@ QWidget* PinController::loadView() {
 bool PinController::signatureRuleFor(const Sale& sale, const AccountSettings& settings) {
     if (sale.creditCard() && sale.creditCard()->pinBlock())
         return false;
-    if (sale.trxType() == 2)
+    if (sale.trxType() == TrxType::Refund)
         return false;
     const double total = sale.total() ? sale.total()->doubleValue() : 0.0;
     const float limit = float(settings.signatureLimitAmount());
@@ -198,8 +198,8 @@ void PinController::viewDidLoad() {
     else
         requireSecurityCode_ = sale_ && sale_->securityCodeLength() > 0;
 
-    setTitle(sale_ && sale_->trxType() == 0 ? text("Pin", "completeSale")
-                                            : text("Pin", "completeTransaction"));
+    setTitle(sale_ && sale_->trxType() == TrxType::Sale ? text("Pin", "completeSale")
+                                                        : text("Pin", "completeTransaction"));
     navigationItem()->setLeftBarButtonItems({});
     navigationItem()->setHidesBackButton(true);
     continueButtonBig_->setText(text("GlobalTexts", "continue"));
@@ -431,7 +431,7 @@ void PinController::done() {
     if (!sale_)
         return;
     const QString number = idNumber_->text();
-    if (number.isEmpty() && sale_->trxType() == 0) {
+    if (number.isEmpty() && sale_->trxType() == TrxType::Sale) {
         auto* alert = new SystemAlert(QString(), text("Pin", "completeIdNumber"));
         alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
         presentViewController(alert, true);
@@ -461,7 +461,7 @@ void PinController::uploadPersonalIdAndGoOn() {
 }
 
 void PinController::cancel() {
-    const bool refund = sale_ && sale_->trxType() == 2;
+    const bool refund = sale_ && sale_->trxType() == TrxType::Refund;
     auto* alert = new SystemAlert(refund ? text("SaleDetails", "cancelRefundAlertTitle")
                                          : text("SaleDetails", "cancelSaleAlertTitle"),
                                   refund ? text("SaleDetails", "cancelRefundAlertMessage")
@@ -477,7 +477,7 @@ void PinController::cancel() {
                 // The operation went through: it ends as such.
                 const std::shared_ptr<Sale> done = Sale::initWithSale(*sale);
                 Sale::sharedSale().cleanSale();
-                if (done->trxType() == 0)
+                if (done->trxType() == TrxType::Sale)
                     end->paymentDone(done);
                 else
                     end->operationDone(done);
@@ -503,7 +503,7 @@ void PinController::dismissView() {
 }
 
 void PinController::showActionSheet() {
-    const bool refund = sale_ && sale_->trxType() == 2;
+    const bool refund = sale_ && sale_->trxType() == TrxType::Refund;
     auto* sheet = new SystemAlert(QString(), QString(), SystemAlert::Style::ActionSheet);
     QPointer<PinController> self(this);
     const auto choice = [self](int index) {
@@ -527,7 +527,7 @@ void PinController::actionSheetClickedButtonAtIndex(int index) {
         navigation->popViewControllerAnimated(true);
         return;
     }
-    if (sale_ && sale_->trxType() == 2) {
+    if (sale_ && sale_->trxType() == TrxType::Refund) {
         const QList<ViewController*> stack = navigation->viewControllers();
         if (stack.size() > 1)
             navigation->popToViewController(stack.at(1), true);
@@ -659,7 +659,7 @@ void PinController::finishSale() {
         presentViewController(signature, true);
         return;
     }
-    if (sale_->trxType() == 1 || sale_->trxType() == 2) {
+    if (sale_->trxType() == TrxType::Annulment || sale_->trxType() == TrxType::Refund) {
         if (FlowEndDelegate* end = flowEndDelegate())
             end->operationDone(sale_);
         return;
@@ -714,7 +714,7 @@ void PinController::prepareForSegue(StoryboardSegue& segue, QObject* sender) {
         destination->setProperty("referenceNumber", sale_->referenceNumber());
         destination->setProperty("refund",
                                  sale_->subtotal() ? sale_->subtotal()->doubleValue() : 0.0);
-        destination->setProperty("transactionType", sale_->trxType());
+        destination->setProperty("transactionType", int(sale_->trxType()));
         if (receiver)
             receiver->setSale(sale_);
     } else if (id == QLatin1String("getAddressSegue")) {

@@ -66,10 +66,11 @@ std::optional<QByteArray> callOperation(APIController& client, int code, const S
 
 } // namespace
 
-int ScreenRequest::functionCode(Operation operation, int trxType) {
-    if (operation == Operation::Registration || (trxType != 1 && trxType != 2))
+int ScreenRequest::functionCode(Operation operation, TrxType trxType) {
+    if (operation == Operation::Registration ||
+        (trxType != TrxType::Annulment && trxType != TrxType::Refund))
         return FunctionCode::SavePayment;
-    return trxType == 2 ? FunctionCode::MakeRefund : FunctionCode::MakeAnnulation;
+    return trxType == TrxType::Refund ? FunctionCode::MakeRefund : FunctionCode::MakeAnnulation;
 }
 
 void ScreenRequest::sendOperation(QObject* screen, APIControllerDelegate* delegate,

@@ -2,6 +2,7 @@
 
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
+#include "model/TrxType.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ public:
     ScreenRequest(QObject* screen, APIControllerDelegate* delegate);
     APIController& client() { return client_; }
 
-    // The operation of the sale by its trxType (2 refund, 1 void, else registration), or always
+    // The operation of the sale by its trxType (refund, void, else registration), or always
     // the registration. Cards the client sends synchronously (chip, contactless, "pei") go off
     // the main thread and are answered the same way, with the operation's function code.
     enum class Operation { ForTrxType, Registration };
@@ -26,7 +27,7 @@ public:
                               const std::shared_ptr<Sale>& sale, const QString& userId,
                               const QString& token);
     // The function code the operation answers with.
-    static int functionCode(Operation operation, int trxType);
+    static int functionCode(Operation operation, TrxType trxType);
 
     void apiDidFailWithError(const TarvelloError& error, int code) override;
     bool apiDidFinishDownloadingWithDictionary(int code,

@@ -1,14 +1,14 @@
 #include "payment/signature_receipts/FlowSteps.h"
 
-#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
-#include "ui_kit/ImageDownloader.h"
+#include "session/AccountSettings.h"
 #include "texts/Language.h"
+#include "ui_kit/ImageDownloader.h"
 
 #include <QPointer>
 
@@ -21,7 +21,7 @@ QString tutorialText(const char* key) {
 void FlowSteps::endWithSale(FlowEndDelegate* flow, const std::shared_ptr<Sale>& sale) {
     if (!flow)
         return;
-    if (sale && sale->trxType() != 0)
+    if (sale && sale->trxType() != TrxType::Sale)
         flow->operationDone(sale);
     else
         flow->paymentDone(sale);

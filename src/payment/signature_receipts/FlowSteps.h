@@ -14,7 +14,7 @@ class ViewController;
 // What the signature and receipt screens share.
 namespace FlowSteps {
 
-// Reports the end of the operation: operationDone for a void or refund (trxType other than 0),
+// Reports the end of the operation: operationDone for a void or refund (trxType other than Sale),
 // paymentDone for a sale or when there is none. Nothing without a flow.
 void endWithSale(FlowEndDelegate* flow, const std::shared_ptr<Sale>& sale);
 

@@ -1,7 +1,5 @@
 #include "payment/signature_receipts/SignController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "model/CreditCard.h"
 #include "model/Item.h"
 #include "model/Sale.h"
@@ -13,11 +11,13 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
-#include "texts/Language.h"
-#include "texts/TextFormatter.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -276,7 +276,7 @@ void SignController::setViewInformation() {
     const std::shared_ptr<CreditCard> card = sale_->creditCard();
     const double total = sale_->total()->doubleValue();
     QString amountText = Amount::initWithDouble(total)->getAmount();
-    if (sale_->trxType() != 0) {
+    if (sale_->trxType() != TrxType::Sale) {
         QPalette palette = amountToCharge_->palette();
         palette.setColor(QPalette::WindowText, kRefundRed);
         amountToCharge_->setPalette(palette);
@@ -619,7 +619,7 @@ void SignController::prepareForSegue(StoryboardSegue& segue, QObject*) {
             destination->setProperty("emailAddress", sale_->email().value_or(QString()));
             destination->setProperty("referenceNumber", sale_->referenceNumber());
             destination->setProperty("refund", sale_->subtotal()->doubleValue());
-            destination->setProperty("transactionType", sale_->trxType());
+            destination->setProperty("transactionType", int(sale_->trxType()));
         }
         if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
             receiver->setSale(sale_);

@@ -1,6 +1,5 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
@@ -10,10 +9,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/View.h"
-#include "ui_kit/ImageDownloader.h"
-#include "ui_kit/UIKitSupport.h"
+#include "session/User.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/ImageDownloader.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,22 +181,20 @@ void SignatureViewController::setViewInformation() {
 
     const QString red =
         QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(kRefundRed.name());
-    switch (sale ? sale->trxType() : 0) {
-    case 0:
+    switch (sale ? sale->trxType() : TrxType::Sale) {
+    case TrxType::Sale:
         disclaimerLabel_->setText(text("Profile", "signatureDisclaimer"));
         break;
-    case 1:
+    case TrxType::Annulment:
         paymentMethodLabel_->setText(QStringLiteral("Monto a anular"));
         amountLabel_->setStyleSheet(red);
         disclaimerLabel_->setText(QStringLiteral("Autorizo a realizar la siguiente anulación."));
         break;
-    case 2:
+    case TrxType::Refund:
         paymentMethodLabel_->setText(QStringLiteral("Monto a devolver"));
         amountLabel_->setText(QStringLiteral("- ") + amount);
         amountLabel_->setStyleSheet(red);
         disclaimerLabel_->setText(QStringLiteral("Autorizo a realizar la siguiente devolución."));
-        break;
-    default:
         break;
     }
 

@@ -166,7 +166,7 @@ TEST_F(RefundTest, ACardVoidGoesToCardReadingAndEndsWithItsResult) {
     std::shared_ptr<Sale> sale = device->sale();
     ASSERT_NE(sale, nullptr);
     EXPECT_NE(sale.get(), &Sale::sharedSale());
-    EXPECT_EQ(sale->trxType(), 1);
+    EXPECT_EQ(sale->trxType(), TrxType::Annulment);
     EXPECT_EQ(sale->saleId(), "4321");
     EXPECT_EQ(sale->email(), std::optional<QString>("buyer@example.com"));
     EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 100.0); // earlier refunds not subtracted
@@ -210,7 +210,7 @@ TEST_F(RefundTest, TheRemainingAmountIsComparedInCents) {
         ASSERT_NE(shownScreen(), nullptr);
         std::shared_ptr<Sale> sale = shownScreen()->sale();
         ASSERT_NE(sale, nullptr);
-        EXPECT_EQ(sale->trxType(), 2);
+        EXPECT_EQ(sale->trxType(), TrxType::Refund);
         EXPECT_EQ(sale->subtotal()->getAmount(), Amount::initWithDouble(*c.subtotal)->getAmount());
         window->rootViewController()->dismissViewControllerAnimated(false);
         settle();

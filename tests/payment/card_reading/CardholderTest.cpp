@@ -87,53 +87,53 @@ TEST_F(CardholderFixture, SignatureRule) {
     struct Case {
         const char* name;
         double total;
-        int trxType;
+        TrxType trxType;
         bool pinBlock;
         const char* saleCurrency;
         QVariantList currencies;
         bool signs;
     } cases[] = {
-        {"PIN block", 900, 0, true, "32", {}, false},
-        {"refund", 900, 2, false, "32", {}, false},
-        {"total equal to the limit", 500, 0, false, "32", {}, true},
-        {"total below the limit", 499.99, 0, false, "32", {}, false},
+        {"PIN block", 900, TrxType::Sale, true, "32", {}, false},
+        {"refund", 900, TrxType::Refund, false, "32", {}, false},
+        {"total equal to the limit", 500, TrxType::Sale, false, "32", {}, true},
+        {"total below the limit", 499.99, TrxType::Sale, false, "32", {}, false},
         {"limit's currency first: limit / rate",
          25,
-         0,
+         TrxType::Sale,
          false,
          "840",
          {QVariantMap{{"code", "32"}, {"exchangeRate", "20"}}},
          true},
         {"limit's currency first, below",
          24.9,
-         0,
+         TrxType::Sale,
          false,
          "840",
          {QVariantMap{{"code", "32"}, {"exchangeRate", "20"}}},
          false},
         {"other currency first: limit x rate",
          9999,
-         0,
+         TrxType::Sale,
          false,
          "840",
          {QVariantMap{{"code", "840"}, {"exchangeRate", "20"}}},
          false},
         {"other currency first, at the limit",
          10000,
-         0,
+         TrxType::Sale,
          false,
          "840",
          {QVariantMap{{"code", "840"}, {"exchangeRate", "20"}}},
          true},
         {"zero rate signs",
          1,
-         0,
+         TrxType::Sale,
          false,
          "840",
          {QVariantMap{{"code", "32"}, {"exchangeRate", "0"}}},
          true},
-        {"missing rate signs", 1, 0, false, "840", {QVariantMap{{"code", "32"}}}, true},
-        {"no currencies signs", 1, 0, false, "840", {}, true},
+        {"missing rate signs", 1, TrxType::Sale, false, "840", {QVariantMap{{"code", "32"}}}, true},
+        {"no currencies signs", 1, TrxType::Sale, false, "840", {}, true},
     };
     AccountSettings& settings = AccountSettings::instance();
     settings.setSignatureLimitAmount(500);
@@ -428,15 +428,15 @@ TEST_F(CardholderFixture, CancelEndsWithTheOperationWhenItWentThrough) {
 TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
     struct Case {
         const char* name;
-        int trxType;
+        TrxType trxType;
         const char* section;
         const char* key;
         int stackLeft; // screens left on the navigation
     } cases[] = {
-        {"sale: start over", 0, "GlobalTexts", "cancelSale", 1},
-        {"refund: back to its first screen", 2, "Pin", "cancelRefund", 2},
-        {"change card", 0, "Pin", "changeCard", 3},
-        {"cancel: stays", 0, "GlobalTexts", "cancel", 4},
+        {"sale: start over", TrxType::Sale, "GlobalTexts", "cancelSale", 1},
+        {"refund: back to its first screen", TrxType::Refund, "Pin", "cancelRefund", 2},
+        {"change card", TrxType::Sale, "Pin", "changeCard", 3},
+        {"cancel: stays", TrxType::Sale, "GlobalTexts", "cancel", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

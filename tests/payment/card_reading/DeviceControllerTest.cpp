@@ -18,7 +18,7 @@ namespace {
 
 using SaleFactory = std::function<std::shared_ptr<Sale>()>;
 
-std::shared_ptr<Sale> saleWithMethod(int trxType, std::optional<QString> method) {
+std::shared_ptr<Sale> saleWithMethod(TrxType trxType, std::optional<QString> method) {
     auto sale = DeviceFixture::swipedSale(12.5, trxType);
     sale->setPaymentMethodName(method ? *method : QString());
     return sale;
@@ -31,16 +31,17 @@ std::shared_ptr<Sale> saleWithMethod(int trxType, std::optional<QString> method)
 TEST_F(DeviceFixture, AmountLineFollowsTheOperation) {
     struct Case {
         const char* name;
-        int trxType;
+        TrxType trxType;
         std::optional<QString> method;
         bool minus;
         QString caption; // "-" : no caption line at all
     } cases[] = {
-        {"sale with a method", 0, QStringLiteral("Visa 3 cuotas"), false, "Visa 3 cuotas"},
-        {"sale with an empty method name", 0, QString(""), false, "-"},
-        {"sale without a method name", 0, std::nullopt, false, ""},
-        {"refund", 2, QString(""), true, sectionText("SaleDetails", "refund")},
-        {"void", 1, QString(""), true, sectionText("SaleDetails", "cancelSale")},
+        {"sale with a method", TrxType::Sale, QStringLiteral("Visa 3 cuotas"), false,
+         "Visa 3 cuotas"},
+        {"sale with an empty method name", TrxType::Sale, QString(""), false, "-"},
+        {"sale without a method name", TrxType::Sale, std::nullopt, false, ""},
+        {"refund", TrxType::Refund, QString(""), true, sectionText("SaleDetails", "refund")},
+        {"void", TrxType::Annulment, QString(""), true, sectionText("SaleDetails", "cancelSale")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +62,7 @@ TEST_F(DeviceFixture, AmountLineFollowsTheOperation) {
 
 TEST_F(DeviceFixture, SaleComesFromTheRefundScreenBelowElseTheSharedSale) {
     auto* below = new RefundBelow();
-    below->refund->setTrxType(2);
+    below->refund->setTrxType(TrxType::Refund);
     below->refund->setSubtotal(Amount::initWithDouble(30));
     DeviceController* screen = open(nullptr, {new ViewController(), below});
     EXPECT_EQ(screen->sale(), below->refund);
@@ -78,15 +79,15 @@ TEST_F(DeviceFixture, SaleComesFromTheRefundScreenBelowElseTheSharedSale) {
 TEST_F(DeviceFixture, LeavingDismissesTheSheetForRefundsVoidsAndOnPad) {
     struct Case {
         const char* name;
-        int trxType;
+        TrxType trxType;
         bool pad;
         bool dismissed;
         int orientations;
     } cases[] = {
-        {"refund", 2, false, true, 2},
-        {"void", 1, false, true, 2},
-        {"sale on a pad", 0, true, true, 30},
-        {"sale on a phone", 0, false, false, 2},
+        {"refund", TrxType::Refund, false, true, 2},
+        {"void", TrxType::Annulment, false, true, 2},
+        {"sale on a pad", TrxType::Sale, true, true, 30},
+        {"sale on a phone", TrxType::Sale, false, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,14 +602,14 @@ TEST_F(DeviceFixture, ProcessingOverlayIsPlacedFromTheMainScreenHeight) {
 // The payment step slides its caption out to the right and in from the left with its text.
 TEST_F(DeviceFixture, ProcessingPaymentSlidesItsCaption) {
     struct Case {
-        int trxType;
+        TrxType trxType;
         QString text;
     } cases[] = {
-        {0, sectionText("Device", "processingPayment")},
-        {2, sectionText("SaleDetails", "processingRefund")},
+        {TrxType::Sale, sectionText("Device", "processingPayment")},
+        {TrxType::Refund, sectionText("SaleDetails", "processingRefund")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.trxType);
+        SCOPED_TRACE(int(c.trxType));
         auto sale = swipedSale(9, c.trxType);
         DeviceController* screen = open(sale);
         screen->setCurrentCreditCard(sale->creditCard());
@@ -1055,17 +1056,17 @@ TEST_F(DeviceFixture, Screenshots) {
     struct Shot {
         const char* name;
         QSize size;
-        int trxType;
-    } shots[] = {{"waiting", QSize(375, 667), 0},
-                 {"waiting_320", QSize(320, 568), 0},
-                 {"waiting_pad", QSize(768, 1024), 0},
-                 {"refund", QSize(375, 667), 2}};
+        TrxType trxType;
+    } shots[] = {{"waiting", QSize(375, 667), TrxType::Sale},
+                 {"waiting_320", QSize(320, 568), TrxType::Sale},
+                 {"waiting_pad", QSize(768, 1024), TrxType::Sale},
+                 {"refund", QSize(375, 667), TrxType::Refund}};
     Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         const bool pad = shot.size.width() >= 768;
         Device::current().setIdiom(pad ? Device::Idiom::Pad : Device::Idiom::Phone);
-        auto sale = swipedSale(shot.trxType == 0 ? 1250.75 : 300, shot.trxType);
+        auto sale = swipedSale(shot.trxType == TrxType::Sale ? 1250.75 : 300, shot.trxType);
         sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
         DeviceController* screen = open(sale);
         window->widget()->resize(shot.size);
@@ -1074,7 +1075,7 @@ TEST_F(DeviceFixture, Screenshots) {
         screen->showBatteryCharging(0.5f, false);
         settle();
         shoot(shot.name);
-        if (shot.trxType != 0) {
+        if (shot.trxType != TrxType::Sale) {
             screen->enteringPin();
             settle();
             shoot("pin");

@@ -1,17 +1,14 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/SessionTimer.h"
-#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Item.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "payment/card_reading/DeviceController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/VersionDispatch.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
@@ -21,6 +18,9 @@
 #include "platform/ui/Window.h"
 #include "reader/DSpreadViewController.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "session/AccountSettings.h"
+#include "session/SessionTimer.h"
+#include "session/User.h"
 #include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
@@ -110,7 +110,7 @@ inline QString sectionText(const char* section, const char* key) {
 class DeviceFixture : public ::testing::Test {
 public:
     // A sale of the amount, paid by a swiped card.
-    static std::shared_ptr<Sale> swipedSale(double amount, int trxType = 0);
+    static std::shared_ptr<Sale> swipedSale(double amount, TrxType trxType = TrxType::Sale);
 
 protected:
     void SetUp() override {
@@ -133,7 +133,7 @@ protected:
         Services::set<ReaderFactory>(world);
         Services::set<ImageProvider>(std::make_shared<NamedImages>());
         Sale::sharedSale().cleanSale();
-        Sale::sharedSale().setTrxType(0);
+        Sale::sharedSale().setTrxType(TrxType::Sale);
         runEventLoopTurn();
     }
     void TearDown() override {
@@ -253,7 +253,7 @@ protected:
     QPointer<DeviceController> device;
 };
 
-inline std::shared_ptr<Sale> DeviceFixture::swipedSale(double amount, int trxType) {
+inline std::shared_ptr<Sale> DeviceFixture::swipedSale(double amount, TrxType trxType) {
     auto sale = Sale::init();
     sale->setTrxType(trxType);
     sale->setSubtotal(Amount::initWithDouble(amount));

@@ -97,7 +97,7 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
         }
         auto sale = screen->refundSale();
         ASSERT_TRUE(sale);
-        EXPECT_EQ(sale->trxType(), 2);
+        EXPECT_EQ(sale->trxType(), TrxType::Refund);
         EXPECT_EQ(sale->saleId(), "5002");
         EXPECT_EQ(sale->email(), std::optional<QString>("ana@example.com"));
         EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 100.10);

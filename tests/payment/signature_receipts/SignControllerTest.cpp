@@ -95,15 +95,15 @@ TEST_F(SignControllerTest, ShowsHolderDescriptionAndAmount) {
         const char* holder;
         const char* method;
         int installments;
-        int trxType;
+        TrxType trxType;
         const char* shownHolder;
         const char* description; // null: no description line
     };
     const Case cases[] = {
-        {"Diaz/Ana Maria ", "Visa", 3, 0, "DIAZ ANA MARIA", "Visa - 3 cuotas"},
-        {"DIAZ/ANA", "Visa 3 cuotas", 3, 0, "DIAZ ANA", "Visa 3 cuotas"},
-        {"DIAZ/ANA", "Visa", 1, 0, "DIAZ ANA", "Visa"},
-        {"DIAZ/ANA", "", 1, 2, "DIAZ ANA", nullptr},
+        {"Diaz/Ana Maria ", "Visa", 3, TrxType::Sale, "DIAZ ANA MARIA", "Visa - 3 cuotas"},
+        {"DIAZ/ANA", "Visa 3 cuotas", 3, TrxType::Sale, "DIAZ ANA", "Visa 3 cuotas"},
+        {"DIAZ/ANA", "Visa", 1, TrxType::Sale, "DIAZ ANA", "Visa"},
+        {"DIAZ/ANA", "", 1, TrxType::Refund, "DIAZ ANA", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holder + std::string(" ") + c.method);
@@ -125,19 +125,19 @@ TEST_F(SignControllerTest, ShowsHolderDescriptionAndAmount) {
             EXPECT_EQ(screen->amountToCharge()->font().pixelSize(), 40);
         }
         // A refund shows its amount with "-" directly in front.
-        EXPECT_EQ(screen->amountToCharge()->text().startsWith("-$"), c.trxType != 0);
+        EXPECT_EQ(screen->amountToCharge()->text().startsWith("-$"), c.trxType != TrxType::Sale);
         screen->dismissViewControllerAnimated(false);
     }
 }
 
 TEST_F(SignControllerTest, AcceptingEndsOnceBeforeTheUploadAnswers) {
     struct Case {
-        int trxType;
+        TrxType trxType;
         int payments;
         int operations;
     };
-    for (const Case c : {Case{0, 1, 0}, Case{2, 0, 1}}) {
-        SCOPED_TRACE(c.trxType);
+    for (const Case c : {Case{TrxType::Sale, 1, 0}, Case{TrxType::Refund, 0, 1}}) {
+        SCOPED_TRACE(int(c.trxType));
         host->payments.clear();
         host->operations.clear();
         sandbox->clearRequests();

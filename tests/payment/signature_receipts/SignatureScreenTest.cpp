@@ -32,14 +32,14 @@ TEST_F(SignatureScreenTest, PaymentLineAndCardPicture) {
     struct Case {
         const char* method;
         double tax;
-        int trxType;
+        TrxType trxType;
         QString line;
     };
     const Case cases[] = {
-        {"Mastercard", 0, 0, "Mastercard"},
-        {"", 0, 0, ""},
-        {"", 0, 1, "Monto a anular"},
-        {"", 0, 2, "Monto a devolver"},
+        {"Mastercard", 0, TrxType::Sale, "Mastercard"},
+        {"", 0, TrxType::Sale, ""},
+        {"", 0, TrxType::Annulment, "Monto a anular"},
+        {"", 0, TrxType::Refund, "Monto a devolver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -48,7 +48,7 @@ TEST_F(SignatureScreenTest, PaymentLineAndCardPicture) {
         sale->setTrxType(c.trxType);
         auto* screen = present(sale);
         EXPECT_EQ(screen->paymentMethodLabel()->text(), c.line);
-        if (c.trxType == 2) {
+        if (c.trxType == TrxType::Refund) {
             EXPECT_TRUE(screen->amountLabel()->text().startsWith("- "));
         }
         // No bank picture, no brand: the brand worked out from the number.
@@ -79,12 +79,13 @@ TEST_F(SignatureScreenTest, ContinueWithoutSigningAsksForTheSignature) {
 
 TEST_F(SignatureScreenTest, OneUploadEndsTheFlowOnceWithItsKind) {
     struct Case {
-        int trxType;
+        TrxType trxType;
         int payments;
         int operations;
     };
-    for (const Case c : {Case{0, 1, 0}, Case{1, 0, 1}, Case{2, 0, 1}}) {
-        SCOPED_TRACE(c.trxType);
+    for (const Case c :
+         {Case{TrxType::Sale, 1, 0}, Case{TrxType::Annulment, 0, 1}, Case{TrxType::Refund, 0, 1}}) {
+        SCOPED_TRACE(int(c.trxType));
         host->payments.clear();
         host->operations.clear();
         sandbox->clearRequests();
