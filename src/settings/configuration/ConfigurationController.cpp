@@ -1,16 +1,14 @@
 #include "settings/configuration/ConfigurationController.h"
 
-#include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
+#include "login/LoginHelper.h"
 #include "model/values/Amount.h"
 #include "platform/camera/CameraDevices.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -19,14 +17,17 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "settings/configuration/ConfigurationSupport.h"
 #include "settings/configuration/PhotoCropController.h"
 #include "settings/configuration/SettingsSwitch.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/HelpCard.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
-#include "texts/TextFormatter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +40,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using ConfigurationSupport::text;
 
 namespace {
 
@@ -58,10 +61,6 @@ constexpr int kHelpFadeOutMs = 200;
 constexpr double kSwipeDistance = 30;
 const QColor kPressedGrey = QColor::fromRgbF(0.8, 0.8, 0.8, 1.0);
 const QString kBrand = QStringLiteral("Tarvello");
-
-QString text(const char* section, const char* key) {
-    return Language::textForFile(QString::fromLatin1(section), QString::fromLatin1(key));
-}
 
 bool isSuccess(const std::optional<QVariantMap>& reply) {
     return reply && reply->value(QStringLiteral("success")).toString() == QLatin1String("OK");
@@ -290,11 +289,8 @@ QWidget* ConfigurationController::loadView() {
     userPicture_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
     userPicture_->setGeometry(0, 0, kPictureSize, kPictureSize);
     View::setCornerRadius(userPicture_, kPictureSize / 2.0);
-    userPictureButton_ = new QPushButton(userPictureContainerView_);
-    userPictureButton_->setObjectName(QStringLiteral("userPictureButton"));
-    userPictureButton_->setFlat(true);
-    userPictureButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    userPictureButton_ = ConfigurationSupport::clearButton(userPictureContainerView_,
+                                                           QStringLiteral("userPictureButton"));
     userPictureButton_->setGeometry(0, 0, kPictureSize, kPictureSize);
     connect(userPictureButton_, &QPushButton::clicked, this,
             [this] { changePicture(userPictureButton_); });
@@ -407,9 +403,7 @@ void ConfigurationController::buildRow(Row& entry, QWidget* column) {
         line->addWidget(entry.value);
     }
     grid->addWidget(content, 0, 0);
-    entry.button = new QPushButton(rowView);
-    entry.button->setObjectName(entry.buttonName);
-    entry.button->setFlat(true);
+    entry.button = ConfigurationSupport::clearButton(rowView, entry.buttonName);
     if (entry.moreInfoButton) {
         entry.button->setStyleSheet(
             QStringLiteral(
@@ -419,8 +413,6 @@ void ConfigurationController::buildRow(Row& entry, QWidget* column) {
         connect(entry.button, &QPushButton::clicked, this,
                 [this, button = entry.button.data()] { moreInfo(button); });
     } else {
-        entry.button->setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; border: none; }"));
         // A push button is of fixed height: let it fill the row, so the row's cell (and the
         // background sharing it) takes the whole row.
         entry.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -1198,11 +1190,8 @@ void ConfigurationController::moreInfo(QObject* sender) {
     auto* closeImage = new ImageView(card);
     closeImage->setGeometry(268, 10, 22, 22);
     closeImage->setImage(UIKitSupport::bundleImage(QStringLiteral("close.png")));
-    auto* closeButton = new QPushButton(card);
-    closeButton->setObjectName(QStringLiteral("helpCloseButton"));
-    closeButton->setFlat(true);
-    closeButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    QPushButton* closeButton =
+        ConfigurationSupport::clearButton(card, QStringLiteral("helpCloseButton"));
     closeButton->setGeometry(263, 5, 32, 32);
     connect(closeButton, &QPushButton::clicked, this,
             [this, closeButton] { closeMoreInfo(closeButton); });
