@@ -19,6 +19,8 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "settings/configuration/ConfigurationHelpCard.h"
+#include "settings/configuration/ConfigurationRowColumn.h"
+#include "settings/configuration/ConfigurationRowTable.h"
 #include "settings/configuration/ConfigurationSupport.h"
 #include "settings/configuration/PhotoCropController.h"
 #include "settings/configuration/SettingsSwitch.h"
@@ -28,15 +30,11 @@
 #include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 using ConfigurationSupport::text;
 
@@ -45,7 +43,6 @@ namespace {
 constexpr int kHeaderHeight = 170;
 constexpr int kPictureSize = 84;
 constexpr int kUploadSide = 480;
-const QColor kPressedGrey = QColor::fromRgbF(0.8, 0.8, 0.8, 1.0);
 const QString kBrand = QStringLiteral("Tarvello");
 
 bool isSuccess(const std::optional<QVariantMap>& reply) {
@@ -70,130 +67,10 @@ bool isSwitchCode(int code) {
 
 } // namespace
 
-// One settings row: its outlets by name and the widgets made for them.
-struct ConfigurationController::Row {
-    QString name;
-    QString viewName, backgroundName, iconName, titleName, descName, buttonName, constraintName;
-    QString valueName;  // value label
-    QString switchName; // on/off switch
-    bool templateIcon = false;
-    bool moreInfoButton = false; // the button is a small "more information" button
-    int height = 60;
-    QPointer<QWidget> view;
-    QPointer<QWidget> background;
-    QPointer<ImageView> icon;
-    QPointer<QLabel> title;
-    QPointer<QLabel> desc;
-    QPointer<QLabel> value;
-    QPointer<SettingsSwitch> toggle;
-    QPointer<QPushButton> button;
-    QPointer<QWidget> separator; // hairline at the row's foot
-    LayoutConstraint* offset = nullptr;
-};
-
-namespace {
-
-struct RowSpec {
-    const char* name;
-    const char* view;
-    const char* background;
-    const char* icon;
-    bool templateIcon;
-    const char* title;
-    const char* desc;
-    const char* value;
-    const char* toggle;
-    const char* button;
-    const char* constraint;
-    bool moreInfo;
-    int height;
-};
-
-// The rows in packing order.
-const RowSpec kRows[] = {
-    {"branch", "branchView", "branchBackground", "branchIcon", true, "branchLabel", "branchDesc",
-     "branchUsed", nullptr, "branchButton", "branchViewConstraint", false, 76},
-    {"language", "languageView", "languageBackground", "languageIcon", true, "languageTitle",
-     "languageDesc", "languageUsed", nullptr, "languageButton", "languageViewConstraint", false,
-     76},
-    {"tips", "tipsView", "tipsBackground", "tipsIcon", true, "tipsTitle", "tipsDescription",
-     "tipsEnabled", "tipsSwitch", "tipsButton", "tipsViewConstraint", false, 104},
-    {"feedback", "feedbackView", "feedbackBackground", "feedbackIcon", true, "feedbackTitle",
-     "feedbackDescription", nullptr, "feedbackSwitch", "feedbackButton", "feedbackViewConstraint",
-     false, 64},
-    {"discounts", "discountsView", "discountsBackground", "discountsIcon", true, "discountsTitle",
-     "discountsDesc", "discountsEnabled", nullptr, "discountButton", "discountViewConstraint",
-     false, 76},
-    {"clients", "clientsView", nullptr, "clientsIcon", true, "clientsTitle", "clientsDesc", nullptr,
-     "clientsSwitch", "clientsButton", "clientViewConstraint", true, 104},
-    {"exchange", "exchangeView", "exchangeBackground", "exchangeIcon", true, "exchangeLabel",
-     "exchangeDesc", "exchangeUsed", nullptr, "exchangeButton", "exchangeViewConstraint", false,
-     76},
-    {"catalog", "catalogView", nullptr, "catalogIcon", true, "catalogTitle", "catalogDesc", nullptr,
-     "catalogSwitch", "catalogButton", "catalogViewConstraint", true, 104},
-    {"subusers", "subusersView", nullptr, "subusersIcon", true, "subusersTitle", "subusersDesc",
-     nullptr, "subusersSwitch", "subusersButton", "subusersViewConstraint", true, 104},
-    {"readers", "readersView", "readersBackground", "readersIcon", false, "readersLabel",
-     "readersDesc", "rederUsed", nullptr, "readersButton", "readersViewConstraint", false, 76},
-    {"pin", "pinView", "pinBackground", "pinIcon", true, "pinLabel", "pinDescription", nullptr,
-     nullptr, "pinButton", "pinViewConstraint", false, 76},
-    {"bank", "bankView", "bankBackground", "bankIcon", true, "bankLabel", nullptr, nullptr, nullptr,
-     "bankButton", "bankViewConstraint", false, 56},
-    {"bill", "billView", "billBackground", "billIcon", false, "billLabel", "billDescription",
-     nullptr, nullptr, "billButton", "billTopConstraint", false, 76},
-    {"accountType", "accountTypeView", "accountTypeBackground", "accountTypeIcon", false,
-     "accountTypeLabel", "accountTypeDescription", "accountTypeCurrent", nullptr,
-     "accountTypeButton", "accountTypeTopConstraint", false, 76},
-    {"agreements", "agreementsView", "agreementsBackground", "agreementsIcon", false,
-     "agreementsLabel", "agreementsDesc", nullptr, nullptr, "agreementsButton",
-     "agreementsTopConstraint", false, 76},
-    {"myQr", "myQrView", "myQrBackground", "myQrIcon", false, "myQrLabel", "myQrDesc", nullptr,
-     nullptr, "myQrButton", "myQrTopConstraint", false, 76},
-    {"cft", "cftView", "cftBackground", "cftIcon", false, "cftLabel", "cftDesc", nullptr, nullptr,
-     "cftButton", "cftTopConstraint", false, 76},
-    {"changePassword", "changePasswordView", "changePasswordBackground", nullptr, false,
-     "changePasswordLabel", nullptr, nullptr, nullptr, "changePasswordButton",
-     "changePasswordViewConstraint", false, 56},
-    {"logout", "logoutView", "logoutBackground", "logoutIcon", true, "logoutLabel", nullptr,
-     nullptr, nullptr, "logoutButton", "logoutViewConstraint", false, 56},
-};
-
-QString latin(const char* name) {
-    return name ? QString::fromLatin1(name) : QString();
-}
-
-// Rows whose press turns them grey, in the order the handlers look for the sender. The CFT row
-// is left out of the highlight, the bill, my-QR and CFT rows have no action.
-const char* const kHighlightOrder[] = {
-    "discounts", "tips",    "language", "changePassword", "pin",         "exchange",   "branch",
-    "bank",      "readers", "logout",   "bill",           "accountType", "agreements", "myQr"};
-const char* const kActionOrder[] = {"discounts", "tips",     "language",    "changePassword",
-                                    "pin",       "exchange", "branch",      "bank",
-                                    "readers",   "logout",   "accountType", "agreements"};
-
-} // namespace
-
 ConfigurationController::ConfigurationController(QObject* parent)
     : ViewController(parent)
-    , help_(std::make_unique<ConfigurationHelpCard>(*this)) {
-    for (const RowSpec& spec : kRows) {
-        auto row = std::make_unique<Row>();
-        row->name = latin(spec.name);
-        row->viewName = latin(spec.view);
-        row->backgroundName = latin(spec.background);
-        row->iconName = latin(spec.icon);
-        row->templateIcon = spec.templateIcon;
-        row->titleName = latin(spec.title);
-        row->descName = latin(spec.desc);
-        row->valueName = latin(spec.value);
-        row->switchName = latin(spec.toggle);
-        row->buttonName = latin(spec.button);
-        row->constraintName = latin(spec.constraint);
-        row->moreInfoButton = spec.moreInfo;
-        row->height = spec.height;
-        rows_.push_back(std::move(row));
-    }
-}
+    , rows_(std::make_unique<ConfigurationRowColumn>(*this))
+    , help_(std::make_unique<ConfigurationHelpCard>(*this)) {}
 
 ConfigurationController::~ConfigurationController() {
     SessionTimer::instance().removeDelegate(this);
@@ -202,21 +79,14 @@ ConfigurationController::~ConfigurationController() {
 
 QStringList ConfigurationController::rowNames() {
     QStringList names;
-    for (const RowSpec& spec : kRows)
-        names.append(latin(spec.name));
+    for (const ConfigurationRowSpec& spec : ConfigurationRowTable::rows())
+        names.append(QString::fromLatin1(spec.name));
     return names;
-}
-
-ConfigurationController::Row* ConfigurationController::row(const QString& name) {
-    for (auto& entry : rows_)
-        if (entry->name == name)
-            return entry.get();
-    return nullptr;
 }
 
 QWidget* ConfigurationController::rowView(const QString& name) {
     view();
-    Row* entry = row(name);
+    ConfigurationRow* entry = rows_->row(name);
     return entry ? entry->view.data() : nullptr;
 }
 
@@ -234,11 +104,7 @@ LayoutConstraint* ConfigurationController::constraint(const QString& identifier)
 
 QStringList ConfigurationController::visibleRows() {
     view();
-    QStringList names;
-    for (auto& entry : rows_)
-        if (entry->view && !View::isHidden(entry->view))
-            names.append(entry->name);
-    return names;
+    return rows_->shownNames();
 }
 
 // ---------------------------------------------------------------- views
@@ -309,8 +175,7 @@ QWidget* ConfigurationController::loadView() {
     // Rows.
     rowsColumn_ = new QWidget(contentView_);
     rowsColumn_->setObjectName(QStringLiteral("rowsColumn"));
-    for (auto& entry : rows_)
-        buildRow(*entry, rowsColumn_);
+    rows_->build(rowsColumn_);
 
     // Footer.
     versionNumberTopConstraint_ = LayoutConstraint::addTo(
@@ -335,119 +200,6 @@ QWidget* ConfigurationController::loadView() {
     return root;
 }
 
-void ConfigurationController::buildRow(Row& entry, QWidget* column) {
-    auto* rowView = new QWidget(column);
-    rowView->setObjectName(entry.viewName);
-    rowView->setProperty("rowHeight", double(entry.height));
-    rowView->resize(375, entry.height);
-    entry.view = rowView;
-    auto* grid = new QGridLayout(rowView);
-    grid->setContentsMargins(0, 0, 0, 0);
-    if (!entry.backgroundName.isEmpty()) {
-        entry.background = new QWidget(rowView);
-        entry.background->setObjectName(entry.backgroundName);
-        View::setBackgroundColor(entry.background, Qt::white);
-        grid->addWidget(entry.background, 0, 0);
-    } else {
-        View::setBackgroundColor(rowView, Qt::white);
-    }
-    auto* content = new QWidget(rowView);
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* line = new QHBoxLayout(content);
-    // Slim top and bottom margins leave a three-line description its room on a narrow phone.
-    line->setContentsMargins(16, 6, entry.switchName.isEmpty() ? 16 : 80, 6);
-    line->setSpacing(12);
-    if (!entry.iconName.isEmpty()) {
-        entry.icon = new ImageView(content);
-        entry.icon->setObjectName(entry.iconName);
-        entry.icon->setFixedSize(28, 28);
-        entry.icon->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-        entry.icon->setImage(
-            UIKitSupport::bundleImage(QStringLiteral("conf_%1.png").arg(entry.name)));
-        line->addWidget(entry.icon, 0, entry.moreInfoButton ? Qt::AlignTop : Qt::AlignVCenter);
-    }
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    entry.title = new QLabel(content);
-    entry.title->setObjectName(entry.titleName);
-    entry.title->setStyleSheet(QStringLiteral("font-size: 15px; color: #333333;"));
-    texts->addWidget(entry.title);
-    if (!entry.descName.isEmpty()) {
-        entry.desc = new QLabel(content);
-        entry.desc->setObjectName(entry.descName);
-        entry.desc->setWordWrap(true);
-        entry.desc->setStyleSheet(QStringLiteral("font-size: 12px; color: #8a8a8a;"));
-        texts->addWidget(entry.desc);
-    }
-    if (entry.moreInfoButton)
-        texts->addStretch(1);
-    line->addLayout(texts, 1);
-    if (!entry.valueName.isEmpty()) {
-        entry.value = new QLabel(content);
-        entry.value->setObjectName(entry.valueName);
-        entry.value->setStyleSheet(QStringLiteral("font-size: 14px; color: #8a8a8a;"));
-        entry.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(entry.value);
-    }
-    grid->addWidget(content, 0, 0);
-    entry.button = ConfigurationSupport::clearButton(rowView, entry.buttonName);
-    if (entry.moreInfoButton) {
-        entry.button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; font-size: 13px; color: %1; "
-                "text-align: left; }")
-                .arg(UIKitSupport::mainColor().name()));
-        connect(entry.button, &QPushButton::clicked, this,
-                [this, button = entry.button.data()] { moreInfo(button); });
-    } else {
-        // A push button is of fixed height: let it fill the row, so the row's cell (and the
-        // background sharing it) takes the whole row.
-        entry.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        grid->addWidget(entry.button, 0, 0);
-        connect(entry.button, &QPushButton::pressed, this,
-                [this, button = entry.button.data()] { buttonSelected(button); });
-        connect(entry.button, &QPushButton::released, this,
-                [this, button = entry.button.data()] { buttonDeselected(button); });
-        connect(entry.button, &QPushButton::clicked, this,
-                [this, button = entry.button.data()] { buttonTouched(button); });
-    }
-    if (entry.name == QLatin1String("tips")) {
-        auto* more = new QPushButton(rowView);
-        more->setObjectName(QStringLiteral("tipsMoreInfoButton"));
-        more->setFlat(true);
-        more->hide();
-        connect(more, &QPushButton::clicked, this, [this, more] { moreInfo(more); });
-    }
-    if (!entry.switchName.isEmpty()) {
-        auto* holder = new QWidget(rowView);
-        auto* holderLine = new QHBoxLayout(holder);
-        holderLine->setContentsMargins(0, 0, 16, 0);
-        entry.toggle = new SettingsSwitch(holder);
-        entry.toggle->setObjectName(entry.switchName);
-        holderLine->addWidget(entry.toggle);
-        grid->addWidget(holder, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-        connect(entry.toggle, &QAbstractButton::clicked, this,
-                [this, toggle = entry.toggle.data()] { changeSwitchStatus(toggle); });
-    }
-    entry.separator = new QWidget(rowView);
-    View::setBackgroundColor(entry.separator, QColor(229, 229, 229));
-    entry.separator->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entry.offset = LayoutConstraint::addTo(
-        column, new LayoutConstraint(rowView, LayoutConstraint::Attribute::Top, column,
-                                     LayoutConstraint::Attribute::Top, 1, 0));
-    entry.offset->setIdentifier(entry.constraintName);
-}
-
-void ConfigurationController::hideRow(const QString& name) {
-    if (Row* entry = row(name))
-        View::setHidden(entry->view, true);
-}
-
-void ConfigurationController::setRowBackground(Row* entry, const QColor& color) {
-    if (entry && entry->background)
-        View::setBackgroundColor(entry->background, color);
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 void ConfigurationController::viewDidLoad() {
@@ -457,24 +209,18 @@ void ConfigurationController::viewDidLoad() {
         QString(), QStringLiteral("menuButton"), [this] { revealMenu(); },
         QIcon(QPixmap::fromImage(UIKitSupport::tinted(
             UIKitSupport::bundleImage(QStringLiteral("menu.png")), UIKitSupport::mainColor())))});
-    for (auto& entry : rows_)
-        if (entry->icon && entry->templateIcon) {
-            entry->icon->setTemplate(true);
-            entry->icon->setTintColor(UIKitSupport::mainColor());
-        }
-    if (Row* password = row(QStringLiteral("changePassword")))
-        password->title->setStyleSheet(
-            QStringLiteral("font-size: 15px; color: %1;").arg(UIKitSupport::mainColor().name()));
+    rows_->applyThemeColour();
 
     AccountSettings& settings = AccountSettings::instance();
     for (const char* name : {"language", "discounts", "subusers", "clients", "catalog", "pin",
                              "bill", "cft", "agreements", "tips", "exchange", "readers"})
-        hideRow(QString::fromLatin1(name));
+        rows_->hide(QString::fromLatin1(name));
     if (!settings.accountType())
-        hideRow(QStringLiteral("accountType"));
+        rows_->hide(QStringLiteral("accountType"));
     if (!settings.settingsQR())
-        hideRow(QStringLiteral("myQr"));
-    View::setHidden(row(QStringLiteral("feedback"))->view, !settings.feedbackSwitchEnabled());
+        rows_->hide(QStringLiteral("myQr"));
+    View::setHidden(rows_->row(QStringLiteral("feedback"))->view,
+                    !settings.feedbackSwitchEnabled());
 
     if (!allowPictureChange_) {
         View::removeFromSuperview(userPictureContainerView_);
@@ -503,10 +249,12 @@ void ConfigurationController::viewWillAppear(bool animated) {
     versionNumber_->setText(QStringLiteral("%1 SDK V%2").arg(kBrand, version));
     setTitle(TextFormatter::format(text("Setup", "titleBarSDK"), {kBrand}));
     navigationItem()->setTitle(title());
-    applyTexts();
+    rows_->applyTexts();
+    if (pictureDescription_)
+        pictureDescription_->setText(text("Configuration", "pictureDescription"));
 
     AccountSettings& settings = AccountSettings::instance();
-    Row* accountType = row(QStringLiteral("accountType"));
+    ConfigurationRow* accountType = rows_->row(QStringLiteral("accountType"));
     if (settings.accountType()) {
         if (accountType->desc)
             accountType->desc->setText(QString());
@@ -532,13 +280,13 @@ void ConfigurationController::viewWillAppear(bool animated) {
     }
     if (settings.isSubUser())
         for (const char* name : {"clients", "catalog", "subusers", "feedback"})
-            hideRow(QString::fromLatin1(name));
-    Row* branch = row(QStringLiteral("branch"));
+            rows_->hide(QString::fromLatin1(name));
+    ConfigurationRow* branch = rows_->row(QStringLiteral("branch"));
     if (user_->branches().size() > 1)
         branch->value->setText(user_->branchName());
     else
         View::setHidden(branch->view, true);
-    View::setHidden(row(QStringLiteral("bank"))->view, settings.bankInfo().isEmpty());
+    View::setHidden(rows_->row(QStringLiteral("bank"))->view, settings.bankInfo().isEmpty());
     packRows();
 
     layoutIfNeeded();
@@ -549,8 +297,7 @@ void ConfigurationController::viewWillAppear(bool animated) {
                             QStringLiteral("\nMID %1").arg(settings.midSouth()));
     userName_->setText(user_->branchName());
     resetSettings();
-    for (auto& entry : rows_)
-        setRowBackground(entry.get(), Qt::white);
+    rows_->releaseAll();
     placeViews();
 }
 
@@ -590,85 +337,20 @@ void ConfigurationController::downloadDidFinishDownloading(ImageDownloader* down
 
 void ConfigurationController::download(ImageDownloader*, const std::optional<TarvelloError>&) {}
 
-void ConfigurationController::applyTexts() {
-    struct Texts {
-        const char* row;
-        const char* section;
-        const char* title;
-        const char* descSection;
-        const char* desc;
-    };
-    static const Texts texts[] = {
-        {"branch", "Configuration", "branchLabel", "Configuration", "branchDesc"},
-        {"language", "Configuration", "languageLabel", "Configuration", "languageDesc"},
-        {"tips", "Setup", "tipsLabel", "Setup", "tipsDesc"},
-        {"feedback", "Setup", "feedbackLabel", nullptr, nullptr},
-        {"discounts", "Configuration", "discountsLabel", "Configuration", "discountsDesc"},
-        {"clients", "Setup", "clientsLabel", "Setup", "clientsDesc"},
-        {"exchange", "Configuration", "exchangeLabel", "Configuration", "exchangeDesc"},
-        {"catalog", "Setup", "catalogLabel", "Setup", "catalogDesc"},
-        {"subusers", "Setup", "subusersLabel", "Setup", "subusersDesc"},
-        {"readers", "Configuration", "readersLabel", "Configuration", "readersDesc"},
-        {"pin", "Configuration", "pinLabel", "Configuration", "pinDesc"},
-        {"bank", "Configuration", "bankLabel", nullptr, nullptr},
-        {"bill", "Facturista", "electronicBillTitle", "Facturista", "billingDescription"},
-        {"agreements", "Agreements", "paymentAgreements", "Agreements",
-         "agreementsConfigDescription"},
-        {"myQr", "SettingsQR", "myQrSettingsLabel", "SettingsQR", "myQrSettingsDescription"},
-        {"cft", "CFT", "cftSettingsLabel", "CFT", "cftSettingsDescription"},
-        {"changePassword", "Configuration", "changePassword", nullptr, nullptr},
-    };
-    for (const Texts& entry : texts) {
-        Row* target = row(QString::fromLatin1(entry.row));
-        target->title->setText(text(entry.section, entry.title));
-        if (entry.desc && target->desc)
-            target->desc->setText(text(entry.descSection, entry.desc));
-    }
-    if (Row* logout = row(QStringLiteral("logout")); logout->title->text().isEmpty())
-        logout->title->setText(text("GlobalTexts", "exit"));
-    if (Row* accountType = row(QStringLiteral("accountType")); accountType->title->text().isEmpty())
-        accountType->title->setText(text("AccountType", "accountType"));
-    if (pictureDescription_)
-        pictureDescription_->setText(text("Configuration", "pictureDescription"));
-    if (auto* tipsMore = view()->findChild<QPushButton*>(QStringLiteral("tipsMoreInfoButton")))
-        tipsMore->hide();
-    const struct {
-        const char* row;
-        const char* key;
-    } moreInfo[] = {{"clients", "clientsMoreInfo"},
-                    {"catalog", "catalogMoreInfo"},
-                    {"tips", "tipsMoreInfo"},
-                    {"subusers", "subusersMoreInfo"}};
-    for (const auto& entry : moreInfo) {
-        Row* target = row(QString::fromLatin1(entry.row));
-        QPushButton* button =
-            target->moreInfoButton
-                ? target->button.data()
-                : view()->findChild<QPushButton*>(QStringLiteral("tipsMoreInfoButton"));
-        if (!button)
-            continue;
-        button->setText(text("Setup", "moreInfo"));
-        if (auto rect = Language::rectForFile(QStringLiteral("Configuration"),
-                                              QString::fromLatin1(entry.key)))
-            button->setGeometry(*rect);
-        button->raise();
-    }
-}
-
 void ConfigurationController::resetSettings() {
     AccountSettings& settings = AccountSettings::instance();
     auto yesNo = [](bool on) {
         return on ? text("GlobalTexts", "YES") : text("GlobalTexts", "NO");
     };
-    Row* tips = row(QStringLiteral("tips"));
+    ConfigurationRow* tips = rows_->row(QStringLiteral("tips"));
     tips->value->setText(yesNo(settings.tipsEnabled()));
     tips->toggle->setOn(settings.tipsEnabled());
-    row(QStringLiteral("feedback"))->toggle->setOn(settings.feedbackEnabled());
-    row(QStringLiteral("discounts"))->value->setText(yesNo(settings.discountsEnabled()));
-    row(QStringLiteral("catalog"))->toggle->setOn(settings.catalogEnabled());
-    row(QStringLiteral("clients"))->toggle->setOn(settings.buyersEnabled());
-    row(QStringLiteral("subusers"))->toggle->setOn(settings.subusersEnabled());
-    row(QStringLiteral("language"))
+    rows_->row(QStringLiteral("feedback"))->toggle->setOn(settings.feedbackEnabled());
+    rows_->row(QStringLiteral("discounts"))->value->setText(yesNo(settings.discountsEnabled()));
+    rows_->row(QStringLiteral("catalog"))->toggle->setOn(settings.catalogEnabled());
+    rows_->row(QStringLiteral("clients"))->toggle->setOn(settings.buyersEnabled());
+    rows_->row(QStringLiteral("subusers"))->toggle->setOn(settings.subusersEnabled());
+    rows_->row(QStringLiteral("language"))
         ->value->setText(
             Language::textForFile(QStringLiteral("Configuration"), settings.appLanguage()));
     QString exchange;
@@ -680,19 +362,11 @@ void ConfigurationController::resetSettings() {
             Amount::initWithDouble(double(rate))
                 ->getAmountwithCurrencyFormat(first.value(QStringLiteral("symbol")).toString());
     }
-    row(QStringLiteral("exchange"))->value->setText(exchange);
+    rows_->row(QStringLiteral("exchange"))->value->setText(exchange);
 }
 
 void ConfigurationController::packRows() {
-    float offset = 0;
-    for (auto& entry : rows_) {
-        if (!entry->view || View::isHidden(entry->view))
-            continue;
-        entry->offset->setConstant(offset);
-        const QVariant height = entry->view->property("rowHeight");
-        const double rowHeight = height.isValid() ? height.toDouble() : entry->view->height();
-        offset = float(double(offset) + rowHeight);
-    }
+    const float offset = rows_->pack();
     versionNumberTopConstraint_->setConstant(double(offset) + 9);
     int contentHeight = int(double(offset) + 430);
     const int frameHeight = view()->height();
@@ -711,19 +385,7 @@ void ConfigurationController::placeViews() {
     contentView_->resize(width, qMax(height, kHeaderHeight));
     headerView_->setGeometry(0, 0, width, kHeaderHeight);
     layOutHeader();
-    int rowsHeight = 0;
-    for (auto& entry : rows_) {
-        if (!entry->view)
-            continue;
-        const QVariant value = entry->view->property("rowHeight");
-        const int rowHeight = int(std::lround(value.isValid() ? value.toDouble() : entry->height));
-        const int top = int(std::floor(entry->offset->constant()));
-        entry->view->setGeometry(0, top, width, rowHeight);
-        entry->separator->setGeometry(16, rowHeight - 1, width - 16, 1);
-        entry->separator->raise();
-        if (!View::isHidden(entry->view))
-            rowsHeight = qMax(rowsHeight, top + rowHeight);
-    }
+    const int rowsHeight = rows_->place(width);
     rowsColumn_->setGeometry(0, kHeaderHeight, width, rowsHeight);
     const QSize footer = versionNumberBorder_->sizeHint();
     versionNumberBorder_->setGeometry((width - footer.width()) / 2,
@@ -746,43 +408,23 @@ void ConfigurationController::layOutHeader() {
 
 // ---------------------------------------------------------------- row actions
 
-ConfigurationController::Row* ConfigurationController::rowForButton(QObject* sender) {
-    if (!sender)
-        return nullptr;
-    for (auto& entry : rows_)
-        if (entry->button == sender)
-            return entry.get();
-    return nullptr;
-}
-
 void ConfigurationController::buttonSelected(QObject* sender) {
-    Row* entry = rowForButton(sender);
-    if (!entry)
-        return;
-    for (const char* name : kHighlightOrder)
-        if (entry->name == QLatin1String(name))
-            setRowBackground(entry, kPressedGrey);
+    ConfigurationRow* entry = rows_->rowForButton(sender);
+    if (entry && entry->spec.highlights)
+        rows_->setPressed(entry, true);
 }
 
 void ConfigurationController::buttonDeselected(QObject* sender) {
-    Row* entry = rowForButton(sender);
-    if (!entry)
-        return;
-    for (const char* name : kHighlightOrder)
-        if (entry->name == QLatin1String(name))
-            setRowBackground(entry, Qt::white);
+    ConfigurationRow* entry = rows_->rowForButton(sender);
+    if (entry && entry->spec.highlights)
+        rows_->setPressed(entry, false);
 }
 
 void ConfigurationController::buttonTouched(QObject* sender) {
-    Row* entry = rowForButton(sender);
-    if (!entry)
+    ConfigurationRow* entry = rows_->rowForButton(sender);
+    if (!entry || !entry->spec.acts)
         return;
-    bool acts = false;
-    for (const char* name : kActionOrder)
-        acts = acts || entry->name == QLatin1String(name);
-    if (!acts)
-        return;
-    setRowBackground(entry, kPressedGrey);
+    rows_->setPressed(entry, true);
     QString segue;
     const QString& name = entry->name;
     if (name == QLatin1String("discounts") || name == QLatin1String("tips")) {
@@ -813,8 +455,8 @@ void ConfigurationController::prepareForSegue(StoryboardSegue& segue, QObject*) 
 void ConfigurationController::sendPasswordReset() {
     ActivityIndicator::displayLoadingIndicator(view());
     newClient()->recoverPasswordWithEmail(User::instance().emailAddress(), QString());
-    setRowBackground(row(QStringLiteral("changePassword")), Qt::white);
-    setRowBackground(row(QStringLiteral("pin")), Qt::white);
+    rows_->setPressed(rows_->row(QStringLiteral("changePassword")), false);
+    rows_->setPressed(rows_->row(QStringLiteral("pin")), false);
 }
 
 void ConfigurationController::askPinPassword() {
@@ -849,8 +491,8 @@ void ConfigurationController::alertViewClickedButtonAtIndex(SystemAlert*, int in
         User& user = User::instance();
         newClient()->checkPassword(password, user.userId(), user.token());
     }
-    setRowBackground(row(QStringLiteral("changePassword")), Qt::white);
-    setRowBackground(row(QStringLiteral("pin")), Qt::white);
+    rows_->setPressed(rows_->row(QStringLiteral("changePassword")), false);
+    rows_->setPressed(rows_->row(QStringLiteral("pin")), false);
 }
 
 void ConfigurationController::changeSwitchStatus(QObject* sender) {

@@ -18,14 +18,13 @@
 class APIController;
 class AccountSettings;
 class ConfigurationHelpCard;
+class ConfigurationRowColumn;
 class PhotoCropController;
 class ImageView;
 class LayoutConstraint;
-class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class SettingsSwitch;
 class User;
 
 // The merchant's settings screen: a header with the profile picture, branch name and e-mail
@@ -137,13 +136,6 @@ protected:
     QWidget* loadView() override;
 
 private:
-    struct Row;
-    Row* rowForButton(QObject* sender);
-    Row* row(const QString& name);
-    void buildRow(Row& row, QWidget* column);
-    void setRowBackground(Row* row, const QColor& color);
-    void hideRow(const QString& name);
-    void applyTexts();
     void placeViews();
     void layOutHeader();
     void sendPasswordReset();
@@ -159,7 +151,7 @@ private:
     void removePicture();
     void pictureReply(const std::optional<QVariantMap>& reply);
 
-    std::vector<std::unique_ptr<Row>> rows_;
+    std::unique_ptr<ConfigurationRowColumn> rows_;
     std::unique_ptr<ConfigurationHelpCard> help_;
     bool allowPictureChange_ = true;
     bool allowReaderChange_ = true;
