@@ -1,16 +1,13 @@
 #include "settings/configuration/ConfigurationController.h"
 
-#include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
+#include "login/LoginHelper.h"
 #include "model/values/Amount.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -19,49 +16,34 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "settings/configuration/ConfigurationHelpCard.h"
+#include "settings/configuration/ConfigurationRowColumn.h"
+#include "settings/configuration/ConfigurationRowTable.h"
+#include "settings/configuration/ConfigurationSupport.h"
 #include "settings/configuration/PhotoCropController.h"
 #include "settings/configuration/SettingsSwitch.h"
-#include "ui_kit/CustomActivityView/ActivityIndicator.h"
-#include "ui_kit/Extensions/Traits.h"
-#include "ui_kit/HelpCard.h"
-#include "ui_kit/UIKitSupport.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/CustomActivityView/ActivityIndicator.h"
+#include "ui_kit/Extensions/Traits.h"
+#include "ui_kit/UIKitSupport.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cmath>
+using ConfigurationSupport::text;
 
 namespace {
 
 constexpr int kHeaderHeight = 170;
 constexpr int kPictureSize = 84;
 constexpr int kUploadSide = 480;
-// Help card: tags and geometry.
-constexpr qint64 kHelpCardTag = 1000;
-constexpr qint64 kHelpPageTag = 10;
-constexpr qint64 kHelpDotTag = 101;
-constexpr int kHelpCardWidth = 300;
-constexpr int kHelpPageWidth = 280;
-constexpr int kHelpFadeInMs = 300;
-constexpr int kHelpSlideMs = 500;
-constexpr int kHelpFadeOutMs = 200;
-// A drag counts as a swipe when it runs this far, more across than up or down.
-constexpr double kSwipeDistance = 30;
-const QColor kPressedGrey = QColor::fromRgbF(0.8, 0.8, 0.8, 1.0);
 const QString kBrand = QStringLiteral("Tarvello");
-
-QString text(const char* section, const char* key) {
-    return Language::textForFile(QString::fromLatin1(section), QString::fromLatin1(key));
-}
 
 bool isSuccess(const std::optional<QVariantMap>& reply) {
     return reply && reply->value(QStringLiteral("success")).toString() == QLatin1String("OK");
@@ -85,152 +67,26 @@ bool isSwitchCode(int code) {
 
 } // namespace
 
-// One settings row: its outlets by name and the widgets made for them.
-struct ConfigurationController::Row {
-    QString name;
-    QString viewName, backgroundName, iconName, titleName, descName, buttonName, constraintName;
-    QString valueName;  // value label
-    QString switchName; // on/off switch
-    bool templateIcon = false;
-    bool moreInfoButton = false; // the button is a small "more information" button
-    int height = 60;
-    QPointer<QWidget> view;
-    QPointer<QWidget> background;
-    QPointer<ImageView> icon;
-    QPointer<QLabel> title;
-    QPointer<QLabel> desc;
-    QPointer<QLabel> value;
-    QPointer<SettingsSwitch> toggle;
-    QPointer<QPushButton> button;
-    QPointer<QWidget> separator; // hairline at the row's foot
-    LayoutConstraint* offset = nullptr;
-};
-
-namespace {
-
-struct RowSpec {
-    const char* name;
-    const char* view;
-    const char* background;
-    const char* icon;
-    bool templateIcon;
-    const char* title;
-    const char* desc;
-    const char* value;
-    const char* toggle;
-    const char* button;
-    const char* constraint;
-    bool moreInfo;
-    int height;
-};
-
-// The rows in packing order.
-const RowSpec kRows[] = {
-    {"branch", "branchView", "branchBackground", "branchIcon", true, "branchLabel", "branchDesc",
-     "branchUsed", nullptr, "branchButton", "branchViewConstraint", false, 76},
-    {"language", "languageView", "languageBackground", "languageIcon", true, "languageTitle",
-     "languageDesc", "languageUsed", nullptr, "languageButton", "languageViewConstraint", false,
-     76},
-    {"tips", "tipsView", "tipsBackground", "tipsIcon", true, "tipsTitle", "tipsDescription",
-     "tipsEnabled", "tipsSwitch", "tipsButton", "tipsViewConstraint", false, 104},
-    {"feedback", "feedbackView", "feedbackBackground", "feedbackIcon", true, "feedbackTitle",
-     "feedbackDescription", nullptr, "feedbackSwitch", "feedbackButton", "feedbackViewConstraint",
-     false, 64},
-    {"discounts", "discountsView", "discountsBackground", "discountsIcon", true, "discountsTitle",
-     "discountsDesc", "discountsEnabled", nullptr, "discountButton", "discountViewConstraint",
-     false, 76},
-    {"clients", "clientsView", nullptr, "clientsIcon", true, "clientsTitle", "clientsDesc", nullptr,
-     "clientsSwitch", "clientsButton", "clientViewConstraint", true, 104},
-    {"exchange", "exchangeView", "exchangeBackground", "exchangeIcon", true, "exchangeLabel",
-     "exchangeDesc", "exchangeUsed", nullptr, "exchangeButton", "exchangeViewConstraint", false,
-     76},
-    {"catalog", "catalogView", nullptr, "catalogIcon", true, "catalogTitle", "catalogDesc", nullptr,
-     "catalogSwitch", "catalogButton", "catalogViewConstraint", true, 104},
-    {"subusers", "subusersView", nullptr, "subusersIcon", true, "subusersTitle", "subusersDesc",
-     nullptr, "subusersSwitch", "subusersButton", "subusersViewConstraint", true, 104},
-    {"readers", "readersView", "readersBackground", "readersIcon", false, "readersLabel",
-     "readersDesc", "rederUsed", nullptr, "readersButton", "readersViewConstraint", false, 76},
-    {"pin", "pinView", "pinBackground", "pinIcon", true, "pinLabel", "pinDescription", nullptr,
-     nullptr, "pinButton", "pinViewConstraint", false, 76},
-    {"bank", "bankView", "bankBackground", "bankIcon", true, "bankLabel", nullptr, nullptr, nullptr,
-     "bankButton", "bankViewConstraint", false, 56},
-    {"bill", "billView", "billBackground", "billIcon", false, "billLabel", "billDescription",
-     nullptr, nullptr, "billButton", "billTopConstraint", false, 76},
-    {"accountType", "accountTypeView", "accountTypeBackground", "accountTypeIcon", false,
-     "accountTypeLabel", "accountTypeDescription", "accountTypeCurrent", nullptr,
-     "accountTypeButton", "accountTypeTopConstraint", false, 76},
-    {"agreements", "agreementsView", "agreementsBackground", "agreementsIcon", false,
-     "agreementsLabel", "agreementsDesc", nullptr, nullptr, "agreementsButton",
-     "agreementsTopConstraint", false, 76},
-    {"myQr", "myQrView", "myQrBackground", "myQrIcon", false, "myQrLabel", "myQrDesc", nullptr,
-     nullptr, "myQrButton", "myQrTopConstraint", false, 76},
-    {"cft", "cftView", "cftBackground", "cftIcon", false, "cftLabel", "cftDesc", nullptr, nullptr,
-     "cftButton", "cftTopConstraint", false, 76},
-    {"changePassword", "changePasswordView", "changePasswordBackground", nullptr, false,
-     "changePasswordLabel", nullptr, nullptr, nullptr, "changePasswordButton",
-     "changePasswordViewConstraint", false, 56},
-    {"logout", "logoutView", "logoutBackground", "logoutIcon", true, "logoutLabel", nullptr,
-     nullptr, nullptr, "logoutButton", "logoutViewConstraint", false, 56},
-};
-
-QString latin(const char* name) {
-    return name ? QString::fromLatin1(name) : QString();
-}
-
-// Rows whose press turns them grey, in the order the handlers look for the sender. The CFT row
-// is left out of the highlight, the bill, my-QR and CFT rows have no action.
-const char* const kHighlightOrder[] = {
-    "discounts", "tips",    "language", "changePassword", "pin",         "exchange",   "branch",
-    "bank",      "readers", "logout",   "bill",           "accountType", "agreements", "myQr"};
-const char* const kActionOrder[] = {"discounts", "tips",     "language",    "changePassword",
-                                    "pin",       "exchange", "branch",      "bank",
-                                    "readers",   "logout",   "accountType", "agreements"};
-
-} // namespace
-
 ConfigurationController::ConfigurationController(QObject* parent)
-    : ViewController(parent) {
-    for (const RowSpec& spec : kRows) {
-        auto row = std::make_unique<Row>();
-        row->name = latin(spec.name);
-        row->viewName = latin(spec.view);
-        row->backgroundName = latin(spec.background);
-        row->iconName = latin(spec.icon);
-        row->templateIcon = spec.templateIcon;
-        row->titleName = latin(spec.title);
-        row->descName = latin(spec.desc);
-        row->valueName = latin(spec.value);
-        row->switchName = latin(spec.toggle);
-        row->buttonName = latin(spec.button);
-        row->constraintName = latin(spec.constraint);
-        row->moreInfoButton = spec.moreInfo;
-        row->height = spec.height;
-        rows_.push_back(std::move(row));
-    }
-}
+    : ViewController(parent)
+    , rows_(std::make_unique<ConfigurationRowColumn>(*this))
+    , help_(std::make_unique<ConfigurationHelpCard>(*this)) {}
 
 ConfigurationController::~ConfigurationController() {
     SessionTimer::instance().removeDelegate(this);
-    removeHelpCard();
+    help_->remove();
 }
 
 QStringList ConfigurationController::rowNames() {
     QStringList names;
-    for (const RowSpec& spec : kRows)
-        names.append(latin(spec.name));
+    for (const ConfigurationRowSpec& spec : ConfigurationRowTable::rows())
+        names.append(QString::fromLatin1(spec.name));
     return names;
-}
-
-ConfigurationController::Row* ConfigurationController::row(const QString& name) {
-    for (auto& entry : rows_)
-        if (entry->name == name)
-            return entry.get();
-    return nullptr;
 }
 
 QWidget* ConfigurationController::rowView(const QString& name) {
     view();
-    Row* entry = row(name);
+    ConfigurationRow* entry = rows_->row(name);
     return entry ? entry->view.data() : nullptr;
 }
 
@@ -248,11 +104,7 @@ LayoutConstraint* ConfigurationController::constraint(const QString& identifier)
 
 QStringList ConfigurationController::visibleRows() {
     view();
-    QStringList names;
-    for (auto& entry : rows_)
-        if (entry->view && !View::isHidden(entry->view))
-            names.append(entry->name);
-    return names;
+    return rows_->shownNames();
 }
 
 // ---------------------------------------------------------------- views
@@ -290,11 +142,8 @@ QWidget* ConfigurationController::loadView() {
     userPicture_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
     userPicture_->setGeometry(0, 0, kPictureSize, kPictureSize);
     View::setCornerRadius(userPicture_, kPictureSize / 2.0);
-    userPictureButton_ = new QPushButton(userPictureContainerView_);
-    userPictureButton_->setObjectName(QStringLiteral("userPictureButton"));
-    userPictureButton_->setFlat(true);
-    userPictureButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    userPictureButton_ = ConfigurationSupport::clearButton(userPictureContainerView_,
+                                                           QStringLiteral("userPictureButton"));
     userPictureButton_->setGeometry(0, 0, kPictureSize, kPictureSize);
     connect(userPictureButton_, &QPushButton::clicked, this,
             [this] { changePicture(userPictureButton_); });
@@ -326,8 +175,7 @@ QWidget* ConfigurationController::loadView() {
     // Rows.
     rowsColumn_ = new QWidget(contentView_);
     rowsColumn_->setObjectName(QStringLiteral("rowsColumn"));
-    for (auto& entry : rows_)
-        buildRow(*entry, rowsColumn_);
+    rows_->build(rowsColumn_);
 
     // Footer.
     versionNumberTopConstraint_ = LayoutConstraint::addTo(
@@ -352,123 +200,6 @@ QWidget* ConfigurationController::loadView() {
     return root;
 }
 
-void ConfigurationController::buildRow(Row& entry, QWidget* column) {
-    auto* rowView = new QWidget(column);
-    rowView->setObjectName(entry.viewName);
-    rowView->setProperty("rowHeight", double(entry.height));
-    rowView->resize(375, entry.height);
-    entry.view = rowView;
-    auto* grid = new QGridLayout(rowView);
-    grid->setContentsMargins(0, 0, 0, 0);
-    if (!entry.backgroundName.isEmpty()) {
-        entry.background = new QWidget(rowView);
-        entry.background->setObjectName(entry.backgroundName);
-        View::setBackgroundColor(entry.background, Qt::white);
-        grid->addWidget(entry.background, 0, 0);
-    } else {
-        View::setBackgroundColor(rowView, Qt::white);
-    }
-    auto* content = new QWidget(rowView);
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* line = new QHBoxLayout(content);
-    // Slim top and bottom margins leave a three-line description its room on a narrow phone.
-    line->setContentsMargins(16, 6, entry.switchName.isEmpty() ? 16 : 80, 6);
-    line->setSpacing(12);
-    if (!entry.iconName.isEmpty()) {
-        entry.icon = new ImageView(content);
-        entry.icon->setObjectName(entry.iconName);
-        entry.icon->setFixedSize(28, 28);
-        entry.icon->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-        entry.icon->setImage(
-            UIKitSupport::bundleImage(QStringLiteral("conf_%1.png").arg(entry.name)));
-        line->addWidget(entry.icon, 0, entry.moreInfoButton ? Qt::AlignTop : Qt::AlignVCenter);
-    }
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    entry.title = new QLabel(content);
-    entry.title->setObjectName(entry.titleName);
-    entry.title->setStyleSheet(QStringLiteral("font-size: 15px; color: #333333;"));
-    texts->addWidget(entry.title);
-    if (!entry.descName.isEmpty()) {
-        entry.desc = new QLabel(content);
-        entry.desc->setObjectName(entry.descName);
-        entry.desc->setWordWrap(true);
-        entry.desc->setStyleSheet(QStringLiteral("font-size: 12px; color: #8a8a8a;"));
-        texts->addWidget(entry.desc);
-    }
-    if (entry.moreInfoButton)
-        texts->addStretch(1);
-    line->addLayout(texts, 1);
-    if (!entry.valueName.isEmpty()) {
-        entry.value = new QLabel(content);
-        entry.value->setObjectName(entry.valueName);
-        entry.value->setStyleSheet(QStringLiteral("font-size: 14px; color: #8a8a8a;"));
-        entry.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(entry.value);
-    }
-    grid->addWidget(content, 0, 0);
-    entry.button = new QPushButton(rowView);
-    entry.button->setObjectName(entry.buttonName);
-    entry.button->setFlat(true);
-    if (entry.moreInfoButton) {
-        entry.button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; font-size: 13px; color: %1; "
-                "text-align: left; }")
-                .arg(UIKitSupport::mainColor().name()));
-        connect(entry.button, &QPushButton::clicked, this,
-                [this, button = entry.button.data()] { moreInfo(button); });
-    } else {
-        entry.button->setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; border: none; }"));
-        // A push button is of fixed height: let it fill the row, so the row's cell (and the
-        // background sharing it) takes the whole row.
-        entry.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        grid->addWidget(entry.button, 0, 0);
-        connect(entry.button, &QPushButton::pressed, this,
-                [this, button = entry.button.data()] { buttonSelected(button); });
-        connect(entry.button, &QPushButton::released, this,
-                [this, button = entry.button.data()] { buttonDeselected(button); });
-        connect(entry.button, &QPushButton::clicked, this,
-                [this, button = entry.button.data()] { buttonTouched(button); });
-    }
-    if (entry.name == QLatin1String("tips")) {
-        auto* more = new QPushButton(rowView);
-        more->setObjectName(QStringLiteral("tipsMoreInfoButton"));
-        more->setFlat(true);
-        more->hide();
-        connect(more, &QPushButton::clicked, this, [this, more] { moreInfo(more); });
-    }
-    if (!entry.switchName.isEmpty()) {
-        auto* holder = new QWidget(rowView);
-        auto* holderLine = new QHBoxLayout(holder);
-        holderLine->setContentsMargins(0, 0, 16, 0);
-        entry.toggle = new SettingsSwitch(holder);
-        entry.toggle->setObjectName(entry.switchName);
-        holderLine->addWidget(entry.toggle);
-        grid->addWidget(holder, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-        connect(entry.toggle, &QAbstractButton::clicked, this,
-                [this, toggle = entry.toggle.data()] { changeSwitchStatus(toggle); });
-    }
-    entry.separator = new QWidget(rowView);
-    View::setBackgroundColor(entry.separator, QColor(229, 229, 229));
-    entry.separator->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entry.offset = LayoutConstraint::addTo(
-        column, new LayoutConstraint(rowView, LayoutConstraint::Attribute::Top, column,
-                                     LayoutConstraint::Attribute::Top, 1, 0));
-    entry.offset->setIdentifier(entry.constraintName);
-}
-
-void ConfigurationController::hideRow(const QString& name) {
-    if (Row* entry = row(name))
-        View::setHidden(entry->view, true);
-}
-
-void ConfigurationController::setRowBackground(Row* entry, const QColor& color) {
-    if (entry && entry->background)
-        View::setBackgroundColor(entry->background, color);
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 void ConfigurationController::viewDidLoad() {
@@ -478,25 +209,18 @@ void ConfigurationController::viewDidLoad() {
         QString(), QStringLiteral("menuButton"), [this] { revealMenu(); },
         QIcon(QPixmap::fromImage(UIKitSupport::tinted(
             UIKitSupport::bundleImage(QStringLiteral("menu.png")), UIKitSupport::mainColor())))});
-    for (auto& entry : rows_)
-        if (entry->icon && entry->templateIcon) {
-            entry->icon->setTemplate(true);
-            entry->icon->setTintColor(UIKitSupport::mainColor());
-        }
-    if (Row* password = row(QStringLiteral("changePassword")))
-        password->title->setStyleSheet(
-            QStringLiteral("font-size: 15px; color: %1;").arg(UIKitSupport::mainColor().name()));
+    rows_->applyThemeColour();
 
     AccountSettings& settings = AccountSettings::instance();
     for (const char* name : {"language", "discounts", "subusers", "clients", "catalog", "pin",
                              "bill", "cft", "agreements", "tips", "exchange", "readers"})
-        hideRow(QString::fromLatin1(name));
+        rows_->hide(QString::fromLatin1(name));
     if (!settings.accountType())
-        hideRow(QStringLiteral("accountType"));
+        rows_->hide(QStringLiteral("accountType"));
     if (!settings.settingsQR())
-        hideRow(QStringLiteral("myQr"));
-    View::setHidden(row(QStringLiteral("feedback"))->view, !settings.feedbackSwitchEnabled());
-    moreInfoDisplayed_ = false;
+        rows_->hide(QStringLiteral("myQr"));
+    View::setHidden(rows_->row(QStringLiteral("feedback"))->view,
+                    !settings.feedbackSwitchEnabled());
 
     if (!allowPictureChange_) {
         View::removeFromSuperview(userPictureContainerView_);
@@ -525,10 +249,12 @@ void ConfigurationController::viewWillAppear(bool animated) {
     versionNumber_->setText(QStringLiteral("%1 SDK V%2").arg(kBrand, version));
     setTitle(TextFormatter::format(text("Setup", "titleBarSDK"), {kBrand}));
     navigationItem()->setTitle(title());
-    applyTexts();
+    rows_->applyTexts();
+    if (pictureDescription_)
+        pictureDescription_->setText(text("Configuration", "pictureDescription"));
 
     AccountSettings& settings = AccountSettings::instance();
-    Row* accountType = row(QStringLiteral("accountType"));
+    ConfigurationRow* accountType = rows_->row(QStringLiteral("accountType"));
     if (settings.accountType()) {
         if (accountType->desc)
             accountType->desc->setText(QString());
@@ -554,13 +280,13 @@ void ConfigurationController::viewWillAppear(bool animated) {
     }
     if (settings.isSubUser())
         for (const char* name : {"clients", "catalog", "subusers", "feedback"})
-            hideRow(QString::fromLatin1(name));
-    Row* branch = row(QStringLiteral("branch"));
+            rows_->hide(QString::fromLatin1(name));
+    ConfigurationRow* branch = rows_->row(QStringLiteral("branch"));
     if (user_->branches().size() > 1)
         branch->value->setText(user_->branchName());
     else
         View::setHidden(branch->view, true);
-    View::setHidden(row(QStringLiteral("bank"))->view, settings.bankInfo().isEmpty());
+    View::setHidden(rows_->row(QStringLiteral("bank"))->view, settings.bankInfo().isEmpty());
     packRows();
 
     layoutIfNeeded();
@@ -571,8 +297,7 @@ void ConfigurationController::viewWillAppear(bool animated) {
                             QStringLiteral("\nMID %1").arg(settings.midSouth()));
     userName_->setText(user_->branchName());
     resetSettings();
-    for (auto& entry : rows_)
-        setRowBackground(entry.get(), Qt::white);
+    rows_->releaseAll();
     placeViews();
 }
 
@@ -612,85 +337,20 @@ void ConfigurationController::downloadDidFinishDownloading(ImageDownloader* down
 
 void ConfigurationController::download(ImageDownloader*, const std::optional<TarvelloError>&) {}
 
-void ConfigurationController::applyTexts() {
-    struct Texts {
-        const char* row;
-        const char* section;
-        const char* title;
-        const char* descSection;
-        const char* desc;
-    };
-    static const Texts texts[] = {
-        {"branch", "Configuration", "branchLabel", "Configuration", "branchDesc"},
-        {"language", "Configuration", "languageLabel", "Configuration", "languageDesc"},
-        {"tips", "Setup", "tipsLabel", "Setup", "tipsDesc"},
-        {"feedback", "Setup", "feedbackLabel", nullptr, nullptr},
-        {"discounts", "Configuration", "discountsLabel", "Configuration", "discountsDesc"},
-        {"clients", "Setup", "clientsLabel", "Setup", "clientsDesc"},
-        {"exchange", "Configuration", "exchangeLabel", "Configuration", "exchangeDesc"},
-        {"catalog", "Setup", "catalogLabel", "Setup", "catalogDesc"},
-        {"subusers", "Setup", "subusersLabel", "Setup", "subusersDesc"},
-        {"readers", "Configuration", "readersLabel", "Configuration", "readersDesc"},
-        {"pin", "Configuration", "pinLabel", "Configuration", "pinDesc"},
-        {"bank", "Configuration", "bankLabel", nullptr, nullptr},
-        {"bill", "Facturista", "electronicBillTitle", "Facturista", "billingDescription"},
-        {"agreements", "Agreements", "paymentAgreements", "Agreements",
-         "agreementsConfigDescription"},
-        {"myQr", "SettingsQR", "myQrSettingsLabel", "SettingsQR", "myQrSettingsDescription"},
-        {"cft", "CFT", "cftSettingsLabel", "CFT", "cftSettingsDescription"},
-        {"changePassword", "Configuration", "changePassword", nullptr, nullptr},
-    };
-    for (const Texts& entry : texts) {
-        Row* target = row(QString::fromLatin1(entry.row));
-        target->title->setText(text(entry.section, entry.title));
-        if (entry.desc && target->desc)
-            target->desc->setText(text(entry.descSection, entry.desc));
-    }
-    if (Row* logout = row(QStringLiteral("logout")); logout->title->text().isEmpty())
-        logout->title->setText(text("GlobalTexts", "exit"));
-    if (Row* accountType = row(QStringLiteral("accountType")); accountType->title->text().isEmpty())
-        accountType->title->setText(text("AccountType", "accountType"));
-    if (pictureDescription_)
-        pictureDescription_->setText(text("Configuration", "pictureDescription"));
-    if (auto* tipsMore = view()->findChild<QPushButton*>(QStringLiteral("tipsMoreInfoButton")))
-        tipsMore->hide();
-    const struct {
-        const char* row;
-        const char* key;
-    } moreInfo[] = {{"clients", "clientsMoreInfo"},
-                    {"catalog", "catalogMoreInfo"},
-                    {"tips", "tipsMoreInfo"},
-                    {"subusers", "subusersMoreInfo"}};
-    for (const auto& entry : moreInfo) {
-        Row* target = row(QString::fromLatin1(entry.row));
-        QPushButton* button =
-            target->moreInfoButton
-                ? target->button.data()
-                : view()->findChild<QPushButton*>(QStringLiteral("tipsMoreInfoButton"));
-        if (!button)
-            continue;
-        button->setText(text("Setup", "moreInfo"));
-        if (auto rect = Language::rectForFile(QStringLiteral("Configuration"),
-                                              QString::fromLatin1(entry.key)))
-            button->setGeometry(*rect);
-        button->raise();
-    }
-}
-
 void ConfigurationController::resetSettings() {
     AccountSettings& settings = AccountSettings::instance();
     auto yesNo = [](bool on) {
         return on ? text("GlobalTexts", "YES") : text("GlobalTexts", "NO");
     };
-    Row* tips = row(QStringLiteral("tips"));
+    ConfigurationRow* tips = rows_->row(QStringLiteral("tips"));
     tips->value->setText(yesNo(settings.tipsEnabled()));
     tips->toggle->setOn(settings.tipsEnabled());
-    row(QStringLiteral("feedback"))->toggle->setOn(settings.feedbackEnabled());
-    row(QStringLiteral("discounts"))->value->setText(yesNo(settings.discountsEnabled()));
-    row(QStringLiteral("catalog"))->toggle->setOn(settings.catalogEnabled());
-    row(QStringLiteral("clients"))->toggle->setOn(settings.buyersEnabled());
-    row(QStringLiteral("subusers"))->toggle->setOn(settings.subusersEnabled());
-    row(QStringLiteral("language"))
+    rows_->row(QStringLiteral("feedback"))->toggle->setOn(settings.feedbackEnabled());
+    rows_->row(QStringLiteral("discounts"))->value->setText(yesNo(settings.discountsEnabled()));
+    rows_->row(QStringLiteral("catalog"))->toggle->setOn(settings.catalogEnabled());
+    rows_->row(QStringLiteral("clients"))->toggle->setOn(settings.buyersEnabled());
+    rows_->row(QStringLiteral("subusers"))->toggle->setOn(settings.subusersEnabled());
+    rows_->row(QStringLiteral("language"))
         ->value->setText(
             Language::textForFile(QStringLiteral("Configuration"), settings.appLanguage()));
     QString exchange;
@@ -702,19 +362,11 @@ void ConfigurationController::resetSettings() {
             Amount::initWithDouble(double(rate))
                 ->getAmountwithCurrencyFormat(first.value(QStringLiteral("symbol")).toString());
     }
-    row(QStringLiteral("exchange"))->value->setText(exchange);
+    rows_->row(QStringLiteral("exchange"))->value->setText(exchange);
 }
 
 void ConfigurationController::packRows() {
-    float offset = 0;
-    for (auto& entry : rows_) {
-        if (!entry->view || View::isHidden(entry->view))
-            continue;
-        entry->offset->setConstant(offset);
-        const QVariant height = entry->view->property("rowHeight");
-        const double rowHeight = height.isValid() ? height.toDouble() : entry->view->height();
-        offset = float(double(offset) + rowHeight);
-    }
+    const float offset = rows_->pack();
     versionNumberTopConstraint_->setConstant(double(offset) + 9);
     int contentHeight = int(double(offset) + 430);
     const int frameHeight = view()->height();
@@ -733,19 +385,7 @@ void ConfigurationController::placeViews() {
     contentView_->resize(width, qMax(height, kHeaderHeight));
     headerView_->setGeometry(0, 0, width, kHeaderHeight);
     layOutHeader();
-    int rowsHeight = 0;
-    for (auto& entry : rows_) {
-        if (!entry->view)
-            continue;
-        const QVariant value = entry->view->property("rowHeight");
-        const int rowHeight = int(std::lround(value.isValid() ? value.toDouble() : entry->height));
-        const int top = int(std::floor(entry->offset->constant()));
-        entry->view->setGeometry(0, top, width, rowHeight);
-        entry->separator->setGeometry(16, rowHeight - 1, width - 16, 1);
-        entry->separator->raise();
-        if (!View::isHidden(entry->view))
-            rowsHeight = qMax(rowsHeight, top + rowHeight);
-    }
+    const int rowsHeight = rows_->place(width);
     rowsColumn_->setGeometry(0, kHeaderHeight, width, rowsHeight);
     const QSize footer = versionNumberBorder_->sizeHint();
     versionNumberBorder_->setGeometry((width - footer.width()) / 2,
@@ -768,43 +408,23 @@ void ConfigurationController::layOutHeader() {
 
 // ---------------------------------------------------------------- row actions
 
-ConfigurationController::Row* ConfigurationController::rowForButton(QObject* sender) {
-    if (!sender)
-        return nullptr;
-    for (auto& entry : rows_)
-        if (entry->button == sender)
-            return entry.get();
-    return nullptr;
-}
-
 void ConfigurationController::buttonSelected(QObject* sender) {
-    Row* entry = rowForButton(sender);
-    if (!entry)
-        return;
-    for (const char* name : kHighlightOrder)
-        if (entry->name == QLatin1String(name))
-            setRowBackground(entry, kPressedGrey);
+    ConfigurationRow* entry = rows_->rowForButton(sender);
+    if (entry && entry->spec.highlights)
+        rows_->setPressed(entry, true);
 }
 
 void ConfigurationController::buttonDeselected(QObject* sender) {
-    Row* entry = rowForButton(sender);
-    if (!entry)
-        return;
-    for (const char* name : kHighlightOrder)
-        if (entry->name == QLatin1String(name))
-            setRowBackground(entry, Qt::white);
+    ConfigurationRow* entry = rows_->rowForButton(sender);
+    if (entry && entry->spec.highlights)
+        rows_->setPressed(entry, false);
 }
 
 void ConfigurationController::buttonTouched(QObject* sender) {
-    Row* entry = rowForButton(sender);
-    if (!entry)
+    ConfigurationRow* entry = rows_->rowForButton(sender);
+    if (!entry || !entry->spec.acts)
         return;
-    bool acts = false;
-    for (const char* name : kActionOrder)
-        acts = acts || entry->name == QLatin1String(name);
-    if (!acts)
-        return;
-    setRowBackground(entry, kPressedGrey);
+    rows_->setPressed(entry, true);
     QString segue;
     const QString& name = entry->name;
     if (name == QLatin1String("discounts") || name == QLatin1String("tips")) {
@@ -835,8 +455,8 @@ void ConfigurationController::prepareForSegue(StoryboardSegue& segue, QObject*) 
 void ConfigurationController::sendPasswordReset() {
     ActivityIndicator::displayLoadingIndicator(view());
     newClient()->recoverPasswordWithEmail(User::instance().emailAddress(), QString());
-    setRowBackground(row(QStringLiteral("changePassword")), Qt::white);
-    setRowBackground(row(QStringLiteral("pin")), Qt::white);
+    rows_->setPressed(rows_->row(QStringLiteral("changePassword")), false);
+    rows_->setPressed(rows_->row(QStringLiteral("pin")), false);
 }
 
 void ConfigurationController::askPinPassword() {
@@ -871,8 +491,8 @@ void ConfigurationController::alertViewClickedButtonAtIndex(SystemAlert*, int in
         User& user = User::instance();
         newClient()->checkPassword(password, user.userId(), user.token());
     }
-    setRowBackground(row(QStringLiteral("changePassword")), Qt::white);
-    setRowBackground(row(QStringLiteral("pin")), Qt::white);
+    rows_->setPressed(rows_->row(QStringLiteral("changePassword")), false);
+    rows_->setPressed(rows_->row(QStringLiteral("pin")), false);
 }
 
 void ConfigurationController::changeSwitchStatus(QObject* sender) {
@@ -1002,7 +622,7 @@ void ConfigurationController::closeScreen() {
     if (closing_)
         return;
     closing_ = true;
-    removeHelpCard();
+    help_->remove();
     ViewController* shown =
         navigationController() ? static_cast<ViewController*>(navigationController()) : this;
     if (ViewController* presenter = shown->presentingViewController())
@@ -1141,257 +761,37 @@ void ConfigurationController::pictureReply(const std::optional<QVariantMap>& rep
 // ---------------------------------------------------------------- help card
 
 void ConfigurationController::moreInfo(QObject* sender) {
-    if (moreInfoDisplayed_ || helpContainer_)
-        return;
-    helpDicPage_ = 0;
-    const struct {
-        const char* button;
-        const char* title;
-        const char* help;
-    } entries[] = {{"clientsButton", "clientsLabel", "clientsHelp"},
-                   {"catalogButton", "catalogLabel", "catalogHelp"},
-                   {"tipsMoreInfoButton", "tipsLabel", "tipsHelp"},
-                   {"subusersButton", "subusersLabel", "subusersHelp"}};
-    const char* titleKey = nullptr;
-    for (const auto& entry : entries)
-        if (sender && sender->objectName() == QLatin1String(entry.button)) {
-            titleKey = entry.title;
-            const auto help =
-                Language::helpForFile(QStringLiteral("Setup"), QString::fromLatin1(entry.help));
-            helpDic_ = help ? QVariantMap{{QStringLiteral("texts"), help->texts},
-                                          {QStringLiteral("images"), help->images}}
-                            : QVariantMap();
-            break;
-        }
-    if (!titleKey || helpDic_.value(QStringLiteral("texts")).toList().isEmpty())
-        return;
-
-    // The top-level widget holding the screen: the window, or the presentation over it.
-    QWidget* host = view()->window();
-    const int screenHeight = host->height();
-    const int cardHeight = screenHeight - 20;
-    auto* container = new QWidget(host);
-    container->setObjectName(QStringLiteral("helpOverlay"));
-    container->setGeometry(host->rect());
-    auto* dimmer = new QWidget(container);
-    dimmer->setGeometry(container->rect());
-    View::setBackgroundColor(dimmer, QColor::fromRgbF(0, 0, 0, 0.8));
-
-    auto* card = new QWidget(container);
-    card->setObjectName(QStringLiteral("helpCard"));
-    View::setTag(card, kHelpCardTag);
-    card->setGeometry(10, 10 - screenHeight, kHelpCardWidth, cardHeight);
-    View::setBackgroundColor(card, Qt::white);
-    View::setCornerRadius(card, 5);
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(0, 0, kHelpCardWidth, cardHeight), 5, 5);
-    card->setMask(QRegion(corners.toFillPolygon().toPolygon()));
-    auto* paper = new QLabel(card);
-    paper->setGeometry(0, 0, kHelpCardWidth, cardHeight);
-    const QImage pattern = UIKitSupport::bundleImage(QStringLiteral("fondo_blanco.png"));
-    if (!pattern.isNull()) {
-        QPalette palette = paper->palette();
-        palette.setBrush(QPalette::Window, QBrush(pattern));
-        paper->setPalette(palette);
-        paper->setAutoFillBackground(true);
-    }
-    auto* closeImage = new ImageView(card);
-    closeImage->setGeometry(268, 10, 22, 22);
-    closeImage->setImage(UIKitSupport::bundleImage(QStringLiteral("close.png")));
-    auto* closeButton = new QPushButton(card);
-    closeButton->setObjectName(QStringLiteral("helpCloseButton"));
-    closeButton->setFlat(true);
-    closeButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    closeButton->setGeometry(263, 5, 32, 32);
-    connect(closeButton, &QPushButton::clicked, this,
-            [this, closeButton] { closeMoreInfo(closeButton); });
-    auto* title = new QLabel(text("Setup", titleKey), card);
-    title->setObjectName(QStringLiteral("helpTitle"));
-    title->setGeometry(0, 30, kHelpCardWidth, 35);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-family: 'HelveticaNeue-Light'; font-size: 22px; "
-                                        "font-weight: 300; color: %1;")
-                             .arg(UIKitSupport::mainColor().name()));
-    auto* rule = new ImageView(card);
-    rule->setGeometry(10, 75, 280, 1);
-    rule->setContentMode(ImageView::ContentMode::ScaleToFill);
-    rule->setImage(UIKitSupport::bundleImage(QStringLiteral("line_pixel.png")));
-    View::setTag(buildHelpPage(card, 10), kHelpPageTag);
-    const int pages = int(helpDic_.value(QStringLiteral("texts")).toList().size());
-    for (int i = 0; i < pages; ++i) {
-        auto* dot = new ImageView(card);
-        dot->setObjectName(QStringLiteral("helpDot%1").arg(i + 1));
-        dot->setContentMode(ImageView::ContentMode::ScaleToFill);
-        // Centred on the card, 20 apart.
-        dot->setGeometry(kHelpCardWidth / 2 - 4 - 10 * (pages - 1) + 20 * i, cardHeight - 18, 8, 8);
-        View::setTag(dot, kHelpDotTag + i);
-    }
-    helpContainer_ = container;
-    setHelpDots();
-
-    View::setAlpha(container, 0);
-    container->show();
-    container->raise();
-    QPointer<ConfigurationController> self(this);
-    QPointer<QWidget> weakCard(card);
-    Clock::current().animate(
-        kHelpFadeInMs, container, [container](double t) { View::setAlpha(container, t); },
-        [self, weakCard, screenHeight](bool) {
-            if (!self || !weakCard)
-                return;
-            Application::setStatusBarHidden(true, false);
-            self->helpHidStatusBar_ = true;
-            Clock::current().animate(
-                kHelpSlideMs, weakCard,
-                [weakCard, screenHeight](double t) {
-                    if (weakCard)
-                        weakCard->move(10, int(std::lround(10 - screenHeight * (1 - t))));
-                },
-                [self, weakCard](bool finished) {
-                    if (!self || !weakCard || !finished)
-                        return;
-                    weakCard->move(10, 10);
-                    self->moreInfoDisplayed_ = true;
-                    self->swipesOn_ = true;
-                });
-        });
-    watchSwipes(container);
-}
-
-// One page of the card: its picture stretched to the width and its text under it.
-QWidget* ConfigurationController::buildHelpPage(QWidget* card, int x) {
-    const int cardHeight = card->height();
-    auto* scroller = new QScrollArea(card);
-    scroller->setObjectName(QStringLiteral("helpPage"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setStyleSheet(QStringLiteral("background: transparent;"));
-    scroller->setGeometry(x, 84, kHelpPageWidth, cardHeight - 122);
-    const QStringList texts = helpDic_.value(QStringLiteral("texts")).toStringList();
-    const QStringList images = helpDic_.value(QStringLiteral("images")).toStringList();
-    const QImage picture = UIKitSupport::bundleImage(images.value(helpDicPage_));
-    const int imageHeight =
-        picture.isNull() ? 0 : int(std::lround(260.0 * picture.height() / picture.width()));
-    auto* content = new QWidget();
-    auto* image = new ImageView(content);
-    image->setObjectName(QStringLiteral("helpImage"));
-    image->setContentMode(ImageView::ContentMode::ScaleToFill);
-    image->setImage(picture);
-    image->setGeometry(10, 15, 260, imageHeight);
-    auto* label = new QLabel(texts.value(helpDicPage_), content);
-    label->setObjectName(QStringLiteral("helpText"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setStyleSheet(QStringLiteral("font-family: 'HelveticaNeue-Light'; font-size: 16px; "
-                                        "font-weight: 300; color: #666666;"));
-    label->ensurePolished();
-    const int textHeight = label->heightForWidth(260);
-    label->setGeometry(10, imageHeight + 35, 260, textHeight > 0 ? textHeight : 100);
-    content->resize(kHelpPageWidth, imageHeight + 60 + label->height());
-    scroller->setWidget(content);
-    scroller->show();
-    watchSwipes(scroller);
-    return scroller;
-}
-
-void ConfigurationController::setHelpDots() {
-    if (!helpContainer_)
-        return;
-    for (int i = 0; i < 3; ++i) {
-        auto* dot = qobject_cast<ImageView*>(View::viewWithTag(helpContainer_, kHelpDotTag + i));
-        if (!dot)
-            continue;
-        const bool selected = i == helpDicPage_;
-        dot->setImageNamed(selected ? QStringLiteral("slide_help_selected.png")
-                                    : QStringLiteral("slide_help.png"));
-        dot->setProperty("selected", selected);
-    }
+    help_->open(sender);
 }
 
 void ConfigurationController::nextPageHelp() {
-    turnHelpPage(true);
+    help_->turnPage(true);
 }
 
 void ConfigurationController::previousPageHelp() {
-    turnHelpPage(false);
-}
-
-void ConfigurationController::turnHelpPage(bool forward) {
-    const int pages = int(helpDic_.value(QStringLiteral("texts")).toList().size());
-    if (moreInfoDisplayed_ && HelpCard::turn(helpDicPage_, pages, forward))
-        redrawMoreInfo(forward);
+    help_->turnPage(false);
 }
 
 void ConfigurationController::redrawMoreInfo(bool forward) {
-    if (!helpContainer_)
-        return;
-    QWidget* card = View::viewWithTag(helpContainer_, kHelpCardTag);
-    if (!card)
-        return;
-    QWidget* oldPage = View::viewWithTag(card, kHelpPageTag);
-    QWidget* newPage = buildHelpPage(card, HelpCard::enterX(forward));
-    if (oldPage)
-        View::setTag(oldPage, 0);
-    View::setTag(newPage, kHelpPageTag);
-    HelpCard::slide(card, oldPage, newPage, forward, kHelpSlideMs, helpPageAnimation_);
-    setHelpDots();
+    help_->redraw(forward);
 }
 
 void ConfigurationController::closeMoreInfo(QObject*) {
-    if (!helpContainer_)
-        return;
-    Application::setStatusBarHidden(false, false);
-    helpHidStatusBar_ = false;
-    swipesOn_ = false;
-    QPointer<ConfigurationController> self(this);
-    QPointer<QWidget> container = helpContainer_;
-    HelpCard::fadeOut(container, kHelpFadeOutMs, [self, container] {
-        if (self) {
-            self->moreInfoDisplayed_ = false;
-            if (self->helpContainer_ == container)
-                self->helpContainer_ = nullptr;
-        }
-    });
+    help_->close();
 }
 
-// The card leaves with the screen, and gives back the status bar it hid.
-void ConfigurationController::removeHelpCard() {
-    if (helpHidStatusBar_)
-        Application::setStatusBarHidden(false, false);
-    helpHidStatusBar_ = false;
-    swipesOn_ = false;
-    moreInfoDisplayed_ = false;
-    if (helpContainer_)
-        delete helpContainer_.data();
+bool ConfigurationController::moreInfoDisplayed() const {
+    return help_->moreInfoDisplayed();
 }
 
-void ConfigurationController::watchSwipes(QWidget* root) {
-    root->installEventFilter(this);
-    for (QWidget* child : root->findChildren<QWidget*>())
-        child->installEventFilter(this);
+int ConfigurationController::helpDicPage() const {
+    return help_->helpDicPage();
 }
 
-// A horizontal drag over the open card: right to left shows the next page, left to right the
-// previous one.
-bool ConfigurationController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
-        return ViewController::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        swipeStart_ = mouse->globalPosition();
-        return false;
-    }
-    if (!swipeStart_)
-        return false;
-    const QPointF delta = mouse->globalPosition() - *swipeStart_;
-    swipeStart_.reset();
-    if (!swipesOn_ || std::abs(delta.x()) < kSwipeDistance ||
-        std::abs(delta.x()) <= std::abs(delta.y()))
-        return false;
-    if (delta.x() < 0)
-        nextPageHelp();
-    else
-        previousPageHelp();
-    return true;
+QVariantMap ConfigurationController::helpDic() const {
+    return help_->helpDic();
+}
+
+QWidget* ConfigurationController::helpOverlay() const {
+    return help_->overlay();
 }

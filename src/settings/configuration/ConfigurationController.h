@@ -1,10 +1,10 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ViewController.h"
 #include "reader/SettingsScreen.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/ImageDownloader.h"
 
 #include <QImage>
@@ -13,16 +13,18 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 class APIController;
 class AccountSettings;
+class ConfigurationHelpCard;
+class ConfigurationRowColumn;
 class PhotoCropController;
 class ImageView;
 class LayoutConstraint;
-class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class SettingsSwitch;
 class User;
 
 // The merchant's settings screen: a header with the profile picture, branch name and e-mail
@@ -44,8 +46,7 @@ class User;
 // The picture button offers a sheet (album, camera where there is one, removal of a picture
 // there is); a chosen photo goes through the square crop editor, is scaled to 480 x 480 off the
 // main thread and uploaded. The more-information buttons open a paged help card over the
-// screen's window ("helpOverlay", card tag 1000, page scroller tag 10, dots tags 101 to 103,
-// "helpCloseButton"); a horizontal drag on it turns the page. The card goes with the screen.
+// screen's window (ConfigurationHelpCard); the card goes with the screen.
 class ConfigurationController : public ViewController,
                                 public SettingsScreen,
                                 public APIControllerDelegate,
@@ -65,7 +66,7 @@ public:
     void setAllowReaderChange(bool allow) { allowReaderChange_ = allow; }
 
     QString valuesType() const { return valuesType_; }
-    bool moreInfoDisplayed() const { return moreInfoDisplayed_; }
+    bool moreInfoDisplayed() const;
 
     // The rows, in packing order, by the prefix of their outlet names.
     static QStringList rowNames();
@@ -111,10 +112,10 @@ public:
     void previousPageHelp();
     void redrawMoreInfo(bool forward);
     void closeMoreInfo(QObject* sender);
-    int helpDicPage() const { return helpDicPage_; }
-    QVariantMap helpDic() const { return helpDic_; }
+    int helpDicPage() const;
+    QVariantMap helpDic() const;
     // The card's container over the window while the card is open or closing.
-    QWidget* helpOverlay() const { return helpContainer_; }
+    QWidget* helpOverlay() const;
 
     // APIControllerDelegate
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
@@ -133,16 +134,8 @@ public:
 
 protected:
     QWidget* loadView() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Row;
-    Row* rowForButton(QObject* sender);
-    Row* row(const QString& name);
-    void buildRow(Row& row, QWidget* column);
-    void setRowBackground(Row* row, const QColor& color);
-    void hideRow(const QString& name);
-    void applyTexts();
     void placeViews();
     void layOutHeader();
     void sendPasswordReset();
@@ -157,19 +150,14 @@ private:
     void showCropEditor(const QImage& photo);
     void removePicture();
     void pictureReply(const std::optional<QVariantMap>& reply);
-    QWidget* buildHelpPage(QWidget* card, int x);
-    void setHelpDots();
-    void turnHelpPage(bool forward);
-    void watchSwipes(QWidget* view);
-    void removeHelpCard();
 
-    std::vector<std::unique_ptr<Row>> rows_;
+    std::unique_ptr<ConfigurationRowColumn> rows_;
+    std::unique_ptr<ConfigurationHelpCard> help_;
     bool allowPictureChange_ = true;
     bool allowReaderChange_ = true;
     User* user_ = nullptr;
     AccountSettings* settings_ = nullptr;
     QString valuesType_;
-    bool moreInfoDisplayed_ = false;
     bool feedbackBeforeRequest_ = false;
     bool pictureDealtWith_ = false;
     bool expiryPending_ = false;
@@ -177,13 +165,6 @@ private:
     QPointer<SystemAlert> changePinAlert_;
     QImage tempUserPicture_;
     QPointer<PhotoCropController> picker_;
-    QVariantMap helpDic_;
-    int helpDicPage_ = 0;
-    QPointer<QWidget> helpContainer_;
-    bool helpHidStatusBar_ = false;
-    bool swipesOn_ = false;
-    quint64 helpPageAnimation_ = 0;
-    std::optional<QPointF> swipeStart_;
 
     QPointer<QScrollArea> scrollView_;
     QPointer<QWidget> contentView_;
