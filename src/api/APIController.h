@@ -1,10 +1,12 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "api/FunctionCode.h"
 #include "api/HTTPRequestConfigurator.h"
 #include "api/Response.h"
+#include "api/SaleOperationRequest.h"
 #include "api/URLRequest.h"
+#include "model/TrxType.h"
+#include "session/SessionTimer.h"
 
 #include <TarvelloSDK/TarvelloError.h>
 
@@ -285,26 +287,35 @@ public:
 
     // ======== sale registration, refunds and voids (APIControllerSales.cpp)
 
-    // Registers the sale (FunctionCode::SavePayment). A card read by chip or contactless, or marked
-    // "pei" (any transaction type but the empty text, "manual", "prepaid" and "WALLET"), goes
-    // synchronously: call it from a worker thread; it answers the reply bytes for the caller to
-    // parse, nothing when the exchange failed or the call was made on the main thread. The others
-    // go asynchronously to the delegate and answer nothing.
+    // How every sale operation goes, its fields read from the sale on the calling thread (the
+    // main thread): the refund (MakeRefund) for TrxType::Refund, the void (MakeAnnulation) for
+    // TrxType::Annulment, else the registration (SavePayment). A registration goes synchronously
+    // for a card read by chip or contactless or marked "pei" (any transaction type but the empty
+    // text, "manual", "prepaid" and "WALLET") and for a sale without a card record; a refund or
+    // void for the same types and "WALLET". The others go asynchronously.
+    static SaleOperationRequest saleOperationRequest(const Sale& sale, TrxType operation,
+                                                     const QString& userId, const QString& token);
+    // Sends the request with this client's API key; it reads no sale and no session. A
+    // synchronous one goes on the calling worker thread, answering the reply bytes (nothing when
+    // the exchange failed or the call was made on the main thread); an asynchronous one to the
+    // delegate on the main thread, answering nothing.
+    std::optional<QByteArray> sendSaleOperation(const SaleOperationRequest& request);
+
+    // Registration (SavePayment), refund (MakeRefund) and void (MakeAnnulation) of the sale:
+    // saleOperationRequest() then sendSaleOperation(). Call on the main thread, which reads the
+    // sale; there a synchronous one is refused and answers nothing.
     std::optional<QByteArray> registerSale(const Sale& sale, const QString& userId,
                                            const QString& token);
+    std::optional<QByteArray> makeRefundForSale(const Sale& sale, const QString& userId,
+                                                const QString& token);
+    std::optional<QByteArray> makeAnnulationForSale(const Sale& sale, const QString& userId,
+                                                    const QString& token);
     // The fields registerSale() sends for the sale (line pictures included); sends nothing.
     static QVariantMap registerSaleFields(const Sale& sale, const QString& userId,
                                           const QString& token);
     // The reduced registration fields, without card, payment method or references; sends nothing.
     static QVariantMap prepareRegisterSalePayloadWithSale(const Sale& sale, const QString& userId,
                                                           const QString& token);
-    // Refund (MakeRefund) and void (MakeAnnulation) of a card sale: synchronous for "emv",
-    // "nfc_emv", "pei" and "WALLET" cards (as registerSale), asynchronous for the empty text,
-    // "manual" and "prepaid".
-    std::optional<QByteArray> makeRefundForSale(const Sale& sale, const QString& userId,
-                                                const QString& token);
-    std::optional<QByteArray> makeAnnulationForSale(const Sale& sale, const QString& userId,
-                                                    const QString& token);
     void cancelOperationWithId(const QString& operationId, const QString& userId,
                                const QString& token, const QString& pin,
                                const QString& paymentMethodType);

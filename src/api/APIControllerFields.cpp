@@ -2,7 +2,6 @@
 #include "api/APIControllerFields.h"
 
 #include "model/values/DecimalNumber.h"
-#include "platform/core/MainThread.h"
 #include "platform/core/Values.h"
 
 #include <QJsonDocument>
@@ -55,14 +54,6 @@ QString binOf(const QString& number) {
 
 QString compactJson(const QVariant& value) {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-}
-
-void readOnMainThread(const std::function<void()>& read) {
-    if (!QCoreApplication::instance() || MainThread::isCurrent()) {
-        read();
-        return;
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), read, Qt::BlockingQueuedConnection);
 }
 
 } // namespace EndpointFields

@@ -5,9 +5,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include <functional>
-
-class Sale;
 
 namespace EndpointFields {
 
@@ -32,9 +29,5 @@ QString trimmedSpaces(const QString& text);
 QString binOf(const QString& number);
 // Compact JSON text of a list or object.
 QString compactJson(const QVariant& value);
-
-// Runs the reading of shared model objects on the main thread, waiting for it when called from
-// another thread (the sale and its card are only touched on the main thread).
-void readOnMainThread(const std::function<void()>& read);
 
 } // namespace EndpointFields

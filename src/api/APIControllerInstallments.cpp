@@ -12,17 +12,15 @@ namespace {
 // subtotal under the given name.
 QVariantMap saleCardFields(const Sale& sale, const QString& userId, const QString& token,
                            const QString& amountKey) {
+    const auto card = sale.creditCard() ? sale.creditCard() : std::make_shared<CreditCard>();
     QVariantMap fields = userFields(userId, token);
-    readOnMainThread([&] {
-        const auto card = sale.creditCard() ? sale.creditCard() : std::make_shared<CreditCard>();
-        fields.insert("bin", binOf(card->number()));
-        fields.insert("track2data", card->track2Encrypted());
-        fields.insert("ksn", card->track2KSN());
-        fields.insert("serialNumber", sale.deviceSerialNumber());
-        fields.insert("fullSerialNumber", sale.fullSerialNumber());
-        fields.insert("selectedReader", sale.getSelectedReaderAPIID());
-        fields.insert(amountKey, money(sale.subtotal()->doubleValue()));
-    });
+    fields.insert("bin", binOf(card->number()));
+    fields.insert("track2data", card->track2Encrypted());
+    fields.insert("ksn", card->track2KSN());
+    fields.insert("serialNumber", sale.deviceSerialNumber());
+    fields.insert("fullSerialNumber", sale.fullSerialNumber());
+    fields.insert("selectedReader", sale.getSelectedReaderAPIID());
+    fields.insert(amountKey, money(sale.subtotal()->doubleValue()));
     return fields;
 }
 

@@ -1,11 +1,11 @@
 // Block-style payment and account calls, and the payment-button requests. The user id and
 // session token come from the logged-in User.
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/APIControllerFields.h"
 #include "model/Sale.h"
 #include "model/values/Tax.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 
 #include <QImage>
 
@@ -75,18 +75,16 @@ void APIController::getMultipleTaxesOnCompletion(
 void APIController::performSale(const Sale& sale, std::function<void(SalePtr sale)> completion,
                                 Failure failure) {
     QVariantMap parameters;
-    readOnMainThread([&] {
-        const QVariantMap fields = sale.requestData();
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-            // A form body carries texts: chip data as their text, line pictures not at all.
-            if (it.value().typeId() == QMetaType::QImage)
-                continue;
-            if (it.value().typeId() == QMetaType::QByteArray)
-                parameters.insert(it.key(), QString::fromUtf8(it.value().toByteArray()));
-            else
-                parameters.insert(it.key(), it.value());
-        }
-    });
+    const QVariantMap fields = sale.requestData();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        // A form body carries texts: chip data as their text, line pictures not at all.
+        if (it.value().typeId() == QMetaType::QImage)
+            continue;
+        if (it.value().typeId() == QMetaType::QByteArray)
+            parameters.insert(it.key(), QString::fromUtf8(it.value().toByteArray()));
+        else
+            parameters.insert(it.key(), it.value());
+    }
     parameters.insert(sessionFields());
     postWithParameters(
         QStringLiteral("/payments/savePayment.json"), parameters,

@@ -7,8 +7,6 @@
 #include "model/SalePaymentFields.h"
 #include "platform/core/Values.h"
 
-#include <functional>
-
 using namespace EndpointFields;
 using namespace SalePaymentFields;
 
@@ -65,85 +63,72 @@ bool isAsynchronousType(const QString& type, bool walletIsAsynchronous) {
            (walletIsAsynchronous && type == QLatin1String("WALLET"));
 }
 
-// An asynchronous request answers through the delegate and returns nothing; a synchronous one
-// returns the reply bytes.
-std::optional<QByteArray> sendForType(APIController& client, const QString& path,
-                                      const QVariantMap& fields, bool asynchronous) {
-    if (asynchronous) {
-        client.loadUrl(path, fields);
-        return std::nullopt;
-    }
-    return client.loadSynchronousUrl(path, fields);
-}
-
-// A refund or void of a card sale: its fields and transaction type are read on the main thread,
-// then it goes out as the card's transaction type asks (a wallet one synchronously).
-std::optional<QByteArray> sendCardOperation(APIController& client, const Sale& sale,
-                                            const QString& path,
-                                            const std::function<QVariantMap()>& buildFields) {
-    QVariantMap fields;
-    QString type;
-    readOnMainThread([&] {
-        fields = buildFields();
-        type = cardOf(sale)->transactionType();
-    });
-    return sendForType(client, path, fields, isAsynchronousType(type, false));
-}
-
 } // namespace
+
+SaleOperationRequest APIController::saleOperationRequest(const Sale& sale, TrxType operation,
+                                                         const QString& userId,
+                                                         const QString& token) {
+    // A refund or void of a card sale goes as the card's transaction type asks (a wallet one
+    // synchronously).
+    if (operation == TrxType::Refund)
+        return {FunctionCode::MakeRefund, QStringLiteral("/refunds/makeRefund.json"),
+                refundFields(sale, userId, token),
+                !isAsynchronousType(cardOf(sale)->transactionType(), false)};
+    if (operation == TrxType::Annulment)
+        return {FunctionCode::MakeAnnulation, QStringLiteral("/operations/makeAnnulation.json"),
+                voidFields(sale, userId, token),
+                !isAsynchronousType(cardOf(sale)->transactionType(), false)};
+    // A sale without any card record has no transaction type: it goes synchronously.
+    const QString type =
+        sale.creditCard() ? sale.creditCard()->transactionType() : QStringLiteral("none");
+    SaleOperationRequest request{
+        FunctionCode::SavePayment, QStringLiteral("/payments/savePayment.json"),
+        registrationFields(sale, userId, token), !isAsynchronousType(type, true)};
+    LogRedaction::log(type);
+    return request;
+}
+
+std::optional<QByteArray> APIController::sendSaleOperation(const SaleOperationRequest& request) {
+    setFunctionName(request.functionCode);
+    if (request.synchronous)
+        return loadSynchronousUrl(request.path, request.fields);
+    loadUrl(request.path, request.fields);
+    return std::nullopt;
+}
 
 std::optional<QByteArray> APIController::registerSale(const Sale& sale, const QString& userId,
                                                       const QString& token) {
-    setFunctionName(FunctionCode::SavePayment);
-    QVariantMap fields;
-    QString type;
-    readOnMainThread([&] {
-        fields = registrationFields(sale, userId, token);
-        // A sale without any card record has no transaction type: it goes synchronously.
-        type = sale.creditCard() ? sale.creditCard()->transactionType() : QStringLiteral("none");
-    });
-    LogRedaction::log(type);
-    return sendForType(*this, QStringLiteral("/payments/savePayment.json"), fields,
-                       isAsynchronousType(type, true));
+    return sendSaleOperation(saleOperationRequest(sale, TrxType::Sale, userId, token));
 }
 
 QVariantMap APIController::registerSaleFields(const Sale& sale, const QString& userId,
                                               const QString& token) {
-    QVariantMap fields;
-    readOnMainThread([&] { fields = registrationFields(sale, userId, token); });
-    return fields;
+    return registrationFields(sale, userId, token);
 }
 
 QVariantMap APIController::prepareRegisterSalePayloadWithSale(const Sale& sale,
                                                               const QString& userId,
                                                               const QString& token) {
-    QVariantMap fields;
-    readOnMainThread([&] {
-        Pictures pictures;
-        fields = userFields(userId, token);
-        fields.insert("saleInformationJson", description(sale, Form::Payment, &pictures));
-        fields.insert("currency", sale.currencyCode());
-        insertLocation(fields, sale);
-        fields.insert("totalAmount", money(doubleOf(sale.total())));
-        insertCustomData(fields, sale);
-        insertPictures(fields, pictures);
-    });
+    Pictures pictures;
+    QVariantMap fields = userFields(userId, token);
+    fields.insert("saleInformationJson", description(sale, Form::Payment, &pictures));
+    fields.insert("currency", sale.currencyCode());
+    insertLocation(fields, sale);
+    fields.insert("totalAmount", money(doubleOf(sale.total())));
+    insertCustomData(fields, sale);
+    insertPictures(fields, pictures);
     return fields;
 }
 
 std::optional<QByteArray> APIController::makeRefundForSale(const Sale& sale, const QString& userId,
                                                            const QString& token) {
-    setFunctionName(FunctionCode::MakeRefund);
-    return sendCardOperation(*this, sale, QStringLiteral("/refunds/makeRefund.json"),
-                             [&] { return refundFields(sale, userId, token); });
+    return sendSaleOperation(saleOperationRequest(sale, TrxType::Refund, userId, token));
 }
 
 std::optional<QByteArray> APIController::makeAnnulationForSale(const Sale& sale,
                                                                const QString& userId,
                                                                const QString& token) {
-    setFunctionName(FunctionCode::MakeAnnulation);
-    return sendCardOperation(*this, sale, QStringLiteral("/operations/makeAnnulation.json"),
-                             [&] { return voidFields(sale, userId, token); });
+    return sendSaleOperation(saleOperationRequest(sale, TrxType::Annulment, userId, token));
 }
 
 void APIController::cancelOperationWithId(const QString& operationId, const QString& userId,
@@ -185,16 +170,14 @@ void APIController::payWithPrepaidCard(const QString& cardNumber, const QString&
                                        const Sale& sale, const QString& token) {
     setFunctionName(FunctionCode::PrepaidPayment);
     QVariantMap fields;
-    readOnMainThread([&] {
-        fields.insert("cardNumber", cardNumber);
-        fields.insert("pin", pin);
-        fields.insert("token", token);
-        fields.insert("saleInformationJson", description(sale, Form::Prepaid));
-        fields.insert("currency", sale.currencyCode());
-        insertLocation(fields, sale);
-        // Six decimals of the subtotal as a double: 1234567.89 stays 1234567.890000.
-        fields.insert("totalAmount", sixDecimals(doubleOf(sale.subtotal())));
-    });
+    fields.insert("cardNumber", cardNumber);
+    fields.insert("pin", pin);
+    fields.insert("token", token);
+    fields.insert("saleInformationJson", description(sale, Form::Prepaid));
+    fields.insert("currency", sale.currencyCode());
+    insertLocation(fields, sale);
+    // Six decimals of the subtotal as a double: 1234567.89 stays 1234567.890000.
+    fields.insert("totalAmount", sixDecimals(doubleOf(sale.subtotal())));
     loadUrl(QStringLiteral("/v1/prepaid-payments"), fields);
 }
 

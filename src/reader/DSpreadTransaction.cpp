@@ -892,29 +892,24 @@ void DSpreadViewController::submit(bool chip) {
         return;
     if (!attempt_)
         beginAttempt(int(chip ? CardAttempt::Entry::Chip : CardAttempt::Entry::Contactless));
-    // A snapshot taken here: the worker never reads the live sale.
-    const SalePtr snapshot = s->copy();
-    const User& user = User::instance();
-    const QString userId = user.userId();
-    const QString token = user.token();
-    const std::optional<QString> apiKey = HostCredentials::apiKey();
-    const TrxType trxType = snapshot->trxType();
+    const TrxType trxType = s->trxType();
     log(QStringLiteral("[DSPREAD] submitting the %1 %2")
             .arg(chip ? QStringLiteral("chip") : QStringLiteral("contactless"))
             .arg(trxType == TrxType::Refund      ? QStringLiteral("refund")
                  : trxType == TrxType::Annulment ? QStringLiteral("void")
                                                  : QStringLiteral("sale")));
+    // Read here: the worker sends it without reading the sale or the session.
+    const User& user = User::instance();
+    const SaleOperationRequest request =
+        APIController::saleOperationRequest(*s, trxType, user.userId(), user.token());
+    const std::optional<QString> apiKey = HostCredentials::apiKey();
     std::shared_ptr<CardAttempt> attempt = attempt_;
     QPointer<DSpreadViewController> self(this);
     Worker::run(
-        [snapshot, userId, token, apiKey, trxType]() {
+        [request, apiKey]() {
             APIController client;
             client.setApiKey(apiKey);
-            if (trxType == TrxType::Refund)
-                return client.makeRefundForSale(*snapshot, userId, token);
-            if (trxType == TrxType::Annulment)
-                return client.makeAnnulationForSale(*snapshot, userId, token);
-            return client.registerSale(*snapshot, userId, token);
+            return client.sendSaleOperation(request);
         },
         [self, attempt, chip](const std::optional<QByteArray>& reply) {
             if (self && self->attempt_ == attempt) {

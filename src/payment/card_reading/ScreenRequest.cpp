@@ -1,6 +1,5 @@
 #include "payment/card_reading/ScreenRequest.h"
 
-#include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Worker.h"
 #include "texts/Language.h"
@@ -47,54 +46,28 @@ bool ScreenRequest::sessionExpired() {
     return true;
 }
 
-namespace {
-
-bool sentAsynchronously(const QString& type, bool registration) {
-    return type.isEmpty() || type == QLatin1String("manual") || type == QLatin1String("prepaid") ||
-           (registration && type == QLatin1String("WALLET"));
-}
-
-// The client call for the operation's function code.
-std::optional<QByteArray> callOperation(APIController& client, int code, const Sale& sale,
-                                        const QString& userId, const QString& token) {
-    if (code == FunctionCode::SavePayment)
-        return client.registerSale(sale, userId, token);
-    if (code == FunctionCode::MakeRefund)
-        return client.makeRefundForSale(sale, userId, token);
-    return client.makeAnnulationForSale(sale, userId, token);
-}
-
-} // namespace
-
-int ScreenRequest::functionCode(Operation operation, TrxType trxType) {
-    if (operation == Operation::Registration ||
-        (trxType != TrxType::Annulment && trxType != TrxType::Refund))
-        return FunctionCode::SavePayment;
-    return trxType == TrxType::Refund ? FunctionCode::MakeRefund : FunctionCode::MakeAnnulation;
-}
-
 void ScreenRequest::sendOperation(QObject* screen, APIControllerDelegate* delegate,
                                   Operation operation, const std::shared_ptr<Sale>& sale,
                                   const QString& userId, const QString& token) {
     if (!sale || !screen || !delegate)
         return;
-    const int code = functionCode(operation, sale->trxType());
-    const QString type =
-        sale->creditCard() ? sale->creditCard()->transactionType() : QStringLiteral("none");
-    if (sentAsynchronously(type, code == FunctionCode::SavePayment)) {
-        auto* request = new ScreenRequest(screen, delegate);
-        callOperation(request->client(), code, *sale, userId, token);
+    const SaleOperationRequest sent = APIController::saleOperationRequest(
+        *sale, operation == Operation::Registration ? TrxType::Sale : sale->trxType(), userId,
+        token);
+    auto* request = new ScreenRequest(screen, delegate);
+    if (!sent.synchronous) {
+        request->client().sendSaleOperation(sent);
         return;
     }
-    // The client sends these synchronously: off the main thread, on a copy of the sale.
-    auto* request = new ScreenRequest(screen, delegate);
+    // Off the main thread, with the request read from the sale here.
     const std::optional<QString> apiKey = request->client().apiKey();
+    const int code = sent.functionCode;
     QPointer<ScreenRequest> guard(request);
     Worker::run(
-        [snapshot = sale->copy(), userId, token, code, apiKey] {
+        [sent, apiKey] {
             APIController client;
             client.setApiKey(apiKey);
-            return callOperation(client, code, *snapshot, userId, token);
+            return client.sendSaleOperation(sent);
         },
         [guard, code](std::optional<QByteArray> bytes) {
             if (!guard)

@@ -20,14 +20,13 @@ public:
     APIController& client() { return client_; }
 
     // The operation of the sale by its trxType (refund, void, else registration), or always
-    // the registration. Cards the client sends synchronously (chip, contactless, "pei") go off
-    // the main thread and are answered the same way, with the operation's function code.
+    // the registration, as APIController::saleOperationRequest() reads it from the sale here.
+    // A synchronous one goes off the main thread and is answered the same way, with the
+    // operation's function code.
     enum class Operation { ForTrxType, Registration };
     static void sendOperation(QObject* screen, APIControllerDelegate* delegate, Operation operation,
                               const std::shared_ptr<Sale>& sale, const QString& userId,
                               const QString& token);
-    // The function code the operation answers with.
-    static int functionCode(Operation operation, TrxType trxType);
 
     void apiDidFailWithError(const TarvelloError& error, int code) override;
     bool apiDidFinishDownloadingWithDictionary(int code,

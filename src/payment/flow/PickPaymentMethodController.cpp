@@ -321,7 +321,8 @@ void PickPaymentMethodController::payInCash() {
     // carries no entry mode.
     if (sale.creditCard())
         sale.creditCard()->setTransactionType(QString());
-    api->registerSale(sale, User::instance().userId(), User::instance().token());
+    api->sendSaleOperation(APIController::saleOperationRequest(
+        sale, TrxType::Sale, User::instance().userId(), User::instance().token()));
 }
 
 void PickPaymentMethodController::showPaymentButtonView() {

@@ -20,7 +20,8 @@ TEST_F(EndpointBehaviourTest, ChipSaleWaitsOffTheMainThreadWhileTheMainThreadKee
     // completes if the main thread keeps running while the request waits.
     sandbox->script("POST", SandboxServer::apiPath("/payments/savePayment.json"),
                     SandboxReply::ok({{"saleId", 42}}).withDelay(400));
-    auto sale = cardSale("nfc_emv");
+    const SaleOperationRequest request =
+        APIController::saleOperationRequest(*cardSale("nfc_emv"), TrxType::Sale, userId, token);
     std::atomic<bool> returned{false};
     Qt::HANDLE senderThread = nullptr;
     std::optional<QByteArray> reply;
@@ -29,7 +30,7 @@ TEST_F(EndpointBehaviourTest, ChipSaleWaitsOffTheMainThreadWhileTheMainThreadKee
         senderThread = QThread::currentThreadId();
         APIController client;
         client.setDelegate(&delegate);
-        reply = client.registerSale(*sale, userId, token);
+        reply = client.sendSaleOperation(request);
         returned = true;
     });
     bool mainRanWhileWaiting = false;
@@ -187,10 +188,10 @@ TEST_F(EndpointBehaviourTest, ASaleRegistrationWhoseConnectionDropsIsSentOnce) {
     // The back end may have taken it: sending it again could charge twice.
     sandbox->script("POST", SandboxServer::apiPath("/payments/savePayment.json"),
                     SandboxReply::dropped());
-    auto sale = cardSale("nfc_emv");
+    const SaleOperationRequest request =
+        APIController::saleOperationRequest(*cardSale("nfc_emv"), TrxType::Sale, userId, token);
     std::optional<QByteArray> reply = QByteArray("untouched");
-    QThread* worker =
-        QThread::create([&] { reply = APIController().registerSale(*sale, userId, token); });
+    QThread* worker = QThread::create([&] { reply = APIController().sendSaleOperation(request); });
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return worker->isFinished(); }));
     delete worker;

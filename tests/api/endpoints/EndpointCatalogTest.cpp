@@ -284,10 +284,13 @@ TEST_F(EndpointCatalogTest, EveryOperationSendsItsPathTransportCodeAndFields) {
     auto lookup = card("", "");
     lookup->creditCard()->setNumber("45");
     const LocationCoordinate here{-34.6, -58.38};
-    // Sales of the synchronous cases, made here on the main thread.
-    auto chipSale = card("emv");
-    auto peiRefund = card("pei", saleB);
-    auto walletVoid = card("WALLET", saleE);
+    // The synchronous cases' requests, read from their sales here on the main thread.
+    const SaleOperationRequest chipSale =
+        APIController::saleOperationRequest(*card("emv"), TrxType::Sale, U, T);
+    const SaleOperationRequest peiRefund =
+        APIController::saleOperationRequest(*card("pei", saleB), TrxType::Refund, U, T);
+    const SaleOperationRequest walletVoid =
+        APIController::saleOperationRequest(*card("WALLET", saleE), TrxType::Annulment, U, T);
 
     const QList<Case> cases{
         // ---- sale registration, refunds and voids
@@ -317,7 +320,7 @@ TEST_F(EndpointCatalogTest, EveryOperationSendsItsPathTransportCodeAndFields) {
          cardRegistration("WALLET")},
         {"chip card sale",
          Kind::Synchronous,
-         [&](APIController& c) { return c.registerSale(*chipSale, U, T); },
+         [&](APIController& c) { return c.sendSaleOperation(chipSale); },
          {},
          "POST",
          "/payments/savePayment.json",
@@ -333,7 +336,7 @@ TEST_F(EndpointCatalogTest, EveryOperationSendsItsPathTransportCodeAndFields) {
          cardRefund("manual", saleA)},
         {"pei card refund",
          Kind::Synchronous,
-         [&](APIController& c) { return c.makeRefundForSale(*peiRefund, U, T); },
+         [&](APIController& c) { return c.sendSaleOperation(peiRefund); },
          {},
          "POST",
          "/refunds/makeRefund.json",
@@ -362,7 +365,7 @@ TEST_F(EndpointCatalogTest, EveryOperationSendsItsPathTransportCodeAndFields) {
          cardVoid("prepaid", saleD)},
         {"wallet card void",
          Kind::Synchronous,
-         [&](APIController& c) { return c.makeAnnulationForSale(*walletVoid, U, T); },
+         [&](APIController& c) { return c.sendSaleOperation(walletVoid); },
          {},
          "POST",
          "/operations/makeAnnulation.json",
