@@ -1,11 +1,11 @@
 #include "model/Sale.h"
 
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/values/Currency.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,10 +325,7 @@ void Sale::cleanSale() {
 }
 
 void Sale::setSaleId(const QVariant& value) {
-    if (!value.isValid() || Values::isJsonNull(value))
-        saleId_ = QString("");
-    else
-        saleId_ = Values::describe(value);
+    saleId_ = Values::fieldText(value);
 }
 
 void Sale::setJson(const std::optional<QVariantMap>& value) {

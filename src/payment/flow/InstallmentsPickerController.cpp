@@ -6,6 +6,7 @@
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstallmentsPickerCell.h"
 #include "payment/flow/InstitutionEntry.h"
+#include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
@@ -30,11 +31,6 @@ QString paymentsText(int count, const QString& key) {
     if (count == 1)
         return pickerText("InstallmentsPicker", "onePayment");
     return TextFormatter::format(pickerText("InstallmentsPicker", "morePayments"), {key});
-}
-
-bool hasValue(const QVariantMap& map, const char* key) {
-    const QVariant value = map.value(QLatin1String(key));
-    return value.isValid() && !Values::isJsonNull(value);
 }
 
 } // namespace
@@ -273,7 +269,7 @@ QWidget* InstallmentsPickerController::tableViewCellForRowAtIndexPath(TableView*
     }
     const QVariantMap plan = entry.toMap();
     double price = 0;
-    if (hasValue(plan, "Payment")) {
+    if (SafeDictionary::hasKey(plan, QStringLiteral("Payment"))) {
         price = Values::doubleValue(plan.value(QStringLiteral("Payment")));
     } else {
         const float d = InstitutionEntry::fraction(plan, "discountPercentage");
@@ -283,7 +279,7 @@ QWidget* InstallmentsPickerController::tableViewCellForRowAtIndexPath(TableView*
     }
     cell->installmentsPrice()->setText(Amount::initWithDouble(price)->getAmount());
     QString detail = paymentsText(isDebitCard_ ? 1 : count, key);
-    if (hasValue(plan, "name"))
+    if (SafeDictionary::hasKey(plan, QStringLiteral("name")))
         detail = Values::fieldText(plan.value(QStringLiteral("name")));
     cell->installmentsDetail()->setText(detail);
     cell->installmentsSubDetail()->hide();
@@ -314,7 +310,7 @@ void InstallmentsPickerController::tableViewDidSelectRowAtIndexPath(TableView* t
         return;
     }
     const QVariantMap terms = plan.toMap();
-    if (hasValue(terms, "installmentId"))
+    if (SafeDictionary::hasKey(terms, QStringLiteral("installmentId")))
         sale_->setInstallmentId(Values::fieldText(terms.value(QStringLiteral("installmentId"))));
 
     const float d = InstitutionEntry::fraction(plan, "discountPercentage");
@@ -324,9 +320,9 @@ void InstallmentsPickerController::tableViewDidSelectRowAtIndexPath(TableView* t
     const auto card = sale_->creditCard();
     if (d == 0 || !manualDiscount || (card && card->discount() > 0)) {
         recordPlan(key);
-        if (hasValue(terms, "Name"))
+        if (SafeDictionary::hasKey(terms, QStringLiteral("Name")))
             sale_->setPaymentMethodName(Values::fieldText(terms.value(QStringLiteral("Name"))));
-        if (hasValue(terms, "name"))
+        if (SafeDictionary::hasKey(terms, QStringLiteral("name")))
             sale_->setPaymentMethodName(Values::fieldText(terms.value(QStringLiteral("name"))));
         table->selectRowAtIndexPath(std::nullopt);
         installmentSelected();
