@@ -15,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -48,10 +49,7 @@ InstallmentsPickerController::~InstallmentsPickerController() {
 QWidget* InstallmentsPickerController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("InstallmentsPicker"));
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ScreenRoot::whiteColumn(root);
 
     auto* header = new QWidget(root);
     header->setObjectName(QStringLiteral("tableHeaderView"));
@@ -84,17 +82,13 @@ QWidget* InstallmentsPickerController::loadView() {
     headerLine->addWidget(cardLabel_);
     column->addWidget(header);
 
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("tableView"));
+    table_ = ScreenRoot::addTable(column, QStringLiteral("tableView"));
     table_->registerCell(QStringLiteral("installments"),
                          [](QWidget* column) { return new InstallmentsPickerCell(column); });
-    column->addWidget(table_, 1);
 
     titleView_ = new QWidget();
     titleView_->setObjectName(QStringLiteral("titleView"));
-    auto* titles = new QVBoxLayout(titleView_);
-    titles->setContentsMargins(0, 0, 0, 0);
-    titles->setSpacing(0);
+    auto* titles = View::edgeColumn(titleView_);
     navTitle_ = new QLabel(titleView_);
     navTitle_->setObjectName(QStringLiteral("navTitle"));
     navTitle_->setAlignment(Qt::AlignCenter);

@@ -23,6 +23,7 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "texts/Language.h"
+#include "ui_kit/ScreenRoot.h"
 #include "ui_kit/crossTotal.h"
 
 #include <QVBoxLayout>
@@ -52,19 +53,15 @@ QString PickPaymentMethodController::issuerImageFolderAddress() {
 QWidget* PickPaymentMethodController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("PickPaymentMethod"));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(root);
 
     header_.buildRows(root, column, this);
 
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("paymentMethodsTable"));
+    table_ = ScreenRoot::addTable(column, QStringLiteral("paymentMethodsTable"));
     table_->registerCell(QStringLiteral("PaymentMethodCell"),
                          [](QWidget* column) { return new PaymentMethodCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
-    column->addWidget(table_, 1);
 
     header_.buildBars(root, column, this);
     return root;

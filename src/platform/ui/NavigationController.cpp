@@ -157,9 +157,7 @@ NavigationController::NavigationController(ViewController* root, QObject* parent
 QWidget* NavigationController::loadView() {
     auto* widget = new QWidget();
     View::setBackgroundColor(widget, Qt::white);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(widget);
     bar_ = new NavigationBar(widget);
     stacked_ = new QStackedWidget(widget);
     stacked_->setObjectName(QStringLiteral("navigationStack"));

@@ -14,9 +14,7 @@ TabBarController::TabBarController(QObject* parent)
 QWidget* TabBarController::loadView() {
     auto* widget = new QWidget();
     View::setBackgroundColor(widget, Qt::white);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(widget);
     stacked_ = new QStackedWidget(widget);
     stacked_->setObjectName(QStringLiteral("tabStack"));
     bar_ = new QWidget(widget);

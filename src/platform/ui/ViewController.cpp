@@ -1,7 +1,7 @@
 #include "platform/ui/ViewController.h"
 
-#include "platform/core/Logging.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Logging.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollIndicators.h"
@@ -187,11 +187,8 @@ void ViewController::embedChildViewController(ViewController* child, QWidget* co
     addChildViewController(child);
     QWidget* host = container ? container : view();
     QWidget* childView = child->view();
-    if (!host->layout()) {
-        auto* layout = new QVBoxLayout(host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
+    if (!host->layout())
+        View::edgeColumn(host);
     host->layout()->addWidget(childView);
     childView->show();
     const bool showing =
