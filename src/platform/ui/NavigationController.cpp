@@ -166,10 +166,7 @@ QWidget* NavigationController::loadView() {
     bar_->setVisible(!barHidden_);
     connect(bar_, &NavigationBar::backTapped, this, [this] { popViewControllerAnimated(true); });
     adoptView(widget, true);
-    for (ViewController* c : stack_)
-        stacked_->addWidget(c->view());
-    if (!stack_.isEmpty())
-        stacked_->setCurrentWidget(stack_.last()->view());
+    fillPages(stacked_, stack_, topViewController());
     refreshBar();
     return widget;
 }
@@ -265,15 +262,8 @@ void NavigationController::transition(ViewController* from, const QList<ViewCont
     if (showing && to && to != from)
         to->endAppearanceTransition();
     for (ViewController* c : removed) {
-        if (c->appearanceState() != Appearance::Disappeared) {
-            c->beginAppearanceTransition(false, false);
-            c->endAppearanceTransition();
-        }
-        if (stacked_ && c->isViewLoaded())
-            stacked_->removeWidget(c->view());
-        c->removeFromParentViewController();
+        dropPage(c, stacked_);
         c->movingFromParent_ = false;
-        c->deleteLater();
     }
     for (ViewController* c : newStack) {
         if (c->movingToParent_) {

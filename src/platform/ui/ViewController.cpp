@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 
 #include <QEvent>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -218,6 +219,25 @@ void ViewController::unembedChildViewController(ViewController* child) {
         child->view_->setParent(nullptr);
     }
     child->removeFromParentViewController();
+}
+
+void ViewController::fillPages(QStackedWidget* pages, const QList<ViewController*>& children,
+                               ViewController* current) {
+    for (ViewController* c : children)
+        pages->addWidget(c->view());
+    if (current)
+        pages->setCurrentWidget(current->view());
+}
+
+void ViewController::dropPage(ViewController* child, QStackedWidget* pages) {
+    if (child->appearanceState() != Appearance::Disappeared) {
+        child->beginAppearanceTransition(false, false);
+        child->endAppearanceTransition();
+    }
+    if (pages && child->isViewLoaded())
+        pages->removeWidget(child->view());
+    child->removeFromParentViewController();
+    child->deleteLater();
 }
 
 NavigationController* ViewController::navigationController() const {
