@@ -64,14 +64,6 @@ QString utf8OrNull(const QByteArray& bytes) {
     return text.isNull() ? QString("") : text;
 }
 
-std::optional<int> codeOf(const QVariant& value) {
-    if (Values::isNumber(value))
-        return static_cast<int>(Values::integerValue(value));
-    if (value.typeId() == QMetaType::QString)
-        return Values::lenientInt32(value.toString());
-    return std::nullopt;
-}
-
 struct Expiry {
     bool expired = false;
     std::optional<QString> message;
@@ -92,12 +84,12 @@ Expiry sessionTest(const std::optional<QVariantMap>& answer) {
     if (response.typeId() != QMetaType::QVariantMap)
         return {};
     const QVariantMap responseMap = response.toMap();
-    const auto code = codeOf(responseMap.value(QStringLiteral("code")));
-    if (!code || (*code != 401 && *code != 403))
+    const int code = Values::int32Value(responseMap.value(QStringLiteral("code")));
+    if (code != 401 && code != 403)
         return {};
     Expiry expiry{true, std::nullopt};
     const QVariant message = responseMap.value(QStringLiteral("message"));
-    if (message.isValid() && !Values::isJsonNull(message))
+    if (Values::isPresent(message))
         expiry.message = Values::describe(message);
     return expiry;
 }
@@ -107,7 +99,7 @@ bool isSuccessfulAnswer(const std::optional<QVariantMap>& answer) {
         return false;
     const QVariant success = answer->value(QStringLiteral("success"));
     if (success.isValid())
-        return success.typeId() == QMetaType::QString && success.toString() == QStringLiteral("OK");
+        return Values::asText(success) == QStringLiteral("OK");
     return answer->contains(QStringLiteral("content"));
 }
 

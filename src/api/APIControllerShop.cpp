@@ -17,14 +17,6 @@ QVariant regionName(const QVariant& state) {
     return state.toString() == capitalProvince ? QVariant(capitalShortName) : state;
 }
 
-bool isEmptyText(const QVariant& value) {
-    return !value.isValid() || Values::isJsonNull(value) || value.toString().isEmpty();
-}
-
-QString describeOrEmpty(const QVariant& value) {
-    return value.isValid() && !Values::isJsonNull(value) ? Values::describe(value) : QString("");
-}
-
 // The first entry the order reads that is missing, or the empty text when all are there.
 QString missingOrderEntry(const QVariantMap& data) {
     const auto missingIn = [](const QVariantMap& map, const QStringList& keys,
@@ -79,8 +71,8 @@ QVariantMap orderFields(const QString& token, const QVariantMap& data) {
         {"token", token},
         {"productData", compactJson(products)},
         {"merchantId", 3},
-        {"fullname", describeOrEmpty(billing.value("firstName")) + u' ' +
-                         describeOrEmpty(billing.value("lastName"))},
+        {"fullname", Values::fieldText(billing.value("firstName")) + u' ' +
+                         Values::fieldText(billing.value("lastName"))},
         {"document", billing.value("document")},
         {"billingStreet", billing.value("streetName")},
         {"billingStreetNumber", billing.value("streetNumber")},
@@ -93,7 +85,7 @@ QVariantMap orderFields(const QString& token, const QVariantMap& data) {
         {"promotionId", data.value("promotionId")},
         {"realAmount", data.value("realAmount")},
     };
-    if (isEmptyText(fields.value("billingCity")))
+    if (!Values::hasText(fields.value("billingCity")))
         fields.insert("billingCity", fields.value("billingRegion"));
 
     const QVariantMap shipping = data.value("shipping").toMap();
@@ -103,8 +95,8 @@ QVariantMap orderFields(const QString& token, const QVariantMap& data) {
         fields.insert("streetNumber", address.value("streetNumber"));
         fields.insert("extraInfo", address.value("floor"));
         fields.insert("region", regionName(address.value("state")));
-        fields.insert("city", isEmptyText(address.value("city")) ? fields.value("region")
-                                                                 : address.value("city"));
+        fields.insert("city", Values::hasText(address.value("city")) ? address.value("city")
+                                                                     : fields.value("region"));
         fields.insert("postalCode", address.value("zipCode"));
     } else {
         fields.insert("sucursalId", shipping.value("pickUpId"));

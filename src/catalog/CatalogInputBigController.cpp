@@ -3,6 +3,7 @@
 #include "catalog/ItemTableViewCell.h"
 #include "catalog/SaleLines.h"
 #include "model/Sale.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QVBoxLayout>
 
@@ -12,15 +13,11 @@ CatalogInputBigController::CatalogInputBigController(int mode, QObject* parent)
 
 QWidget* CatalogInputBigController::loadView() {
     auto* root = new QWidget();
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("catalogTable"));
+    table_ = ScreenRoot::addTable(View::edgeColumn(root), QStringLiteral("catalogTable"));
     table_->registerCell(QStringLiteral("ItemTableViewCell"),
                          [](QWidget* column) { return new ItemTableViewCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
-    column->addWidget(table_);
     return root;
 }
 

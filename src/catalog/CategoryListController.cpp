@@ -1,6 +1,7 @@
 #include "catalog/CategoryListController.h"
 
 #include "catalog/CategoryTableViewCell.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QVBoxLayout>
 
@@ -9,15 +10,11 @@ CategoryListController::CategoryListController(QObject* parent)
 
 QWidget* CategoryListController::loadView() {
     auto* root = new QWidget();
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("categoriesTable"));
+    table_ = ScreenRoot::addTable(View::edgeColumn(root), QStringLiteral("categoriesTable"));
     table_->registerCell(QStringLiteral("CategoryTableViewCell"),
                          [](QWidget* column) { return new CategoryTableViewCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
-    column->addWidget(table_);
     return root;
 }
 

@@ -1,6 +1,5 @@
 #include "catalog/EditIndividualSaleController.h"
 
-#include "session/AccountSettings.h"
 #include "catalog/CatalogLook.h"
 #include "catalog/CatalogScreens.h"
 #include "catalog/IndividualSaleCell.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
 #include "ui_kit/Extensions/Deprecations.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/TutorialHint.h"
@@ -57,8 +57,8 @@ QWidget* EditIndividualSaleController::loadView() {
     header->addStretch(1);
     header->addWidget(confirmButton_);
 
-    salesTable_ = new TableView(root);
-    salesTable_->setObjectName(QStringLiteral("salesTable"));
+    column->addWidget(headerView_);
+    salesTable_ = ScreenRoot::addTable(column, QStringLiteral("salesTable"));
     salesTable_->registerCell(QStringLiteral("IndividualSaleCell"),
                               [](QWidget* column) { return new IndividualSaleCell(column); });
     salesTable_->setDataSource(this);
@@ -86,8 +86,6 @@ QWidget* EditIndividualSaleController::loadView() {
     bar->addWidget(modifyItemButton_);
     bar->addWidget(discountItemButton_);
 
-    column->addWidget(headerView_);
-    column->addWidget(salesTable_, 1);
     column->addWidget(editToolbar_);
     setToolbarBottom(editToolbarBottom_);
     return root;

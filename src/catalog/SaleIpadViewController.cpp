@@ -1,6 +1,5 @@
 #include "catalog/SaleIpadViewController.h"
 
-#include "session/AccountSettings.h"
 #include "catalog/CatalogLook.h"
 #include "catalog/CatalogSaleSelectedController.h"
 #include "catalog/CatalogScreens.h"
@@ -9,6 +8,8 @@
 #include "model/Sale.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,11 +20,8 @@ SaleIpadViewController::SaleIpadViewController(QObject* parent)
 
 QWidget* SaleIpadViewController::loadView() {
     auto* root = new QWidget();
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("saleTable"));
+    auto* column = ScreenRoot::whiteColumn(root, View::RowSpacing::Style);
+    table_ = ScreenRoot::addTable(column, QStringLiteral("saleTable"));
     table_->registerCell(QStringLiteral("IndividualSaleCell"),
                          [](QWidget* column) { return new IndividualSaleCell(column); });
     table_->setDataSource(this);
@@ -33,7 +31,6 @@ QWidget* SaleIpadViewController::loadView() {
     subtotal_->setAlignment(Qt::AlignCenter);
     subtotal_->setFixedHeight(50);
     subtotal_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 20));
-    column->addWidget(table_, 1);
     column->addWidget(subtotal_);
     navigationItem()->setTitle(CatalogLook::text("SaleDetails", "sale"));
     return root;

@@ -1,13 +1,12 @@
 #include "login/LoginHelper.h"
 
-#include "session/AccountSettings.h"
-#include "session/CacheHelper.h"
-#include "session/User.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
+#include "session/AccountSettings.h"
+#include "session/CacheHelper.h"
+#include "session/User.h"
 
-#include "session/SessionTimer.h"
 #include "api/APIController.h"
 #include "api/HostCredentials.h"
 #include "api/SignatureQueue.h"
@@ -18,10 +17,9 @@
 #include "model/values/Currency.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Services.h"
-#include "ui_kit/AlertController.h"
+#include "session/SessionTimer.h"
 #include "texts/Language.h"
-
-#include "platform/core/SafeDictionary.h"
+#include "ui_kit/AlertController.h"
 
 #include <QDebug>
 #include <QGeoPositionInfoSource>
@@ -44,19 +42,6 @@ const QString kLastUserSettings = QStringLiteral("lastUserSettings");
 const QString kLastMode = QStringLiteral("lastMode");
 const QString kDefaultCurrency = QStringLiteral("defaultCurrency");
 const QString kActivationCode = QStringLiteral("activationCode");
-
-// The text of a key; the empty text when it is absent, JSON null or not a plain value.
-QString textAt(const QVariantMap& dict, const QString& key) {
-    const QVariant v = dict.value(key);
-    if (v.typeId() != QMetaType::QString && !Values::isNumber(v))
-        return QString("");
-    return SafeDictionary::safeObjectForKey(dict, key);
-}
-
-bool isExactly(const QVariantMap& dict, const QString& key, const char* text) {
-    const QVariant v = dict.value(key);
-    return v.typeId() == QMetaType::QString && v.toString() == QLatin1String(text);
-}
 
 // Shared stores of the sale model that a logout clears.
 namespace services {
@@ -153,11 +138,13 @@ void LoginHelper::handleTokenValidationAnswer(const QVariantMap& answer) {
         settings_ = &AccountSettings::instance();
     }
     const bool success =
-        isExactly(answer, QStringLiteral("success"), "OK") && user_->termsAccepted();
+        Values::asText(answer.value(QStringLiteral("success"))) == QLatin1String("OK") &&
+        user_->termsAccepted();
     if (success) {
-        const QString minVersion = textAt(answer, QStringLiteral("minSDKVersion"));
-        const QString message = textAt(answer, QStringLiteral("updateMessage"));
-        const QString url = textAt(answer, QStringLiteral("urlAppStoreIOS"));
+        const QString minVersion =
+            Values::scalarText(answer.value(QStringLiteral("minSDKVersion")));
+        const QString message = Values::scalarText(answer.value(QStringLiteral("updateMessage")));
+        const QString url = Values::scalarText(answer.value(QStringLiteral("urlAppStoreIOS")));
         if (!minVersion.isEmpty() && !message.isEmpty() && !url.isEmpty() &&
             compareVersions(minVersion, services::infoString("CFBundleShortVersionString")) > 0) {
             mustUpdateAppWithURLString(url, message);
@@ -186,12 +173,12 @@ void LoginHelper::handleTokenValidationAnswer(const QVariantMap& answer) {
             delegate_->loginHelperDidFinishLogin(this);
         return;
     }
-    if (isExactly(answer, QStringLiteral("error"), "update_version")) {
+    if (Values::asText(answer.value(QStringLiteral("error"))) == QLatin1String("update_version")) {
         const QVariant response = answer.value(QStringLiteral("response"));
         const QVariantMap r =
             response.typeId() == QMetaType::QVariantMap ? response.toMap() : QVariantMap();
-        mustUpdateAppWithURLString(textAt(r, QStringLiteral("url")),
-                                   textAt(r, QStringLiteral("message")));
+        mustUpdateAppWithURLString(Values::scalarText(r.value(QStringLiteral("url"))),
+                                   Values::scalarText(r.value(QStringLiteral("message"))));
     }
     UserDefaults& store = UserDefaults::standardUserDefaults();
     for (const QString& key : {kLastUser, kLastUserSettings, kLastMode})

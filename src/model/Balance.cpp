@@ -7,7 +7,7 @@ void Balance::loadWithDictionary(const QVariantMap& d) {
     pending_ = Values::doubleValue(d.value(QStringLiteral("pendingBalance")));
     available_ = Values::doubleValue(d.value(QStringLiteral("availableBalance")));
     const QVariant accounts = d.value(QStringLiteral("bankAccounts"));
-    if (!accounts.isValid() || Values::isJsonNull(accounts))
+    if (!Values::isPresent(accounts))
         return;
     for (const QVariant& entry : accounts.toList()) {
         const QVariantMap a = entry.toMap();

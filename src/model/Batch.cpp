@@ -1,19 +1,12 @@
 #include "model/Batch.h"
 
 #include "platform/core/Logging.h"
+#include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <cmath>
-
-namespace {
-
-bool present(const QVariantMap& d, const char* key) {
-    const QVariant value = d.value(QLatin1String(key));
-    return value.isValid() && !Values::isJsonNull(value);
-}
-} // namespace
 
 std::shared_ptr<Batch> Batch::instanceFromDictionary(const QVariant& value) {
     if (!value.isValid() || Values::isJsonNull(value) || value.typeId() != QMetaType::QVariantMap)
@@ -26,13 +19,13 @@ std::shared_ptr<Batch> Batch::instanceFromDictionary(const QVariant& value) {
     batch->timestamp_ = d.value(QStringLiteral("timestamp"));
     batch->totalAmount_ =
         Amount::initWithDouble(Values::doubleValue(d.value(QStringLiteral("amount"))));
-    if (present(d, "taxAmount"))
+    if (SafeDictionary::hasKey(d, QStringLiteral("taxAmount")))
         batch->taxAmount_ =
             Amount::initWithDouble(Values::doubleValue(d.value(QStringLiteral("taxAmount"))));
-    if (present(d, "taxRefundAmount"))
+    if (SafeDictionary::hasKey(d, QStringLiteral("taxRefundAmount")))
         batch->taxRefundAmount_ =
             Amount::initWithDouble(Values::doubleValue(d.value(QStringLiteral("taxRefundAmount"))));
-    if (present(d, "tipAmount"))
+    if (SafeDictionary::hasKey(d, QStringLiteral("tipAmount")))
         batch->tipAmount_ =
             Amount::initWithDouble(Values::doubleValue(d.value(QStringLiteral("tipAmount"))));
     batch->currencyCode_ = d.value(QStringLiteral("currencyCode"));
@@ -47,9 +40,9 @@ std::shared_ptr<Batch> Batch::instanceFromDictionary(const QVariant& value) {
     batch->userName_ = d.value(QStringLiteral("userName"));
     batch->aditionalNumber_ = d.value(QStringLiteral("aditionalNumber"));
     batch->name_ = d.value(QStringLiteral("name"));
-    if (present(d, "imageUrl"))
+    if (SafeDictionary::hasKey(d, QStringLiteral("imageUrl")))
         batch->imageUrl_ = QUrl(Values::fieldText(d.value(QStringLiteral("imageUrl"))));
-    if (present(d, "imageSmallUrl"))
+    if (SafeDictionary::hasKey(d, QStringLiteral("imageSmallUrl")))
         batch->imageSmallUrl_ = QUrl(Values::fieldText(d.value(QStringLiteral("imageSmallUrl"))));
     return batch;
 }

@@ -7,12 +7,6 @@
 #include <limits>
 
 namespace {
-std::optional<QVariantMap> recordOf(const QVariant& value) {
-    if (!value.isValid() || Values::isJsonNull(value) || value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-
 // The whole number of a value, truncated and kept inside the 32-bit range.
 int wholeNumber(const QVariant& value) {
     const double d = std::trunc(Values::doubleValue(value));
@@ -27,7 +21,7 @@ int wholeNumber(const QVariant& value) {
 } // namespace
 
 std::shared_ptr<Installment> Installment::instanceFromDictionary(const QVariant& value) {
-    const auto record = recordOf(value);
+    const auto record = Values::asMap(value);
     if (!record)
         return nullptr;
     const QVariantMap& d = *record;
@@ -73,7 +67,7 @@ std::shared_ptr<Installment> Installment::instanceFromDictionary(const QVariant&
 }
 
 std::shared_ptr<Installment> Installment::instanceBankAccountFromDictionary(const QVariant& value) {
-    const auto record = recordOf(value);
+    const auto record = Values::asMap(value);
     if (!record)
         return nullptr;
     auto installment = std::make_shared<Installment>();

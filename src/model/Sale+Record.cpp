@@ -1,6 +1,5 @@
 #include "model/Sale.h"
 
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
 #include "model/Recharge.h"
@@ -8,35 +7,11 @@
 #include "model/values/Currency.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 // Reading a sale record of the back end into a new, free-standing sale.
 
 namespace {
-
-bool present(const QVariantMap& record, const char* key) {
-    return SafeDictionary::hasKey(record, QLatin1String(key));
-}
-
-QVariant valueOf(const QVariantMap& record, const char* key) {
-    return record.value(QLatin1String(key));
-}
-
-// "%@" of the value: text unchanged, a number as its decimal text.
-QString textForm(const QVariantMap& record, const char* key) {
-    return Values::describe(valueOf(record, key));
-}
-
-QString textGetter(const QVariantMap& record, const char* key) {
-    return SafeDictionary::safeObjectForKey(record, QLatin1String(key));
-}
-
-bool truth(const QVariantMap& record, const char* key) {
-    return present(record, key) && Values::boolValue(valueOf(record, key));
-}
-
-double number(const QVariantMap& record, const char* key) {
-    return present(record, key) ? Values::doubleValue(valueOf(record, key)) : 0;
-}
 
 // Two decimals by printing and reading back, as the back end's other clients round.
 double roundedTwo(double value) {
@@ -63,75 +38,87 @@ SalePtr Sale::fromDictionary(const QVariantMap& record) {
 
     sale->setJson(record);
     sale->setIsRefund(false);
-    if (present(record, "refundId") && !textForm(record, "refundId").isEmpty()) {
-        sale->setSaleId(valueOf(record, "refundId"));
+    if (SafeDictionary::hasKey(record, QStringLiteral("refundId")) &&
+        !Values::describe(record.value(QStringLiteral("refundId"))).isEmpty()) {
+        sale->setSaleId(record.value(QStringLiteral("refundId")));
         sale->setIsRefund(true);
     }
-    if (present(record, "saleId"))
-        sale->setSaleId(valueOf(record, "saleId"));
-    if (present(record, "id"))
-        sale->setSaleId(valueOf(record, "id"));
-    if (present(record, "authorizationCode"))
-        sale->setAuthorizationCode(textForm(record, "authorizationCode"));
-    if (present(record, "remoteOperationId"))
-        sale->setRemoteOperationId(textForm(record, "remoteOperationId"));
+    if (SafeDictionary::hasKey(record, QStringLiteral("saleId")))
+        sale->setSaleId(record.value(QStringLiteral("saleId")));
+    if (SafeDictionary::hasKey(record, QStringLiteral("id")))
+        sale->setSaleId(record.value(QStringLiteral("id")));
+    if (SafeDictionary::hasKey(record, QStringLiteral("authorizationCode")))
+        sale->setAuthorizationCode(
+            Values::describe(record.value(QStringLiteral("authorizationCode"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("remoteOperationId")))
+        sale->setRemoteOperationId(
+            Values::describe(record.value(QStringLiteral("remoteOperationId"))));
 
-    if (present(record, "buyer")) {
-        if (isMap(valueOf(record, "buyer")))
-            sale->setClient(Client::instanceWithDictionary(valueOf(record, "buyer")));
-    } else if (present(record, "qr") && isMap(valueOf(record, "qr"))) {
-        const QVariantMap qr = valueOf(record, "qr").toMap();
-        if (present(qr, "customerName")) {
+    if (SafeDictionary::hasKey(record, QStringLiteral("buyer"))) {
+        if (isMap(record.value(QStringLiteral("buyer"))))
+            sale->setClient(Client::instanceWithDictionary(record.value(QStringLiteral("buyer"))));
+    } else if (SafeDictionary::hasKey(record, QStringLiteral("qr")) &&
+               isMap(record.value(QStringLiteral("qr")))) {
+        const QVariantMap qr = record.value(QStringLiteral("qr")).toMap();
+        if (SafeDictionary::hasKey(qr, QStringLiteral("customerName"))) {
             auto client = Client::init();
-            client->setFullName(textForm(qr, "customerName"));
+            client->setFullName(Values::describe(qr.value(QStringLiteral("customerName"))));
             sale->setClient(client);
         }
     }
 
-    if (present(record, "canAnnulate"))
-        sale->setCanAnnulate(truth(record, "canAnnulate"));
-    if (present(record, "canRefund"))
-        sale->setCanRefund(truth(record, "canRefund"));
-    sale->setIsCanceled(truth(record, "canceled"));
+    if (SafeDictionary::hasKey(record, QStringLiteral("canAnnulate")))
+        sale->setCanAnnulate(Values::boolValue(record.value(QStringLiteral("canAnnulate"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("canRefund")))
+        sale->setCanRefund(Values::boolValue(record.value(QStringLiteral("canRefund"))));
+    sale->setIsCanceled(Values::boolValue(record.value(QStringLiteral("canceled"))));
 
-    if (present(record, "created"))
-        sale->setDate(
-            parsedDate(textForm(record, "created"), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!sale->date().isValid() && present(record, "dateTimeTimestamp")) {
-        const double seconds = number(record, "dateTimeTimestamp") / 1000.0;
+    if (SafeDictionary::hasKey(record, QStringLiteral("created")))
+        sale->setDate(parsedDate(Values::describe(record.value(QStringLiteral("created"))),
+                                 QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!sale->date().isValid() &&
+        SafeDictionary::hasKey(record, QStringLiteral("dateTimeTimestamp"))) {
+        const double seconds =
+            Values::doubleValue(record.value(QStringLiteral("dateTimeTimestamp"))) / 1000.0;
         sale->setDate(QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0)));
     }
 
-    if (present(record, "currency"))
-        sale->setCurrencyCode(textForm(record, "currency"));
-    if (present(record, "discountAmount"))
-        sale->setDiscountAmount(Amount::initWithDouble(number(record, "discountAmount")));
-    sale->setCanRefundWithoutCard(truth(record, "canRefundWithoutCard"));
-    sale->setHasRefund(truth(record, "hasRefund"));
-    if (present(record, "invoiceNumber"))
-        sale->setInvoiceNumber(textForm(record, "invoiceNumber"));
-    if (present(record, "invoiceTotalAmount"))
-        sale->setInvoiceAmount(Amount::initWithDouble(number(record, "invoiceTotalAmount")));
-    if (present(record, "isClose"))
-        sale->setIsClose(truth(record, "isClose"));
-    if (present(record, "isPaid"))
-        sale->setIsPaid(truth(record, "isPaid"));
-    sale->setEmail(present(record, "email") ? std::optional<QString>(textForm(record, "email"))
-                                            : std::nullopt);
-    if (present(record, "recharge"))
+    if (SafeDictionary::hasKey(record, QStringLiteral("currency")))
+        sale->setCurrencyCode(Values::describe(record.value(QStringLiteral("currency"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("discountAmount")))
+        sale->setDiscountAmount(Amount::initWithDouble(
+            Values::doubleValue(record.value(QStringLiteral("discountAmount")))));
+    sale->setCanRefundWithoutCard(
+        Values::boolValue(record.value(QStringLiteral("canRefundWithoutCard"))));
+    sale->setHasRefund(Values::boolValue(record.value(QStringLiteral("hasRefund"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("invoiceNumber")))
+        sale->setInvoiceNumber(Values::describe(record.value(QStringLiteral("invoiceNumber"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("invoiceTotalAmount")))
+        sale->setInvoiceAmount(Amount::initWithDouble(
+            Values::doubleValue(record.value(QStringLiteral("invoiceTotalAmount")))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("isClose")))
+        sale->setIsClose(Values::boolValue(record.value(QStringLiteral("isClose"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("isPaid")))
+        sale->setIsPaid(Values::boolValue(record.value(QStringLiteral("isPaid"))));
+    sale->setEmail(
+        SafeDictionary::hasKey(record, QStringLiteral("email"))
+            ? std::optional<QString>(Values::describe(record.value(QStringLiteral("email"))))
+            : std::nullopt);
+    if (SafeDictionary::hasKey(record, QStringLiteral("recharge")))
         sale->setRecharge(Recharge::withDictionary(record));
-    if (present(record, "service"))
+    if (SafeDictionary::hasKey(record, QStringLiteral("service")))
         sale->setService(ServicePayment::withDictionary(record));
 
     // Lines; a record without lines of its own may carry one alternative payment.
     auto items = std::make_shared<ItemList>();
-    if (present(record, "items") && isList(valueOf(record, "items"))) {
-        const QVariantList list = valueOf(record, "items").toList();
+    if (SafeDictionary::hasKey(record, QStringLiteral("items")) &&
+        isList(record.value(QStringLiteral("items")))) {
+        const QVariantList list = record.value(QStringLiteral("items")).toList();
         for (const QVariant& element : list)
             if (ItemPtr item = Item::fromDictionary(element))
                 items->push_back(item);
-        if (list.isEmpty() && present(record, "type")) {
-            const QString type = textForm(record, "type");
+        if (list.isEmpty() && SafeDictionary::hasKey(record, QStringLiteral("type"))) {
+            const QString type = Values::describe(record.value(QStringLiteral("type")));
             QVariantMap line;
             if (type == QLatin1String("RECHARGE") && sale->recharge()) {
                 const auto& recharge = *sale->recharge();
@@ -154,15 +141,17 @@ SalePtr Sale::fromDictionary(const QVariantMap& record) {
     sale->setItems(items);
 
     auto discounts = std::make_shared<DiscountList>();
-    if (present(record, "discounts") && isList(valueOf(record, "discounts")))
-        for (const QVariant& element : valueOf(record, "discounts").toList())
+    if (SafeDictionary::hasKey(record, QStringLiteral("discounts")) &&
+        isList(record.value(QStringLiteral("discounts"))))
+        for (const QVariant& element : record.value(QStringLiteral("discounts")).toList())
             if (DiscountPtr discount = Discount::fromDictionary(element))
                 discounts->push_back(discount);
     sale->setDiscounts(discounts);
 
     std::vector<SalePtr> refunds;
-    if (present(record, "refunds") && isList(valueOf(record, "refunds")))
-        for (const QVariant& element : valueOf(record, "refunds").toList())
+    if (SafeDictionary::hasKey(record, QStringLiteral("refunds")) &&
+        isList(record.value(QStringLiteral("refunds"))))
+        for (const QVariant& element : record.value(QStringLiteral("refunds")).toList())
             if (isMap(element))
                 refunds.push_back(Sale::fromDictionary(element.toMap()));
     sale->setRefunds(refunds);
@@ -171,38 +160,46 @@ SalePtr Sale::fromDictionary(const QVariantMap& record) {
     if (sale->locationManager())
         sale->locationManager()->stopUpdatingLocation();
     sale->setLocationCoordinates(LocationCoordinate::invalid());
-    if (present(record, "latitude") && present(record, "longitude")) {
-        const float latitude = float(number(record, "latitude"));
-        const float longitude = float(number(record, "longitude"));
+    if (SafeDictionary::hasKey(record, QStringLiteral("latitude")) &&
+        SafeDictionary::hasKey(record, QStringLiteral("longitude"))) {
+        const float latitude = float(Values::doubleValue(record.value(QStringLiteral("latitude"))));
+        const float longitude =
+            float(Values::doubleValue(record.value(QStringLiteral("longitude"))));
         if (!(latitude == 0 && longitude == 0))
             sale->setLocationCoordinates({double(latitude), double(longitude)});
     }
 
-    if (present(record, "payment")) {
-        const QVariant payment = valueOf(record, "payment");
+    if (SafeDictionary::hasKey(record, QStringLiteral("payment"))) {
+        const QVariant payment = record.value(QStringLiteral("payment"));
         if (isMap(payment)) {
             const QVariantMap block = payment.toMap();
             sale->setCreditCard(CreditCard::fromDictionary(payment));
-            if (present(block, "paymentMethodId"))
-                sale->setInstallmentId(textForm(block, "paymentMethodId"));
-            sale->setPaymentMethodName(present(block, "method") ? textForm(block, "method")
-                                                                : QString());
+            if (SafeDictionary::hasKey(block, QStringLiteral("paymentMethodId")))
+                sale->setInstallmentId(
+                    Values::describe(block.value(QStringLiteral("paymentMethodId"))));
+            sale->setPaymentMethodName(SafeDictionary::hasKey(block, QStringLiteral("method"))
+                                           ? Values::describe(block.value(QStringLiteral("method")))
+                                           : QString());
         }
-    } else if (present(record, "issuerImageUrl")) {
+    } else if (SafeDictionary::hasKey(record, QStringLiteral("issuerImageUrl"))) {
         if (!sale->creditCard())
             sale->setCreditCard(std::make_shared<CreditCard>());
-        sale->creditCard()->setBankImageURL(textForm(record, "issuerImageUrl"));
+        sale->creditCard()->setBankImageURL(
+            Values::describe(record.value(QStringLiteral("issuerImageUrl"))));
     }
 
-    if (present(record, "taxableAmount"))
-        sale->setTaxableAmount(Amount::initWithDouble(roundedTwo(number(record, "taxableAmount"))));
-    if (present(record, "taxAmount"))
-        sale->setTaxableAmount(Amount::initWithDouble(roundedTwo(number(record, "taxAmount"))));
-    if (present(record, "tipAmount"))
-        sale->setTipAmount(Amount::initWithDouble(roundedTwo(number(record, "tipAmount"))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("taxableAmount")))
+        sale->setTaxableAmount(Amount::initWithDouble(
+            roundedTwo(Values::doubleValue(record.value(QStringLiteral("taxableAmount"))))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("taxAmount")))
+        sale->setTaxableAmount(Amount::initWithDouble(
+            roundedTwo(Values::doubleValue(record.value(QStringLiteral("taxAmount"))))));
+    if (SafeDictionary::hasKey(record, QStringLiteral("tipAmount")))
+        sale->setTipAmount(Amount::initWithDouble(
+            roundedTwo(Values::doubleValue(record.value(QStringLiteral("tipAmount"))))));
 
-    const QString userId = textGetter(record, "userId");
-    const QString userName = textGetter(record, "userName");
+    const QString userId = SafeDictionary::safeObjectForKey(record, QStringLiteral("userId"));
+    const QString userName = SafeDictionary::safeObjectForKey(record, QStringLiteral("userName"));
     if (!userId.isEmpty() || !userName.isEmpty()) {
         auto seller = std::make_shared<User>();
         seller->setUserId(userId);
@@ -210,37 +207,45 @@ SalePtr Sale::fromDictionary(const QVariantMap& record) {
         sale->setUser(seller);
     }
 
-    sale->setAppCryptogram(textGetter(record, "appCryptogram"));
-    sale->setApplicationIdentifier(textGetter(record, "applicationIdentifier"));
+    sale->setAppCryptogram(
+        SafeDictionary::safeObjectForKey(record, QStringLiteral("appCryptogram")));
+    sale->setApplicationIdentifier(
+        SafeDictionary::safeObjectForKey(record, QStringLiteral("applicationIdentifier")));
     // The back end spells this key without the "t" of "batch".
-    sale->setBatchClosureNumber(Values::lenientInteger(textGetter(record, "bachClosureNumber")));
+    sale->setBatchClosureNumber(Values::lenientInteger(
+        SafeDictionary::safeObjectForKey(record, QStringLiteral("bachClosureNumber"))));
     sale->setCreationDate(
-        parsedDate(textGetter(record, "createdDate"), QStringLiteral("yyyy-MM-dd")));
+        parsedDate(SafeDictionary::safeObjectForKey(record, QStringLiteral("createdDate")),
+                   QStringLiteral("yyyy-MM-dd")));
     auto currency = std::make_shared<Currency>();
-    currency->setCode(textGetter(record, "currency"));
+    currency->setCode(SafeDictionary::safeObjectForKey(record, QStringLiteral("currency")));
     sale->setCurrency(currency);
-    sale->setOperationCode(textGetter(record, "operationCode"));
-    QString reference = textGetter(record, "referenceSaleId");
+    sale->setOperationCode(
+        SafeDictionary::safeObjectForKey(record, QStringLiteral("operationCode")));
+    QString reference = SafeDictionary::safeObjectForKey(record, QStringLiteral("referenceSaleId"));
     if (reference.isEmpty())
-        reference = textGetter(record, "referenceOperationId");
+        reference =
+            SafeDictionary::safeObjectForKey(record, QStringLiteral("referenceOperationId"));
     sale->setReferenceSaleIdentifier(reference);
-    sale->setType(textGetter(record, "type"));
+    sale->setType(SafeDictionary::safeObjectForKey(record, QStringLiteral("type")));
 
-    if (present(record, "taxes") && isList(valueOf(record, "taxes"))) {
+    if (SafeDictionary::hasKey(record, QStringLiteral("taxes")) &&
+        isList(record.value(QStringLiteral("taxes")))) {
         auto taxes = std::make_shared<TaxList>();
-        for (const QVariant& element : valueOf(record, "taxes").toList())
+        for (const QVariant& element : record.value(QStringLiteral("taxes")).toList())
             if (TaxPtr tax = Tax::fromSaleDictionary(element))
                 taxes->push_back(tax);
         sale->setTaxes(taxes);
     }
 
     // The subtotal is the total without tax and tip.
-    const AmountPtr total = Amount::initWithDouble(number(record, "totalAmount"));
+    const AmountPtr total =
+        Amount::initWithDouble(Values::doubleValue(record.value(QStringLiteral("totalAmount"))));
     const double tax = sale->taxableAmount() ? sale->taxableAmount()->doubleValue() : 0;
     const double tip = sale->tipAmount() ? sale->tipAmount()->doubleValue() : 0;
     sale->setSubtotal(Amount::initWithDouble(total->doubleValue() - tax - tip));
 
-    if (present(record, "externalReceipt"))
-        sale->setExternalReceipt(textForm(record, "externalReceipt"));
+    if (SafeDictionary::hasKey(record, QStringLiteral("externalReceipt")))
+        sale->setExternalReceipt(Values::describe(record.value(QStringLiteral("externalReceipt"))));
     return sale;
 }

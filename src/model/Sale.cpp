@@ -325,10 +325,7 @@ void Sale::cleanSale() {
 }
 
 void Sale::setSaleId(const QVariant& value) {
-    if (!value.isValid() || Values::isJsonNull(value))
-        saleId_ = QString("");
-    else
-        saleId_ = Values::describe(value);
+    saleId_ = Values::fieldText(value);
 }
 
 void Sale::setJson(const std::optional<QVariantMap>& value) {

@@ -1,13 +1,7 @@
 #include "model/Terminal.h"
 
 std::shared_ptr<Terminal> Terminal::copy() const {
-    auto terminal = std::make_shared<Terminal>();
-    terminal->fullSerialNumber_ = fullSerialNumber_;
-    terminal->partialSerialNumber_ = partialSerialNumber_;
-    terminal->typeName_ = typeName_;
-    terminal->type_ = type_;
-    terminal->iconURL_ = iconURL_;
-    return terminal;
+    return std::make_shared<Terminal>(*this);
 }
 
 std::shared_ptr<Terminal> Terminal::fromDictionary(const QVariantMap& dictionary) {

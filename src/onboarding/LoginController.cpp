@@ -1,23 +1,24 @@
 #include "onboarding/LoginController.h"
 
-#include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
-#include "session/CacheHelper.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
+#include "login/LoginHelper.h"
 #include "model/Buyers.h"
 #include "onboarding/ForgotPasswordController.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingScreens.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
+#include "platform/core/SafeDictionary.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/VersionDispatch.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "session/CacheHelper.h"
+#include "session/User.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 
@@ -53,11 +54,6 @@ QString replyText(const QVariantMap& map, const QString& key) {
 QVariantMap replyMap(const QVariantMap& map, const QString& key) {
     const QVariant value = map.value(key);
     return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
-}
-
-bool hasValue(const QVariantMap& map, const QString& key) {
-    const QVariant value = map.value(key);
-    return value.isValid() && !value.isNull() && value.typeId() != QMetaType::Nullptr;
 }
 
 QString machineName() {
@@ -414,7 +410,7 @@ bool LoginController::apiDidFinishDownloadingWithDictionary(
     int functionName, const std::optional<QVariantMap>& dictionary) {
     const QVariantMap reply = dictionary.value_or(QVariantMap());
     const QVariantMap response = replyMap(reply, QStringLiteral("response"));
-    if (hasValue(reply, QStringLiteral("error"))) {
+    if (SafeDictionary::hasKey(reply, QStringLiteral("error"))) {
         requestInFlight_ = false;
         hideLoadingIndicator();
         setNavigationButtonsEnabled(true);

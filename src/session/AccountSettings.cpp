@@ -1,16 +1,15 @@
 #include "session/AccountSettings.h"
 
-#include "session/User.h"
 #include "model/values/CBUStatus.h"
 #include "model/values/Currency.h"
 #include "model/values/QRSettings.h"
 #include "model/values/Tax.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
-#include "platform/core/VersionDispatch.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
+#include "session/User.h"
 #include "texts/Language.h"
 
 #include <QFont>
@@ -73,15 +72,11 @@ constexpr ReaderName kReaders[] = {{1, "bluepad"}, {4, "e265"},    {2, "d180"},
                                    {3, "vi218"},   {5, "dspread"}, {6, "dspread_pinpad"},
                                    {7, "magicpos"}};
 
-bool isScalar(const QVariant& v) {
-    return v.typeId() == QMetaType::QString || Values::isNumber(v);
-}
-
 // Readings of an answer key. A missing key, JSON null or a value of the wrong JSON type reads
 // as absent.
 std::optional<bool> boolAt(const QVariantMap& a, const QString& key) {
     const auto it = a.constFind(key);
-    if (it == a.cend() || !isScalar(*it))
+    if (it == a.cend() || !Values::isScalar(*it))
         return std::nullopt;
     return Values::boolValue(*it);
 }
@@ -96,14 +91,14 @@ int toInt32(qint64 v) {
 
 std::optional<int> intAt(const QVariantMap& a, const QString& key) {
     const auto it = a.constFind(key);
-    if (it == a.cend() || !isScalar(*it))
+    if (it == a.cend() || !Values::isScalar(*it))
         return std::nullopt;
     return toInt32(Values::integerValue(*it));
 }
 
 std::optional<double> doubleAt(const QVariantMap& a, const QString& key) {
     const auto it = a.constFind(key);
-    if (it == a.cend() || !isScalar(*it))
+    if (it == a.cend() || !Values::isScalar(*it))
         return std::nullopt;
     return Values::doubleValue(*it);
 }
@@ -113,13 +108,6 @@ std::optional<QVariantList> listAt(const QVariantMap& a, const QString& key) {
     if (it == a.cend() || it->typeId() != QMetaType::QVariantList)
         return std::nullopt;
     return it->toList();
-}
-
-// The text of a key; the empty text when it is absent or JSON null.
-QString textAt(const QVariantMap& a, const QString& key) {
-    if (!SafeDictionary::hasKey(a, key))
-        return QString("");
-    return SafeDictionary::safeObjectForKey(a, key);
 }
 
 QVariantList doublesOf(const QVariantList& list) {
@@ -287,9 +275,9 @@ void AccountSettings::loadWithDictionary(const QVariantMap& answer) {
         globalMaxTipPercentage_ = *v;
     {
         const QVariant cvm = answer.value("cvmLimit");
-        customCvmLimit_ = isScalar(cvm) ? cvm : QVariant();
+        customCvmLimit_ = Values::isScalar(cvm) ? cvm : QVariant();
         const QVariant contactless = answer.value("contactlessTransactionLimit");
-        contactlessTransactionLimit_ = isScalar(contactless) ? contactless : QVariant();
+        contactlessTransactionLimit_ = Values::isScalar(contactless) ? contactless : QVariant();
     }
     if (auto manual = boolAt(answer, "manualEntry")) {
         manualEntry_ = *manual;
@@ -313,16 +301,19 @@ void AccountSettings::loadWithDictionary(const QVariantMap& answer) {
             UserDefaults::standardUserDefaults().objectForKey(kDefaultCurrencyKey);
         if (saved.typeId() == QMetaType::QVariantMap) {
             const QVariantMap c = saved.toMap();
-            services::setCurrencyInForce(textAt(c, "format"), textAt(c, "code"), textAt(c, "name"));
+            services::setCurrencyInForce(Values::fieldText(c.value("format")),
+                                         Values::fieldText(c.value("code")),
+                                         Values::fieldText(c.value("name")));
         } else {
             const QVariantMap first = currencies_.constFirst().toMap();
-            services::setCurrencyInForce(textAt(first, "symbol"), textAt(first, "code"),
-                                         textAt(first, appLanguage_));
+            services::setCurrencyInForce(Values::fieldText(first.value("symbol")),
+                                         Values::fieldText(first.value("code")),
+                                         Values::fieldText(first.value(appLanguage_)));
         }
     }
 
     tipsEnabled_ = boolAt(answer, "tipAvailable").value_or(true);
-    midSouth_ = textAt(answer, "midSouth");
+    midSouth_ = Values::fieldText(answer.value("midSouth"));
     hasSubusers_ = boolAt(answer, "hasSubusers").value_or(false);
     subusersEnabled_ = hasSubusers_;
     if (auto v = boolAt(answer, "canRefillPrepaidCard"))
@@ -338,7 +329,7 @@ void AccountSettings::loadWithDictionary(const QVariantMap& answer) {
     signatureLimitCurrencyCode_ = QStringLiteral("484");
     {
         const QVariant code = answer.value("signatureLimitCurrencyCode");
-        if (isScalar(code) && !Values::describe(code).isEmpty())
+        if (Values::isScalar(code) && !Values::describe(code).isEmpty())
             signatureLimitCurrencyCode_ = QString::number(toInt32(Values::integerValue(code)));
     }
     defaultTipIndex_ = intAt(answer, "predefinedTipIndex").value_or(1);
@@ -355,7 +346,7 @@ void AccountSettings::loadWithDictionary(const QVariantMap& answer) {
         discountsList_ = doublesOf(*discounts);
     else
         discountsList_ = defaultDiscounts();
-    taxMode_ = textAt(answer, "taxMode");
+    taxMode_ = Values::fieldText(answer.value("taxMode"));
     taxEnabled_ = boolAt(answer, "taxAvailable").value_or(false);
     signEnabled_ = boolAt(answer, "signAvailable").value_or(true);
     if (auto v = boolAt(answer, "canUploadPhoto"))

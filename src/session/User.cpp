@@ -1,11 +1,11 @@
 #include "session/User.h"
 
-#include "session/CacheHelper.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/Redaction.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
+#include "session/CacheHelper.h"
 #include "texts/Language.h"
 
 #include <QMutex>
@@ -58,26 +58,6 @@ std::unique_ptr<User> User::copy() const {
     return user;
 }
 
-namespace {
-
-// A text field: texts as they are, numbers as their decimal text, anything else empty.
-QString textOf(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    if (Values::isNumber(value))
-        return Values::describe(value);
-    return QString("");
-}
-
-// Read as an integer, truncated to 32 bits.
-int int32Of(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString)
-        return Values::lenientInt32(value.toString());
-    return static_cast<int>(Values::integerValue(value));
-}
-
-} // namespace
-
 void User::loadWithDictionary(const QVariantMap& answer) {
     isLoggedIn_ = true;
     auto has = [&answer](const char* key) { return answer.contains(QString::fromLatin1(key)); };
@@ -86,46 +66,47 @@ void User::loadWithDictionary(const QVariantMap& answer) {
     if (has("accountActive"))
         isAccountActive_ = Values::boolValue(at("accountActive"));
     if (has("userId"))
-        userId_ = QString::number(int32Of(at("userId")));
+        userId_ = QString::number(Values::int32Value(at("userId")));
     if (has("token"))
-        setToken(textOf(at("token")));
+        setToken(Values::scalarText(at("token")));
     if (has("email"))
-        emailAddress_ = textOf(at("email"));
+        emailAddress_ = Values::scalarText(at("email"));
     if (has("firstName"))
-        firstName_ = textOf(at("firstName"));
+        firstName_ = Values::scalarText(at("firstName"));
     if (has("lastName"))
-        lastName_ = textOf(at("lastName"));
+        lastName_ = Values::scalarText(at("lastName"));
     if (has("profileImageUrl"))
-        imageURL_ = textOf(at("profileImageUrl"));
+        imageURL_ = Values::scalarText(at("profileImageUrl"));
     image_ = QImage();
     if (has("birthdate")) {
-        const QDate date = QDate::fromString(textOf(at("birthdate")), QStringLiteral("yyyy-MM-dd"));
+        const QDate date =
+            QDate::fromString(Values::scalarText(at("birthdate")), QStringLiteral("yyyy-MM-dd"));
         birthdate_ = date.isValid() ? QDateTime(date, QTime(0, 0), Qt::LocalTime) : QDateTime();
     }
     if (has("address"))
-        address_ = textOf(at("address"));
+        address_ = Values::scalarText(at("address"));
     if (has("city"))
-        city_ = textOf(at("city"));
+        city_ = Values::scalarText(at("city"));
     if (has("provinceId"))
-        provinceId_ = int32Of(at("provinceId"));
+        provinceId_ = Values::int32Value(at("provinceId"));
     if (has("zipCode"))
-        zipCode_ = textOf(at("zipCode"));
+        zipCode_ = Values::scalarText(at("zipCode"));
     if (has("phone"))
-        phone_ = textOf(at("phone"));
+        phone_ = Values::scalarText(at("phone"));
     if (has("occupation"))
-        occupation_ = textOf(at("occupation"));
+        occupation_ = Values::scalarText(at("occupation"));
     if (has("countryCode"))
-        countryCode_ = textOf(at("countryCode"));
+        countryCode_ = Values::scalarText(at("countryCode"));
     if (has("countryCodeNumeric"))
-        countryCodeNumeric_ = textOf(at("countryCodeNumeric"));
+        countryCodeNumeric_ = Values::scalarText(at("countryCodeNumeric"));
     if (SafeDictionary::hasKey(answer, QStringLiteral("canUseLending")))
         canUseLendings_ = Values::boolValue(at("canUseLending"));
     if (has("subsidiaries"))
         branches_ = at("subsidiaries").toList();
     if (has("subsidiaryName"))
-        branchName_ = textOf(at("subsidiaryName"));
+        branchName_ = Values::scalarText(at("subsidiaryName"));
     if (has("defaultSubsidiaryId"))
-        branchId_ = int32Of(at("defaultSubsidiaryId"));
+        branchId_ = Values::int32Value(at("defaultSubsidiaryId"));
     if (has("helpURLes") && has("helpURLen"))
         helpURLs_ = QVariantMap{{QStringLiteral("es"), at("helpURLes")},
                                 {QStringLiteral("en"), at("helpURLen")}};
@@ -142,7 +123,7 @@ void User::loadWithDictionary(const QVariantMap& answer) {
     }
     termsURLs_ = terms;
     if (has("sessionTimeout"))
-        sessionTimeout_ = int32Of(at("sessionTimeout"));
+        sessionTimeout_ = Values::int32Value(at("sessionTimeout"));
 }
 
 void User::changePicture(const QImage& picture, const QString& url) {

@@ -6,6 +6,7 @@
 #include "platform/ui/View.h"
 #include "shop/BuyReaderStartController.h"
 #include "shop/ShopScreen.h"
+#include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QGridLayout>
@@ -52,10 +53,7 @@ BuyReaderDetailsController::~BuyReaderDetailsController() {
 QWidget* BuyReaderDetailsController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("detailsView"));
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ScreenRoot::whiteColumn(root);
 
     // The top of the sheet stands on a grey-to-white gradient that follows its size.
     auto* gradientView = new QWidget(root);

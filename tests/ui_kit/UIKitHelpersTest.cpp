@@ -1,4 +1,3 @@
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
@@ -8,12 +7,12 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
+#include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
-#include "ui_kit/Extensions/GAIMultiTracker.h"
 #include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/NavigationBarTransitionManager.h"
 #include "ui_kit/SingleInputViewController.h"
-#include "texts/Language.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -389,5 +388,4 @@ TEST(Traits, RegularHeightFollowsTheSizeClasses) {
     }
     parent.setOverrideTraitCollection(TraitCollection{0, 1}, child);
     EXPECT_FALSE(Traits::hasRegularHeight(child));
-    GAIMultiTracker::trackScreen(QStringLiteral("Screen")); // accepted, does nothing
 }

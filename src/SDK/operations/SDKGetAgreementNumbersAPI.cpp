@@ -1,8 +1,8 @@
 #include "SDK/operations/SDKGetAgreementNumbersAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 void SDKGetAgreementNumbersAPI::getAgreementNumbers(TarvelloSDK::Completion completion) {
     setCompletion(std::move(completion));
@@ -18,7 +18,7 @@ bool SDKGetAgreementNumbersAPI::apiDidFinishDownloadingWithDictionary(
     }
     // An answer without numbers gives an empty list.
     QVariant data = answer.value(QStringLiteral("data"));
-    if (!data.isValid() || Values::isJsonNull(data))
+    if (!Values::isPresent(data))
         data = QVariantList();
     finish(QVariantMap{{QStringLiteral("agreements"), data}}, true);
     return true;

@@ -23,20 +23,11 @@ qint64 cents(double amount) {
     return qint64(std::llround(amount * 100.0));
 }
 
-bool truth(const QVariantMap& map, const char* key) {
-    return Values::boolValue(map.value(QString::fromLatin1(key)));
-}
-
-bool isText(const QVariant& value, const QString& text) {
-    return value.typeId() == QMetaType::QString && value.toString() == text;
-}
-
 QString paymentMethod(const QVariantMap& answer) {
     const QVariant payment = answer.value(QStringLiteral("payment"));
     if (payment.typeId() != QMetaType::QVariantMap)
         return QString();
-    const QVariant method = payment.toMap().value(QStringLiteral("method"));
-    return method.typeId() == QMetaType::QString ? method.toString() : QString();
+    return Values::asText(payment.toMap().value(QStringLiteral("method"))).value_or(QString());
 }
 
 // An id or code of the answer, as a number or numeric text, in decimal (64 bits).
@@ -207,15 +198,15 @@ void SDKRefundPresenter::decide(const std::optional<QVariantMap>& dictionary) {
         return;
     }
     const QVariantMap a = content.toMap();
-    if (!isText(a.value(QStringLiteral("success")), QStringLiteral("OK"))) {
+    if (Values::asText(a.value(QStringLiteral("success"))) != QStringLiteral("OK")) {
         failWithResponse(a);
         return;
     }
-    const bool isClose = truth(a, "isClose");
-    const bool canceledBefore = truth(a, "canceled");
+    const bool isClose = Values::boolValue(a.value(QStringLiteral("isClose")));
+    const bool canceledBefore = Values::boolValue(a.value(QStringLiteral("canceled")));
     const bool hasSaleId = SafeDictionary::hasKey(a, QStringLiteral("saleId"));
     if (!isClose) {
-        if (!canceledBefore && truth(a, "canAnnulate"))
+        if (!canceledBefore && Values::boolValue(a.value(QStringLiteral("canAnnulate"))))
             tryAnnulate(a);
         else
             closeWithError(invalidOperation());
@@ -231,7 +222,7 @@ void SDKRefundPresenter::decide(const std::optional<QVariantMap>& dictionary) {
     }
     if (paymentMethod(a) == QLatin1String("cash"))
         tryAnnulate(a);
-    else if (truth(a, "canRefund"))
+    else if (Values::boolValue(a.value(QStringLiteral("canRefund"))))
         tryRefund(a);
     else
         closeWithError(alreadyRefunded());
@@ -255,7 +246,7 @@ void SDKRefundPresenter::annulate(const QVariantMap& a) {
 
 void SDKRefundPresenter::refund(const QVariantMap& a) {
     qint64 remaining = cents(Values::doubleValue(a.value(QStringLiteral("totalAmount"))));
-    if (truth(a, "hasRefund"))
+    if (Values::boolValue(a.value(QStringLiteral("hasRefund"))))
         for (const QVariant& earlier : a.value(QStringLiteral("refunds")).toList())
             remaining -=
                 cents(Values::doubleValue(earlier.toMap().value(QStringLiteral("totalAmount"))));

@@ -12,7 +12,7 @@ void CBUStatus::initWithDictionary(const QVariantMap& d) {
     blocked_ = Values::boolValue(d.value(QStringLiteral("blocked")));
     cbuNeeded_ = !Values::boolValue(d.value(QStringLiteral("cbuStatus")));
     const QVariant url = d.value(QStringLiteral("cbuUrl"));
-    if (url.isValid() && !Values::isJsonNull(url))
+    if (Values::isPresent(url))
         url_ = Values::describe(url);
     else
         url_.reset();

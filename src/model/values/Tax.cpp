@@ -7,21 +7,6 @@
 
 #include <cmath>
 
-namespace {
-// A value's text; missing and JSON null read as the empty text.
-QString textOf(const QVariant& value) {
-    if (!value.isValid() || Values::isJsonNull(value))
-        return QString();
-    return Values::describe(value);
-}
-
-std::optional<QVariantMap> mapOf(const QVariant& value) {
-    if (!value.isValid() || Values::isJsonNull(value) || value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-} // namespace
-
 Tax::Tax()
     : identifier_(QStringLiteral("0"))
     , limits_(Limits::init())
@@ -73,13 +58,13 @@ std::shared_ptr<Tax> Tax::copy() const {
 }
 
 std::shared_ptr<Tax> Tax::fromDictionary(const QVariant& value) {
-    const auto entry = mapOf(value);
+    const auto entry = Values::asMap(value);
     if (!entry)
         return nullptr;
     const QVariantMap& d = *entry;
     auto tax = init();
-    tax->name_ = textOf(d.value(QStringLiteral("name"))).toUpper();
-    tax->identifier_ = textOf(d.value(QStringLiteral("id")));
+    tax->name_ = Values::fieldText(d.value(QStringLiteral("name"))).toUpper();
+    tax->identifier_ = Values::fieldText(d.value(QStringLiteral("id")));
     if (SafeDictionary::hasKey(d, QStringLiteral("dynamicMinRate")) &&
         SafeDictionary::hasKey(d, QStringLiteral("dynamicMaxRate")))
         tax->limits_ = Limits::fromDictionary(d);
@@ -101,13 +86,14 @@ std::shared_ptr<Tax> Tax::fromDictionary(const QVariant& value) {
         SafeDictionary::safeObjectForKey(d, QStringLiteral("mode")) == QLatin1String("FIXED");
     if (tax->fixed_)
         tax->rate_ = tax->maxRateOrZero();
-    tax->mode_ = textOf(d.value(QStringLiteral("type"))) == QLatin1String("RATE") ? 0 : 1;
+    tax->mode_ =
+        Values::fieldText(d.value(QStringLiteral("type"))) == QLatin1String("RATE") ? 0 : 1;
     tax->type_ = 0;
     return tax;
 }
 
 std::shared_ptr<Tax> Tax::fromSaleDictionary(const QVariant& value) {
-    const auto entry = mapOf(value);
+    const auto entry = Values::asMap(value);
     if (!entry)
         return nullptr;
     auto tax = init();
@@ -118,11 +104,11 @@ std::shared_ptr<Tax> Tax::fromSaleDictionary(const QVariant& value) {
 }
 
 std::shared_ptr<Tax> Tax::forProductWithPrice(const AmountPtr&, const QVariant& value) {
-    const auto entry = mapOf(value);
+    const auto entry = Values::asMap(value);
     if (!entry)
         return nullptr;
     auto tax = init();
-    tax->name_ = textOf(entry->value(QStringLiteral("name")));
+    tax->name_ = Values::fieldText(entry->value(QStringLiteral("name")));
     tax->rate_ = Values::doubleValue(entry->value(QStringLiteral("amount")));
     return tax;
 }
@@ -130,7 +116,7 @@ std::shared_ptr<Tax> Tax::forProductWithPrice(const AmountPtr&, const QVariant& 
 std::shared_ptr<Tax> Tax::forDepositWithAmount(double deposit, const QVariantMap& d) {
     auto tax = init();
     tax->setAmount(Amount::initWithDouble(Values::doubleValue(d.value(QStringLiteral("value")))));
-    tax->name_ = textOf(d.value(QStringLiteral("name"))).toUpper();
+    tax->name_ = Values::fieldText(d.value(QStringLiteral("name"))).toUpper();
     const double rate = tax->amount_->doubleValue() / deposit;
     if (std::isfinite(rate)) {
         tax->rate_ = rate;

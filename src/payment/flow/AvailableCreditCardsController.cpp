@@ -1,6 +1,5 @@
 #include "payment/flow/AvailableCreditCardsController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "model/AvailableCreditCards.h"
 #include "model/CreditCard.h"
@@ -12,8 +11,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "session/User.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -38,13 +39,9 @@ AvailableCreditCardsController::~AvailableCreditCardsController() = default;
 QWidget* AvailableCreditCardsController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("AvailableCreditCards"));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("tableView"));
+    table_ = ScreenRoot::addTable(View::edgeColumn(root), QStringLiteral("tableView"));
     table_->registerCell(QStringLiteral("PaymentMethodCell"),
                          [](QWidget* column) { return new PaymentMethodCell(column); });
-    column->addWidget(table_);
     return root;
 }
 

@@ -6,6 +6,7 @@
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstallmentsPickerCell.h"
 #include "payment/flow/InstitutionEntry.h"
+#include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -32,11 +34,6 @@ QString paymentsText(int count, const QString& key) {
     return TextFormatter::format(pickerText("InstallmentsPicker", "morePayments"), {key});
 }
 
-bool hasValue(const QVariantMap& map, const char* key) {
-    const QVariant value = map.value(QLatin1String(key));
-    return value.isValid() && !Values::isJsonNull(value);
-}
-
 } // namespace
 
 InstallmentsPickerController::InstallmentsPickerController(QObject* parent)
@@ -52,10 +49,7 @@ InstallmentsPickerController::~InstallmentsPickerController() {
 QWidget* InstallmentsPickerController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("InstallmentsPicker"));
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ScreenRoot::whiteColumn(root);
 
     auto* header = new QWidget(root);
     header->setObjectName(QStringLiteral("tableHeaderView"));
@@ -88,17 +82,13 @@ QWidget* InstallmentsPickerController::loadView() {
     headerLine->addWidget(cardLabel_);
     column->addWidget(header);
 
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("tableView"));
+    table_ = ScreenRoot::addTable(column, QStringLiteral("tableView"));
     table_->registerCell(QStringLiteral("installments"),
                          [](QWidget* column) { return new InstallmentsPickerCell(column); });
-    column->addWidget(table_, 1);
 
     titleView_ = new QWidget();
     titleView_->setObjectName(QStringLiteral("titleView"));
-    auto* titles = new QVBoxLayout(titleView_);
-    titles->setContentsMargins(0, 0, 0, 0);
-    titles->setSpacing(0);
+    auto* titles = View::edgeColumn(titleView_);
     navTitle_ = new QLabel(titleView_);
     navTitle_->setObjectName(QStringLiteral("navTitle"));
     navTitle_->setAlignment(Qt::AlignCenter);
@@ -273,7 +263,7 @@ QWidget* InstallmentsPickerController::tableViewCellForRowAtIndexPath(TableView*
     }
     const QVariantMap plan = entry.toMap();
     double price = 0;
-    if (hasValue(plan, "Payment")) {
+    if (SafeDictionary::hasKey(plan, QStringLiteral("Payment"))) {
         price = Values::doubleValue(plan.value(QStringLiteral("Payment")));
     } else {
         const float d = InstitutionEntry::fraction(plan, "discountPercentage");
@@ -283,7 +273,7 @@ QWidget* InstallmentsPickerController::tableViewCellForRowAtIndexPath(TableView*
     }
     cell->installmentsPrice()->setText(Amount::initWithDouble(price)->getAmount());
     QString detail = paymentsText(isDebitCard_ ? 1 : count, key);
-    if (hasValue(plan, "name"))
+    if (SafeDictionary::hasKey(plan, QStringLiteral("name")))
         detail = Values::fieldText(plan.value(QStringLiteral("name")));
     cell->installmentsDetail()->setText(detail);
     cell->installmentsSubDetail()->hide();
@@ -314,7 +304,7 @@ void InstallmentsPickerController::tableViewDidSelectRowAtIndexPath(TableView* t
         return;
     }
     const QVariantMap terms = plan.toMap();
-    if (hasValue(terms, "installmentId"))
+    if (SafeDictionary::hasKey(terms, QStringLiteral("installmentId")))
         sale_->setInstallmentId(Values::fieldText(terms.value(QStringLiteral("installmentId"))));
 
     const float d = InstitutionEntry::fraction(plan, "discountPercentage");
@@ -324,9 +314,9 @@ void InstallmentsPickerController::tableViewDidSelectRowAtIndexPath(TableView* t
     const auto card = sale_->creditCard();
     if (d == 0 || !manualDiscount || (card && card->discount() > 0)) {
         recordPlan(key);
-        if (hasValue(terms, "Name"))
+        if (SafeDictionary::hasKey(terms, QStringLiteral("Name")))
             sale_->setPaymentMethodName(Values::fieldText(terms.value(QStringLiteral("Name"))));
-        if (hasValue(terms, "name"))
+        if (SafeDictionary::hasKey(terms, QStringLiteral("name")))
             sale_->setPaymentMethodName(Values::fieldText(terms.value(QStringLiteral("name"))));
         table->selectRowAtIndexPath(std::nullopt);
         installmentSelected();

@@ -8,9 +8,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/ImageDownloader.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/ImageDownloader.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -72,10 +73,7 @@ void InstallmentsSelectionViewController::setSelection(const QVariant& dataSourc
 QWidget* InstallmentsSelectionViewController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("InstallmentsSelection"));
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ScreenRoot::whiteColumn(root);
     auto* header = new QWidget(root);
     header->setObjectName(QStringLiteral("headerView"));
     header->setFixedHeight(64);
@@ -91,9 +89,7 @@ QWidget* InstallmentsSelectionViewController::loadView() {
     paymentOptionLabel_->setFont(font);
     line->addWidget(paymentOptionLabel_, 1);
     column->addWidget(header);
-    tableView_ = new TableView(root);
-    tableView_->setObjectName(QStringLiteral("tableView"));
-    column->addWidget(tableView_, 1);
+    tableView_ = ScreenRoot::addTable(column, QStringLiteral("tableView"));
     return root;
 }
 

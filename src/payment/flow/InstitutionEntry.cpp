@@ -20,7 +20,7 @@ QString displayName(const QVariantMap& entry) {
 
 bool hasOwnLogo(const QVariantMap& entry) {
     const QVariant logo = entry.value(QStringLiteral("imageUrl_iOS"));
-    if (!logo.isValid() || Values::isJsonNull(logo))
+    if (!Values::isPresent(logo))
         return true;
     const QString address = Values::fieldText(logo);
     return !address.isEmpty() && address != PickPaymentMethodController::issuerImageFolderAddress();

@@ -1,14 +1,15 @@
 #include "payment/flow/ManualInputViewController.h"
 
-#include "session/AccountSettings.h"
 #include "model/Product.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/core/Clock.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
 #include "ui_kit/NumericKeyboard.h"
+#include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QGridLayout>
@@ -54,10 +55,7 @@ ManualInputViewController::~ManualInputViewController() {
 QWidget* ManualInputViewController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("ManualInputViewController"));
-    View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ScreenRoot::whiteColumn(root);
 
     costContainer_ = new QWidget(root);
     costContainer_->setObjectName(QStringLiteral("costContainer"));

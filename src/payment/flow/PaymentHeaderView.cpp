@@ -1,11 +1,11 @@
 #include "payment/flow/PaymentHeaderView.h"
 
-#include "session/AccountSettings.h"
 #include "payment/flow/PickPaymentMethodController.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
-#include "ui_kit/UIKitSupport.h"
+#include "session/AccountSettings.h"
 #include "texts/Language.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,9 +89,7 @@ void PaymentHeaderView::buildRows(QWidget* root, QVBoxLayout* column,
     QPalette grey = view->palette();
     grey.setColor(QPalette::Window, QColor::fromRgbF(0.96f, 0.96f, 0.96f));
     view->setPalette(grey);
-    auto* rows = new QVBoxLayout(view);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    auto* rows = View::edgeColumn(view);
 
     // A row, in layers: its highlight (alpha 0 at rest), caption on the left and value on the
     // right, a separator along its bottom, and a transparent button over all of it.

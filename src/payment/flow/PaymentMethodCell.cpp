@@ -3,6 +3,7 @@
 #include "payment/flow/InstitutionEntry.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
+#include "platform/ui/View.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -27,9 +28,7 @@ PaymentMethodCell::PaymentMethodCell(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("PaymentMethodCell"));
     setFixedHeight(61);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(this);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(15, 6, 15, 6);
     row->setSpacing(12);

@@ -1,18 +1,18 @@
 #include "payment/flow/PaymentViewController.h"
 
-#include "session/AccountSettings.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
 #include "platform/camera/CameraDevices.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Worker.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
 #include "ui_kit/Extensions/Resize.h"
 #include "ui_kit/PictureSourceSheet.h"
 #include "ui_kit/TutorialHint.h"
@@ -75,9 +75,7 @@ QPushButton* PaymentViewController::makeKey(QWidget* parent, const QString& titl
 QWidget* PaymentViewController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("PaymentViewController"));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(root);
 
     // The item card: erase, amount, add.
     itemView_ = new QWidget(root);

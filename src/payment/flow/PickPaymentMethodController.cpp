@@ -1,8 +1,6 @@
 #include "payment/flow/PickPaymentMethodController.h"
 #include "payment/flow/TypedAmount.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "api/APIController.h"
 #include "model/AvailableCreditCards.h"
@@ -16,13 +14,17 @@
 #include "payment/flow/PaymentMethodCell.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/crossTotal.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "texts/Language.h"
+#include "ui_kit/ScreenRoot.h"
+#include "ui_kit/crossTotal.h"
 
 #include <QVBoxLayout>
 #include <cmath>
@@ -35,28 +37,6 @@ constexpr int kDiscountRepeats = 200;
 
 QString text(const char* file, const char* key) {
     return Language::textForFile(QString::fromLatin1(file), QString::fromLatin1(key));
-}
-
-// A value of the entry, as the kind the screen reads it; JSON null or another kind is none.
-std::optional<QString> stringOf(const QVariantMap& entry, const QString& key) {
-    const QVariant value = entry.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -73,19 +53,15 @@ QString PickPaymentMethodController::issuerImageFolderAddress() {
 QWidget* PickPaymentMethodController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("PickPaymentMethod"));
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(root);
 
     header_.buildRows(root, column, this);
 
-    table_ = new TableView(root);
-    table_->setObjectName(QStringLiteral("paymentMethodsTable"));
+    table_ = ScreenRoot::addTable(column, QStringLiteral("paymentMethodsTable"));
     table_->registerCell(QStringLiteral("PaymentMethodCell"),
                          [](QWidget* column) { return new PaymentMethodCell(column); });
     table_->setDataSource(this);
     table_->setDelegate(this);
-    column->addWidget(table_, 1);
 
     header_.buildBars(root, column, this);
     return root;
@@ -221,8 +197,8 @@ QWidget* PickPaymentMethodController::tableViewCellForRowAtIndexPath(TableView* 
     auto* cell = static_cast<PaymentMethodCell*>(
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = paymentMethods_.value(indexPath.row).toMap();
-    const QString type = stringOf(entry, QStringLiteral("type")).value_or(QString());
-    const std::optional<QString> name = stringOf(entry, QStringLiteral("name"));
+    const QString type = Values::asText(entry.value(QStringLiteral("type"))).value_or(QString());
+    const std::optional<QString> name = Values::asText(entry.value(QStringLiteral("name")));
     cell->showMethod(
         entry,
         name ? *name : Language::textForFile(QStringLiteral("PickPaymentMethod"), type.toLower()));
@@ -247,7 +223,7 @@ void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* ta
     const QVariantMap& entry = selectedInstitution_;
     Sale& sale = *sale_;
 
-    if (isNumber(entry.value(QStringLiteral("maxTipAmount"))))
+    if (Values::isPlainNumber(entry.value(QStringLiteral("maxTipAmount"))))
         sale.setMaxTipAllowed(double(entry.value(QStringLiteral("maxTipAmount")).toFloat()));
     auto tips = std::make_shared<std::vector<double>>();
     for (const QVariant& v : AccountSettings::instance().tipsList())
@@ -260,15 +236,17 @@ void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* ta
     }
     sale.setTipsList(tips);
 
-    sale.setPaymentMethodName(stringOf(entry, QStringLiteral("name")).value_or(QString()));
+    sale.setPaymentMethodName(
+        Values::asText(entry.value(QStringLiteral("name"))).value_or(QString()));
     const QVariant installmentId = entry.value(QStringLiteral("installmentId"));
     sale.setInstallmentId(
-        QString::number(isNumber(installmentId) ? installmentId.toLongLong() : 0));
-    sale.setTerminalId(stringOf(entry, QStringLiteral("terminalID")).value_or(QString()));
+        QString::number(Values::isPlainNumber(installmentId) ? installmentId.toLongLong() : 0));
+    sale.setTerminalId(
+        Values::asText(entry.value(QStringLiteral("terminalID"))).value_or(QString()));
     if (entry.value(QStringLiteral("manualEntryAvailable")).typeId() == QMetaType::Bool)
         sale.setManualEntry(entry.value(QStringLiteral("manualEntryAvailable")).toBool());
 
-    const QString type = stringOf(entry, QStringLiteral("type")).value_or(QString());
+    const QString type = Values::asText(entry.value(QStringLiteral("type"))).value_or(QString());
     if (type == kCash) {
         sale.setPaymentMethodName(QStringLiteral("cash"));
         table->selectRowAtIndexPath(std::nullopt);
@@ -291,7 +269,7 @@ void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* ta
     }
     if (entry.value(QStringLiteral("emvAIDs")).typeId() == QMetaType::QVariantList)
         sale.setEmvAIDs(entry.value(QStringLiteral("emvAIDs")).toList());
-    if (isNumber(entry.value(QStringLiteral("emvConfigurationVersion"))))
+    if (Values::isPlainNumber(entry.value(QStringLiteral("emvConfigurationVersion"))))
         sale.setEmvConfigurationVersion(
             entry.value(QStringLiteral("emvConfigurationVersion")).toInt());
     if (installments.typeId() == QMetaType::QVariantMap && installments.toMap().size() > 1)
@@ -375,7 +353,7 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
         const QVariant response = reply.value(QStringLiteral("response"));
         std::optional<QString> message;
         if (response.typeId() == QMetaType::QVariantMap)
-            message = stringOf(response.toMap(), QStringLiteral("message"));
+            message = Values::asText(response.toMap().value(QStringLiteral("message")));
         apiDidFailWithMessage(message);
         return true;
     }
@@ -383,8 +361,10 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
         cashPending_ = false;
         hideLoadingIndicator();
         const QVariant saleId = reply.value(QStringLiteral("saleId"));
-        sale_->setSaleId(QString::number(
-            isNumber(saleId) || saleId.typeId() == QMetaType::QString ? saleId.toLongLong() : 0));
+        sale_->setSaleId(
+            QString::number(Values::isPlainNumber(saleId) || saleId.typeId() == QMetaType::QString
+                                ? saleId.toLongLong()
+                                : 0));
         sale_->sold();
         if (reply.value(QStringLiteral("sdk")).typeId() == QMetaType::QVariantMap)
             sale_->setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
@@ -451,7 +431,7 @@ QString PickPaymentMethodController::pickerViewTitleForRow(PickerView*, int row,
     const QVariant choice = discountsArray_.at(row % discountsArray_.size());
     if (choice.typeId() == QMetaType::QString)
         return choice.toString();
-    if (isNumber(choice))
+    if (Values::isPlainNumber(choice))
         return PaymentHeaderView::percentText(choice.toDouble());
     return {};
 }

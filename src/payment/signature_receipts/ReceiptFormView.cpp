@@ -1,14 +1,15 @@
 #include "payment/signature_receipts/ReceiptFormView.h"
 
-#include "session/User.h"
 #include "model/Buyers.h"
 #include "model/States.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/View.h"
+#include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/PhoneTextField.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -138,9 +139,7 @@ void ReceiptFormView::build(QWidget* root) {
     // Input views of the picker fields, shown under the form while their field is edited.
     inputArea = new QWidget(root);
     inputArea->setObjectName(QStringLiteral("inputArea"));
-    auto* inputColumn = new QVBoxLayout(inputArea);
-    inputColumn->setContentsMargins(0, 0, 0, 0);
-    inputColumn->setSpacing(0);
+    auto* inputColumn = View::edgeColumn(inputArea);
     // The keyboard bar, above the input view of the field being edited.
     numberToolbar = new QWidget(inputArea);
     numberToolbar->setObjectName(QStringLiteral("numberToolbar"));

@@ -1,21 +1,21 @@
 #include "payment/signature_receipts/SendReceiptListController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
-#include "platform/core/Worker.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/Extensions/Sorting.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -104,11 +104,9 @@ QWidget* SendReceiptListController::loadView() {
     header_->setWordWrap(true);
     header_->setContentsMargins(16, 12, 16, 12);
     column->addWidget(header_);
-    tableView_ = new TableView(root);
-    tableView_->setObjectName(QStringLiteral("tableView"));
+    tableView_ = ScreenRoot::addTable(column, QStringLiteral("tableView"));
     tableView_->widget()->setObjectName(QStringLiteral("buyerColumn"));
     tableView_->widget()->setStyleSheet(rowStyleSheet());
-    column->addWidget(tableView_, 1);
     connect(searchBar_, &QLineEdit::textChanged, this,
             [this](const QString& text) { searchBarTextDidChange(text); });
     connect(searchBar_, &QLineEdit::returnPressed, this,

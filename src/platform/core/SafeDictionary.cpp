@@ -18,7 +18,7 @@ QString safeObjectForKey(const QVariantMap& dict, const QString& key) {
 
 bool hasKey(const QVariantMap& dict, const QString& key) {
     const auto it = dict.constFind(key);
-    return it != dict.cend() && it->isValid() && !Values::isJsonNull(*it);
+    return it != dict.cend() && Values::isPresent(*it);
 }
 
 QString jsonDescription(const QVariantMap& dict) {
@@ -48,22 +48,16 @@ QVariant valueForKeyPath(const QVariantMap& dict, const QString& path) {
     return current;
 }
 
-namespace {
-bool usable(const QVariant& v) {
-    return v.isValid() && !Values::isJsonNull(v);
-}
-} // namespace
-
 qint64 integerForKeyPath(const QVariantMap& dict, const QString& path, qint64 defaultValue) {
     const QVariant v = valueForKeyPath(dict, path);
-    if (!usable(v) || !Values::isNumber(v))
+    if (!Values::isPresent(v) || !Values::isNumber(v))
         return defaultValue;
     return Values::integerValue(v);
 }
 
 double doubleForKeyPath(const QVariantMap& dict, const QString& path, double defaultValue) {
     const QVariant v = valueForKeyPath(dict, path);
-    if (!usable(v) || !Values::isNumber(v))
+    if (!Values::isPresent(v) || !Values::isNumber(v))
         return defaultValue;
     return v.toDouble();
 }
@@ -71,7 +65,7 @@ double doubleForKeyPath(const QVariantMap& dict, const QString& path, double def
 QString stringForKeyPath(const QVariantMap& dict, const QString& path,
                          const QString& defaultValue) {
     const QVariant v = valueForKeyPath(dict, path);
-    if (!usable(v))
+    if (!Values::isPresent(v))
         return defaultValue;
     return Values::describe(v);
 }
@@ -79,7 +73,7 @@ QString stringForKeyPath(const QVariantMap& dict, const QString& path,
 QVariantList arrayForKeyPath(const QVariantMap& dict, const QString& path,
                              const QVariantList& defaultValue) {
     const QVariant v = valueForKeyPath(dict, path);
-    if (!usable(v) || v.typeId() != QMetaType::QVariantList)
+    if (!Values::isPresent(v) || v.typeId() != QMetaType::QVariantList)
         return defaultValue;
     return v.toList();
 }

@@ -16,6 +16,10 @@ bool isJsonNull(const QVariant& value) {
     return value.typeId() == QMetaType::Nullptr;
 }
 
+bool isPresent(const QVariant& value) {
+    return value.isValid() && !isJsonNull(value);
+}
+
 bool isNumber(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -33,6 +37,30 @@ bool isNumber(const QVariant& value) {
     default:
         return false;
     }
+}
+
+bool isPlainNumber(const QVariant& value) {
+    return value.typeId() != QMetaType::Bool && isNumber(value);
+}
+
+bool isScalar(const QVariant& value) {
+    return value.typeId() == QMetaType::QString || isNumber(value);
+}
+
+std::optional<QString> asText(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QVariantMap> asMap(const QVariant& value) {
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+bool hasText(const QVariant& value) {
+    return isPresent(value) && !value.toString().isEmpty();
 }
 
 QString shortestDouble(double value) {
@@ -132,7 +160,13 @@ QString describe(const QVariant& value) {
 }
 
 QString fieldText(const QVariant& value) {
-    if (!value.isValid() || isJsonNull(value))
+    if (!isPresent(value))
+        return QString("");
+    return describe(value);
+}
+
+QString scalarText(const QVariant& value) {
+    if (!isScalar(value))
         return QString("");
     return describe(value);
 }
@@ -262,6 +296,12 @@ bool boolValue(const QVariant& value) {
     if (isNumber(value))
         return value.toDouble() != 0.0;
     return false;
+}
+
+int int32Value(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        return lenientInt32(value.toString());
+    return static_cast<int>(integerValue(value));
 }
 
 } // namespace Values

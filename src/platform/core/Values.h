@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 // JSON values with the meaning the back end and the stored data give them: JSON null is
@@ -10,8 +11,22 @@ namespace Values {
 
 QVariant jsonNull();
 bool isJsonNull(const QVariant& value);
+// True for a value that is there: neither missing (an invalid QVariant) nor JSON null.
+bool isPresent(const QVariant& value);
 // True for numbers and booleans (a JSON true is a number).
 bool isNumber(const QVariant& value);
+// True for numbers only: unlike isNumber, a JSON true or false is not one.
+bool isPlainNumber(const QVariant& value);
+// True for texts, numbers and booleans.
+bool isScalar(const QVariant& value);
+
+// The text a value holds; nothing for any other kind (a number is not a text).
+std::optional<QString> asText(const QVariant& value);
+// The map a value holds; nothing for any other kind, JSON null or a missing value.
+std::optional<QVariantMap> asMap(const QVariant& value);
+// True when the value is there and its QVariant text is not empty: a non-empty text, a number
+// or a boolean.
+bool hasText(const QVariant& value);
 
 // The "%@" text of a value: JSON null renders "<null>", booleans "1"/"0", whole numbers without
 // decimals, other numbers in their shortest round-trip form, maps and lists as a multi-line
@@ -19,6 +34,8 @@ bool isNumber(const QVariant& value);
 QString describe(const QVariant& value);
 // The "%@" text of a field; a missing field or JSON null reads as the empty text.
 QString fieldText(const QVariant& value);
+// The "%@" text of a text, number or boolean; any other value reads as the empty text.
+QString scalarText(const QVariant& value);
 
 // Lenient readings of a text: leading blanks, an optional sign, then the leading digits;
 // "12abc" is 12, "abc" is 0. Integers saturate at the 64-bit limits.
@@ -35,6 +52,9 @@ std::optional<qint64> digitsValue(const QString& text);
 qint64 integerValue(const QVariant& value);
 double doubleValue(const QVariant& value);
 bool boolValue(const QVariant& value);
+// A text read with lenientInt32; a number truncated and cut to 32 bits as a C cast does
+// (5000000000 gives 705032704); any other value gives 0.
+int int32Value(const QVariant& value);
 
 // Shortest decimal text of a double that reads back to the same double ("0.1", "2.675").
 QString shortestDouble(double value);

@@ -157,9 +157,7 @@ NavigationController::NavigationController(ViewController* root, QObject* parent
 QWidget* NavigationController::loadView() {
     auto* widget = new QWidget();
     View::setBackgroundColor(widget, Qt::white);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(widget);
     bar_ = new NavigationBar(widget);
     stacked_ = new QStackedWidget(widget);
     stacked_->setObjectName(QStringLiteral("navigationStack"));
@@ -168,10 +166,7 @@ QWidget* NavigationController::loadView() {
     bar_->setVisible(!barHidden_);
     connect(bar_, &NavigationBar::backTapped, this, [this] { popViewControllerAnimated(true); });
     adoptView(widget, true);
-    for (ViewController* c : stack_)
-        stacked_->addWidget(c->view());
-    if (!stack_.isEmpty())
-        stacked_->setCurrentWidget(stack_.last()->view());
+    fillPages(stacked_, stack_, topViewController());
     refreshBar();
     return widget;
 }
@@ -267,15 +262,8 @@ void NavigationController::transition(ViewController* from, const QList<ViewCont
     if (showing && to && to != from)
         to->endAppearanceTransition();
     for (ViewController* c : removed) {
-        if (c->appearanceState() != Appearance::Disappeared) {
-            c->beginAppearanceTransition(false, false);
-            c->endAppearanceTransition();
-        }
-        if (stacked_ && c->isViewLoaded())
-            stacked_->removeWidget(c->view());
-        c->removeFromParentViewController();
+        dropPage(c, stacked_);
         c->movingFromParent_ = false;
-        c->deleteLater();
     }
     for (ViewController* c : newStack) {
         if (c->movingToParent_) {

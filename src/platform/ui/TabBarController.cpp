@@ -14,9 +14,7 @@ TabBarController::TabBarController(QObject* parent)
 QWidget* TabBarController::loadView() {
     auto* widget = new QWidget();
     View::setBackgroundColor(widget, Qt::white);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(widget);
     stacked_ = new QStackedWidget(widget);
     stacked_->setObjectName(QStringLiteral("tabStack"));
     bar_ = new QWidget(widget);
@@ -30,10 +28,7 @@ QWidget* TabBarController::loadView() {
     column->addWidget(bar_);
     bar_->setVisible(!tabBarHidden_);
     adoptView(widget, true);
-    for (ViewController* c : tabs_)
-        stacked_->addWidget(c->view());
-    if (ViewController* s = selectedViewController())
-        stacked_->setCurrentWidget(s->view());
+    fillPages(stacked_, tabs_, selectedViewController());
     rebuildBar();
     return widget;
 }
@@ -60,18 +55,9 @@ void TabBarController::setViewControllers(const QList<ViewController*>& controll
         old->beginAppearanceTransition(false, false);
         old->endAppearanceTransition();
     }
-    for (ViewController* c : previous) {
-        if (tabs_.contains(c))
-            continue;
-        if (c->appearanceState() != Appearance::Disappeared) {
-            c->beginAppearanceTransition(false, false);
-            c->endAppearanceTransition();
-        }
-        if (stacked_ && c->isViewLoaded())
-            stacked_->removeWidget(c->view());
-        c->removeFromParentViewController();
-        c->deleteLater();
-    }
+    for (ViewController* c : previous)
+        if (!tabs_.contains(c))
+            dropPage(c, stacked_);
     if (stacked_ && now)
         stacked_->setCurrentWidget(now->view());
     if (showing && now && now != old) {

@@ -5,6 +5,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPalette>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 const char* const kTagProperty = "tarvelloTag";
@@ -121,6 +122,14 @@ void setBackgroundColor(QWidget* view, const QColor& color) {
 
 QColor backgroundColor(const QWidget* view) {
     return view ? view->property(kBackgroundProperty).value<QColor>() : QColor();
+}
+
+QVBoxLayout* edgeColumn(QWidget* view, RowSpacing spacing) {
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (spacing == RowSpacing::None)
+        column->setSpacing(0);
+    return column;
 }
 
 double cornerRadius(const QWidget* view) {

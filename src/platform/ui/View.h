@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QVBoxLayout;
+
 // Helpers every screen uses on its widgets: tags, alpha, frame, visibility, background.
 namespace View {
 
@@ -31,6 +33,11 @@ void setHidden(QWidget* view, bool hidden);
 
 void setBackgroundColor(QWidget* view, const QColor& color);
 QColor backgroundColor(const QWidget* view);
+
+// The space between the rows of a column: none, or the style's.
+enum class RowSpacing { None, Style };
+// Lays the widget out as one column from edge to edge; the column is returned for the rows.
+QVBoxLayout* edgeColumn(QWidget* view, RowSpacing spacing = RowSpacing::None);
 
 // The radius of the widget's rounded corners, as drawings of its shape read it (0 when never
 // set); clipping to it is the job of whoever rounds the widget.

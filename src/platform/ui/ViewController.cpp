@@ -1,7 +1,7 @@
 #include "platform/ui/ViewController.h"
 
-#include "platform/core/Logging.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Logging.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollIndicators.h"
@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 
 #include <QEvent>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -187,11 +188,8 @@ void ViewController::embedChildViewController(ViewController* child, QWidget* co
     addChildViewController(child);
     QWidget* host = container ? container : view();
     QWidget* childView = child->view();
-    if (!host->layout()) {
-        auto* layout = new QVBoxLayout(host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
+    if (!host->layout())
+        View::edgeColumn(host);
     host->layout()->addWidget(childView);
     childView->show();
     const bool showing =
@@ -221,6 +219,25 @@ void ViewController::unembedChildViewController(ViewController* child) {
         child->view_->setParent(nullptr);
     }
     child->removeFromParentViewController();
+}
+
+void ViewController::fillPages(QStackedWidget* pages, const QList<ViewController*>& children,
+                               ViewController* current) {
+    for (ViewController* c : children)
+        pages->addWidget(c->view());
+    if (current)
+        pages->setCurrentWidget(current->view());
+}
+
+void ViewController::dropPage(ViewController* child, QStackedWidget* pages) {
+    if (child->appearanceState() != Appearance::Disappeared) {
+        child->beginAppearanceTransition(false, false);
+        child->endAppearanceTransition();
+    }
+    if (pages && child->isViewLoaded())
+        pages->removeWidget(child->view());
+    child->removeFromParentViewController();
+    child->deleteLater();
 }
 
 NavigationController* ViewController::navigationController() const {

@@ -16,6 +16,7 @@
 
 class FlowEndDelegate;
 class NavigationController;
+class QStackedWidget;
 class StoryboardSegue;
 class Window;
 
@@ -221,6 +222,14 @@ protected:
     virtual QWidget* loadView();
     // Replaces the root widget before it is loaded (for screens that wrap an existing widget).
     void adoptView(QWidget* view, bool owned);
+    // For containers that show their children as pages: puts the children's views into the
+    // pages, the current child's on top.
+    static void fillPages(QStackedWidget* pages, const QList<ViewController*>& children,
+                          ViewController* current);
+    // Takes out a child shown as a page: it disappears unless it has already, its view leaves
+    // the pages (when there are any), and it is removed and deleted once control returns to the
+    // event loop.
+    static void dropPage(ViewController* child, QStackedWidget* pages);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <QCloseEvent>
@@ -47,9 +48,7 @@ Window::Window(QObject* parent)
     widget_->resize(Device::current().screenSize());
     ScrollIndicators::install();
     ScrollIndicators::markScreenWidget(widget_);
-    auto* layout = new QVBoxLayout(widget_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = View::edgeColumn(widget_);
     // The window is the screen: its root's minimum size must not grow it past the screen.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 }

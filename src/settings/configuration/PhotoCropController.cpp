@@ -198,9 +198,7 @@ PhotoCropController::~PhotoCropController() = default;
 QWidget* PhotoCropController::loadView() {
     auto* root = new QWidget();
     View::setBackgroundColor(root, Qt::black);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = View::edgeColumn(root);
     cropView_ = new CropView(photo_, root);
     cropView_->setObjectName(QStringLiteral("cropView"));
     column->addWidget(cropView_, 1);

@@ -1,12 +1,12 @@
 #include "shop/payment/BuyReaderPaymentsController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/FunctionCode.h"
 #include "model/values/Amount.h"
 #include "platform/core/Values.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QHBoxLayout>
@@ -50,7 +50,7 @@ QVariantList BuyReaderPaymentsController::plansFromAnswer(const QVariantMap& ans
         const QVariantMap plan = plans.value(key).toMap();
         double one = 0;
         const QVariant payment = plan.value(QStringLiteral("Payment"));
-        if (payment.isValid() && !Values::isJsonNull(payment)) {
+        if (Values::isPresent(payment)) {
             one = payment.toDouble();
         } else {
             const float discount = plan.value(QStringLiteral("discountPercentage")).toFloat();

@@ -1,11 +1,11 @@
 #include "shop/payment/BuyReaderWithWalletController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/Values.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
+#include "session/User.h"
 #include "shop/payment/BuyReaderEnterCVVController.h"
 #include "shop/payment/BuyReaderWalletCell.h"
 #include "ui_kit/UIKitSupport.h"
@@ -18,11 +18,6 @@
 
 namespace {
 const QString kWalletAddress = QStringLiteral("www.pagora.example");
-
-bool present(const QVariantMap& card, const char* key) {
-    const QVariant value = card.value(QLatin1String(key));
-    return value.isValid() && !Values::isJsonNull(value) && !value.toString().isEmpty();
-}
 } // namespace
 
 BuyReaderWithWalletController::BuyReaderWithWalletController(QObject* parent)
@@ -58,7 +53,8 @@ QVariantList BuyReaderWithWalletController::usableCards(const QVariantList& paym
     QVariantList usable;
     for (const QVariant& element : payments) {
         const QVariantMap card = element.toMap();
-        if (present(card, "uid") && present(card, "cc"))
+        if (Values::hasText(card.value(QStringLiteral("uid"))) &&
+            Values::hasText(card.value(QStringLiteral("cc"))))
             usable << card;
     }
     std::stable_sort(usable.begin(), usable.end(), [](const QVariant& a, const QVariant& b) {

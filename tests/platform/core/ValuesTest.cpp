@@ -31,6 +31,50 @@ TEST(Values, DescribeGivesTheRuntimeText) {
         EXPECT_EQ(Values::describe(c.value), QString(c.text)) << c.text;
 }
 
+// Each reading of a JSON value, side by side, so a reading that drifts from the others shows.
+TEST(Values, ReadingsOfEachKindOfValue) {
+    const QVariant map = json(R"({"m":{"a":1}})").value("m");
+    const QVariant list = QVariantList{1};
+    const struct {
+        const char* name;
+        QVariant value;
+        bool present, number, plainNumber, scalar, text;
+        const char* fieldText;
+        const char* scalarText;
+        int int32;
+    } cases[] = {
+        {"missing", QVariant(), false, false, false, false, false, "", "", 0},
+        {"null", Values::jsonNull(), false, false, false, false, false, "", "", 0},
+        {"true", true, true, true, false, true, true, "1", "1", 1},
+        {"false", false, true, true, false, true, true, "0", "0", 0},
+        {"int", 42, true, true, true, true, true, "42", "42", 42},
+        {"double", 2.9, true, true, true, true, true, "2.9", "2.9", 2},
+        {"big", qint64(5000000000), true, true, true, true, true, "5000000000", "5000000000",
+         705032704},
+        {"big text", QString("5000000000"), true, false, false, true, true, "5000000000",
+         "5000000000", std::numeric_limits<int>::max()},
+        {"text", QString("12abc"), true, false, false, true, true, "12abc", "12abc", 12},
+        {"empty text", QString(""), true, false, false, true, false, "", "", 0},
+        {"map", map, true, false, false, false, false, "{\n    a = 1;\n}", "", 0},
+        {"list", list, true, false, false, false, false, "(\n    1\n)", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Values::isPresent(c.value), c.present);
+        EXPECT_EQ(Values::isNumber(c.value), c.number);
+        EXPECT_EQ(Values::isPlainNumber(c.value), c.plainNumber);
+        EXPECT_EQ(Values::isScalar(c.value), c.scalar);
+        EXPECT_EQ(Values::hasText(c.value), c.text);
+        EXPECT_EQ(Values::fieldText(c.value), QString(c.fieldText));
+        EXPECT_EQ(Values::scalarText(c.value), QString(c.scalarText));
+        EXPECT_EQ(Values::int32Value(c.value), c.int32);
+        EXPECT_EQ(Values::asText(c.value).has_value(), c.value.typeId() == QMetaType::QString);
+        EXPECT_EQ(Values::asMap(c.value).has_value(), c.value.typeId() == QMetaType::QVariantMap);
+    }
+    EXPECT_EQ(Values::asText(QString("OK")), QString("OK"));
+    EXPECT_EQ(Values::asMap(map)->value("a"), 1);
+}
+
 TEST(Values, LenientReadingsTakeTheLeadingNumber) {
     EXPECT_EQ(Values::lenientInteger("12abc"), 12);
     EXPECT_EQ(Values::lenientInteger("  -34"), -34);
