@@ -14,11 +14,10 @@
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
 #include "support/NoLocation.h"
+#include "support/SandboxBackEnd.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -51,10 +50,7 @@ inline ItemPtr line(const QString& name, const QString& id, double price, int qu
 
 // Where the area's screenshots go: build/screenshots/catalog/.
 inline QString screenshotPath(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/catalog"));
-    return dir.filePath(QStringLiteral("screenshots/catalog/") + name);
+    return areaScreenshotPath(QStringLiteral("catalog"), name);
 }
 
 // The shared sale empty, the catalog forgotten, no one logged in, default currency and settings

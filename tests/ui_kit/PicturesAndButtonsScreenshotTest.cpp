@@ -12,7 +12,6 @@
 #include "ui_kit/TVProgressButton.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainterPath>
@@ -21,16 +20,8 @@
 
 namespace {
 
-// build/screenshots/ui_kit/<name>, for a person to look at.
-QString uiKitScreenshot(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/ui_kit"));
-    return dir.filePath(QStringLiteral("screenshots/ui_kit/") + name);
-}
-
 void saveScreenshot(QWidget& widget, const QString& name) {
-    const QString file = uiKitScreenshot(name);
+    const QString file = areaScreenshotPath(QStringLiteral("ui_kit"), name);
     ASSERT_TRUE(widget.grab().save(file)) << file.toStdString();
     EXPECT_FALSE(QImage(file).isNull());
 }
