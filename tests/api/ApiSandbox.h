@@ -5,6 +5,7 @@
 #include "api/APIControllerDelegate.h"
 #include "platform/core/ServiceRegistry.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -71,15 +72,10 @@ protected:
 
     void SetUp() override {
         QLoggingCategory::setFilterRules(QStringLiteral("tarvello.api.info=false"));
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        configuration->addTrustedCAFile(sandbox.caFile());
-        Services::set<APIConfiguration>(configuration);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
+        startOnSandbox(sandbox);
         QCoreApplication::setApplicationVersion(QStringLiteral("3.1.4"));
     }
-    void TearDown() override { Services::set<APIConfiguration>(nullptr); }
+    void TearDown() override { leaveSandboxBackEnd(); }
 
     // Every endpoint answers this reply until told otherwise.
     void answerEverything(const SandboxReply& reply) { sandbox->script("*", "/*", reply); }

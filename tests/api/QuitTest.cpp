@@ -2,8 +2,6 @@
 // the request is abandoned and nobody acts on it. Each case runs this test program again as a
 // child that plays one scene (QuitScene.*) against this program's sandbox, where the answer is
 // held, and quits when told; the child must then end by itself.
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "api/APIController.h"
 #include "model/Catalog.h"
 #include "model/Sale.h"
@@ -12,6 +10,8 @@
 #include "reader/DSpreadViewController.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "reader/simulated/SimulatedReaderHost.h"
+#include "session/User.h"
+#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
@@ -48,10 +48,7 @@ struct Scene {
 
     // Points the SDK at the parent's sandbox, logged in as its merchant.
     void begin() const {
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(values.at(0));
-        EXPECT_TRUE(configuration->addTrustedCAFile(values.at(1)));
-        Services::set<APIConfiguration>(configuration);
+        EXPECT_TRUE(useSandboxBackEnd(values.at(0), values.at(1)));
         TarvelloSDK::sharedSDK().startWithAPIKey(values.at(2));
         TarvelloSDK::sharedSDK().setUserToken(kToken);
         User::instance().setToken(kToken);

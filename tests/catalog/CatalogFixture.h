@@ -1,23 +1,23 @@
 #pragma once
 
-#include "session/AccountSettings.h"
 #include "catalog/CatalogScreens.h"
 #include "model/Catalog.h"
 #include "model/LocationProvider.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
 #include "payment/flow/PaymentFlowScreens.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
 #include "support/NoLocation.h"
+#include "support/SandboxBackEnd.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -50,37 +50,28 @@ inline ItemPtr line(const QString& name, const QString& id, double price, int qu
 
 // Where the area's screenshots go: build/screenshots/catalog/.
 inline QString screenshotPath(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/catalog"));
-    return dir.filePath(QStringLiteral("screenshots/catalog/") + name);
+    return areaScreenshotPath(QStringLiteral("catalog"), name);
 }
 
-// The shared sale empty, default currency and settings (tutorial done), manual clock, phone.
+// The shared sale empty, the catalog forgotten, no one logged in, default currency and settings
+// (tutorial done), manual clock, phone.
 class CatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Services::set<LocationProviderFactory>(std::make_shared<NoLocationFactory>());
         Services::set<CatalogSource>(source);
-        Currency::instance()->reset();
-        AccountSettings::instance().reset();
+        resetSession({.catalog = true, .sale = true, .currency = true});
         AccountSettings::instance().setTutorialAmount(true);
-        Catalog::instance().resetProducts();
-        Catalog::instance().resetCategories();
         Device::current().setIdiom(Device::Idiom::Phone);
-        Sale::sharedSale().cleanSale();
         runEventLoopTurn();
     }
     void TearDown() override {
         // Screens a test replaced or removed come back as their areas register them.
         CatalogScreens::registerScreens();
         PaymentFlowScreens::registerScreens();
-        Sale::sharedSale().cleanSale();
-        Catalog::instance().resetProducts();
-        Catalog::instance().resetCategories();
+        resetSession({.catalog = true, .sale = true});
         Services::set<CatalogSource>(nullptr);
         Services::set<LocationProviderFactory>(nullptr);
-        AccountSettings::instance().reset();
         Device::current().setIdiom(Device::Idiom::Phone);
     }
     Sale& sale() { return Sale::sharedSale(); }

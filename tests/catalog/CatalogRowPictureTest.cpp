@@ -1,5 +1,4 @@
 #include "CatalogFixture.h"
-#include "api/APIConfiguration.h"
 #include "catalog/ItemTableViewCell.h"
 #include "model/Discount.h"
 #include "platform/core/DocumentsFolder.h"
@@ -35,9 +34,7 @@ class CatalogRowPicture : public CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->addTrustedCAFile(sandbox.caFile());
-        Services::set<APIConfiguration>(configuration);
+        trustSandboxAuthority(sandbox);
         Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         sandbox->script("GET", "/images/slow-red.png",
                         SandboxReply::raw(rowPicturePng(Qt::red), "image/png").withDelay(300));
@@ -45,7 +42,7 @@ protected:
                         SandboxReply::raw(rowPicturePng(Qt::green), "image/png"));
     }
     void TearDown() override {
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         Services::set<DocumentsFolder>(nullptr);
         CatalogTest::TearDown();
     }

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "model/Catalog.h"
 #include "model/CatalogSource.h"
 #include "model/Item.h"
@@ -11,8 +8,8 @@
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/SlidingViewController.h"
@@ -20,11 +17,13 @@
 #include "platform/ui/Window.h"
 #include "reader/service/ReaderFactory.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/ClockTestSupport.h"
 #include "support/LayoutCheck.h"
 #include "support/NoLocation.h"
-#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SplitViewController.h"
@@ -103,17 +102,14 @@ struct LayoutWorld {
     bool loggedIn = false;
 
     LayoutWorld() {
-        useSandboxBackEnd(sandbox);
         Services::set<LocationProviderFactory>(std::make_shared<NoLocationFactory>());
         Services::set<CatalogSource>(std::make_shared<FixtureCatalog>());
         Services::set<ReaderFactory>(reader);
         SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
         const QString token =
             merchant ? sandbox.state().issueToken(merchant->userId) : sandbox.merchantToken();
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(token);
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        startOnSandbox(sandbox, token);
+        resetSession();
         SessionWaiter waiter;
         LoginHelper helper(&waiter);
         helper.validateLogin();
@@ -126,15 +122,11 @@ struct LayoutWorld {
         fillSale(Sale::sharedSale());
     }
     ~LayoutWorld() {
-        Sale::sharedSale().cleanSale();
-        Catalog::instance().resetCategories();
-        Catalog::instance().resetProducts();
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        resetSession({.catalog = true, .sale = true});
         Services::set<ReaderFactory>(nullptr);
         Services::set<CatalogSource>(nullptr);
         Services::set<LocationProviderFactory>(nullptr);
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         Device::current().setScreenSize(QSize());
         Device::current().setIdiom(Device::Idiom::Phone);
     }

@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "api/SignatureQueue.h"
 #include "model/Catalog.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
+#include "session/User.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -22,12 +22,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         QLoggingCategory::setFilterRules(QStringLiteral("tarvello.api.info=false"));
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        ASSERT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
+        ASSERT_TRUE(startOnSandbox(sandbox));
         token = sandbox.merchantToken();
         userId = QString::number(sandbox.state().userForToken(token)->userId);
         User::instance().setToken(token);
@@ -36,8 +31,7 @@ protected:
     }
     void TearDown() override {
         Services::set<DocumentsFolder>(nullptr);
-        User::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         ModelTest::TearDown();
     }
     static QImage signature() {

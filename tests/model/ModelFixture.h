@@ -1,10 +1,11 @@
 #pragma once
 
-#include "session/AccountSettings.h"
 #include "model/LocationProvider.h"
 #include "model/values/Currency.h"
 #include "model/values/ModelTexts.h"
 #include "platform/core/ServiceRegistry.h"
+#include "session/AccountSettings.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
@@ -37,7 +38,8 @@ public:
     FakeLocationProvider* last = nullptr;
 };
 
-// Fresh defaults store, the default currency and settings, fake location, captured alerts.
+// Fresh defaults store, no one logged in, the default currency and settings, fake location,
+// captured alerts.
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,14 +48,12 @@ protected:
             [this](const QString&, const QString& message, const QString& button) {
                 alerts << message + QStringLiteral(" | ") + button;
             });
-        Currency::instance()->reset();
-        AccountSettings::instance().reset();
+        resetSession({.currency = true});
     }
     void TearDown() override {
         Services::set<LocationProviderFactory>(nullptr);
         ModelTexts::setAlertPresenter({});
-        Currency::instance()->reset();
-        AccountSettings::instance().reset();
+        resetSession({.currency = true});
     }
 
     TemporaryDefaults defaults;

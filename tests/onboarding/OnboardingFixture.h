@@ -1,27 +1,26 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "model/Buyers.h"
 #include "model/Catalog.h"
 #include "model/CatalogSource.h"
 #include "model/LocationProvider.h"
 #include "model/Sale.h"
 #include "onboarding/SplashScreenController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/ClockTestSupport.h"
-#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
-#include "ui_kit/AlertController.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -87,18 +86,13 @@ inline QString screenshotPath(const QString& name) {
 class OnboardingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(useSandboxBackEnd(sandbox));
+        ASSERT_TRUE(startOnSandbox(sandbox, QString("")));
         Services::set<LocationProviderFactory>(std::make_shared<NoPositionFactory>());
         Services::set<CatalogSource>(catalog);
         Services::set<URLOpener>(opener);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(QString(""));
         Device::current().setIdiom(Device::Idiom::Phone);
         Device::current().setScreenSize(QSize(320, 568));
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Catalog::instance().resetCategories();
-        Catalog::instance().resetProducts();
+        resetSession({.catalog = true});
         window = new Window();
         window->makeKeyAndVisible();
         runEventLoopTurn();
@@ -107,15 +101,11 @@ protected:
         SplashScreenController::setValidationStarter(nullptr);
         delete window.data();
         settle();
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Catalog::instance().resetCategories();
-        Catalog::instance().resetProducts();
-        Sale::sharedSale().cleanSale();
+        resetSession({.catalog = true, .sale = true});
         Services::set<URLOpener>(nullptr);
         Services::set<CatalogSource>(nullptr);
         Services::set<LocationProviderFactory>(nullptr);
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         Device::current().setScreenSize(QSize());
     }
     // Runs the event loop and the clock until the condition holds (about ten seconds at most).

@@ -1,6 +1,5 @@
 // The card transaction end to end: the reader controller over the simulated reader, against the
 // sandbox back end over a real socket.
-#include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Clock.h"
@@ -21,6 +20,7 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "texts/Language.h"
 
@@ -91,12 +91,7 @@ class Bench {
 public:
     explicit Bench(TrxType trxType = TrxType::Sale) {
         Services::set<Clock>(clock);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(kToken);
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        EXPECT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
+        EXPECT_TRUE(startOnSandbox(sandbox, kToken));
         User::instance().setToken(kToken);
         User::instance().setUserId(QString::number(sandbox.state().userForToken(kToken)->userId));
         world = SimulatedReader::withDefaultReaders();
@@ -126,8 +121,8 @@ public:
         delete host;
         CardPaymentRoutes::clearScripts(sandbox.state());
         DSpreadViewController::setRetryOnDenied(true);
-        User::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession({.settings = false});
+        leaveSandboxBackEnd();
         settle(0);
         Services::set<Clock>(nullptr);
     }

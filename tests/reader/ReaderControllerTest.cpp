@@ -1,7 +1,4 @@
 #include "reader/ReaderController.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
@@ -12,6 +9,9 @@
 #include "reader/ReaderScreens.h"
 #include "reader/SettingsScreen.h"
 #include "reader/simulated/SimulatedReaderHost.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
@@ -38,10 +38,7 @@ struct CardReadingStandIn : ViewController {
 class ReaderChoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        ASSERT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
+        ASSERT_TRUE(useSandboxBackEnd(sandbox));
         token = sandbox.merchantToken();
         User::instance().setToken(token);
         userId = QString::number(sandbox.state().userForToken(token)->userId);
@@ -56,7 +53,7 @@ protected:
     void TearDown() override {
         Storyboard::removeViewController(QString(ReaderScreens::cardReading.storyboard),
                                          QString(ReaderScreens::cardReading.identifier));
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         Device::current().setIdiom(Device::Idiom::Phone);
         AccountSettings::instance().setCardReaderSelected(false);
     }

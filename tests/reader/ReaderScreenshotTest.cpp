@@ -10,10 +10,9 @@
 #include "reader/views/DSpreadPinpad.h"
 #include "reader/views/DSpreadPinpadContactless.h"
 #include "reader/views/Datecs_DRD50.h"
+#include "support/SandboxBackEnd.h"
 #include "ui_kit/AlertController.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,15 +20,8 @@
 
 namespace reader_screenshots {
 
-QString readerShot(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/reader"));
-    return dir.filePath(QStringLiteral("screenshots/reader/") + name);
-}
-
 void save(QWidget* widget, const QString& name) {
-    const QString file = readerShot(name);
+    const QString file = areaScreenshotPath(QStringLiteral("reader"), name);
     ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
     const QImage image(file);
     EXPECT_GT(image.width(), 200) << file.toStdString();
@@ -161,7 +153,8 @@ TEST(ReaderScreenshots, HelpAlertPromptAndDRD50) {
         QPainter painter(&composed);
         painter.drawPixmap(0, 0, prompt->view()->grab());
     }
-    const QString promptFile = readerShot("contactless_prompt.png");
+    const QString promptFile =
+        areaScreenshotPath(QStringLiteral("reader"), "contactless_prompt.png");
     ASSERT_TRUE(composed.save(promptFile));
     // The same prompt on the small phone, the card on its way in.
     window.widget()->resize(320, 568);
@@ -172,7 +165,8 @@ TEST(ReaderScreenshots, HelpAlertPromptAndDRD50) {
         QPainter painter(&composed);
         painter.drawPixmap(0, 0, prompt->view()->grab());
     }
-    ASSERT_TRUE(composed.save(readerShot("contactless_prompt_320.png")));
+    ASSERT_TRUE(
+        composed.save(areaScreenshotPath(QStringLiteral("reader"), "contactless_prompt_320.png")));
     prompt->dismissViewControllerAnimated(false);
     clock->advance(1000);
 

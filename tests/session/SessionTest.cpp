@@ -1,11 +1,12 @@
 #include "login/LoginHelper.h"
-#include "session/CacheHelper.h"
-#include "session/SessionTimer.h"
-#include "session/User.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
-#include "platform/core/Clock.h"
+#include "session/CacheHelper.h"
+#include "session/SessionTimer.h"
+#include "session/User.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,13 +34,13 @@ class SessionTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Services::set<Clock>(clock);
-        User::instance().reset();
+        resetSession();
         SessionTimer::instance().resetTimer();
         SessionTimer::instance().setDelegate(nullptr);
     }
     void TearDown() override {
         SessionTimer::instance().removeDelegate(&delegate);
-        User::instance().reset();
+        resetSession();
         SessionTimer::instance().resetTimer();
         Services::set<Clock>(nullptr);
     }

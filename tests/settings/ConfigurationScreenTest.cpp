@@ -18,8 +18,7 @@ protected:
     }
     // No optional row offered.
     static void blank() {
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        resetSession();
         AccountSettings& account = AccountSettings::instance();
         account.setFeedbackSwitchEnabled(false);
         account.setBankInfo({});

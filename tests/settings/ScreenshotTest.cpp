@@ -73,8 +73,7 @@ TEST_F(SettingsScreenshots, SettingsScreen) {
                                                 "changePassword", "logout"}));
     save(shotWindow->widget(), "settings_most_rows.png");
 
-    User::instance().reset();
-    AccountSettings::instance().reset();
+    resetSession();
     User::instance().setEmailAddress("caja@kiosco.example");
     User::instance().setBranchName("Kiosco Sur");
     AccountSettings::instance().setFeedbackSwitchEnabled(false);

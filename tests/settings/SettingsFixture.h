@@ -1,23 +1,23 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/SessionTimer.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/SessionTimer.h"
+#include "session/User.h"
 #include "settings/configuration/ConfigurationController.h"
 #include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
-#include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "texts/Language.h"
+#include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -39,11 +39,8 @@ inline QString screenshotPath(const QString& name) {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(useSandboxBackEnd(sandbox));
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        ASSERT_TRUE(startOnSandbox(sandbox));
+        resetSession();
         host.resize(375, 667);
         host.show();
         window = Window::forWidget(&host);
@@ -54,9 +51,8 @@ protected:
         while (!window->presentedViewControllers().isEmpty())
             window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession();
+        leaveSandboxBackEnd();
     }
 
     // Runs the event loop and the clock until the condition holds (or about ten seconds pass).

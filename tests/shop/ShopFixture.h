@@ -1,19 +1,18 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "api/HostCredentials.h"
 #include "model/values/Currency.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "shop/BuyReader.h"
 #include "shop/BuyReaderEnterDataController.h"
 #include "shop/ShopScreens.h"
@@ -21,6 +20,7 @@
 #include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -60,8 +60,7 @@ protected:
         Services::set<URLOpener>(opener);
         BuyReaderTermsController::setTermsAddress(sandbox.baseUrl() +
                                                   QStringLiteral("/pagora/terminos.html"));
-        Currency::instance()->reset();
-        AccountSettings::instance().reset();
+        resetSession({.currency = true});
         HostCredentials::setApiKey(sandbox.apiKey());
         User::instance().setToken(sandbox.merchantToken());
         User::instance().setUserId(QStringLiteral("17"));
@@ -77,12 +76,11 @@ protected:
         window.setRootViewController(nullptr);
         delete host.data();
         settle();
-        User::instance().reset();
+        resetSession();
         HostCredentials::setApiKey(std::nullopt);
-        AccountSettings::instance().reset();
         Services::set<URLOpener>(nullptr);
         Services::set<DocumentsFolder>(nullptr);
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         BuyReaderTermsController::setTermsAddress(QString());
         Device::current().setIdiom(Device::Idiom::Phone);
     }

@@ -1,8 +1,8 @@
 #include "ui_kit/ImageDownloader.h"
-#include "api/APIConfiguration.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
@@ -48,13 +48,11 @@ QByteArray pngBytes(const QColor& color) {
 class ImageDownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->addTrustedCAFile(sandbox.caFile());
-        Services::set<APIConfiguration>(configuration);
+        trustSandboxAuthority(sandbox);
         Services::set(std::make_shared<DocumentsFolder>(documents.path()));
     }
     void TearDown() override {
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         Services::set<DocumentsFolder>(nullptr);
     }
 
@@ -234,9 +232,7 @@ TEST_F(ImageDownloaderTest, AnUntrustedServerFailsAndNothingIsKept) {
     SandboxServer::Options impostor;
     impostor.foreignCertificate = true;
     SandboxFixture foreign(impostor);
-    auto configuration = std::make_shared<APIConfiguration>();
-    configuration->addTrustedCAFile(foreign.caFile());
-    Services::set<APIConfiguration>(configuration);
+    trustSandboxAuthority(foreign);
 
     ImageView view;
     view.setGeometry(0, 0, 120, 120);

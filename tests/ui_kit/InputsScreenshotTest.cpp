@@ -3,6 +3,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/SandboxBackEnd.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/PhoneTextField.h"
 #include "ui_kit/SectionTutorialView.h"
@@ -11,23 +12,14 @@
 #include "ui_kit/TutorialNavBar.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString inputsShotPath(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/ui_kit"));
-    return dir.filePath(QStringLiteral("screenshots/ui_kit/") + name);
-}
-
 void saveShot(QWidget* widget, const QString& name) {
-    const QString file = inputsShotPath(name);
+    const QString file = areaScreenshotPath(QStringLiteral("ui_kit"), name);
     ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
     const QImage image(file);
     EXPECT_GT(image.width(), 100) << name.toStdString();

@@ -1,11 +1,12 @@
-#include "platform/core/VersionDispatch.h"
 #include "platform/core/Clock.h"
+#include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/SandboxBackEnd.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/DivLine.h"
 #include "ui_kit/DivLineBlack.h"
@@ -15,21 +16,12 @@
 #include "ui_kit/TaxAdvisoryView.h"
 #include "ui_kit/crossTotal.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace kitshots {
-
-QString shotPath(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/ui_kit"));
-    return dir.filePath(QStringLiteral("screenshots/ui_kit/") + name);
-}
 
 // A small check mark, drawn for the list icons.
 QImage checkMark() {
@@ -127,8 +119,8 @@ TEST(KitWidgetsScreenshots, SmallViewsOnPhoneAndPad) {
     const auto savedIdiom = Device::current().idiom();
     const auto savedTheme = VersionDispatch::mainColor();
     VersionDispatch::setMainColor(QColor(0, 120, 200));
-    const QString phone = kitshots::shotPath("small_views_phone.png");
-    const QString pad = kitshots::shotPath("small_views_pad.png");
+    const QString phone = areaScreenshotPath(QStringLiteral("ui_kit"), "small_views_phone.png");
+    const QString pad = areaScreenshotPath(QStringLiteral("ui_kit"), "small_views_pad.png");
     kitshots::writeKitScreen(Device::Idiom::Phone, phone);
     kitshots::writeKitScreen(Device::Idiom::Pad, pad);
     Device::current().setIdiom(savedIdiom);
@@ -167,7 +159,8 @@ TEST(KitWidgetsScreenshots, SlidingMenuRevealed) {
         window.makeKeyAndVisible();
         amount->showSlidingMenu();
         clock->advance(SlidingViewController::kSlideMs);
-        const QString file = kitshots::shotPath(
+        const QString file = areaScreenshotPath(
+            QStringLiteral("ui_kit"),
             idiom == Device::Idiom::Pad ? "sliding_menu_pad.png" : "sliding_menu_phone.png");
         ASSERT_TRUE(window.widget()->grab().save(file));
         EXPECT_EQ(sliding->currentTopViewPosition(),

@@ -1,23 +1,12 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Window.h"
+#include "support/SandboxBackEnd.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
-
-namespace {
-// Screenshots go into the build folder, beside bin/, for a person to look at.
-QString screenshotPath(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots"));
-    return dir.filePath(QStringLiteral("screenshots/") + name);
-}
-} // namespace
 
 TEST(LoadingScreenshots, OverlayAndMessageBoxAreWrittenToPNG) {
     ScopedManualClock clock;
@@ -31,7 +20,7 @@ TEST(LoadingScreenshots, OverlayAndMessageBoxAreWrittenToPNG) {
 
     screen->displayLoadingIndicatorWithText("Cargando...");
     clock->advance(ActivityIndicator::kFadeMs + 850); // overlay in place, spinner mid-turn
-    const QString overlayFile = screenshotPath("loading_overlay.png");
+    const QString overlayFile = areaScreenshotPath(QStringLiteral("ui_kit"), "loading_overlay.png");
     ASSERT_TRUE(window.widget()->grab().save(overlayFile));
     screen->hideLoadingIndicatorAnimated(false);
 
@@ -43,7 +32,7 @@ TEST(LoadingScreenshots, OverlayAndMessageBoxAreWrittenToPNG) {
     screen->presentViewController(box, false);
     box->view()->resize(375, 667);
     box->layoutIfNeeded();
-    const QString boxFile = screenshotPath("message_box.png");
+    const QString boxFile = areaScreenshotPath(QStringLiteral("ui_kit"), "message_box.png");
     ASSERT_TRUE(box->view()->grab().save(boxFile));
 
     for (const QString& file : {overlayFile, boxFile}) {

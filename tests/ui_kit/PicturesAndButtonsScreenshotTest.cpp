@@ -1,9 +1,9 @@
-#include "api/APIConfiguration.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/core/Clock.h"
+#include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 #include "ui_kit/BorderedButton.h"
@@ -12,7 +12,6 @@
 #include "ui_kit/TVProgressButton.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainterPath>
@@ -21,16 +20,8 @@
 
 namespace {
 
-// build/screenshots/ui_kit/<name>, for a person to look at.
-QString uiKitScreenshot(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/ui_kit"));
-    return dir.filePath(QStringLiteral("screenshots/ui_kit/") + name);
-}
-
 void saveScreenshot(QWidget& widget, const QString& name) {
-    const QString file = uiKitScreenshot(name);
+    const QString file = areaScreenshotPath(QStringLiteral("ui_kit"), name);
     ASSERT_TRUE(widget.grab().save(file)) << file.toStdString();
     EXPECT_FALSE(QImage(file).isNull());
 }
@@ -46,9 +37,7 @@ TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
     ScopedManualClock clock;
     SandboxFixture sandbox;
     QTemporaryDir documents;
-    auto configuration = std::make_shared<APIConfiguration>();
-    configuration->addTrustedCAFile(sandbox.caFile());
-    Services::set<APIConfiguration>(configuration);
+    trustSandboxAuthority(sandbox);
     Services::set(std::make_shared<DocumentsFolder>(documents.path()));
     sandbox->script("GET", "/images/waiting*", SandboxReply::raw("", "image/png").withDelay(5000));
 
@@ -73,7 +62,7 @@ TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
     ASSERT_TRUE(waitUntil([&] { return delegate.ended == 2 && loaders[3]->downloading(); }));
     clock->advance(900);
     saveScreenshot(screen, "remote_pictures_phone.png");
-    Services::set<APIConfiguration>(nullptr);
+    leaveSandboxBackEnd();
     Services::set<DocumentsFolder>(nullptr);
 }
 

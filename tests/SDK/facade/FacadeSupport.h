@@ -7,6 +7,7 @@
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
 #include "session/User.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <optional>
@@ -50,12 +51,12 @@ protected:
         auto recorder = std::make_unique<RecordingHandOver>();
         handOver = recorder.get();
         TarvelloSDKHandOver::install(std::move(recorder));
-        User::instance().reset();
+        resetSession();
         resetFacade();
     }
     void TearDown() override {
         resetFacade();
-        User::instance().reset();
+        resetSession();
         TarvelloSDKHandOver::install(nullptr);
     }
 

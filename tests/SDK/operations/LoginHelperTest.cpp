@@ -1,15 +1,15 @@
 #include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
-#include "session/CacheHelper.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Services.h"
+#include "session/AccountSettings.h"
+#include "session/CacheHelper.h"
+#include "session/User.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
-#include "ui_kit/AlertController.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -50,21 +50,14 @@ struct RecordingLoginDelegate : LoginHelperDelegate {
 class LoginHelperSandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        ASSERT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        ASSERT_TRUE(startOnSandbox(sandbox));
+        resetSession();
         Services::set<URLOpener>(opener);
     }
     void TearDown() override {
         Services::set<URLOpener>(nullptr);
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession();
+        leaveSandboxBackEnd();
     }
     void validate() {
         LoginHelper helper(&delegate);

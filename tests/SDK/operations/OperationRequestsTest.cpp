@@ -1,8 +1,8 @@
-#include "api/APIConfiguration.h"
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/core/ServiceRegistry.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -33,16 +33,11 @@ struct RecordingApiDelegate : APIControllerDelegate {
 class OperationRequestsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        ASSERT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
+        ASSERT_TRUE(startOnSandbox(sandbox));
         token = sandbox.merchantToken();
         userId = QString::number(sandbox.state().userForToken(token)->userId);
     }
-    void TearDown() override { Services::set<APIConfiguration>(nullptr); }
+    void TearDown() override { leaveSandboxBackEnd(); }
 
     // Sends one request and answers what the sandbox received.
     SandboxRequest send(const std::function<void(APIController&)>& request) {

@@ -1,16 +1,16 @@
 #include "SDK/facade/TarvelloSDKHandOver.h"
-#include "login/LoginHelper.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
+#include "login/LoginHelper.h"
+#include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/core/Values.h"
 #include "session/AccountSettings.h"
 #include "session/CacheHelper.h"
 #include "session/SessionTimer.h"
 #include "session/User.h"
-#include "api/APIConfiguration.h"
-#include "platform/core/ServiceRegistry.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/core/Values.h"
-#include "platform/core/Clock.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -36,20 +36,13 @@ class ScreenlessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TarvelloSDKHandOver::install(nullptr);
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        ASSERT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        useToken(sandbox.merchantToken());
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        ASSERT_TRUE(startOnSandbox(sandbox));
+        resetSession();
         merchantId = sandbox.state().userForToken(sandbox.merchantToken())->merchantId;
     }
     void TearDown() override {
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession();
+        leaveSandboxBackEnd();
     }
 
     static void useToken(const QString& token) { TarvelloSDK::sharedSDK().setUserToken(token); }
@@ -207,10 +200,7 @@ TEST_F(ScreenlessTest, SessionCheckOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        UserDefaults::standardUserDefaults().removeObjectForKey("lastUser");
-        UserDefaults::standardUserDefaults().removeObjectForKey("lastUserSettings");
+        resetSession({.storedLogin = true});
         useToken(sandbox.merchantToken());
         sandbox->clearScripts();
         sandbox->clearRequests();
@@ -557,7 +547,7 @@ TEST_F(ScreenlessTest, ABatchCloseWhoseConnectionDropsIsSentOnceAndFailsOnce) {
 
 TEST(SDKAPITest, CompletionIsCalledAtMostOnce) {
     TemporaryDefaults defaults;
-    User::instance().reset();
+    resetSession({.settings = false});
     int calls = 0;
     auto request = std::make_shared<SDKBatchInfoAPI>();
     request->setCompletion([&](const QVariantMap&, bool) { ++calls; });

@@ -5,17 +5,17 @@
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
 #include "SDK/presenters/SDKViewControllerPresenter.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "model/Sale.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/ClockTestSupport.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
@@ -95,14 +95,8 @@ public:
 class PresenterFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        configuration->addTrustedCAFile(sandbox.caFile());
-        Services::set<APIConfiguration>(configuration);
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        startOnSandbox(sandbox);
+        resetSession();
         host.resize(375, 667);
         host.show();
         window = Window::forWidget(&host);
@@ -126,9 +120,8 @@ protected:
         while (!window->presentedViewControllers().isEmpty())
             window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession();
+        leaveSandboxBackEnd();
     }
 
     static QList<std::pair<QString, QString>> screens() {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "model/CreditCard.h"
 #include "model/LocationProvider.h"
 #include "model/Sale.h"
 #include "platform/core/ServiceRegistry.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -58,14 +58,9 @@ class EndpointTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Services::set<LocationProviderFactory>(std::make_shared<NoLocationFactory>());
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->setBaseURL(sandbox.baseUrl());
-        ASSERT_TRUE(configuration->addTrustedCAFile(sandbox.caFile()));
-        Services::set<APIConfiguration>(configuration);
+        ASSERT_TRUE(startOnSandbox(sandbox));
         QLoggingCategory::setFilterRules(QStringLiteral("tarvello.api.info=false"));
         token = sandbox.merchantToken();
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(token);
         userId = QString::number(sandbox.state().userForToken(token)->userId);
         User::instance().setUserId(userId);
         User::instance().setToken(token);
@@ -73,9 +68,8 @@ protected:
         AccountSettings::instance().setAppLanguage(QStringLiteral("es"));
     }
     void TearDown() override {
-        Services::set<APIConfiguration>(nullptr);
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        leaveSandboxBackEnd();
+        resetSession();
         Services::set<LocationProviderFactory>(nullptr);
     }
 

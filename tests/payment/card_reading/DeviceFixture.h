@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Item.h"
 #include "model/Sale.h"
@@ -22,8 +21,8 @@
 #include "session/SessionTimer.h"
 #include "session/User.h"
 #include "support/ClockTestSupport.h"
-#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "texts/Language.h"
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -114,13 +113,10 @@ public:
 
 protected:
     void SetUp() override {
-        ASSERT_TRUE(useSandboxBackEnd(sandbox));
+        ASSERT_TRUE(startOnSandbox(sandbox));
         // Every area's screens and the reader illustration in place, whichever test runs first.
         Storyboard::hasViewController(QStringLiteral("Payment"), QStringLiteral("Device"));
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
-        User::instance().reset();
-        AccountSettings::instance().reset();
+        resetSession({.sale = true});
         // Sales below the signature limit hand over without the signature step.
         AccountSettings::instance().setSignatureLimitAmount(100000);
         AccountSettings::instance().setSignatureLimitCurrencyCode(QStringLiteral("032"));
@@ -132,8 +128,6 @@ protected:
         world->setDefaultCard(std::nullopt);
         Services::set<ReaderFactory>(world);
         Services::set<ImageProvider>(std::make_shared<NamedImages>());
-        Sale::sharedSale().cleanSale();
-        Sale::sharedSale().setTrxType(TrxType::Sale);
         runEventLoopTurn();
     }
     void TearDown() override {
@@ -143,10 +137,8 @@ protected:
         Services::set<ImageProvider>(nullptr);
         Services::set<ReaderFactory>(nullptr);
         world.reset();
-        Sale::sharedSale().cleanSale();
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession({.sale = true});
+        leaveSandboxBackEnd();
     }
 
     // Pushes the screen over the given screens (a plain root when none) and lets it appear.

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "session/AccountSettings.h"
 #include "model/LocationProvider.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
 #include "payment/flow/PaymentFlowScreens.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
 #include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "ui_kit/MainNavigationController.h"
 
@@ -70,18 +71,16 @@ inline QString amountScreenshotPath(const QString& name) {
     return areaScreenshotPath(QStringLiteral("payment_flow"), name);
 }
 
-// The shared sale empty, default currency, settings with the guide done, a manual clock, the
-// phone idiom, a window of 375 x 667, the area's screens registered.
+// The shared sale empty, no one logged in, default currency, settings with the guide done, a
+// manual clock, the phone idiom, a window of 375 x 667, the area's screens registered.
 class AmountTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Services::set<LocationProviderFactory>(std::make_shared<StillLocationFactory>());
         Services::set<ImageSource>(pictures);
-        Currency::instance()->reset();
-        AccountSettings::instance().reset();
+        resetSession({.sale = true, .currency = true});
         AccountSettings::instance().setTutorialAmount(true);
         Device::current().setIdiom(Device::Idiom::Phone);
-        Sale::sharedSale().cleanSale();
         PaymentFlowScreens::registerScreens();
         Storyboard::registerViewController("Payment", "PickPaymentMethod",
                                            [] { return new NextScreen(); });
@@ -96,9 +95,7 @@ protected:
         settle();
         window.setRootViewController(nullptr);
         settle();
-        Sale::sharedSale().cleanSale();
-        AccountSettings::instance().reset();
-        Currency::instance()->reset();
+        resetSession({.sale = true, .currency = true});
         Device::current().setIdiom(Device::Idiom::Phone);
         Services::set<ImageSource>(nullptr);
         Services::set<LocationProviderFactory>(nullptr);

@@ -1,10 +1,9 @@
 #include "AmountFixture.h"
 
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "payment/flow/PaymentDoneController.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "session/User.h"
 #include "support/SandboxFixture.h"
 #include "ui_kit/TutorialHint.h"
 
@@ -63,9 +62,7 @@ class PaymentDone : public AmountTest {
 protected:
     void SetUp() override {
         AmountTest::SetUp();
-        ASSERT_TRUE(useSandboxBackEnd(sandbox));
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
+        ASSERT_TRUE(startOnSandbox(sandbox));
         SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
         ASSERT_NE(merchant, nullptr);
         User::instance().setIsLoggedIn(true);
@@ -80,8 +77,7 @@ protected:
     void TearDown() override {
         AmountTest::TearDown();
         Services::set<PrintService>(nullptr);
-        User::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
     }
 
     // A finished card sale of two lines.

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "model/AvailableCreditCards.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
@@ -10,17 +7,20 @@
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/ClockTestSupport.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -71,12 +71,8 @@ inline QString flowScreenshotPath(const QString& name) {
 class PaymentFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(useSandboxBackEnd(sandbox));
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        TarvelloSDK::sharedSDK().setUserToken(sandbox.merchantToken());
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Currency::instance()->reset();
+        ASSERT_TRUE(startOnSandbox(sandbox));
+        resetSession({.currency = true});
         Device::current().setIdiom(Device::Idiom::Phone);
         PaymentFlowScreens::registerScreens();
         for (const auto& [storyboard, identifier] : standIns_)
@@ -98,10 +94,8 @@ protected:
         while (!window->presentedViewControllers().isEmpty())
             window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        Sale::sharedSale().cleanSale();
-        User::instance().reset();
-        AccountSettings::instance().reset();
-        Services::set<APIConfiguration>(nullptr);
+        resetSession({.sale = true});
+        leaveSandboxBackEnd();
     }
 
     // The screens that stand in for the next steps; a test of the installments screens keeps

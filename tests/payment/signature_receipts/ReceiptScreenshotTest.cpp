@@ -8,15 +8,8 @@
 
 namespace {
 
-QString receiptShot(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screenshots/signature_receipts"));
-    return dir.filePath(QStringLiteral("screenshots/signature_receipts/") + name);
-}
-
 void saveShot(QWidget* widget, const QString& name) {
-    const QString file = receiptShot(name);
+    const QString file = areaScreenshotPath(QStringLiteral("signature_receipts"), name);
     ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
     EXPECT_GT(QImage(file).width(), 200) << file.toStdString();
 }

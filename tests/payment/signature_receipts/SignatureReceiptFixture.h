@@ -1,20 +1,19 @@
 #pragma once
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
-#include "api/APIConfiguration.h"
 #include "model/Buyers.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/core/Clock.h"
+#include "platform/core/DocumentsFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "support/ClockTestSupport.h"
-#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -39,8 +38,7 @@ struct FlowHost : ViewController, FlowEndDelegate {
 class SignatureReceiptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
-        ASSERT_TRUE(useSandboxBackEnd(sandbox));
+        ASSERT_TRUE(startOnSandbox(sandbox, std::nullopt));
         token = sandbox.merchantToken();
         userId = QString::number(sandbox.state().userForToken(token)->userId);
         User::instance().setToken(token);
@@ -57,8 +55,8 @@ protected:
     }
     void TearDown() override {
         Services::set<DocumentsFolder>(nullptr);
-        Services::set<APIConfiguration>(nullptr);
-        User::instance().reset();
+        leaveSandboxBackEnd();
+        resetSession({.settings = false});
     }
 
     // Runs the event loop and the clock until the condition holds.

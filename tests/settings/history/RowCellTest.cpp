@@ -1,15 +1,15 @@
 #include "HistoryFixture.h"
 
-#include "session/AccountSettings.h"
-#include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "sandbox/routes/ImageRoutes.h"
+#include "session/AccountSettings.h"
 #include "settings/history/SalesHistoryCellNew.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -40,9 +40,7 @@ class RowCellTest : public HistoryTest {
 protected:
     void SetUp() override {
         HistoryTest::SetUp();
-        auto configuration = std::make_shared<APIConfiguration>();
-        configuration->addTrustedCAFile(sandbox.caFile());
-        Services::set<APIConfiguration>(configuration);
+        trustSandboxAuthority(sandbox);
         Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         AccountSettings::instance().setCurrencies(
             {QVariantMap{{"code", "032"}, {"symbol", "ARS"}, {"exchangeRate", "1.00"}},
@@ -50,9 +48,9 @@ protected:
         cell.resize(375, 64);
     }
     void TearDown() override {
-        AccountSettings::instance().reset();
+        resetSession();
         Services::set<DocumentsFolder>(nullptr);
-        Services::set<APIConfiguration>(nullptr);
+        leaveSandboxBackEnd();
         HistoryTest::TearDown();
     }
     std::shared_ptr<Sale> record(const QVariantMap& changes = {}) {

@@ -1,11 +1,12 @@
 #include "HistoryFixture.h"
 
-#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/ui/TableView.h"
+#include "session/AccountSettings.h"
 #include "settings/history/SaleHistoryFilterController.h"
 #include "settings/history/SalesHistoryCellNew.h"
+#include "support/TestSession.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -88,7 +89,7 @@ TEST_F(HistoryScreenshots, EachKindOfRow) {
     list.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(list.grab().toImage().save(historyShotPath("history_rows.png")));
-    AccountSettings::instance().reset();
+    resetSession();
 }
 
 } // namespace

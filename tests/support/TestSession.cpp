@@ -1,0 +1,40 @@
+#include "support/TestSession.h"
+
+#include "model/Catalog.h"
+#include "model/Sale.h"
+#include "model/values/Currency.h"
+#include "platform/core/UserDefaults.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+
+#include <TarvelloSDK/TarvelloSDK.h>
+
+bool startOnSandbox(const SandboxFixture& sandbox) {
+    return startOnSandbox(sandbox, sandbox.merchantToken());
+}
+
+bool startOnSandbox(const SandboxFixture& sandbox, const std::optional<QString>& userToken) {
+    const bool trusted = useSandboxBackEnd(sandbox);
+    TarvelloSDK::sharedSDK().startWithAPIKey(sandbox.apiKey());
+    TarvelloSDK::sharedSDK().setUserToken(userToken);
+    return trusted;
+}
+
+void resetSession(const SessionParts& parts) {
+    if (parts.user)
+        User::instance().reset();
+    if (parts.settings)
+        AccountSettings::instance().reset();
+    if (parts.catalog) {
+        Catalog::instance().resetCategories();
+        Catalog::instance().resetProducts();
+    }
+    if (parts.sale)
+        Sale::sharedSale().cleanSale();
+    if (parts.currency)
+        Currency::instance()->reset();
+    if (parts.storedLogin) {
+        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("lastUser"));
+        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("lastUserSettings"));
+    }
+}
