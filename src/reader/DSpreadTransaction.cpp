@@ -1,37 +1,27 @@
-// The card transaction of the reader session: read results, the reader's prompts, the online
-// request, the submission and its authorisation response, the status report, the endings and
-// the signature decision.
-#include "reader/DSpreadViewController.h"
+// The reader's side of the card transaction: read results, the reader's prompts, the online
+// request, the transaction result, the reader's closing callbacks and the error endings.
+#include "reader/DSpreadTransaction.h"
 
-#include "api/APIController.h"
-#include "api/APIControllerDelegate.h"
-#include "api/HostCredentials.h"
-#include "model/Client.h"
+#include "api/LogRedaction.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
-#include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/FlowEnd.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "reader/CardAttempt.h"
+#include "reader/CardSubmission.h"
+#include "reader/DSpreadTransactionDelegate.h"
+#include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/EmvData.h"
 #include "reader/Util.h"
-#include "reader/views/DSpreadView.h"
+#include "reader/service/ReaderService.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
-#include "ui_kit/AlertController.h"
+#include "texts/Language.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
+#include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QPointer>
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -40,68 +30,20 @@ const QString kContactless = QStringLiteral("nfc_emv");
 
 constexpr int kInvalidCardRestartMs = 3000;
 constexpr int kRemovalWaitMs = 1000;
-constexpr int kRestartMs = 500;
 constexpr int kPinTimeoutSeconds = 30;
-constexpr int kTipTimeoutSeconds = 5;
-
-// The authorisation responses without issuer data.
-const QString kApproved = QStringLiteral("8A023030");
-const QString kRefer = QStringLiteral("8A023031");
-const QString kDeclined = QStringLiteral("8A023035");
-const QString kNoAnswer = QStringLiteral("8A025A33");
-const QString kWrongPin = QStringLiteral("8A025A31");
 
 bool gRetryOnDenied = true;
 
-// The reply as a dictionary; empty when it is not a JSON object.
-QVariantMap answerOf(const QByteArray& reply) {
-    const QJsonDocument document = QJsonDocument::fromJson(reply);
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+void log(const QString& line) {
+    Logging::info(tarvelloReader, LogRedaction::redact(line));
 }
 
-// A value that is present and not JSON null.
-bool has(const QVariantMap& map, const QString& key) {
-    const QVariant value = map.value(key);
-    return value.isValid() && !value.isNull();
+QString text(const QString& section, const QString& key) {
+    return Language::textForFile(section, key);
 }
 
-QString stringOf(const QVariantMap& map, const QString& key) {
-    return has(map, key) ? map.value(key).toString() : QString();
-}
-
-// "response" "code" as a 32-bit integer (a number or numeric text); none when missing.
-std::optional<int> refusalCode(const QVariantMap& answer) {
-    const QVariantMap response = answer.value(QStringLiteral("response")).toMap();
-    if (!has(response, QStringLiteral("code")))
-        return std::nullopt;
-    bool ok = false;
-    const int code = response.value(QStringLiteral("code")).toString().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(code) : std::nullopt;
-}
-
-QString refusalText(const QVariantMap& answer, const QString& key) {
-    return stringOf(answer.value(QStringLiteral("response")).toMap(), key);
-}
-
-// "iccResponseTagsComplete" when present, else "iccTags".
-QString issuerDataOf(const QVariantMap& answer) {
-    if (has(answer, QStringLiteral("iccResponseTagsComplete")))
-        return stringOf(answer, QStringLiteral("iccResponseTagsComplete"));
-    return stringOf(answer, QStringLiteral("iccTags"));
-}
-
-bool isAccepted(const QVariantMap& answer) {
-    return stringOf(answer, QStringLiteral("success")) == QLatin1String("OK");
-}
-
-QString fixedResponse(const QString& code) {
-    if (code == QLatin1String("00"))
-        return kApproved;
-    if (code == QLatin1String("01"))
-        return kRefer;
-    if (code == QLatin1String("Z3"))
-        return kNoAnswer;
-    return kDeclined;
+QString deviceText(const QString& key) {
+    return text(QStringLiteral("Device"), key);
 }
 
 // Currency codes compared as numbers ("032" is "32").
@@ -145,19 +87,90 @@ const ResultOutcome* outcomeOf(int result) {
     return nullptr;
 }
 
+// Without a PIN block: an offline PIN the card verified itself (its 9F34) is noted on the card.
+void checkOfflinePin(CreditCard& card, const QString& pinBlock,
+                     const std::optional<QList<TLV>>& tags) {
+    if (!pinBlock.isEmpty())
+        return;
+    const auto cvm = TLV::findLastTag(0x9F34, tags);
+    log(QStringLiteral("[DSPREAD] No pinblock. Checking tag 0x9f34: %1")
+            .arg(cvm && cvm->data() ? Util::byteArray2Hex(*cvm->data()) : QString()));
+    if (EmvData::offlinePinVerified(cvm ? cvm->data() : std::optional<QByteArray>())) {
+        card.setOfflinePinInserted(true);
+        log(QStringLiteral("[DSPREAD] Offline pin detected"));
+    }
+}
+
+// What a chip or contactless read gives the sale's card.
+struct CardRead {
+    QString transactionType;
+    QString number;
+    QString name;
+    QString expiration;
+    QString track2Encrypted;
+    QString track2KSN;
+    std::optional<QString> serviceCode; // a chip read's only
+    QByteArray emvTags;
+    QByteArray emvApp;
+    QString pinBlock;
+    QString pinKsn;
+};
+
+void fillCard(Sale& sale, CreditCard& card, const CardRead& read) {
+    card.setEmvTags(read.emvTags);
+    card.setTrack2Encrypted(read.track2Encrypted);
+    card.setExpiration(read.expiration);
+    card.setName(read.name);
+    card.setNumber(read.number);
+    card.setTrack2KSN(read.track2KSN);
+    if (read.serviceCode)
+        card.setServiceCode(*read.serviceCode);
+    sale.setPaidWithCreditCard(true);
+    card.setTransactionType(read.transactionType);
+    card.setEmvApp(read.emvApp);
+    if (!read.pinBlock.isEmpty()) {
+        card.setPinBlock(read.pinBlock);
+        card.setPinKSN(read.pinKsn);
+    }
+}
+
 } // namespace
 
-// ---------------------------------------------------------------- helpers
+DSpreadTransaction::DSpreadTransaction(DSpreadTransactionDelegate& screen,
+                                       AccountSettings& settings, QObject* parent)
+    : QObject(parent)
+    , screen_(screen)
+    , settings_(settings)
+    , submission_(std::make_unique<CardSubmission>(*this, screen)) {}
 
-void DSpreadViewController::setRetryOnDenied(bool retry) {
+DSpreadTransaction::~DSpreadTransaction() = default;
+
+// ---------------------------------------------------------------- state
+
+void DSpreadTransaction::setRetryOnDenied(bool retry) {
     gRetryOnDenied = retry;
 }
 
-bool DSpreadViewController::retryOnDenied() {
+bool DSpreadTransaction::retryOnDenied() {
     return gRetryOnDenied;
 }
 
-std::shared_ptr<CreditCard> DSpreadViewController::replaceCard() {
+void DSpreadTransaction::resetRetries() {
+    cardRetries_ = INT_MIN;
+    swipeRetries_ = 3;
+}
+
+void DSpreadTransaction::cleanup() {
+    settleAttempt();
+    aborting_ = false;
+}
+
+std::shared_ptr<Sale> DSpreadTransaction::sale() {
+    auto* host = screen_.host();
+    return host ? host->sale() : nullptr;
+}
+
+std::shared_ptr<CreditCard> DSpreadTransaction::replaceCard() {
     const auto s = sale();
     if (!s)
         return nullptr;
@@ -168,171 +181,118 @@ std::shared_ptr<CreditCard> DSpreadViewController::replaceCard() {
     return card;
 }
 
-void DSpreadViewController::beginAttempt(int entry) {
+void DSpreadTransaction::beginAttempt(CardAttempt::Entry entry) {
     settleAttempt();
     const auto s = sale();
-    attempt_ =
-        std::make_shared<CardAttempt>(CardAttempt::Entry(entry), s ? s->trxType() : TrxType::Sale,
-                                      CardAttempt::Credentials::ofSession());
+    attempt_ = std::make_shared<CardAttempt>(entry, s ? s->trxType() : TrxType::Sale,
+                                             CardAttempt::Credentials::ofSession());
     approved_ = false;
 }
 
-void DSpreadViewController::settleAttempt() {
+void DSpreadTransaction::settleAttempt() {
     if (attempt_ && attempt_->owesReport())
         attempt_->report(false);
 }
 
-QString DSpreadViewController::cardEntryType() const {
+QString DSpreadTransaction::cardEntryType() {
     const auto s = sale();
     return s && s->creditCard() ? s->creditCard()->transactionType() : QString();
 }
 
-void DSpreadViewController::sendToReader(const QString& tlv) {
+void DSpreadTransaction::sendToReader(const QString& tlv) {
     log(QStringLiteral("[DSPREAD] sendOnlineProcessResult %1")
             .arg(EmvData::tagSummary(EmvData::decode(tlv))));
-    if (pos_)
-        pos_->sendOnlineProcessResult(tlv);
+    if (const auto pos = screen_.pos())
+        pos->sendOnlineProcessResult(tlv);
 }
 
-void DSpreadViewController::presentAlert(ViewController* alert) {
-    auto* host = delegate();
-    ViewController* screen = host ? host->hostViewController() : nullptr;
-    if (screen)
-        screen->presentViewController(alert, true);
-    // A screenless host shows nothing: the alert is dropped.
-    if (!alert->presentingViewController() && !alert->parent())
-        alert->deleteLater();
+void DSpreadTransaction::resetReader() {
+    if (const auto pos = screen_.pos())
+        pos->resetAsync();
 }
 
-void DSpreadViewController::showPlainAlert(const QString& message) {
-    auto* alert = SystemAlert::alertControllerWithTitle(QString(), message);
-    alert->setObjectName(QStringLiteral("readerAlert"));
-    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);
-    presentAlert(alert);
+void DSpreadTransaction::answerReader(const QString& request,
+                                      const std::function<void(ReaderService&)>& answer) {
+    log(QStringLiteral("[DSPREAD] %1").arg(request));
+    if (const auto pos = screen_.pos(); pos && answer)
+        answer(*pos);
 }
 
-namespace {
-void setRightButtonEnabled(DSpreadViewControllerDelegate* host, bool enabled) {
-    ViewController* screen = host ? host->hostViewController() : nullptr;
-    if (!screen)
-        return;
-    QList<BarButtonItem> items = screen->navigationItem()->rightBarButtonItems();
-    if (items.isEmpty())
-        return;
-    items[0].enabled = enabled;
-    screen->navigationItem()->setRightBarButtonItems(items);
+void DSpreadTransaction::showCardProcessing(bool contactless) {
+    screen_.cardPresented(contactless);
+    if (auto* host = screen_.host())
+        host->processingCard();
 }
-} // namespace
 
-void DSpreadViewController::closeProcessingOverlay(std::function<void()> then) {
-    auto* host = delegate();
-    if (!host) {
-        then();
-        return;
-    }
-    QPointer<DSpreadViewController> self(this);
-    host->cancelProcessing([self, then] {
-        if (self)
-            then();
-    });
+void DSpreadTransaction::stopProcessing(std::function<void()> then) {
+    if (auto* host = screen_.host())
+        host->setIsProcessingCard(false);
+    screen_.closeProcessingOverlay(std::move(then));
+}
+
+bool DSpreadTransaction::submitCardSale() {
+    const QString type = cardEntryType();
+    if (type != kChip && type != kContactless)
+        return false;
+    submission_->submit(type == kChip);
+    return true;
+}
+
+void DSpreadTransaction::paymentApproved() {
+    approved_ = true;
+    if (auto* host = screen_.host())
+        host->paymentApproved();
 }
 
 // ---------------------------------------------------------------- card read results
 
-void DSpreadViewController::onDoTradeResult(int result, const QVariantMap& decodeData) {
+void DSpreadTransaction::onDoTradeResult(int result, const QVariantMap& decodeData) {
     log(QStringLiteral("[DSPREAD] onDoTradeResult?>> result %1").arg(result));
     aborting_ = false;
-    if (!switchingToDevice_.isEmpty())
+    if (!screen_.switchingToDevice().isEmpty())
         return;
-    auto* host = delegate();
     switch (result) {
     case 0:
-    case 3: {
-        if (demoPresentation_) {
-            changeUserMessage(
+    case 3:
+        if (screen_.demoPresentation()) {
+            screen_.changeUserMessage(
                 text(QStringLiteral("readerDemo"), QStringLiteral("readerDemoReadingError")));
         } else {
             swipeRetries_ = qint32(quint32(swipeRetries_) - 1u);
-            if (swipeRetries_ != 0) {
-                changeUserMessage(
-                    text(QStringLiteral("Device"), QStringLiteral("MESSAGE_SWIPE_ERROR")));
-            } else {
-                auto* alert = AlertController::alertControllerWithTitle(
-                    text(QStringLiteral("ReadCard"), QStringLiteral("swipePopupTitle")), QString());
-                const QString first =
-                    text(QStringLiteral("ReadCard"), QStringLiteral("swipePopupMessage1"));
-                const QString second =
-                    text(QStringLiteral("ReadCard"), QStringLiteral("swipePopupMessage2"));
-                const QImage swipe = device() ? device()->swipeIcon() : QImage();
-                alert->addDetailWithConfigurationHandler([first](QLabel* label, QLabel* image) {
-                    label->setText(first);
-                    image->setPixmap(QPixmap::fromImage(Bundle::load("brokenCard40.png")));
-                });
-                alert->addDetailWithConfigurationHandler(
-                    [second, swipe](QLabel* label, QLabel* image) {
-                        label->setText(second);
-                        image->setPixmap(QPixmap::fromImage(swipe));
-                    });
-                alert->addAction(AlertAction::actionWithTitle(
-                    text(QStringLiteral("ReadCard"), QStringLiteral("swipePopupOK")), 0));
-                presentAlert(alert);
-            }
+            if (swipeRetries_ != 0)
+                screen_.changeUserMessage(deviceText(QStringLiteral("MESSAGE_SWIPE_ERROR")));
+            else
+                screen_.showSwipeHelp();
         }
-        if (pos_)
-            pos_->resetAsync();
+        resetReader();
         break;
-    }
     case 4:
-        changeUserMessage(text(QStringLiteral("Device"), QStringLiteral("MESSAGE_WAIT_DSPREAD")));
-        if (pos_)
-            pos_->resetAsync();
-        startDSpreadTrade();
+        screen_.changeUserMessage(deviceText(QStringLiteral("MESSAGE_WAIT_DSPREAD")));
+        resetReader();
+        screen_.startDSpreadTrade();
         break;
     case 2: {
         if (gettingICCCardNumber_ == 1) {
             gettingICCCardNumber_ = 2;
-            asyncReseting_ = true;
-            if (pos_)
-                pos_->resetAsync();
+            screen_.resetAwaitingAnswer();
             break;
         }
         gettingICCCardNumber_ = 0;
-        setRightButtonEnabled(host, false);
         const auto card = replaceCard();
-        if (auto* d = device())
-            d->cardPresented(true);
-        if (host)
-            host->processingCard();
+        showCardProcessing(false);
         if (card)
             card->setTransactionType(kChip);
-        beginAttempt(int(CardAttempt::Entry::Chip));
-        if (pos_)
-            pos_->startEmv(0);
+        beginAttempt(CardAttempt::Entry::Chip);
+        if (const auto pos = screen_.pos())
+            pos->startEmv(0);
         break;
     }
     case 5:
-    case 9: {
-        auto* alert = SystemAlert::alertControllerWithTitle(
-            QString(),
-            text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_ERROR_NO_FALLBACK")));
-        alert->setObjectName(QStringLiteral("readerAlert"));
-        QPointer<DSpreadViewController> self(this);
-        alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel, [self](auto*) {
-            if (!self)
-                return;
-            if (auto* h = self->delegate())
-                h->setIsProcessingCard(false);
-            self->closeProcessingOverlay([self] {
-                if (self && self->pos_)
-                    self->pos_->resetAsync();
-            });
-        });
-        emvError_ = alert;
-        presentAlert(alert);
+    case 9:
+        screen_.showChipError(deviceText(QStringLiteral("MESSAGE_CHIP_ERROR_NO_FALLBACK")));
         if (result == 9)
             retriesAbort();
         break;
-    }
     case 1:
         magneticSwiped(decodeData);
         break;
@@ -345,7 +305,7 @@ void DSpreadViewController::onDoTradeResult(int result, const QVariantMap& decod
     }
 }
 
-void DSpreadViewController::magneticSwiped(const QVariantMap& decodeData) {
+void DSpreadTransaction::magneticSwiped(const QVariantMap& decodeData) {
     log(QStringLiteral("decodeData: %1").arg(EmvData::decodedDataSummary(decodeData)));
     const auto s = sale();
     if (!s)
@@ -357,31 +317,31 @@ void DSpreadViewController::magneticSwiped(const QVariantMap& decodeData) {
     }
     const QChar first = serviceCode.at(0);
     if ((first == QLatin1Char('2') || first == QLatin1Char('6')) && !s->isFallback() &&
-        EMVEnabled_) {
-        changeUserMessage(text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_CARD")));
-        startDSpreadTrade();
+        screen_.EMVEnabled()) {
+        screen_.changeUserMessage(deviceText(QStringLiteral("MESSAGE_CHIP_CARD")));
+        screen_.startDSpreadTrade();
         return;
     }
     const QString number = decodeData.value(QStringLiteral("maskedPAN")).toString();
     if (number.size() <= 6) {
-        changeUserMessage(
-            demoPresentation_
+        screen_.changeUserMessage(
+            screen_.demoPresentation()
                 ? text(QStringLiteral("readerDemo"), QStringLiteral("readerDemoReadingError"))
-                : text(QStringLiteral("Device"), QStringLiteral("MESSAGE_SWIPE_ERROR")));
-        startDSpreadTrade();
+                : deviceText(QStringLiteral("MESSAGE_SWIPE_ERROR")));
+        screen_.startDSpreadTrade();
         return;
     }
     if (!EmvData::binAccepted(number, s->acceptedBins())) {
         acceptedBinsFailed();
         return;
     }
-    beginAttempt(int(CardAttempt::Entry::Swipe));
+    beginAttempt(CardAttempt::Entry::Swipe);
     const QString track = decodeData.value(QStringLiteral("encTrack1")).toString() +
                           QLatin1Char('=') +
                           decodeData.value(QStringLiteral("encTrack2")).toString();
     const QString ksn = decodeData.value(QStringLiteral("trackksn")).toString();
     const auto card = replaceCard();
-    if (auto* host = delegate())
+    if (auto* host = screen_.host())
         host->setCurrentCreditCard(std::make_shared<CreditCard>());
     card->setCvv2(QString());
     card->setIdNumber(QString());
@@ -397,20 +357,21 @@ void DSpreadViewController::magneticSwiped(const QVariantMap& decodeData) {
     const int third = serviceCode.at(2).isDigit() ? serviceCode.at(2).digitValue() : 0;
     const bool askPin = (third == 0 || third == 5 || third == 6 || third == 7) &&
                         s->trxType() != TrxType::Annulment;
-    if (!askPin || !hasPinpad_ || !pos_) {
+    const auto pos = screen_.pos();
+    if (!askPin || !hasPinpad_ || !pos) {
         finishMagneticPayment();
         return;
     }
-    QPointer<DSpreadViewController> self(this);
-    pos_->getPin(
+    QPointer<DSpreadTransaction> self(this);
+    pos->getPin(
         1, 0, 6, QStringLiteral("INGRESE PIN"), number, QString(), kPinTimeoutSeconds,
         [self](bool taken, const QVariantMap& result) {
             if (!self)
                 return;
-            self->log(QStringLiteral("[DSPREAD] getPinCallback (%1): pin block of %2 "
-                                     "characters")
-                          .arg(int(taken))
-                          .arg(result.value(QStringLiteral("pin")).toString().size()));
+            log(QStringLiteral("[DSPREAD] getPinCallback (%1): pin block of %2 "
+                               "characters")
+                    .arg(int(taken))
+                    .arg(result.value(QStringLiteral("pin")).toString().size()));
             if (!taken) {
                 self->cancelAndRetryTransaction();
                 return;
@@ -423,13 +384,13 @@ void DSpreadViewController::magneticSwiped(const QVariantMap& decodeData) {
         });
 }
 
-void DSpreadViewController::invalidCardSwiped() {
-    changeUserMessage(text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CARD_NOT_ACCEPTED")));
-    performAfterDelay(DelayedCall::StartDSpreadTrade, kInvalidCardRestartMs);
+void DSpreadTransaction::invalidCardSwiped() {
+    screen_.changeUserMessage(deviceText(QStringLiteral("MESSAGE_CARD_NOT_ACCEPTED")));
+    screen_.startDSpreadTradeAfter(kInvalidCardRestartMs);
 }
 
-void DSpreadViewController::finishMagneticPayment() {
-    auto* host = delegate();
+void DSpreadTransaction::finishMagneticPayment() {
+    auto* host = screen_.host();
     const auto s = sale();
     if (!host || !s || !s->creditCard())
         return;
@@ -438,7 +399,7 @@ void DSpreadViewController::finishMagneticPayment() {
     host->savePayment();
 }
 
-void DSpreadViewController::onReturnGetPinResult(const QVariantMap& result) {
+void DSpreadTransaction::onReturnGetPinResult(const QVariantMap& result) {
     log(QStringLiteral("[DSPREAD] onReturnGetPinResult %1")
             .arg(EmvData::decodedDataSummary(result)));
     if (const auto s = sale(); s && s->creditCard()) {
@@ -450,12 +411,13 @@ void DSpreadViewController::onReturnGetPinResult(const QVariantMap& result) {
 
 // ---------------------------------------------------------------- reader prompts
 
-void DSpreadViewController::onRequestSetAmount() {
+void DSpreadTransaction::onRequestSetAmount() {
     log(QStringLiteral("[DSPREAD] onRequestSetAmount"));
-    if (!pos_)
+    const auto pos = screen_.pos();
+    if (!pos)
         return;
-    if (demoPresentation_) {
-        pos_->setAmount(QStringLiteral("100"), QStringLiteral("1.00"), QStringLiteral("032"), 8);
+    if (screen_.demoPresentation()) {
+        pos->setAmount(QStringLiteral("100"), QStringLiteral("1.00"), QStringLiteral("032"), 8);
         return;
     }
     const auto s = sale();
@@ -468,63 +430,56 @@ void DSpreadViewController::onRequestSetAmount() {
         if (sameCurrency(currency.value(QStringLiteral("code")).toString(), s->currencyCode()))
             symbol = currency.value(QStringLiteral("symbol")).toString();
     }
-    pos_->setAmountIcon(symbol);
+    pos->setAmountIcon(symbol);
     const double total = s->total() ? s->total()->doubleValue() : 0.0;
-    pos_->setAmount(QString::number(qint64(std::llround(total * 100.0))),
-                    QString::asprintf("%.2f", total), s->currencyCode(), type);
+    pos->setAmount(QString::number(qint64(std::llround(total * 100.0))),
+                   QString::asprintf("%.2f", total), s->currencyCode(), type);
 }
 
-void DSpreadViewController::onRequestSelectEmvApp(const QStringList& applications) {
+void DSpreadTransaction::onRequestSelectEmvApp(const QStringList& applications) {
     log(QStringLiteral("[DSPREAD] onRequestSelectEmvApp %1").arg(applications.join(", ")));
-    if (!pos_)
+    const auto pos = screen_.pos();
+    if (!pos)
         return;
     if (applications.isEmpty()) {
-        changeUserMessage(text(QStringLiteral("Device"), QStringLiteral("MESSAGE_SWIPE_ERROR")));
-        pos_->resetAsync();
+        screen_.changeUserMessage(deviceText(QStringLiteral("MESSAGE_SWIPE_ERROR")));
+        pos->resetAsync();
         return;
     }
     if (applications.size() == 1) {
-        pos_->selectEmvApplication(0);
+        pos->selectEmvApplication(0);
         return;
     }
-    auto* alert = SystemAlert::alertControllerWithTitle(
-        text(QStringLiteral("Device"), QStringLiteral("selectApplication")),
-        text(QStringLiteral("Device"), QStringLiteral("selectApplicationMessage")));
-    alert->setObjectName(QStringLiteral("selectApplication"));
-    QPointer<DSpreadViewController> self(this);
-    for (int i = 0; i < applications.size(); ++i)
-        alert->addAction(applications.at(i), SystemAlertAction::Default, [self, i](auto*) {
-            if (self && self->pos_)
-                self->pos_->selectEmvApplication(i);
-        });
-    emvSelectApp_ = alert;
-    presentAlert(alert);
+    screen_.chooseApplication(applications);
 }
 
-void DSpreadViewController::onRequestFinalConfirm() {
-    log(QStringLiteral("[DSPREAD] onRequestFinalConfirm"));
-    if (pos_)
-        pos_->finalConfirm(true);
+void DSpreadTransaction::applicationChosen(int index) {
+    if (const auto pos = screen_.pos())
+        pos->selectEmvApplication(index);
 }
 
-void DSpreadViewController::onRequestTime() {
-    log(QStringLiteral("[DSPREAD] onRequestTime"));
-    if (pos_)
-        pos_->sendTime(
+void DSpreadTransaction::onRequestFinalConfirm() {
+    answerReader(QStringLiteral("onRequestFinalConfirm"),
+                 [](ReaderService& pos) { pos.finalConfirm(true); });
+}
+
+void DSpreadTransaction::onRequestTime() {
+    answerReader(QStringLiteral("onRequestTime"), [](ReaderService& pos) {
+        pos.sendTime(
             QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMddHHmmss")));
+    });
 }
 
-void DSpreadViewController::onRequestIsServerConnected() {
-    log(QStringLiteral("[DSPREAD] onRequestIsServerConnected"));
-    if (pos_)
-        pos_->setServerConnected(true);
+void DSpreadTransaction::onRequestIsServerConnected() {
+    answerReader(QStringLiteral("onRequestIsServerConnected"),
+                 [](ReaderService& pos) { pos.setServerConnected(true); });
 }
 
-void DSpreadViewController::onRequestPinEntry() {
-    log(QStringLiteral("[DSPREAD] onRequestPinEntry"));
+void DSpreadTransaction::onRequestPinEntry() {
+    answerReader(QStringLiteral("onRequestPinEntry"), {});
 }
 
-void DSpreadViewController::onRequestDisplay(int message) {
+void DSpreadTransaction::onRequestDisplay(int message) {
     log(QStringLiteral("[DSPREAD] onRequestDisplay"));
     if (message == 3)
         message = 1;
@@ -538,79 +493,17 @@ void DSpreadViewController::onRequestDisplay(int message) {
         {9, QStringLiteral("INPUT_OFFLINE_PIN_ONLY")},
         {10, QStringLiteral("CARD_REMOVED")},
     };
-    auto* host = delegate();
+    auto* host = screen_.host();
     if (message == 7 && host && host->isProcessingCard())
         host->enteringPin();
     const auto it = keys.constFind(message);
     if (it != keys.constEnd())
-        changeUserMessage(text(QStringLiteral("DSPREAD"), *it));
-}
-
-void DSpreadViewController::enterTip() {
-    if (!pos_) {
-        // No reader to type on: the tip overlay comes down and the sale keeps its tip.
-        log(QStringLiteral("[DSPREAD] enterTip without a reader"));
-        if (auto* host = delegate())
-            host->cancelProcessing({});
-        return;
-    }
-    QPointer<DSpreadViewController> self(this);
-    pos_->inputAmount(
-        QStringLiteral("$"), 6, QStringLiteral("INGRESE PROPINA"), kTipTimeoutSeconds,
-        [self](bool reported, const QString& typed) {
-            auto* host = self ? self->delegate() : nullptr;
-            if (!host)
-                return;
-            // An amount that is not digits in cents counts as no entry.
-            static const QRegularExpression cents(QStringLiteral("^[0-9]{1,12}$"));
-            const bool entered = reported && cents.match(typed).hasMatch();
-            if (reported && !entered)
-                Logging::warning(tarvelloReader,
-                                 QStringLiteral("[DSPREAD] tip entry is not an amount: no tip"));
-            const QString amount = entered ? typed : QString();
-            self->log(QStringLiteral("[DSPREAD] tip entry (%1): %2").arg(int(entered)).arg(amount));
-            const float tip = amount.toFloat() / 100.0f;
-            host->processingTipWithBlock(tip, [self, entered, amount](bool allowed) {
-                auto* h = self ? self->delegate() : nullptr;
-                const auto s = self ? self->sale() : nullptr;
-                if (!h || !s)
-                    return;
-                if (allowed) {
-                    s->setTipAmount(entered ? Amount::initWithDouble(amount.toDouble() / 100.0)
-                                            : nullptr);
-                    self->askedForTip_ = true;
-                    h->updateTotal();
-                    h->cancelProcessing([self] {
-                        if (self)
-                            self->startDSpreadTrade();
-                    });
-                    return;
-                }
-                self->askedForTip_ = false;
-                const double total = s->total() ? s->total()->doubleValue() : 0.0;
-                const QString largest =
-                    Amount::initWithDouble(total * s->maxTipAllowed())->getAmount();
-                h->cancelProcessing([self, largest] {
-                    if (!self)
-                        return;
-                    auto* alert = SystemAlert::alertControllerWithTitle(
-                        QString(),
-                        QStringLiteral("El máximo de propina permitido es %1").arg(largest));
-                    alert->setObjectName(QStringLiteral("readerAlert"));
-                    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default,
-                                     [self](auto*) {
-                                         if (self)
-                                             self->startDSpreadTrade();
-                                     });
-                    self->presentAlert(alert);
-                });
-            });
-        });
+        screen_.changeUserMessage(text(QStringLiteral("DSPREAD"), *it));
 }
 
 // ---------------------------------------------------------------- transaction result
 
-void DSpreadViewController::onRequestTransactionResult(int result) {
+void DSpreadTransaction::onRequestTransactionResult(int result) {
     log(QStringLiteral("[DSPREAD] onRequestTransactionResult %1").arg(result));
     if (aborting_) {
         endAborted();
@@ -621,18 +514,13 @@ void DSpreadViewController::onRequestTransactionResult(int result) {
         return;
     }
     const auto s = sale();
-    auto* host = delegate();
+    auto* host = screen_.host();
     QString error;
     if (result == 13) {
         error = QStringLiteral("NFC Terminated");
         if (!host || !host->isProcessingCard()) {
-            auto* alert = SystemAlert::alertControllerWithTitle(
-                QString(),
-                text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")));
-            alert->setObjectName(QStringLiteral("readerAlert"));
-            alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);
-            presentAlert(alert);
-            startDSpreadTrade();
+            screen_.showAlert(deviceText(QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")));
+            screen_.startDSpreadTrade();
             return;
         }
     } else if (const ResultOutcome* outcome = outcomeOf(result)) {
@@ -641,9 +529,8 @@ void DSpreadViewController::onRequestTransactionResult(int result) {
         if (s && outcome->fallbackCondition)
             s->setFallbackContidition(QString::fromLatin1(outcome->fallbackCondition));
         if (outcome->error)
-            error = outcome->deviceText
-                        ? text(QStringLiteral("Device"), QString::fromLatin1(outcome->error))
-                        : QString::fromLatin1(outcome->error);
+            error = outcome->deviceText ? deviceText(QString::fromLatin1(outcome->error))
+                                        : QString::fromLatin1(outcome->error);
         if (result == 3 && host)
             host->backToSale();
     }
@@ -657,60 +544,42 @@ void DSpreadViewController::onRequestTransactionResult(int result) {
         nfcErrorMessage(error);
     if (cardRetries_ == 0 || retriesAbort())
         return;
-    performAfterDelay(DelayedCall::WaitUntilCardIsRemoved, kRemovalWaitMs);
+    screen_.waitUntilCardIsRemovedAfter(kRemovalWaitMs);
 }
 
-void DSpreadViewController::cancelAndRetryTransaction() {
-    auto* host = delegate();
-    if (host)
-        host->setIsProcessingCard(false);
-    closeProcessingOverlay([this] {
-        if (pos_)
-            pos_->resetAsync();
+void DSpreadTransaction::cancelAndRetryTransaction() {
+    QPointer<DSpreadTransaction> self(this);
+    stopProcessing([self] {
+        if (self)
+            self->resetReader();
     });
 }
 
-void DSpreadViewController::completeTransaction() {
-    const QString type = cardEntryType();
-    if (type == kChip) {
-        sendEMVSale();
-    } else if (type == kContactless) {
-        sendNFCSale();
-    } else if (auto* host = delegate()) {
+void DSpreadTransaction::completeTransaction() {
+    if (submitCardSale())
+        return;
+    if (auto* host = screen_.host())
         host->savePayment();
-    }
 }
 
-void DSpreadViewController::restartTransaction() {
+void DSpreadTransaction::restartTransaction() {
     if (cardEntryType() == kChip) {
-        sendToReader(kWrongPin);
-        emvErrorMessage(
-            text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")),
-            false);
-        if (cardRetries_ != 0)
-            waitUntilCardIsRemoved();
+        sendToReader(CardSubmission::kWrongPin);
+        chipRefusal(deviceText(QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")), false);
         return;
     }
-    if (pos_)
-        pos_->resetAsync();
+    resetReader();
 }
 
 // ---------------------------------------------------------------- contactless read
 
-void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
+void DSpreadTransaction::nfcTapped(const QVariantMap& decodeData) {
     log(QStringLiteral("[DSPREAD] nfcTapped %1").arg(EmvData::decodedDataSummary(decodeData)));
-    auto* host = delegate();
-    setRightButtonEnabled(host, false);
-    if (nfcController_)
-        nfcController_->dismissViewControllerAnimated(true);
-    nfcController_ = nullptr;
     const auto card = replaceCard();
-    if (auto* d = device())
-        d->cardPresented(true);
-    if (host)
-        host->processingCard();
-    beginAttempt(int(CardAttempt::Entry::Contactless));
-    if (!card || !pos_)
+    showCardProcessing(true);
+    beginAttempt(CardAttempt::Entry::Contactless);
+    const auto pos = screen_.pos();
+    if (!card || !pos)
         return;
 
     // Both reads wait for the reader: they run on a worker, and their answers come back here.
@@ -720,9 +589,9 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
         std::shared_ptr<ReaderService> reader; // released on the main thread
     };
     std::shared_ptr<CardAttempt> attempt = attempt_;
-    QPointer<DSpreadViewController> self(this);
+    QPointer<DSpreadTransaction> self(this);
     Worker::run(
-        [reader = pos_]() mutable {
+        [reader = pos]() mutable {
             Reads reads;
             reads.batch = reader->nfcBatchData();
             reads.tags = reader->iccTags(1, 6, QStringLiteral("4F849F12505F209F34"));
@@ -731,749 +600,256 @@ void DSpreadViewController::nfcTapped(const QVariantMap& decodeData) {
         },
         [self, attempt, decodeData](const Reads& reads) {
             // The screen was left, or another card was read meanwhile: this tap goes no further.
-            if (!self || self->attempt_ != attempt || !self->pos_)
+            if (!self || self->attempt_ != attempt || !self->screen_.pos())
                 return;
             self->contactlessCardRead(decodeData, reads.batch, reads.tags);
         },
         this);
 }
 
-void DSpreadViewController::contactlessCardRead(const QVariantMap& decodeData,
-                                                const QVariantMap& batch,
-                                                const QVariantMap& iccAnswer) {
+void DSpreadTransaction::contactlessCardRead(const QVariantMap& decodeData,
+                                             const QVariantMap& batch,
+                                             const QVariantMap& iccAnswer) {
     const auto s = sale();
     const auto card = s ? s->creditCard() : nullptr;
     if (!card)
         return;
-    const QString pinKsn = decodeData.value(QStringLiteral("pinKsn")).toString();
     const QString pinBlock = decodeData.value(QStringLiteral("pinblock")).toString();
     const auto batchTags = EmvData::decode(batch.value(QStringLiteral("tlv")).toString());
     log(QStringLiteral("[DSPREAD] NFC batch data %1").arg(EmvData::tagSummary(batchTags)));
     const auto tags = EmvData::decode(iccAnswer.value(QStringLiteral("tlv")).toString());
-    if (pinBlock.isEmpty()) {
-        const auto cvm = TLV::findLastTag(0x9F34, tags);
-        log(QStringLiteral("[DSPREAD] No pinblock. Checking tag 0x9f34: %1")
-                .arg(cvm && cvm->data() ? Util::byteArray2Hex(*cvm->data()) : QString()));
-        if (EmvData::offlinePinVerified(cvm ? cvm->data() : std::optional<QByteArray>())) {
-            card->setOfflinePinInserted(true);
-            log(QStringLiteral("[DSPREAD] Offline pin detected"));
-        }
-    }
+    checkOfflinePin(*card, pinBlock, tags);
     QString aid = EmvData::hexOf(0x4F, tags);
     if (aid.isEmpty())
         aid = EmvData::hexOf(0x84, tags);
     log(QStringLiteral("AID: %1").arg(aid));
-    const QString label = EmvData::textOf(0x50, tags);
-    const QString number = decodeData.value(QStringLiteral("maskedPAN")).toString();
-    card->setTrack2Encrypted(EmvData::hexOf(0xC2, batchTags));
-    card->setExpiration(decodeData.value(QStringLiteral("expiryDate")).toString());
-    card->setName(EmvData::textOf(0x5F20, tags));
-    card->setNumber(number);
-    card->setTrack2KSN(EmvData::hexOf(0xC0, batchTags));
-    card->setEmvTags(QByteArrayLiteral("{}"));
-    s->setPaidWithCreditCard(true);
-    card->setTransactionType(kContactless);
-    card->setEmvApp(
-        EmvData::jsonOf({{QStringLiteral("label"), label}, {QStringLiteral("aid"), aid}}));
-    if (!pinBlock.isEmpty()) {
-        card->setPinBlock(pinBlock);
-        card->setPinKSN(pinKsn);
-    }
-    if (!EmvData::binAccepted(number, s->acceptedBins())) {
+    CardRead read;
+    read.transactionType = kContactless;
+    read.number = decodeData.value(QStringLiteral("maskedPAN")).toString();
+    read.name = EmvData::textOf(0x5F20, tags);
+    read.expiration = decodeData.value(QStringLiteral("expiryDate")).toString();
+    read.track2Encrypted = EmvData::hexOf(0xC2, batchTags);
+    read.track2KSN = EmvData::hexOf(0xC0, batchTags);
+    read.emvTags = QByteArrayLiteral("{}");
+    read.emvApp = EmvData::jsonOf(
+        {{QStringLiteral("label"), EmvData::textOf(0x50, tags)}, {QStringLiteral("aid"), aid}});
+    read.pinBlock = pinBlock;
+    read.pinKsn = decodeData.value(QStringLiteral("pinKsn")).toString();
+    fillCard(*s, *card, read);
+    if (!EmvData::binAccepted(read.number, s->acceptedBins())) {
         refuseCardOutsideBins(false);
         return;
     }
-    preparedNFCSale();
-}
-
-bool DSpreadViewController::isDebitCard(const QString& label, const QString& aid,
-                                        const QString& pan) {
-    (void)aid;
-    (void)pan;
-    return EmvData::isDebitLabel(label);
+    submission_->submit(false);
 }
 
 // ---------------------------------------------------------------- online request
 
-void DSpreadViewController::onRequestOnlineProcess(const QString& tlv) {
+void DSpreadTransaction::onRequestOnlineProcess(const QString& tlv) {
     const auto tags = EmvData::decode(tlv);
     log(QStringLiteral("[DSPREAD] onRequestOnlineProcess = %1").arg(EmvData::tagSummary(tags)));
     const auto s = sale();
     if (!s)
         return;
     if (!attempt_ || attempt_->entry() != CardAttempt::Entry::Chip || attempt_->acceptedId())
-        beginAttempt(int(CardAttempt::Entry::Chip));
+        beginAttempt(CardAttempt::Entry::Chip);
     auto card = s->creditCard();
     if (!card)
         card = replaceCard();
 
-    const QString number = EmvData::maskedNumberFromC4(EmvData::hexOf(0xC4, tags));
-    const QString ksn = EmvData::hexOf(0xC0, tags);
-    const QString encrypted = EmvData::hexOf(0xC2, tags);
-    const QString pinKsn = EmvData::hexOf(0xC1, tags);
-    const QString pinBlock = EmvData::hexOf(0xC7, tags);
-    if (pinBlock.isEmpty()) {
-        const auto cvm = TLV::findLastTag(0x9F34, tags);
-        log(QStringLiteral("[DSPREAD] No pinblock. Checking tag 0x9f34: %1")
-                .arg(cvm && cvm->data() ? Util::byteArray2Hex(*cvm->data()) : QString()));
-        if (EmvData::offlinePinVerified(cvm ? cvm->data() : std::optional<QByteArray>())) {
-            card->setOfflinePinInserted(true);
-            log(QStringLiteral("[DSPREAD] Offline pin detected"));
-        }
-    }
+    CardRead read;
+    read.transactionType = kChip;
+    read.number = EmvData::maskedNumberFromC4(EmvData::hexOf(0xC4, tags));
+    read.track2KSN = EmvData::hexOf(0xC0, tags);
+    read.track2Encrypted = EmvData::hexOf(0xC2, tags);
+    read.pinKsn = EmvData::hexOf(0xC1, tags);
+    read.pinBlock = EmvData::hexOf(0xC7, tags);
+    checkOfflinePin(*card, read.pinBlock, tags);
     const std::optional<QString> expiry =
         CreditCard::encryptString(EmvData::hexOf(0x5F24, tags), User::instance().token());
-    const QString name = EmvData::textOf(0x5F20, tags);
-    const QString serviceCode = EmvData::hexOf(0x5F30, tags);
-    const QByteArray application =
-        EmvData::jsonOf({{QStringLiteral("label"), EmvData::textOf(0x9F12, tags)},
-                         {QStringLiteral("aid"), EmvData::hexOf(0x4F, tags)}});
+    read.expiration = expiry.value_or(QString());
+    read.name = EmvData::textOf(0x5F20, tags);
+    read.serviceCode = EmvData::hexOf(0x5F30, tags);
+    read.emvApp = EmvData::jsonOf({{QStringLiteral("label"), EmvData::textOf(0x9F12, tags)},
+                                   {QStringLiteral("aid"), EmvData::hexOf(0x4F, tags)}});
     QVariantMap emvTags;
-    if (pos_)
-        emvTags = EmvData::tagDictionary(pos_->iccTags(0, 4, QStringLiteral("9F269F064FDF21")));
+    if (const auto pos = screen_.pos())
+        emvTags = EmvData::tagDictionary(pos->iccTags(0, 4, QStringLiteral("9F269F064FDF21")));
     log(QStringLiteral("[DSPREAD] card tags %1").arg(QStringList(emvTags.keys()).join(' ')));
-
-    card->setEmvTags(EmvData::jsonOf(emvTags));
-    card->setTrack2Encrypted(encrypted);
-    card->setExpiration(expiry.value_or(QString()));
-    card->setName(name);
-    card->setNumber(number);
-    card->setTrack2KSN(ksn);
-    card->setServiceCode(serviceCode);
-    s->setPaidWithCreditCard(true);
-    card->setTransactionType(kChip);
-    card->setEmvApp(application);
-    if (!pinBlock.isEmpty()) {
-        card->setPinBlock(pinBlock);
-        card->setPinKSN(pinKsn);
-    }
+    read.emvTags = EmvData::jsonOf(emvTags);
+    fillCard(*s, *card, read);
 
     if (!expiry) {
         // Nothing is sent without the encrypted expiry.
         Logging::warning(tarvelloReader,
                          QStringLiteral("[DSPREAD] expiry not encrypted: nothing sent"));
-        sendToReader(kNoAnswer);
-        chipRefusal(
-            text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")));
+        sendToReader(CardSubmission::kNoAnswer);
+        chipRefusal(deviceText(QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")));
         return;
     }
-    if (!EmvData::binAccepted(number, s->acceptedBins())) {
+    if (!EmvData::binAccepted(read.number, s->acceptedBins())) {
         refuseCardOutsideBins(true);
         return;
     }
-    sendEMVSale();
+    submission_->submit(true);
 }
 
-// ---------------------------------------------------------------- submission
-
-void DSpreadViewController::sendEMVSale() {
-    processEMVSale();
+void DSpreadTransaction::refuseCardOutsideBins(bool chip) {
+    log(QStringLiteral("[DSPREAD] card outside the accepted BINs"));
+    if (chip)
+        sendToReader(CardSubmission::kDeclined);
+    QPointer<DSpreadTransaction> self(this);
+    stopProcessing([self] {
+        if (self)
+            self->acceptedBinsFailed();
+    });
 }
 
-void DSpreadViewController::processEMVSale() {
-    submit(true);
-}
+// ---------------------------------------------------------------- force question
 
-void DSpreadViewController::preparedNFCSale() {
-    sendNFCSale();
-}
-
-void DSpreadViewController::sendNFCSale() {
-    processNFCSale();
-}
-
-void DSpreadViewController::processNFCSale() {
-    submit(false);
-}
-
-void DSpreadViewController::submit(bool chip) {
-    const auto s = sale();
-    if (!s)
-        return;
-    if (!attempt_)
-        beginAttempt(int(chip ? CardAttempt::Entry::Chip : CardAttempt::Entry::Contactless));
-    const TrxType trxType = s->trxType();
-    log(QStringLiteral("[DSPREAD] submitting the %1 %2")
-            .arg(chip ? QStringLiteral("chip") : QStringLiteral("contactless"))
-            .arg(trxType == TrxType::Refund      ? QStringLiteral("refund")
-                 : trxType == TrxType::Annulment ? QStringLiteral("void")
-                                                 : QStringLiteral("sale")));
-    // Read here: the worker sends it without reading the sale or the session.
-    const User& user = User::instance();
-    const SaleOperationRequest request =
-        APIController::saleOperationRequest(*s, trxType, user.userId(), user.token());
-    const std::optional<QString> apiKey = HostCredentials::apiKey();
-    std::shared_ptr<CardAttempt> attempt = attempt_;
-    QPointer<DSpreadViewController> self(this);
-    Worker::run(
-        [request, apiKey]() {
-            APIController client;
-            client.setApiKey(apiKey);
-            return client.sendSaleOperation(request);
-        },
-        [self, attempt, chip](const std::optional<QByteArray>& reply) {
-            if (self && self->attempt_ == attempt) {
-                if (chip)
-                    self->handleEMVAnswer(reply, attempt);
-                else
-                    self->handleNFCAnswer(reply, attempt);
-                return;
-            }
-            // The session is gone or read another card: an accepted answer still gets its one
-            // final status.
-            const QVariantMap answer = reply ? answerOf(*reply) : QVariantMap();
-            if (isAccepted(answer)) {
-                attempt->accept(CardAttempt::idOfAnswer(answer));
-                attempt->report(false);
-            }
-        });
-}
-
-void DSpreadViewController::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
-    const auto s = sale();
-    auto* host = delegate();
-    if (!s)
-        return;
-    if (const auto id = CardAttempt::idOfAnswer(answer))
-        s->setSaleId(QString::number(*id));
-    if (has(answer, QStringLiteral("trxId")))
-        s->setTrxId(stringOf(answer, QStringLiteral("trxId")));
-    if (has(answer, QStringLiteral("referenceNumber")))
-        s->setReferenceNumber(stringOf(answer, QStringLiteral("referenceNumber")));
-    if (host && has(answer, QStringLiteral("buyer")))
-        host->setBuyerDic(answer.value(QStringLiteral("buyer")).toMap());
-    if (host && has(answer, QStringLiteral("potentialBuyers")))
-        host->setPotentialBuyers(answer.value(QStringLiteral("potentialBuyers")).toList());
-    if (has(answer, QStringLiteral("authenticationType")))
-        s->setAuthenticationType(stringOf(answer, QStringLiteral("authenticationType")));
-    s->setJson(answer);
-    if (const auto card = s->creditCard()) {
-        if (has(answer, QStringLiteral("payment"))) {
-            const QVariantMap payment = answer.value(QStringLiteral("payment")).toMap();
-            if (has(payment, QStringLiteral("cardHolderName")))
-                card->setName(stringOf(payment, QStringLiteral("cardHolderName")));
-            if (has(payment, QStringLiteral("cardNumber")))
-                card->setNumber(stringOf(payment, QStringLiteral("cardNumber")));
-            if (has(payment, QStringLiteral("last4Numbers")))
-                card->setNumberLast4(stringOf(payment, QStringLiteral("last4Numbers")));
-            if (has(payment, QStringLiteral("issuerImageUrl")))
-                card->setBankImageURL(stringOf(payment, QStringLiteral("issuerImageUrl")));
-        } else {
-            if (has(answer, QStringLiteral("cardHolderName")))
-                card->setName(stringOf(answer, QStringLiteral("cardHolderName")));
-            if (has(answer, QStringLiteral("pan"))) {
-                const QString pan = stringOf(answer, QStringLiteral("pan"));
-                card->setNumber(pan);
-                card->setNumberLast4(pan.right(4));
-            }
-            if (has(answer, QStringLiteral("issuerImageUrl")))
-                card->setBankImageURL(stringOf(answer, QStringLiteral("issuerImageUrl")));
-        }
-    }
-    // The host's "sdk" comes with a chip answer; a contactless answer leaves it as it was.
-    if (chip && has(answer, QStringLiteral("sdk")))
-        s->setCustomResponse(answer.value(QStringLiteral("sdk")).toMap());
-}
-
-void DSpreadViewController::handleEMVAnswer(const std::optional<QByteArray>& reply,
-                                            std::shared_ptr<CardAttempt> a) {
-    const QString aborted =
-        text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED"));
-    if (!reply) {
-        log(QStringLiteral("[DSPREAD] no answer to the chip submission"));
-        sendToReader(kNoAnswer);
-        chipRefusal(aborted);
-        return;
-    }
-    const QVariantMap answer = answerOf(*reply);
-    const auto s = sale();
-    if (!isAccepted(answer)) {
-        const auto code = refusalCode(answer);
-        log(QStringLiteral("[DSPREAD] chip submission refused, code %1")
-                .arg(code ? QString::number(*code) : QStringLiteral("none")));
-        if (code == 55) {
-            if (s && s->creditCard()) {
-                s->creditCard()->setPinBlock(std::nullopt);
-                s->creditCard()->setPinKSN(std::nullopt);
-            }
-            sendToReader(kWrongPin);
-            chipRefusal(text(QStringLiteral("Device"), QStringLiteral("wrongPin")));
-            return;
-        }
-        if (code == 723) {
-            askToForce(refusalText(answer, QStringLiteral("message")));
-            return;
-        }
-        const QString customCode = refusalText(answer, QStringLiteral("customCode"));
-        QString authCode = QStringLiteral("05");
-        if (customCode == QLatin1String("01"))
-            authCode = QStringLiteral("01");
-        else if (customCode == QLatin1String("Z3") || customCode == QLatin1String("91") ||
-                 customCode == QLatin1String("97"))
-            authCode = QStringLiteral("Z3");
-        const QString issuer = issuerDataOf(answer);
-        sendToReader(issuer.isEmpty() ? fixedResponse(authCode)
-                                      : arrangeOnlineProcessResultTLV(issuer, authCode, true));
-        QString message = refusalText(answer, QStringLiteral("message"));
-        if (message.isEmpty())
-            message =
-                text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED"));
-        chipRefusal(message);
-        return;
-    }
-    const auto id = CardAttempt::idOfAnswer(answer);
-    const TrxType trxType = a->trxType();
-    if (!id && trxType != TrxType::Annulment) {
-        // Its completion could not be reported: no approval goes to the card.
-        Logging::warning(tarvelloReader,
-                         QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
-        sendToReader(kNoAnswer);
-        chipRefusal(aborted);
-        return;
-    }
-    a->accept(id);
-    applyAcceptedAnswer(answer, true);
-    if (s)
-        s->sold();
-    const QString issuer = issuerDataOf(answer);
-    if (!pos_) {
-        // The reader session ended meanwhile: no batch data will come.
-        settleAttempt();
-        return;
-    }
-    sendToReader(issuer.isEmpty() ? kApproved
-                                  : arrangeOnlineProcessResultTLV(issuer, QStringLiteral("00")));
-    if (trxType == TrxType::Annulment) {
-        approved_ = true;
-        pos_->setListener(nullptr);
-        if (auto* host = delegate())
-            host->paymentApproved();
-    }
-}
-
-QString DSpreadViewController::arrangeOnlineProcessResultTLV(const QString& issuerData,
-                                                             const QString& authCode,
-                                                             bool refusal) {
-    const QString result = EmvData::authorisationResponse(issuerData, authCode, refusal);
-    Logging::info(tarvelloReader, QStringLiteral("OnlineProcessResult FORMATTED: %1")
-                                      .arg(EmvData::tagSummary(EmvData::decode(result))));
-    return result;
-}
-
-void DSpreadViewController::handleNFCAnswer(const std::optional<QByteArray>& reply,
-                                            std::shared_ptr<CardAttempt> a) {
-    const QString aborted =
-        text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED"));
-    if (!reply) {
-        nfcErrorMessage(aborted);
-        return;
-    }
-    const QVariantMap answer = answerOf(*reply);
-    const auto s = sale();
-    if (!isAccepted(answer)) {
-        const auto code = refusalCode(answer);
-        if (code == 55) {
-            if (s && s->creditCard()) {
-                s->creditCard()->setPinBlock(std::nullopt);
-                s->creditCard()->setPinKSN(std::nullopt);
-            }
-            nfcErrorMessage(text(QStringLiteral("Device"), QStringLiteral("wrongPin")));
-            return;
-        }
-        if (code == 723) {
-            askToForce(refusalText(answer, QStringLiteral("message")));
-            return;
-        }
-        QString message = refusalText(answer, QStringLiteral("message"));
-        if (message.isEmpty())
-            message =
-                text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED"));
-        nfcErrorMessage(message);
-        return;
-    }
-    const auto id = CardAttempt::idOfAnswer(answer);
-    if (!id && a->trxType() == TrxType::Sale) {
-        Logging::warning(tarvelloReader,
-                         QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
-        nfcErrorMessage(aborted);
-        return;
-    }
-    a->accept(id);
-    applyAcceptedAnswer(answer, false);
-    if (a->trxType() == TrxType::Sale) {
-        QPointer<DSpreadViewController> self(this);
-        a->report(
-            true, std::nullopt,
-            [self](const std::optional<QByteArray>& statusReply) {
-                if (self)
-                    self->handleNFCStatusReply(statusReply);
-            },
-            this);
-        return;
-    }
-    approved_ = true;
-    if (s)
-        s->sold();
-    if (auto* host = delegate())
-        host->paymentApproved();
-}
-
-void DSpreadViewController::handleNFCStatusReply(const std::optional<QByteArray>& reply) {
-    auto* host = delegate();
-    if (!host)
-        return;
-    const std::optional<QVariantMap> answer =
-        reply ? std::optional<QVariantMap>(answerOf(*reply)) : std::nullopt;
-    if (APIControllerDelegate* screen = host->operationStatusDelegate()) {
-        if (!reply) {
-            screen->apiDidFailWithError(TarvelloError::sdk(0, text(QStringLiteral("GlobalTexts"),
-                                                                   QStringLiteral("connError"))),
-                                        59);
-            return;
-        }
-        screen->apiDidFinishDownloadingWithDictionary(59, answer);
-        return;
-    }
-    if (answer && isAccepted(*answer)) {
-        approved_ = true;
+void DSpreadTransaction::forceAnswered(bool force) {
+    if (force) {
         if (const auto s = sale())
-            s->sold();
-        host->paymentApproved();
+            s->setForce(true);
+        submitCardSale();
         return;
     }
-    QString message = answer ? refusalText(*answer, QStringLiteral("message")) : QString();
-    if (message.isEmpty())
-        message =
-            text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED"));
-    nfcErrorMessage(message);
+    abortEnded_ = false;
+    if (cardEntryType() == kChip) {
+        aborting_ = true;
+        sendToReader(CardSubmission::kWrongPin);
+        return;
+    }
+    endAborted();
 }
 
-void DSpreadViewController::askToForce(const QString& message) {
-    auto* alert = SystemAlert::alertControllerWithTitle(QString(), message);
-    alert->setObjectName(QStringLiteral("forceTransaction"));
-    QPointer<DSpreadViewController> self(this);
-    // Index 0 declines, index 1 forces.
-    alert->addAction(text(QStringLiteral("GlobalTexts"), QStringLiteral("cancel")),
-                     SystemAlertAction::Default, [self](auto*) {
-                         if (!self)
-                             return;
-                         if (self->cardEntryType() == kChip) {
-                             self->aborting_ = true;
-                             self->abortEnded_ = false;
-                             self->sendToReader(kWrongPin);
-                             return;
-                         }
-                         self->abortEnded_ = false;
-                         self->endAborted();
-                     });
-    alert->addAction(text(QStringLiteral("GlobalTexts"), QStringLiteral("forceTransaction")),
-                     SystemAlertAction::Default, [self](auto*) {
-                         if (!self)
-                             return;
-                         if (const auto s = self->sale())
-                             s->setForce(true);
-                         const QString type = self->cardEntryType();
-                         if (type == kChip)
-                             self->sendEMVSale();
-                         else if (type == kContactless)
-                             self->sendNFCSale();
-                     });
-    forceTransaction_ = alert;
-    presentAlert(alert);
-}
-
-void DSpreadViewController::endAborted() {
+void DSpreadTransaction::endAborted() {
     if (abortEnded_)
         return;
     abortEnded_ = true;
     log(QStringLiteral("[DSPREAD] forced transaction declined: leaving"));
     if (const auto s = sale())
         s->cleanSale();
-    scheduleDismiss();
+    screen_.scheduleDismiss();
 }
 
-void DSpreadViewController::refuseCardOutsideBins(bool chip) {
-    log(QStringLiteral("[DSPREAD] card outside the accepted BINs"));
-    if (chip)
-        sendToReader(kDeclined);
-    if (auto* host = delegate())
-        host->setIsProcessingCard(false);
-    QPointer<DSpreadViewController> self(this);
-    closeProcessingOverlay([self] {
-        if (self)
-            self->acceptedBinsFailed();
-    });
-}
+// ---------------------------------------------------------------- closing callbacks
 
-// ---------------------------------------------------------------- status and endings
-
-void DSpreadViewController::onRequestBatchData(const QString& tlv) {
+void DSpreadTransaction::onRequestBatchData(const QString& tlv) {
     log(QStringLiteral("[DSPREAD] onBatchData %1").arg(EmvData::tagSummary(EmvData::decode(tlv))));
     if (!attempt_ || !attempt_->acceptedId()) {
         // Nothing accepted to complete: the card's approval is not the back end's.
-        emvErrorMessage(
-            text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED")));
-        if (cardRetries_ != 0)
-            waitUntilCardIsRemoved();
+        chipRefusal(deviceText(QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED")));
         return;
     }
-    sendOperationStatus(true, tlv);
+    submission_->sendOperationStatus(true, tlv);
 }
 
-void DSpreadViewController::sendOperationStatus(bool completed, const QString& data) {
-    (void)data;
-    if (completed) {
-        sendOperationStatusAuthorized();
-        return;
-    }
-    settleAttempt();
-    auto* host = delegate();
-    if (host && host->isProcessingCard())
-        emvErrorMessage(
-            text(QStringLiteral("Device"), QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED")));
-}
-
-void DSpreadViewController::sendOperationStatusAuthorized() {
-    if (!attempt_ || !attempt_->owesReport())
-        return;
-    const QVariantMap tags =
-        pos_ ? EmvData::tagDictionary(pos_->iccTags(0, 2, QStringLiteral("9F269F06")))
-             : QVariantMap();
-    log(QStringLiteral("[DSPREAD] completed status with %1")
-            .arg(QStringList(tags.keys()).join(' ')));
-    QPointer<DSpreadViewController> self(this);
-    attempt_->report(
-        true, tags,
-        [self](const std::optional<QByteArray>& reply) {
-            if (!self)
-                return;
-            const QString aborted = self->text(QStringLiteral("Device"),
-                                               QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED"));
-            if (!reply) {
-                self->chipRefusal(aborted);
-                return;
-            }
-            const QVariantMap answer = answerOf(*reply);
-            if (stringOf(answer, QStringLiteral("success")).toUpper() == QLatin1String("OK")) {
-                self->approved_ = true;
-                if (auto* host = self->delegate())
-                    host->paymentApproved();
-                return;
-            }
-            QString message = refusalText(answer, QStringLiteral("message"));
-            self->chipRefusal(message.isEmpty() ? aborted : message);
-        },
-        this);
-}
-
-void DSpreadViewController::onEmvICCExceptionData(const QString& tlv) {
+void DSpreadTransaction::onEmvICCExceptionData(const QString& tlv) {
     log(QStringLiteral("[DSPREAD] onEmvICCExceptionData %1")
             .arg(EmvData::tagSummary(EmvData::decode(tlv))));
     if (gettingICCCardNumber_ == 2) {
         onRequestGetCardNoResult(QString());
         return;
     }
-    if (aborting_) {
-        endAborted();
-        return;
-    }
-    sendOperationStatus(false, tlv);
-    waitUntilCardIsRemoved();
+    closingCallback(tlv);
 }
 
-void DSpreadViewController::onReturnReversalData(const QString& tlv) {
+void DSpreadTransaction::onReturnReversalData(const QString& tlv) {
     log(QStringLiteral("[DSPREAD] onReversalData %1")
             .arg(EmvData::tagSummary(EmvData::decode(tlv))));
+    closingCallback(tlv);
+}
+
+void DSpreadTransaction::closingCallback(const QString& tlv) {
     if (aborting_) {
         endAborted();
         return;
     }
-    sendOperationStatus(false, tlv);
-    waitUntilCardIsRemoved();
+    submission_->sendOperationStatus(false, tlv);
+    screen_.waitUntilCardIsRemoved();
 }
 
-void DSpreadViewController::emvErrorMessage(const QString& message, bool alertError) {
-    log(QStringLiteral("[DSPREAD] emvErrorMessage %1").arg(message));
-    if (alertError)
-        showPlainAlert(message);
-    auto* host = delegate();
-    if (host)
-        host->setIsProcessingCard(false);
-    const auto s = sale();
-    if (host && settings_.manualEntry() && s && s->manualEntry() &&
-        host->swipeErrorCounter() >= settings_.maxSwipeErrors())
-        setRightButtonEnabled(host, true);
-    if (retriesAbort())
-        return;
-    QPointer<DSpreadViewController> self(this);
-    closeProcessingOverlay([self] {
-        if (!self)
-            return;
-        setRightButtonEnabled(self->delegate(), true);
-        self->changeUserMessage(
-            self->text(QStringLiteral("Device"), QStringLiteral("MESSAGE_REMOVE_CHIP_CARD")));
-    });
-}
-
-void DSpreadViewController::chipRefusal(const QString& message) {
-    emvErrorMessage(message);
-    if (cardRetries_ != 0)
-        waitUntilCardIsRemoved();
-}
-
-void DSpreadViewController::nfcErrorMessage(const QString& message) {
-    log(QStringLiteral("[DSPREAD] nfcErrorMessage %1").arg(message));
-    showPlainAlert(message);
-    auto* host = delegate();
-    if (host)
-        host->setIsProcessingCard(false);
-    const auto s = sale();
-    if (host && settings_.manualEntry() && s && s->manualEntry() &&
-        host->swipeErrorCounter() >= settings_.maxSwipeErrors())
-        setRightButtonEnabled(host, true);
-    QPointer<DSpreadViewController> self(this);
-    closeProcessingOverlay([self] {
-        if (self)
-            self->startDSpreadTrade();
-    });
-}
-
-bool DSpreadViewController::retriesAbort() {
-    // Wraps from the lowest value to the highest, as a 32-bit counter does.
-    cardRetries_ = qint32(quint32(cardRetries_) - 1u);
-    if (cardRetries_ != 0)
-        return false;
-    if (auto* host = delegate())
-        host->backToSale();
-    return true;
-}
-
-void DSpreadViewController::failedTransaction() {
-    retriesAbort();
-    resetPos();
-}
-
-void DSpreadViewController::acceptedBinsFailed() {
-    const QString message = QStringLiteral("Tarjeta inválida");
-    if (!retryOnDenied()) {
-        auto* host = delegate();
-        ViewController* screen = host ? host->hostViewController() : nullptr;
-        if (FlowEndDelegate* end = screen ? screen->flowEndDelegate() : nullptr)
-            end->canceled(TarvelloError::sdk(TarvelloErrorCode::Denied, message));
-        return;
-    }
-    showPlainAlert(message);
-    if (pos_)
-        pos_->resetAsync();
-}
-
-void DSpreadViewController::onRequestGetCardNoResult(const QString& cardNumber) {
+void DSpreadTransaction::onRequestGetCardNoResult(const QString& cardNumber) {
     log(QStringLiteral("[DSPREAD] onRequestGetCardNoResult %1")
             .arg(EmvData::maskNumber(cardNumber)));
     gettingICCCardNumber_ = 3;
     customCapabilities_ = CreditCard::getIssuer(cardNumber) == QLatin1String("MasterCard")
                               ? QStringLiteral("e0f8c8")
                               : QStringLiteral("e0b8c8");
-    asyncReseting_ = true;
-    if (pos_)
-        pos_->resetAsync();
+    screen_.resetAwaitingAnswer();
 }
 
-QString DSpreadViewController::errorStateToString(int error) {
-    static const char* const names[] = {"Error_TIMEOUT",
-                                        "Error_MAC_ERROR",
-                                        "Error_CMD_NOT_AVAILABLE",
-                                        "Error_DEVICE_RESET",
-                                        "Error_UNKNOWN",
-                                        "Error_DEVICE_BUSY",
-                                        "Error_INPUT_OUT_OF_RANGE",
-                                        "Error_INPUT_INVALID_FORMAT",
-                                        "Error_INPUT_ZERO_VALUES",
-                                        "Error_INPUT_INVALID",
-                                        "Error_CASHBACK_NOT_SUPPORTED",
-                                        "Error_CRC_ERROR",
-                                        "Error_COMM_ERROR",
-                                        "Error_CMD_TIMEOUT",
-                                        "Error_WR_DATA_ERROR",
-                                        "Error_EMV_APP_CFG_ERROR",
-                                        "Error_EMV_CAPK_CFG_ERROR",
-                                        "Error_APDU_ERROR",
-                                        "Error_ICC_ONLINE_TIMEOUT",
-                                        "Error_AMOUNT_OUT_OF_LIMIT"};
-    if (error < 0 || error >= int(std::size(names)))
-        return QStringLiteral("Unknown Error");
-    return QString::fromLatin1(names[error]);
+// ---------------------------------------------------------------- error endings
+
+void DSpreadTransaction::allowManualEntry() {
+    auto* host = screen_.host();
+    const auto s = sale();
+    if (host && settings_.manualEntry() && s && s->manualEntry() &&
+        host->swipeErrorCounter() >= settings_.maxSwipeErrors())
+        screen_.setRightButtonEnabled(true);
 }
 
-void DSpreadViewController::onDHError(int error) {
-    log(QStringLiteral("[DSPREAD] ErrorState %1: %2").arg(error).arg(errorStateToString(error)));
-    if (!switchingToDevice_.isEmpty() || asyncReseting_)
+void DSpreadTransaction::emvErrorMessage(const QString& message, bool alertError) {
+    log(QStringLiteral("[DSPREAD] emvErrorMessage %1").arg(message));
+    if (alertError)
+        screen_.showAlert(message);
+    if (auto* host = screen_.host())
+        host->setIsProcessingCard(false);
+    allowManualEntry();
+    if (retriesAbort())
         return;
-    if (!enablingNFC_ && nfcController_ && error != 0 && error != 13) {
-        nfcController_->dismissViewControllerAnimated(true);
-        nfcController_ = nullptr;
+    QPointer<DSpreadTransaction> self(this);
+    screen_.closeProcessingOverlay([self] {
+        if (!self)
+            return;
+        self->screen_.setRightButtonEnabled(true);
+        self->screen_.changeUserMessage(deviceText(QStringLiteral("MESSAGE_REMOVE_CHIP_CARD")));
+    });
+}
+
+void DSpreadTransaction::chipRefusal(const QString& message, bool alertError) {
+    emvErrorMessage(message, alertError);
+    if (cardRetries_ != 0)
+        screen_.waitUntilCardIsRemoved();
+}
+
+void DSpreadTransaction::nfcErrorMessage(const QString& message) {
+    log(QStringLiteral("[DSPREAD] nfcErrorMessage %1").arg(message));
+    screen_.showAlert(message);
+    if (auto* host = screen_.host())
+        host->setIsProcessingCard(false);
+    allowManualEntry();
+    QPointer<DSpreadTransaction> self(this);
+    screen_.closeProcessingOverlay([self] {
+        if (self)
+            self->screen_.startDSpreadTrade();
+    });
+}
+
+bool DSpreadTransaction::retriesAbort() {
+    // Wraps from the lowest value to the highest, as a 32-bit counter does.
+    cardRetries_ = qint32(quint32(cardRetries_) - 1u);
+    if (cardRetries_ != 0)
+        return false;
+    if (auto* host = screen_.host())
+        host->backToSale();
+    return true;
+}
+
+void DSpreadTransaction::acceptedBinsFailed() {
+    const QString message = QStringLiteral("Tarjeta inválida");
+    if (!retryOnDenied()) {
+        screen_.cancelFlow(TarvelloError::sdk(TarvelloErrorCode::Denied, message));
+        return;
     }
-    auto* host = delegate();
-    switch (error) {
-    case 0: {
-        QPointer<DSpreadViewController> self(this);
-        auto lost = [self] {
-            if (!self)
-                return;
-            self->changeUserMessage(self->text(QStringLiteral("Device"),
-                                               QStringLiteral("MESSAGE_BLUETOOTH_DEVICE_OFF")));
-            self->deviceDisconnected();
-            self->startAnimations();
-            self->checkCardAndRestart();
-        };
-        if (host && host->isProcessingCard()) {
-            host->setIsProcessingCard(false);
-            closeProcessingOverlay(lost);
-        } else {
-            lost();
-        }
-        break;
-    }
-    case 2:
-        changeUserMessage(text(QStringLiteral("Device"), QStringLiteral("MESSAGE_SWIPE_ERROR")));
-        if (pos_)
-            pos_->resetAsync();
-        break;
-    case 3:
-        if (enablingNFC_) {
-            enablingNFC_ = false;
-            if (pos_) {
-                pos_->setCardTradeMode(ReaderService::kTradeModeContactless);
-                pos_->checkCard(int(scanBluetoothCardTime));
-            }
-            break;
-        }
-        cancelDelayedCalls(DelayedCall::StartDSpreadTrade);
-        cancelDelayedCalls(DelayedCall::CheckCardAndRestart);
-        performAfterDelay(DelayedCall::CheckCardAndRestart, kRestartMs);
-        break;
-    case 5:
-        if (waitingForRemoval_) {
-            cancelDelayedCalls(DelayedCall::WaitUntilCardIsRemoved);
-            performAfterDelay(DelayedCall::WaitUntilCardIsRemoved, kRemovalWaitMs);
-            break;
-        }
-        cancelDelayedCalls(DelayedCall::StartDSpreadTrade);
-        cancelDelayedCalls(DelayedCall::CheckCardAndRestart);
-        performAfterDelay(DelayedCall::StartDSpreadTrade, kRestartMs);
-        break;
-    case 6:
-        scheduleDismiss();
-        break;
-    default:
-        startDSpreadTrade();
-        break;
-    }
+    screen_.showAlert(message);
+    resetReader();
 }
 
 // ---------------------------------------------------------------- after approval
 
-bool DSpreadViewController::signatureRequired() {
+bool DSpreadTransaction::signatureRequired() {
     const auto s = sale();
     if (!s)
         return false;
@@ -1503,44 +879,4 @@ bool DSpreadViewController::signatureRequired() {
                            ? 1.0f / exchangeRate
                            : exchangeRate;
     return total >= double(limit * rate);
-}
-
-void DSpreadViewController::DSpread_CardAccepted() {
-    log(QStringLiteral("[DSPREAD] card accepted, entry type \"%1\"").arg(cardEntryType()));
-    const bool required = signatureRequired();
-    log(QStringLiteral("DSpread_CardAccepted. Signature required: %1").arg(int(required)));
-    if (required) {
-        goSign();
-        return;
-    }
-    auto* host = delegate();
-    const auto s = sale();
-    if (!host || !s)
-        return;
-    if (s->trxType() != TrxType::Sale)
-        host->refundDone();
-    else
-        host->goSendReceipt();
-}
-
-void DSpreadViewController::goSign() {
-    auto* host = delegate();
-    const auto s = sale();
-    if (!host || !s)
-        return;
-    if (host->showSignatureStep())
-        return;
-    ViewController* signature = Storyboard::instantiate(QStringLiteral("Signature"),
-                                                        QStringLiteral("SignatureViewController"));
-    if (!signature) {
-        // No signature screen in this build: go on as without signature.
-        log(QStringLiteral("[DSPREAD] no signature screen: receipt"));
-        host->goSendReceipt();
-        return;
-    }
-    s->setClient(Client::instanceWithDictionary(host->buyerDic()));
-    if (auto* receiver = dynamic_cast<SaleReceiver*>(signature))
-        receiver->setSale(s);
-    signature->setModalPresentationStyle(ViewController::ModalPresentationStyle::FullScreen);
-    presentAlert(signature);
 }

@@ -9,10 +9,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "reader/CardAttempt.h"
 #include "reader/DeviceSelectorList.h"
 #include "reader/Util.h"
-#include "reader/views/DSpreadView.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "texts/Language.h"
@@ -58,10 +56,12 @@ DSpreadViewController::DSpreadViewController(DSpreadViewControllerDelegate* dele
     , delegate_(delegate)
     , factory_(ReaderFactory::current())
     , settings_(AccountSettings::instance())
+    , transaction_(std::make_unique<DSpreadTransaction>(
+          static_cast<DSpreadTransactionDelegate&>(*this), settings_))
     , demoPresentation_(demo) {}
 
 DSpreadViewController::~DSpreadViewController() {
-    settleAttempt();
+    transaction_->settleAttempt();
     releaseReaderLinks();
 }
 
@@ -125,38 +125,6 @@ void DSpreadViewController::toDevice(void (DSpreadView::*operation)()) {
         (d->*operation)();
 }
 
-void DSpreadViewController::connectDevice() {
-    toDevice(&DSpreadView::connectDevice);
-}
-
-void DSpreadViewController::deviceConnected() {
-    toDevice(&DSpreadView::deviceConnected);
-}
-
-void DSpreadViewController::deviceDisconnected() {
-    toDevice(&DSpreadView::deviceDisconnected);
-}
-
-void DSpreadViewController::startAnimations() {
-    toDevice(&DSpreadView::startAnimations);
-}
-
-void DSpreadViewController::stopAnimations() {
-    toDevice(&DSpreadView::stopAnimations);
-}
-
-void DSpreadViewController::bluetoothOff() {
-    toDevice(&DSpreadView::bluetoothOff);
-}
-
-void DSpreadViewController::bluetoothTurnedOn() {
-    toDevice(&DSpreadView::bluetoothTurnedOn);
-}
-
-void DSpreadViewController::startSearching() {
-    toDevice(&DSpreadView::startSearching);
-}
-
 void DSpreadViewController::log(const QString& line) const {
     Logging::info(tarvelloReader, LogRedaction::redact(line));
 }
@@ -194,47 +162,45 @@ void DSpreadViewController::setNFCButton(std::optional<bool> hidden, double alph
 void DSpreadViewController::performAfterDelay(DelayedCall call, int delayMs) {
     auto handle = std::make_shared<Clock::Handle>(0);
     *handle = Clock::current().callAfter(delayMs, this, [this, call, handle] {
-        for (auto it = delayedCalls_.begin(); it != delayedCalls_.end(); ++it)
-            if (it->second == *handle) {
-                delayedCalls_.erase(it);
-                break;
-            }
-        run(call);
+        delayedCalls_.erase(*handle);
+        (this->*call)();
     });
-    delayedCalls_.emplace(call, *handle);
+    delayedCalls_.emplace(*handle, call);
 }
 
 void DSpreadViewController::cancelDelayedCalls(DelayedCall call) {
-    auto [first, last] = delayedCalls_.equal_range(call);
-    for (auto it = first; it != last; ++it)
-        Clock::current().cancel(it->second);
-    delayedCalls_.erase(first, last);
+    for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
+        if (it->second != call) {
+            ++it;
+            continue;
+        }
+        Clock::current().cancel(it->first);
+        it = delayedCalls_.erase(it);
+    }
+}
+
+void DSpreadViewController::replaceDelayedCall(DelayedCall call, int delayMs) {
+    cancelDelayedCalls(call);
+    performAfterDelay(call, delayMs);
+}
+
+void DSpreadViewController::cancelRestarts() {
+    cancelDelayedCalls(&DSpreadViewController::startDSpreadTrade);
+    cancelDelayedCalls(&DSpreadViewController::checkCardAndRestart);
+}
+
+void DSpreadViewController::startDSpreadTradeAfter(int delayMs) {
+    performAfterDelay(&DSpreadViewController::startDSpreadTrade, delayMs);
+}
+
+void DSpreadViewController::waitUntilCardIsRemovedAfter(int delayMs) {
+    performAfterDelay(&DSpreadViewController::waitUntilCardIsRemoved, delayMs);
 }
 
 void DSpreadViewController::cancelAllDelayedCalls() {
-    for (const auto& [call, handle] : delayedCalls_)
+    for (const auto& [handle, call] : delayedCalls_)
         Clock::current().cancel(handle);
     delayedCalls_.clear();
-}
-
-void DSpreadViewController::run(DelayedCall call) {
-    switch (call) {
-    case DelayedCall::SwitchNow:
-        switchNow();
-        break;
-    case DelayedCall::StartDSpreadTrade:
-        startDSpreadTrade();
-        break;
-    case DelayedCall::CheckCardAndRestart:
-        checkCardAndRestart();
-        break;
-    case DelayedCall::WaitUntilCardIsRemoved:
-        waitUntilCardIsRemoved();
-        break;
-    case DelayedCall::ResetPos:
-        resetPos();
-        break;
-    }
 }
 
 bool DSpreadViewController::isDeviceSearchTimerValid() const {
@@ -262,8 +228,7 @@ void DSpreadViewController::viewWillAppear(bool animated) {
         changeUserMessage(text(QStringLiteral("Device"), QStringLiteral("MESSAGE_WAIT_DSPREAD")));
     startSearching();
     deviceSignals_.clear();
-    cardRetries_ = INT_MIN;
-    swipeRetries_ = 3;
+    transaction_->resetRetries();
     EMVEnabled_ = true;
     NFCEnabled_ = true;
 
@@ -300,13 +265,13 @@ void DSpreadViewController::cleanup() {
     if (host && host->deviceSelector())
         host->removeDeviceSelector();
     // An approved sale goes on to signature or receipt with its installments and method name.
-    if (const auto s = sale(); s && !approved_) {
+    if (const auto s = sale(); s && !transaction_->approved()) {
         s->setPaymentMethodName(QString());
         if (s->creditCard())
             s->creditCard()->clearInstallments();
     }
-    // An accepted card with no final status yet is reported not completed.
-    settleAttempt();
+    // An accepted card with no final status yet is reported not completed; an abort is over.
+    transaction_->cleanup();
     emvSelectApp_ = nullptr;
 
     // Every timer and delayed call of the session.
@@ -335,7 +300,6 @@ void DSpreadViewController::cleanup() {
     asyncReseting_ = false;
     enablingNFC_ = false;
     waitingForRemoval_ = false;
-    aborting_ = false;
 }
 
 // ---------------------------------------------------------------- discovery
@@ -650,13 +614,13 @@ void DSpreadViewController::onRequestQposConnected() {
     log(QStringLiteral("[DSPREAD] onRequestQposConnected. Waiting for reset"));
     if (pos_)
         pos_->resetAsync();
-    performAfterDelay(DelayedCall::StartDSpreadTrade, kResetFallbackMs);
+    performAfterDelay(&DSpreadViewController::startDSpreadTrade, kResetFallbackMs);
 }
 
 void DSpreadViewController::startDSpreadTrade() {
     log(QStringLiteral("[DSPREAD] startDSpreadTrade"));
     // A new card wait: the last card's transaction is over.
-    settleAttempt();
+    transaction_->settleAttempt();
     if (!pos_)
         return;
     if (NFCEnabled_) {
@@ -682,8 +646,8 @@ void DSpreadViewController::startDSpreadTrade() {
             Logging::warning(tarvelloReader,
                              QStringLiteral("[DSPREAD] CVM limit not loaded: not an amount"));
     }
-    if (!customCapabilities_.isEmpty())
-        items.append(QStringLiteral("9F33") + customCapabilities_);
+    if (const QString capabilities = transaction_->customCapabilities(); !capabilities.isEmpty())
+        items.append(QStringLiteral("9F33") + capabilities);
 
     if (items.isEmpty()) {
         pos_->checkCard(int(scanBluetoothCardTime));
@@ -717,7 +681,7 @@ void DSpreadViewController::enableNFC() {
         else
             delete prompt;
     }
-    resetForModeSwitch();
+    resetAwaitingAnswer();
 }
 
 void DSpreadViewController::disableNFC() {
@@ -726,14 +690,25 @@ void DSpreadViewController::disableNFC() {
     if (nfcController_)
         nfcController_->dismissViewControllerAnimated(true);
     nfcController_ = nullptr;
-    resetForModeSwitch();
+    resetAwaitingAnswer();
 }
 
-// The reader resets into the new mode; its reset answer starts the next card wait.
-void DSpreadViewController::resetForModeSwitch() {
+// The reader resets (into the new mode, or for the card-number reading); its answer goes on.
+void DSpreadViewController::resetAwaitingAnswer() {
     asyncReseting_ = true;
     if (pos_)
         pos_->resetAsync();
+}
+
+bool DSpreadViewController::finishContactlessSwitch() {
+    if (!enablingNFC_)
+        return false;
+    enablingNFC_ = false;
+    if (pos_) {
+        pos_->setCardTradeMode(ReaderService::kTradeModeContactless);
+        pos_->checkCard(int(scanBluetoothCardTime));
+    }
+    return true;
 }
 
 void DSpreadViewController::resetDSpreadInNoChipMode() {
@@ -750,28 +725,21 @@ void DSpreadViewController::onAsyncResetPosStatus(const QString& status) {
             .arg(status)
             .arg(int(asyncReseting_)));
     asyncReseting_ = false;
-    if (status == QLatin1String("1") && enablingNFC_) {
-        enablingNFC_ = false;
-        if (pos_) {
-            pos_->setCardTradeMode(ReaderService::kTradeModeContactless);
-            pos_->checkCard(int(scanBluetoothCardTime));
-        }
+    if (status == QLatin1String("1") && finishContactlessSwitch())
         return;
-    }
     if (status == QLatin1String("1")) {
-        cancelDelayedCalls(DelayedCall::StartDSpreadTrade);
-        cancelDelayedCalls(DelayedCall::CheckCardAndRestart);
-        if (gettingICCCardNumber_ == 2) {
+        cancelRestarts();
+        if (transaction_->gettingICCCardNumber() == 2) {
             getICCCardNumberNow();
-        } else if (gettingICCCardNumber_ == 3) {
-            gettingICCCardNumber_ = 4;
-            performAfterDelay(DelayedCall::StartDSpreadTrade, kRestartMs);
+        } else if (transaction_->gettingICCCardNumber() == 3) {
+            transaction_->setGettingICCCardNumber(4);
+            performAfterDelay(&DSpreadViewController::startDSpreadTrade, kRestartMs);
         } else {
-            performAfterDelay(DelayedCall::CheckCardAndRestart, kRestartMs);
+            performAfterDelay(&DSpreadViewController::checkCardAndRestart, kRestartMs);
         }
         return;
     }
-    performAfterDelay(DelayedCall::ResetPos, kRestartMs);
+    performAfterDelay(&DSpreadViewController::resetPos, kRestartMs);
 }
 
 void DSpreadViewController::checkCardAndRestart() {
@@ -781,17 +749,22 @@ void DSpreadViewController::checkCardAndRestart() {
         pos_->requestInfo();
         return;
     }
-    QPointer<DSpreadViewController> self(this);
-    pos_->isCardPresent(kCardPresentTimeoutSeconds, [self](bool present) {
-        if (!self)
-            return;
+    askCardPresent([this](bool present) {
         if (present) {
-            self->changeUserMessage(
-                self->text(QStringLiteral("Device"), QStringLiteral("MESSAGE_REMOVE_CHIP_CARD")));
-            self->waitUntilCardIsRemoved();
+            changeUserMessage(
+                text(QStringLiteral("Device"), QStringLiteral("MESSAGE_REMOVE_CHIP_CARD")));
+            waitUntilCardIsRemoved();
         } else {
-            self->startDSpreadTrade();
+            startDSpreadTrade();
         }
+    });
+}
+
+void DSpreadViewController::askCardPresent(std::function<void(bool present)> answer) {
+    QPointer<DSpreadViewController> self(this);
+    pos_->isCardPresent(kCardPresentTimeoutSeconds, [self, answer](bool present) {
+        if (self)
+            answer(present);
     });
 }
 
@@ -831,7 +804,7 @@ void DSpreadViewController::onRequestQposDisconnected() {
     if (host)
         host->hideBatteryIndicator();
     if (!switchingToDevice_.isEmpty()) {
-        performAfterDelay(DelayedCall::SwitchNow, kSwitchMs);
+        performAfterDelay(&DSpreadViewController::switchNow, kSwitchMs);
         return;
     }
     dimNFCButton();
@@ -870,8 +843,7 @@ void DSpreadViewController::onRequestNoQposDetected() {
 
 void DSpreadViewController::onRequestWaitingUser() {
     log(QStringLiteral("[DSPREAD] Waiting for User"));
-    cancelDelayedCalls(DelayedCall::StartDSpreadTrade);
-    cancelDelayedCalls(DelayedCall::CheckCardAndRestart);
+    cancelRestarts();
     auto* host = delegate();
     const QString shown = host ? host->userMessageStr() : QString();
     const bool readError =
@@ -911,19 +883,15 @@ void DSpreadViewController::onLcdShowCustomDisplay(bool shown) {
     log(QStringLiteral("[DSPREAD] onLcdShowCustomDisplay %1").arg(int(shown)));
     if (!waitingForRemoval_ || !pos_)
         return;
-    QPointer<DSpreadViewController> self(this);
-    pos_->isCardPresent(kCardPresentTimeoutSeconds, [self](bool present) {
-        if (!self)
-            return;
+    askCardPresent([this](bool present) {
         if (present) {
-            self->cancelDelayedCalls(DelayedCall::WaitUntilCardIsRemoved);
-            self->performAfterDelay(DelayedCall::WaitUntilCardIsRemoved, kRemovalPollMs);
+            replaceDelayedCall(&DSpreadViewController::waitUntilCardIsRemoved, kRemovalPollMs);
             return;
         }
-        self->waitingForRemoval_ = false;
-        if (auto* d = self->device())
+        waitingForRemoval_ = false;
+        if (auto* d = device())
             d->restartAnimations();
-        if (self->pos_)
-            self->pos_->resetAsync();
+        if (pos_)
+            pos_->resetAsync();
     });
 }

@@ -3,29 +3,31 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ViewController.h"
+#include "reader/CardSubmission.h"
 #include "reader/ContactlessPrompt.h"
+#include "reader/DSpreadTransaction.h"
+#include "reader/DSpreadTransactionDelegate.h"
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/service/ReaderFactory.h"
 #include "reader/service/ReaderServiceListener.h"
+#include "reader/views/DSpreadView.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QString>
-#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
 
 class AccountSettings;
-class CardAttempt;
-class CreditCard;
-class DSpreadView;
 
 // One card-reader session of the card-reading screen: finds and connects a reader over
 // Bluetooth, resets it, starts the card wait, and keeps the reader usable between card reads.
 // Its view is the reader illustration. It talks to its host screen only through
 // DSpreadViewControllerDelegate, held without owning it, and to the reader through the
-// services of the ReaderFactory in force when it was made.
+// services of the ReaderFactory in force when it was made. The card transaction is its
+// DSpreadTransaction: the reader's transaction callbacks go on to it, and the controller shows
+// what it asks for (status texts, alerts, the illustration) and hands the alerts' answers back.
 //
 // Lifetime: every timer and delayed call of the session runs on the Clock with this
 // controller as context, so none outlives it; cleanup() cancels them all. Calls of the reader
@@ -34,7 +36,8 @@ class DSpreadViewController : public ViewController,
                               public ReaderServiceListener,
                               public ReaderFinderListener,
                               public BluetoothCentralListener,
-                              public ContactlessPromptDelegate {
+                              public ContactlessPromptDelegate,
+                              private DSpreadTransactionDelegate {
     Q_OBJECT
 public:
     // Length of one reader-finder scan (until stopped, in practice) and of a card wait, in
@@ -58,6 +61,8 @@ public:
     // The reader illustration: the controller's view; null when none was made.
     DSpreadView* device();
     DSpreadViewControllerDelegate* delegate() const { return delegate_.get(); }
+    // The card transaction of the session.
+    DSpreadTransaction* transaction() const { return transaction_.get(); }
     void setDelegate(DSpreadViewControllerDelegate* delegate) { delegate_ = delegate; }
 
     // The reader connected or being connected; empty when none.
@@ -66,18 +71,18 @@ public:
     bool shouldAskForTip();
 
     // Status texts, passed to the host unchanged.
-    void changeUserMessage(const QString& message);
+    void changeUserMessage(const QString& message) override;
     void changeUserAttributedMessage(const QString& message);
 
     // Pass-through operations to the illustration.
-    void connectDevice();
-    void deviceConnected();
-    void deviceDisconnected();
-    void startAnimations();
-    void stopAnimations();
-    void bluetoothOff();
-    void bluetoothTurnedOn();
-    void startSearching();
+    void connectDevice() { toDevice(&DSpreadView::connectDevice); }
+    void deviceConnected() { toDevice(&DSpreadView::deviceConnected); }
+    void deviceDisconnected() { toDevice(&DSpreadView::deviceDisconnected); }
+    void startAnimations() { toDevice(&DSpreadView::startAnimations); }
+    void stopAnimations() { toDevice(&DSpreadView::stopAnimations); }
+    void bluetoothOff() { toDevice(&DSpreadView::bluetoothOff); }
+    void bluetoothTurnedOn() { toDevice(&DSpreadView::bluetoothTurnedOn); }
+    void startSearching() { toDevice(&DSpreadView::startSearching); }
     void showConnectionError() { willPresentDeviceHelp(true); }
     void endConnectionError() { willPresentDeviceHelp(false); }
 
@@ -102,10 +107,10 @@ public:
     void showDeviceHelp();
     void willPresentDeviceHelp(bool show);
     void resetPos();
-    void scheduleDismiss();
+    void scheduleDismiss() override;
 
     // ---- trade start and contactless
-    void startDSpreadTrade();
+    void startDSpreadTrade() override;
     void enableNFC();
     void disableNFC() override;
     void resetDSpreadInNoChipMode();
@@ -114,85 +119,96 @@ public:
     void checkCardAndRestart();
     void getICCCardNumberNow();
     void switchNow();
-    void waitUntilCardIsRemoved();
+    void waitUntilCardIsRemoved() override;
     // The log name of a reader error ("Error_TIMEOUT" for 0 ...), "Unknown Error" for others.
     static QString errorStateToString(int error);
 
     // ---- card read results, prompts and tip
-    void magneticSwiped(const QVariantMap& decodeData);
-    void invalidCardSwiped();
-    void finishMagneticPayment();
+    void magneticSwiped(const QVariantMap& decodeData) { transaction_->magneticSwiped(decodeData); }
+    void invalidCardSwiped() { transaction_->invalidCardSwiped(); }
+    void finishMagneticPayment() { transaction_->finishMagneticPayment(); }
+    // The tip typed on the reader, within the sale's tip limit; then the card wait.
     void enterTip();
 
     // ---- transaction result, cancel and restart
-    void cancelAndRetryTransaction();
-    void completeTransaction();
-    void restartTransaction();
+    void cancelAndRetryTransaction() { transaction_->cancelAndRetryTransaction(); }
+    void completeTransaction() { transaction_->completeTransaction(); }
+    void restartTransaction() { transaction_->restartTransaction(); }
 
     // ---- contactless read, online request and submission
-    void nfcTapped(const QVariantMap& decodeData);
+    void nfcTapped(const QVariantMap& decodeData) { transaction_->nfcTapped(decodeData); }
     static bool isDebitCard(const QString& label, const QString& aid, const QString& pan);
-    void sendEMVSale();
-    void processEMVSale();
-    void preparedNFCSale();
-    void sendNFCSale();
-    void processNFCSale();
+    void sendEMVSale() { processEMVSale(); }
+    void processEMVSale() { transaction_->submission().submit(true); }
+    void preparedNFCSale() { sendNFCSale(); }
+    void sendNFCSale() { processNFCSale(); }
+    void processNFCSale() { transaction_->submission().submit(false); }
     // The authorisation response with the issuer's data; a refusal never carries an approving
     // issuer 8A.
     static QString arrangeOnlineProcessResultTLV(const QString& issuerData, const QString& authCode,
-                                                 bool refusal = false);
+                                                 bool refusal = false) {
+        return CardSubmission::arrangeOnlineProcessResultTLV(issuerData, authCode, refusal);
+    }
 
     // ---- operation status, reversal and error endings
-    void sendOperationStatus(bool completed, const QString& data);
-    void sendOperationStatusAuthorized();
+    void sendOperationStatus(bool completed, const QString& data) {
+        transaction_->submission().sendOperationStatus(completed, data);
+    }
+    void sendOperationStatusAuthorized() {
+        transaction_->submission().sendOperationStatusAuthorized();
+    }
     void emvErrorMessage(const QString& message) { emvErrorMessage(message, true); }
-    void emvErrorMessage(const QString& message, bool alertError);
-    void nfcErrorMessage(const QString& message);
-    bool retriesAbort();
+    void emvErrorMessage(const QString& message, bool alertError) {
+        transaction_->emvErrorMessage(message, alertError);
+    }
+    void nfcErrorMessage(const QString& message) { transaction_->nfcErrorMessage(message); }
+    bool retriesAbort() { return transaction_->retriesAbort(); }
+    // A refused server answer confirmed: one failed attempt counted, then the reader resets.
     void failedTransaction();
-    void acceptedBinsFailed();
+    void acceptedBinsFailed() { transaction_->acceptedBinsFailed(); }
 
     // ---- after approval
+    // The signature step when the sale needs it, else the receipt or the refund's end.
     void DSpread_CardAccepted();
     void goSign();
     // Whether the approved sale needs the cardholder's signature.
-    bool signatureRequired();
+    bool signatureRequired() { return transaction_->signatureRequired(); }
 
     // Whether a refused card ends the flow (1004) rather than waiting for another card; the
     // facade keeps it.
-    static void setRetryOnDenied(bool retry);
-    static bool retryOnDenied();
+    static void setRetryOnDenied(bool retry) { DSpreadTransaction::setRetryOnDenied(retry); }
+    static bool retryOnDenied() { return DSpreadTransaction::retryOnDenied(); }
 
     // ---- state, for the flows of the card transaction and for tests
-    std::shared_ptr<CardAttempt> attempt() const { return attempt_; }
+    std::shared_ptr<CardAttempt> attempt() const { return transaction_->attempt(); }
     SystemAlert* forceTransaction() const { return forceTransaction_; }
     SystemAlert* emvSelectApp() const { return emvSelectApp_; }
-    void setCardRetries(qint32 retries) { cardRetries_ = retries; }
+    void setCardRetries(qint32 retries) { transaction_->setCardRetries(retries); }
     bool scanningBluetooth() const { return scanningBluetooth_; }
-    QString switchingToDevice() const { return switchingToDevice_; }
+    QString switchingToDevice() const override { return switchingToDevice_; }
     QHash<QString, int> deviceSignals() const { return deviceSignals_; }
     bool NFCEnabled() const { return NFCEnabled_; }
-    bool EMVEnabled() const { return EMVEnabled_; }
-    bool hasPinpad() const { return hasPinpad_; }
+    bool EMVEnabled() const override { return EMVEnabled_; }
+    bool hasPinpad() const { return transaction_->hasPinpad(); }
     bool enablingNFC() const { return enablingNFC_; }
     bool asyncReseting() const { return asyncReseting_; }
     bool hasPosInfo() const { return hasPosInfo_; }
     bool keepHelpUntilConnected() const { return keepHelpUntilConnected_; }
     bool waitingForRemoval() const { return waitingForRemoval_; }
-    bool aborting() const { return aborting_; }
+    bool aborting() const { return transaction_->aborting(); }
     bool askedForTip() const { return askedForTip_; }
-    bool demoPresentation() const { return demoPresentation_; }
-    int gettingICCCardNumber() const { return gettingICCCardNumber_; }
-    QString customCapabilities() const { return customCapabilities_; }
-    qint32 cardRetries() const { return cardRetries_; }
-    qint32 swipeRetries() const { return swipeRetries_; }
+    bool demoPresentation() const override { return demoPresentation_; }
+    int gettingICCCardNumber() const { return transaction_->gettingICCCardNumber(); }
+    QString customCapabilities() const { return transaction_->customCapabilities(); }
+    qint32 cardRetries() const { return transaction_->cardRetries(); }
+    qint32 swipeRetries() const { return transaction_->swipeRetries(); }
     ViewController* nfcController() const { return nfcController_; }
     bool isDeviceSearchTimerValid() const;
     bool isDismissTimerValid() const;
-    std::shared_ptr<ReaderService> pos() const { return pos_; }
+    std::shared_ptr<ReaderService> pos() const override { return pos_; }
     AccountSettings& settings() const { return settings_; }
 
-    // ---- reader service
+    // ---- reader service; the card transaction's callbacks go on to it
     void onRequestQposConnected() override;
     void onRequestQposDisconnected() override;
     void onRequestNoQposDetected() override;
@@ -201,22 +217,38 @@ public:
     void onQposIdResult(const QVariantMap& ids) override;
     void onRequestWaitingUser() override;
     void onLcdShowCustomDisplay(bool shown) override;
-    void onDoTradeResult(int result, const QVariantMap& decodeData) override;
-    void onReturnGetPinResult(const QVariantMap& result) override;
-    void onRequestSetAmount() override;
-    void onRequestSelectEmvApp(const QStringList& applications) override;
-    void onRequestFinalConfirm() override;
-    void onRequestTime() override;
-    void onRequestIsServerConnected() override;
-    void onRequestPinEntry() override;
-    void onRequestDisplay(int message) override;
-    void onRequestOnlineProcess(const QString& tlv) override;
-    void onRequestTransactionResult(int result) override;
-    void onRequestBatchData(const QString& tlv) override;
-    void onEmvICCExceptionData(const QString& tlv) override;
-    void onReturnReversalData(const QString& tlv) override;
-    void onRequestGetCardNoResult(const QString& cardNumber) override;
     void onDHError(int error) override;
+    void onDoTradeResult(int result, const QVariantMap& decodeData) override {
+        transaction_->onDoTradeResult(result, decodeData);
+    }
+    void onReturnGetPinResult(const QVariantMap& result) override {
+        transaction_->onReturnGetPinResult(result);
+    }
+    void onRequestSetAmount() override { transaction_->onRequestSetAmount(); }
+    void onRequestSelectEmvApp(const QStringList& applications) override {
+        transaction_->onRequestSelectEmvApp(applications);
+    }
+    void onRequestFinalConfirm() override { transaction_->onRequestFinalConfirm(); }
+    void onRequestTime() override { transaction_->onRequestTime(); }
+    void onRequestIsServerConnected() override { transaction_->onRequestIsServerConnected(); }
+    void onRequestPinEntry() override { transaction_->onRequestPinEntry(); }
+    void onRequestDisplay(int message) override { transaction_->onRequestDisplay(message); }
+    void onRequestOnlineProcess(const QString& tlv) override {
+        transaction_->onRequestOnlineProcess(tlv);
+    }
+    void onRequestTransactionResult(int result) override {
+        transaction_->onRequestTransactionResult(result);
+    }
+    void onRequestBatchData(const QString& tlv) override { transaction_->onRequestBatchData(tlv); }
+    void onEmvICCExceptionData(const QString& tlv) override {
+        transaction_->onEmvICCExceptionData(tlv);
+    }
+    void onReturnReversalData(const QString& tlv) override {
+        transaction_->onReturnReversalData(tlv);
+    }
+    void onRequestGetCardNoResult(const QString& cardNumber) override {
+        transaction_->onRequestGetCardNoResult(cardNumber);
+    }
 
     // ---- reader finder (any thread)
     void onBluetoothName2Mode(const QString& name) override;
@@ -233,18 +265,15 @@ protected:
     QWidget* loadView() override;
 
 private:
-    // The delayed calls of the session, by the operation they run.
-    enum class DelayedCall {
-        SwitchNow,
-        StartDSpreadTrade,
-        CheckCardAndRestart,
-        WaitUntilCardIsRemoved,
-        ResetPos
-    };
+    // A delayed call of the session: the operation it runs, by which it is also cancelled.
+    using DelayedCall = void (DSpreadViewController::*)();
     void performAfterDelay(DelayedCall call, int delayMs);
     void cancelDelayedCalls(DelayedCall call);
     void cancelAllDelayedCalls();
-    void run(DelayedCall call);
+    // The call after the delay, in place of any of the same operation still waiting.
+    void replaceDelayedCall(DelayedCall call, int delayMs);
+    // Cancels the delayed card waits and card checks that a new reader answer replaces.
+    void cancelRestarts();
 
     // Sends the operation to the illustration, when there is one.
     void toDevice(void (DSpreadView::*operation)());
@@ -258,59 +287,47 @@ private:
     // With contactless on: the button shown dimmed and disabled (no reader ready).
     void dimNFCButton();
     void showNoReader();
-    // The reader reset after a contactless mode change.
-    void resetForModeSwitch();
+    // A switch to contactless waiting for the reader's answer: the reader goes to contactless
+    // mode and waits for a card. False when no switch waits.
+    bool finishContactlessSwitch();
     // The Bluetooth-state wait: reads the finder's state, then again every 10 ms.
     void checkBluetoothState(int readsDone);
     // Discovery with Bluetooth on: the scans, and the search timer without a current reader.
     void runDiscovery();
     // A reader name from the finder, on the main thread.
     void readerFound(const QString& name);
+    // Asks the reader whether a card is in it; the answer runs while the controller lives.
+    void askCardPresent(std::function<void(bool present)> answer);
     // Forgets the finder, central and service links (no call of them reaches this any more).
     void releaseReaderLinks();
-
-    // ---- card transaction (DSpreadTransaction.cpp)
-    // A new blank card for the sale, keeping the installment count of the one it replaces.
-    std::shared_ptr<CreditCard> replaceCard();
-    // A new attempt record for the card just read.
-    void beginAttempt(int entry);
-    // Reports "0" for an accepted attempt that got no final status.
-    void settleAttempt();
-    QString cardEntryType() const;
-    void sendToReader(const QString& tlv);
+    // Presents on the host screen; a screenless host drops it.
     void presentAlert(ViewController* alert);
-    void showPlainAlert(const QString& message);
-    // The chip or contactless answer of the back end, on the main thread.
-    void handleEMVAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
-    void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
-    // Copies an accepted answer into the sale; the host's "sdk" only from a chip answer.
-    void applyAcceptedAnswer(const QVariantMap& answer, bool chip);
-    // The tapped card's reads back on the main thread: fills the card and sends the sale.
-    void contactlessCardRead(const QVariantMap& decodeData, const QVariantMap& batch,
-                             const QVariantMap& iccAnswer);
-    void handleNFCStatusReply(const std::optional<QByteArray>& reply);
-    void askToForce(const QString& message);
-    // The declined force question: the first closing callback of the reader ends the sale.
-    void endAborted();
-    // Takes the host's processing overlay down, then runs the rest.
-    void closeProcessingOverlay(std::function<void()> then);
-    // The chip refusal's ending: the error, then the card removal wait.
-    void chipRefusal(const QString& message);
-    void submit(bool chip);
-    void refuseCardOutsideBins(bool chip);
 
-    std::shared_ptr<CardAttempt> attempt_;
+    // ---- for the card transaction (DSpreadTransactionDelegate)
+    DSpreadViewControllerDelegate* host() override { return delegate(); }
+    void resetAwaitingAnswer() override;
+    void startDSpreadTradeAfter(int delayMs) override;
+    void waitUntilCardIsRemovedAfter(int delayMs) override;
+    void closeProcessingOverlay(std::function<void()> then) override;
+    void cancelFlow(const TarvelloError& error) override;
+    void cardPresented(bool contactless) override;
+    void setRightButtonEnabled(bool enabled) override;
+    void showAlert(const QString& message) override;
+    void showSwipeHelp() override;
+    void showChipError(const QString& message) override;
+    void chooseApplication(const QStringList& applications) override;
+    void askToForce(const QString& message) override;
+
     QPointer<SystemAlert> forceTransaction_;
     QPointer<SystemAlert> emvSelectApp_;
     QPointer<SystemAlert> emvError_;
-    bool approved_ = false;
-    bool abortEnded_ = false;
 
     WeakRef<DSpreadViewControllerDelegate> delegate_;
     std::shared_ptr<ReaderFactory> factory_;
     DSpreadView* device_ = nullptr;
     QPointer<QWidget> deviceWidget_;
     AccountSettings& settings_;
+    std::unique_ptr<DSpreadTransaction> transaction_;
 
     std::shared_ptr<ReaderService> pos_;
     std::unique_ptr<ReaderFinder> bt_;
@@ -318,11 +335,10 @@ private:
     Clock::Handle deviceSearchTimer_ = 0;
     Clock::Handle dismissTimer_ = 0;
     Clock::Handle bluetoothStateCheck_ = 0;
-    std::multimap<DelayedCall, Clock::Handle> delayedCalls_;
+    std::map<Clock::Handle, DelayedCall> delayedCalls_;
 
     bool demoPresentation_ = false;
     bool waitingForRemoval_ = false;
-    bool aborting_ = false;
     bool scanningBluetooth_ = false;
     QString connectedDeviceName_;
     QString switchingToDevice_;
@@ -333,11 +349,6 @@ private:
     bool askedForTip_ = false;
     bool hasPosInfo_ = false;
     bool keepHelpUntilConnected_ = false;
-    int gettingICCCardNumber_ = 0;
-    QString customCapabilities_;
-    qint32 cardRetries_ = INT_MIN;
-    qint32 swipeRetries_ = 3;
-    bool hasPinpad_ = true;
     bool EMVEnabled_ = true;
     bool NFCEnabled_ = false;
 };

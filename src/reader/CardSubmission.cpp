@@ -1,0 +1,389 @@
+// The back end's part of the card transaction: the submission on a worker, the authorisation
+// response from its answer, the final status report and the approval.
+#include "reader/CardSubmission.h"
+
+#include "api/APIController.h"
+#include "api/APIControllerDelegate.h"
+#include "api/HostCredentials.h"
+#include "api/LogRedaction.h"
+#include "model/CreditCard.h"
+#include "model/Sale.h"
+#include "platform/core/Logging.h"
+#include "platform/core/Worker.h"
+#include "reader/CardAttempt.h"
+#include "reader/DSpreadTransaction.h"
+#include "reader/DSpreadTransactionDelegate.h"
+#include "reader/DSpreadViewControllerDelegate.h"
+#include "reader/EmvData.h"
+#include "reader/service/ReaderService.h"
+#include "session/User.h"
+#include "texts/Language.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace {
+
+// The reply as a dictionary; empty when it is not a JSON object.
+QVariantMap answerOf(const QByteArray& reply) {
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+}
+
+// A value that is present and not JSON null.
+bool has(const QVariantMap& map, const QString& key) {
+    const QVariant value = map.value(key);
+    return value.isValid() && !value.isNull();
+}
+
+QString stringOf(const QVariantMap& map, const QString& key) {
+    return has(map, key) ? map.value(key).toString() : QString();
+}
+
+// "response" "code" as a 32-bit integer (a number or numeric text); none when missing.
+std::optional<int> refusalCode(const QVariantMap& answer) {
+    const QVariantMap response = answer.value(QStringLiteral("response")).toMap();
+    if (!has(response, QStringLiteral("code")))
+        return std::nullopt;
+    bool ok = false;
+    const int code = response.value(QStringLiteral("code")).toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(code) : std::nullopt;
+}
+
+QString refusalText(const QVariantMap& answer, const QString& key) {
+    return stringOf(answer.value(QStringLiteral("response")).toMap(), key);
+}
+
+// "iccResponseTagsComplete" when present, else "iccTags".
+QString issuerDataOf(const QVariantMap& answer) {
+    if (has(answer, QStringLiteral("iccResponseTagsComplete")))
+        return stringOf(answer, QStringLiteral("iccResponseTagsComplete"));
+    return stringOf(answer, QStringLiteral("iccTags"));
+}
+
+bool isAccepted(const QVariantMap& answer) {
+    return stringOf(answer, QStringLiteral("success")) == QLatin1String("OK");
+}
+
+QString fixedResponse(const QString& code) {
+    if (code == QLatin1String("00"))
+        return CardSubmission::kApproved;
+    if (code == QLatin1String("01"))
+        return CardSubmission::kRefer;
+    if (code == QLatin1String("Z3"))
+        return CardSubmission::kNoAnswer;
+    return CardSubmission::kDeclined;
+}
+
+void log(const QString& line) {
+    Logging::info(tarvelloReader, LogRedaction::redact(line));
+}
+
+QString deviceText(const QString& key) {
+    return Language::textForFile(QStringLiteral("Device"), key);
+}
+
+// The refusal's own message, else the ("Device", key) text.
+QString messageOr(const std::optional<QVariantMap>& answer, const QString& key) {
+    const QString message = answer ? refusalText(*answer, QStringLiteral("message")) : QString();
+    return message.isEmpty() ? deviceText(key) : message;
+}
+
+// A wrong PIN: the card forgets its PIN block and key serial number.
+void forgetPin(const std::shared_ptr<Sale>& sale) {
+    if (sale && sale->creditCard()) {
+        sale->creditCard()->setPinBlock(std::nullopt);
+        sale->creditCard()->setPinKSN(std::nullopt);
+    }
+}
+
+const QString kAborted = QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED");
+const QString kDeclinedText = QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED");
+constexpr int kWrongPinCode = 55;
+constexpr int kForceCode = 723;
+
+} // namespace
+
+CardSubmission::CardSubmission(DSpreadTransaction& transaction, DSpreadTransactionDelegate& screen)
+    : transaction_(transaction)
+    , screen_(screen) {}
+
+void CardSubmission::submit(bool chip) {
+    const auto s = transaction_.sale();
+    if (!s)
+        return;
+    if (!transaction_.attempt())
+        transaction_.beginAttempt(chip ? CardAttempt::Entry::Chip
+                                       : CardAttempt::Entry::Contactless);
+    const TrxType trxType = s->trxType();
+    log(QStringLiteral("[DSPREAD] submitting the %1 %2")
+            .arg(chip ? QStringLiteral("chip") : QStringLiteral("contactless"))
+            .arg(trxType == TrxType::Refund      ? QStringLiteral("refund")
+                 : trxType == TrxType::Annulment ? QStringLiteral("void")
+                                                 : QStringLiteral("sale")));
+    // Read here: the worker sends it without reading the sale or the session.
+    const User& user = User::instance();
+    const SaleOperationRequest request =
+        APIController::saleOperationRequest(*s, trxType, user.userId(), user.token());
+    const std::optional<QString> apiKey = HostCredentials::apiKey();
+    std::shared_ptr<CardAttempt> attempt = transaction_.attempt();
+    QPointer<CardSubmission> self(this);
+    Worker::run(
+        [request, apiKey]() {
+            APIController client;
+            client.setApiKey(apiKey);
+            return client.sendSaleOperation(request);
+        },
+        [self, attempt, chip](const std::optional<QByteArray>& reply) {
+            if (self && self->transaction_.attempt() == attempt) {
+                if (chip)
+                    self->handleEMVAnswer(reply, attempt);
+                else
+                    self->handleNFCAnswer(reply, attempt);
+                return;
+            }
+            // The session is gone or read another card: an accepted answer still gets its one
+            // final status.
+            const QVariantMap answer = reply ? answerOf(*reply) : QVariantMap();
+            if (isAccepted(answer)) {
+                attempt->accept(CardAttempt::idOfAnswer(answer));
+                attempt->report(false);
+            }
+        });
+}
+
+void CardSubmission::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
+    const auto s = transaction_.sale();
+    auto* host = screen_.host();
+    if (!s)
+        return;
+    if (const auto id = CardAttempt::idOfAnswer(answer))
+        s->setSaleId(QString::number(*id));
+    if (has(answer, QStringLiteral("trxId")))
+        s->setTrxId(stringOf(answer, QStringLiteral("trxId")));
+    if (has(answer, QStringLiteral("referenceNumber")))
+        s->setReferenceNumber(stringOf(answer, QStringLiteral("referenceNumber")));
+    if (host && has(answer, QStringLiteral("buyer")))
+        host->setBuyerDic(answer.value(QStringLiteral("buyer")).toMap());
+    if (host && has(answer, QStringLiteral("potentialBuyers")))
+        host->setPotentialBuyers(answer.value(QStringLiteral("potentialBuyers")).toList());
+    if (has(answer, QStringLiteral("authenticationType")))
+        s->setAuthenticationType(stringOf(answer, QStringLiteral("authenticationType")));
+    s->setJson(answer);
+    if (const auto card = s->creditCard()) {
+        if (has(answer, QStringLiteral("payment"))) {
+            const QVariantMap payment = answer.value(QStringLiteral("payment")).toMap();
+            if (has(payment, QStringLiteral("cardHolderName")))
+                card->setName(stringOf(payment, QStringLiteral("cardHolderName")));
+            if (has(payment, QStringLiteral("cardNumber")))
+                card->setNumber(stringOf(payment, QStringLiteral("cardNumber")));
+            if (has(payment, QStringLiteral("last4Numbers")))
+                card->setNumberLast4(stringOf(payment, QStringLiteral("last4Numbers")));
+            if (has(payment, QStringLiteral("issuerImageUrl")))
+                card->setBankImageURL(stringOf(payment, QStringLiteral("issuerImageUrl")));
+        } else {
+            if (has(answer, QStringLiteral("cardHolderName")))
+                card->setName(stringOf(answer, QStringLiteral("cardHolderName")));
+            if (has(answer, QStringLiteral("pan"))) {
+                const QString pan = stringOf(answer, QStringLiteral("pan"));
+                card->setNumber(pan);
+                card->setNumberLast4(pan.right(4));
+            }
+            if (has(answer, QStringLiteral("issuerImageUrl")))
+                card->setBankImageURL(stringOf(answer, QStringLiteral("issuerImageUrl")));
+        }
+    }
+    // The host's "sdk" comes with a chip answer; a contactless answer leaves it as it was.
+    if (chip && has(answer, QStringLiteral("sdk")))
+        s->setCustomResponse(answer.value(QStringLiteral("sdk")).toMap());
+}
+
+void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
+                                     std::shared_ptr<CardAttempt> a) {
+    const QString aborted = deviceText(kAborted);
+    if (!reply) {
+        log(QStringLiteral("[DSPREAD] no answer to the chip submission"));
+        transaction_.sendToReader(kNoAnswer);
+        transaction_.chipRefusal(aborted);
+        return;
+    }
+    const QVariantMap answer = answerOf(*reply);
+    const auto s = transaction_.sale();
+    if (!isAccepted(answer)) {
+        const auto code = refusalCode(answer);
+        log(QStringLiteral("[DSPREAD] chip submission refused, code %1")
+                .arg(code ? QString::number(*code) : QStringLiteral("none")));
+        if (code == kWrongPinCode) {
+            forgetPin(s);
+            transaction_.sendToReader(kWrongPin);
+            transaction_.chipRefusal(deviceText(QStringLiteral("wrongPin")));
+            return;
+        }
+        if (code == kForceCode) {
+            screen_.askToForce(refusalText(answer, QStringLiteral("message")));
+            return;
+        }
+        const QString customCode = refusalText(answer, QStringLiteral("customCode"));
+        QString authCode = QStringLiteral("05");
+        if (customCode == QLatin1String("01"))
+            authCode = QStringLiteral("01");
+        else if (customCode == QLatin1String("Z3") || customCode == QLatin1String("91") ||
+                 customCode == QLatin1String("97"))
+            authCode = QStringLiteral("Z3");
+        const QString issuer = issuerDataOf(answer);
+        transaction_.sendToReader(issuer.isEmpty()
+                                      ? fixedResponse(authCode)
+                                      : arrangeOnlineProcessResultTLV(issuer, authCode, true));
+        transaction_.chipRefusal(messageOr(answer, kDeclinedText));
+        return;
+    }
+    const auto id = CardAttempt::idOfAnswer(answer);
+    const TrxType trxType = a->trxType();
+    if (!id && trxType != TrxType::Annulment) {
+        // Its completion could not be reported: no approval goes to the card.
+        Logging::warning(tarvelloReader,
+                         QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
+        transaction_.sendToReader(kNoAnswer);
+        transaction_.chipRefusal(aborted);
+        return;
+    }
+    a->accept(id);
+    applyAcceptedAnswer(answer, true);
+    if (s)
+        s->sold();
+    const QString issuer = issuerDataOf(answer);
+    if (!screen_.pos()) {
+        // The reader session ended meanwhile: no batch data will come.
+        transaction_.settleAttempt();
+        return;
+    }
+    transaction_.sendToReader(
+        issuer.isEmpty() ? kApproved : arrangeOnlineProcessResultTLV(issuer, QStringLiteral("00")));
+    if (trxType == TrxType::Annulment) {
+        if (const auto pos = screen_.pos())
+            pos->setListener(nullptr);
+        transaction_.paymentApproved();
+    }
+}
+
+QString CardSubmission::arrangeOnlineProcessResultTLV(const QString& issuerData,
+                                                      const QString& authCode, bool refusal) {
+    const QString result = EmvData::authorisationResponse(issuerData, authCode, refusal);
+    Logging::info(tarvelloReader, QStringLiteral("OnlineProcessResult FORMATTED: %1")
+                                      .arg(EmvData::tagSummary(EmvData::decode(result))));
+    return result;
+}
+
+void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
+                                     std::shared_ptr<CardAttempt> a) {
+    if (!reply) {
+        transaction_.nfcErrorMessage(deviceText(kAborted));
+        return;
+    }
+    const QVariantMap answer = answerOf(*reply);
+    const auto s = transaction_.sale();
+    if (!isAccepted(answer)) {
+        const auto code = refusalCode(answer);
+        if (code == kWrongPinCode) {
+            forgetPin(s);
+            transaction_.nfcErrorMessage(deviceText(QStringLiteral("wrongPin")));
+        } else if (code == kForceCode) {
+            screen_.askToForce(refusalText(answer, QStringLiteral("message")));
+        } else {
+            transaction_.nfcErrorMessage(messageOr(answer, kDeclinedText));
+        }
+        return;
+    }
+    const auto id = CardAttempt::idOfAnswer(answer);
+    if (!id && a->trxType() == TrxType::Sale) {
+        Logging::warning(tarvelloReader,
+                         QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
+        transaction_.nfcErrorMessage(deviceText(kAborted));
+        return;
+    }
+    a->accept(id);
+    applyAcceptedAnswer(answer, false);
+    if (a->trxType() == TrxType::Sale) {
+        QPointer<CardSubmission> self(this);
+        a->report(
+            true, std::nullopt,
+            [self](const std::optional<QByteArray>& statusReply) {
+                if (self)
+                    self->handleNFCStatusReply(statusReply);
+            },
+            this);
+        return;
+    }
+    if (s)
+        s->sold();
+    transaction_.paymentApproved();
+}
+
+void CardSubmission::handleNFCStatusReply(const std::optional<QByteArray>& reply) {
+    auto* host = screen_.host();
+    if (!host)
+        return;
+    const std::optional<QVariantMap> answer =
+        reply ? std::optional<QVariantMap>(answerOf(*reply)) : std::nullopt;
+    if (APIControllerDelegate* screen = host->operationStatusDelegate()) {
+        if (!reply) {
+            screen->apiDidFailWithError(
+                TarvelloError::sdk(0, Language::textForFile(QStringLiteral("GlobalTexts"),
+                                                            QStringLiteral("connError"))),
+                59);
+            return;
+        }
+        screen->apiDidFinishDownloadingWithDictionary(59, answer);
+        return;
+    }
+    if (answer && isAccepted(*answer)) {
+        if (const auto s = transaction_.sale())
+            s->sold();
+        transaction_.paymentApproved();
+        return;
+    }
+    transaction_.nfcErrorMessage(messageOr(answer, kAborted));
+}
+
+void CardSubmission::sendOperationStatus(bool completed, const QString& data) {
+    (void)data;
+    if (completed) {
+        sendOperationStatusAuthorized();
+        return;
+    }
+    transaction_.settleAttempt();
+    auto* host = screen_.host();
+    if (host && host->isProcessingCard())
+        transaction_.emvErrorMessage(deviceText(kDeclinedText));
+}
+
+void CardSubmission::sendOperationStatusAuthorized() {
+    const auto attempt = transaction_.attempt();
+    if (!attempt || !attempt->owesReport())
+        return;
+    const auto pos = screen_.pos();
+    const QVariantMap tags =
+        pos ? EmvData::tagDictionary(pos->iccTags(0, 2, QStringLiteral("9F269F06")))
+            : QVariantMap();
+    log(QStringLiteral("[DSPREAD] completed status with %1")
+            .arg(QStringList(tags.keys()).join(' ')));
+    QPointer<CardSubmission> self(this);
+    attempt->report(
+        true, tags,
+        [self](const std::optional<QByteArray>& reply) {
+            if (!self)
+                return;
+            if (!reply) {
+                self->transaction_.chipRefusal(deviceText(kAborted));
+                return;
+            }
+            const QVariantMap answer = answerOf(*reply);
+            if (stringOf(answer, QStringLiteral("success")).toUpper() == QLatin1String("OK")) {
+                self->transaction_.paymentApproved();
+                return;
+            }
+            self->transaction_.chipRefusal(messageOr(answer, kAborted));
+        },
+        this);
+}
