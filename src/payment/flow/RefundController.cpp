@@ -146,7 +146,7 @@ void RefundController::readCard() {
                               ? std::optional<QString>(email.toString())
                               : std::nullopt);
     refundSale_->setSubtotal(Amount::initWithDouble(amountStringToDouble(refundAmount_->text())));
-    refundSale_->setTrxType(2);
+    refundSale_->setTrxType(TrxType::Refund);
 
     ViewController* device = Storyboard::instantiate(PaymentScreens::device);
     if (!device)

@@ -265,7 +265,7 @@ TEST_F(CardholderFixture, EmptyDocumentStopsASaleButNotARefund) {
     closeWindow();
 
     // No signature for a refund: the empty number is uploaded and the receipt step follows.
-    auto refund = swipedSale(10, 2);
+    auto refund = swipedSale(10, TrxType::Refund);
     refund->creditCard()->setIdNumber(QStringLiteral("stale"));
     pin = show(new PinController(), refund);
     pin->done();
@@ -278,7 +278,7 @@ TEST_F(CardholderFixture, EmptyDocumentStopsASaleButNotARefund) {
 
 TEST_F(CardholderFixture, RefundIdBeatsSaleIdAndEndsTheRefund) {
     scriptSave({{"success", "ok"}, {"saleId", 40}, {"refundId", 41}}, "/refunds/makeRefund.json");
-    auto refund = swipedSale(10, 2);
+    auto refund = swipedSale(10, TrxType::Refund);
     PinController* pin = show(new PinController(), refund);
     sendOperation(pin, pin, refund);
     ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
@@ -347,7 +347,7 @@ TEST_F(CardholderFixture, ForceResendsTheRefusedOperationAndCancelEndsTheFlow) {
         SandboxReply::json(QVariantMap{
             {"success", "NO"}, {"response", QVariantMap{{"code", 723}, {"message", "Forzar?"}}}}));
     scriptSave({{"success", "OK"}, {"refundId", 5}}, "/refunds/makeRefund.json");
-    auto refund = swipedSale(10, 2);
+    auto refund = swipedSale(10, TrxType::Refund);
     PinController* pin = show(new PinController(), refund);
     sendOperation(pin, pin, refund);
     ASSERT_TRUE(waitFor([&] { return pin->forceTransaction() != nullptr; }));

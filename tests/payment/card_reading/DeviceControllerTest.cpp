@@ -193,7 +193,7 @@ TEST_F(DeviceFixture, ApprovedSwipedSaleIsConfirmedBeforeTheGreenOverlay) {
 
 TEST_F(DeviceFixture, VoidAndCashAreApprovedWithoutAStatusStep) {
     scriptSave({{"success", "OK"}, {"refundId", 12}}, "/operations/makeAnnulation.json");
-    open(swipedSale(20, 1));
+    open(swipedSale(20, TrxType::Annulment));
     swipe();
     ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
     EXPECT_EQ(flow->ends, QStringList{"operationDone"});
@@ -313,7 +313,7 @@ TEST_F(DeviceFixture, ForcedCodeOnARefundIsAPlainRefusal) {
     scriptSave(
         {{"success", "NO"}, {"response", QVariantMap{{"code", 723}, {"message", "No se puede"}}}},
         "/refunds/makeRefund.json");
-    DeviceController* screen = open(swipedSale(9, 2));
+    DeviceController* screen = open(swipedSale(9, TrxType::Refund));
     swipe();
     ASSERT_TRUE(waitFor([&] { return shownAlert() != nullptr; }));
     EXPECT_EQ(screen->forceTransaction(), nullptr);
@@ -345,7 +345,7 @@ TEST_F(DeviceFixture, AccountLimitInAnSDKChargeEndsWith1004) {
 }
 
 TEST_F(DeviceFixture, ApprovedAnswerKeysAreReadOnlyWhenUsable) {
-    auto sale = swipedSale(9, 1);
+    auto sale = swipedSale(9, TrxType::Annulment);
     scriptSave({{"success", "OK"},
                 {"refundId", 12},
                 {"totalAmount", QVariant::fromValue(nullptr)},
@@ -365,7 +365,7 @@ TEST_F(DeviceFixture, ApprovalWhileCoveredIsHandedOverOnReturn) {
     sandbox->script(
         "POST", "/developers/api/operations/makeAnnulation.json",
         SandboxReply::json(QVariantMap{{"success", "OK"}, {"refundId", 2}}).withDelay(300));
-    DeviceController* screen = open(swipedSale(9, 1));
+    DeviceController* screen = open(swipedSale(9, TrxType::Annulment));
     swipe();
     navigation->pushViewController(new ViewController(), false);
     settle();
@@ -443,11 +443,11 @@ TEST_F(DeviceFixture, TwoCardEventsMakeOneOverlayAndTextsAreOnlyKept) {
 }
 
 TEST_F(DeviceFixture, RefundAndVoidCaptions) {
-    DeviceController* screen = open(swipedSale(9, 2));
+    DeviceController* screen = open(swipedSale(9, TrxType::Refund));
     screen->processingCard();
     EXPECT_EQ(caption(), sectionText("SaleDetails", "processingRefund"));
     closeWindow();
-    screen = open(swipedSale(9, 1));
+    screen = open(swipedSale(9, TrxType::Annulment));
     screen->processingCard();
     EXPECT_EQ(caption(), sectionText("SaleDetails", "processingCancelation"));
 }
@@ -636,7 +636,7 @@ TEST_F(DeviceFixture, ProcessingPaymentSlidesItsCaption) {
 
 TEST_F(DeviceFixture, HandOverComesHalfASecondAfterTheSlides) {
     Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
-    DeviceController* screen = open(swipedSale(9, 1));
+    DeviceController* screen = open(swipedSale(9, TrxType::Annulment));
     screen->processingCard();
     settle();
     screen->paymentApproved();
@@ -716,7 +716,7 @@ TEST_F(DeviceFixture, InTheApplicationTheApprovalOpensTheReceiptFormWithTheKnown
 // the first screen.
 TEST_F(DeviceFixture, InTheApplicationARefundEndsAsACancel) {
     auto* first = new ViewController();
-    DeviceController* screen = open(swipedSale(9, 2), {first}, false);
+    DeviceController* screen = open(swipedSale(9, TrxType::Refund), {first}, false);
     screen->refundDone();
     settle();
     EXPECT_EQ(navigation->viewControllers(), QList<ViewController*>{first});
