@@ -43,9 +43,20 @@ void fitToLine(QLabel* label, int height) {
     label->setFont(font);
 }
 
+// A widget of the layout, named for its outlet.
+template <class Widget> Widget* named(QWidget* parent, const char* name) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 constexpr int kPanelMs = 250;
 constexpr int kBlinkMs = 700;
-const QColor kRefundRed = QColor::fromRgbF(0.89f, 0.29f, 0.34f, 1.0f);
+
+// The text colour of refunds and voids.
+QString refundRedStyle() {
+    return QStringLiteral("color: %1").arg(QColor::fromRgbF(0.89f, 0.29f, 0.34f, 1.0f).name());
+}
 
 } // namespace
 
@@ -100,42 +111,35 @@ QWidget* DeviceController::loadView() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    totalView_ = new QWidget(root);
-    totalView_->setObjectName(QStringLiteral("totalView"));
+    totalView_ = named<QWidget>(root, "totalView");
     auto* totals = new QVBoxLayout(totalView_);
     totals->setContentsMargins(12, 12, 12, 8);
-    total_ = new QLabel(totalView_);
-    total_->setObjectName(QStringLiteral("total"));
+    total_ = named<QLabel>(totalView_, "total");
     total_->setAlignment(Qt::AlignCenter);
     QFont totalFont(QStringLiteral("Helvetica Neue"), 26);
     totalFont.setWeight(QFont::Light);
     total_->setFont(totalFont);
-    totalInstallments_ = new QLabel(totalView_);
-    totalInstallments_->setObjectName(QStringLiteral("totalInstallments"));
+    totalInstallments_ = named<QLabel>(totalView_, "totalInstallments");
     totalInstallments_->setAlignment(Qt::AlignCenter);
     totals->addWidget(total_);
     totals->addWidget(totalInstallments_);
     column->addWidget(totalView_);
 
-    subView_ = new QWidget(root);
-    subView_->setObjectName(QStringLiteral("subView"));
+    subView_ = named<QWidget>(root, "subView");
     subView_->setMinimumHeight(160);
     auto* readerArea = new QVBoxLayout(subView_);
     readerArea->setContentsMargins(0, 0, 0, 0);
     column->addWidget(subView_, 1);
 
-    translucent_ = new QWidget(root);
-    translucent_->setObjectName(QStringLiteral("translucent"));
+    translucent_ = named<QWidget>(root, "translucent");
     View::setBackgroundColor(translucent_, QColor(245, 245, 245, 230));
     auto* panel = new QVBoxLayout(translucent_);
     panel->setContentsMargins(16, 8, 16, 8);
-    userMessage_ = new QLabel(translucent_);
-    userMessage_->setObjectName(QStringLiteral("userMessage"));
+    userMessage_ = named<QLabel>(translucent_, "userMessage");
     userMessage_->setAlignment(Qt::AlignCenter);
     userMessage_->setWordWrap(true);
     userMessage_->setFont(QFont(QStringLiteral("Helvetica Neue"), 16));
-    enableNFCButton_ = new QPushButton(translucent_);
-    enableNFCButton_->setObjectName(QStringLiteral("enableNFCButton"));
+    enableNFCButton_ = named<QPushButton>(translucent_, "enableNFCButton");
     enableNFCButton_->setFixedHeight(36);
     connect(enableNFCButton_, &QPushButton::clicked, this, [this] { enableNFCTouched(); });
     panel->addWidget(userMessage_);
@@ -145,28 +149,22 @@ QWidget* DeviceController::loadView() {
     auto* readerRow = new QWidget(root);
     auto* row = new QHBoxLayout(readerRow);
     row->setContentsMargins(12, 6, 12, 12);
-    selectedDeviceView_ = new QPushButton(readerRow);
-    selectedDeviceView_->setObjectName(QStringLiteral("selectedDeviceView"));
-    auto* button = new QHBoxLayout(selectedDeviceView_);
+    auto* readerButton = named<QPushButton>(readerRow, "selectedDeviceView");
+    selectedDeviceView_ = readerButton;
+    auto* button = new QHBoxLayout(readerButton);
     button->setContentsMargins(10, 2, 10, 2);
-    selectedDeviceImageView_ = new ImageView(selectedDeviceView_);
-    selectedDeviceImageView_->setObjectName(QStringLiteral("selectedDeviceImageView"));
+    selectedDeviceImageView_ = named<ImageView>(readerButton, "selectedDeviceImageView");
     selectedDeviceImageView_->setFixedSize(24, 24);
-    selectedDeviceLabel_ = new QLabel(selectedDeviceView_);
-    selectedDeviceLabel_->setObjectName(QStringLiteral("selectedDeviceLabel"));
+    selectedDeviceLabel_ = named<QLabel>(readerButton, "selectedDeviceLabel");
     button->addWidget(selectedDeviceImageView_);
     button->addWidget(selectedDeviceLabel_, 1);
-    selectedDeviceView_->setMinimumHeight(32);
-    connect(static_cast<QPushButton*>(selectedDeviceView_.data()), &QPushButton::clicked, this,
-            [this] { selectReaderTouched(); });
-    batteryIndicator_ = new ImageView(readerRow);
-    batteryIndicator_->setObjectName(QStringLiteral("batteryIndicator"));
+    readerButton->setMinimumHeight(32);
+    connect(readerButton, &QPushButton::clicked, this, [this] { selectReaderTouched(); });
+    batteryIndicator_ = named<ImageView>(readerRow, "batteryIndicator");
     batteryIndicator_->setFixedSize(28, 16);
-    batteryLowIndicator_ = new ImageView(readerRow);
-    batteryLowIndicator_->setObjectName(QStringLiteral("batteryLowIndicator"));
+    batteryLowIndicator_ = named<ImageView>(readerRow, "batteryLowIndicator");
     batteryLowIndicator_->setFixedSize(8, 16);
-    optionButton_ = new QPushButton(readerRow);
-    optionButton_->setObjectName(QStringLiteral("optionButton"));
+    optionButton_ = named<QPushButton>(readerRow, "optionButton");
     optionButton_->hide();
     connect(optionButton_, &QPushButton::clicked, this, [this] { optionButtonTouched(); });
     row->addWidget(selectedDeviceView_, 1);
@@ -182,7 +180,7 @@ QWidget* DeviceController::loadView() {
 void DeviceController::chooseSale() {
     if (sale_) {
         if (sale_->trxType() != TrxType::Sale)
-            total_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
+            total_->setStyleSheet(refundRedStyle());
         return;
     }
     if (NavigationController* navigation = navigationController()) {
@@ -191,7 +189,7 @@ void DeviceController::chooseSale() {
         if (at > 0) {
             if (auto* refund = dynamic_cast<RefundSaleSource*>(stack.at(at - 1));
                 refund && refund->refundSale()) {
-                total_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
+                total_->setStyleSheet(refundRedStyle());
                 sale_ = refund->refundSale();
                 return;
             }
@@ -222,10 +220,10 @@ void DeviceController::viewDidLoad() {
         totalInstallments_->setText(sale_->paymentMethodName());
     } else if (sale_ && sale_->trxType() == TrxType::Refund) {
         totalInstallments_->setText(text("SaleDetails", "refund"));
-        totalInstallments_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
+        totalInstallments_->setStyleSheet(refundRedStyle());
     } else if (sale_ && sale_->trxType() == TrxType::Annulment) {
         totalInstallments_->setText(text("SaleDetails", "cancelSale"));
-        totalInstallments_->setStyleSheet(QStringLiteral("color: %1").arg(kRefundRed.name()));
+        totalInstallments_->setStyleSheet(refundRedStyle());
     } else if (sale_ && sale_->paymentMethodName().isNull()) {
         // A missing method name keeps the caption line, empty.
         fitToLine(total_, 24);
