@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "api/APIControllerDelegate.h"
 #include "payment/card_reading/DeviceSelector.h"
 #include "payment/card_reading/RefundSaleSource.h"
@@ -12,6 +11,7 @@
 #include "reader/DSpreadViewController.h"
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/DeviceSelectorList.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/ViewControllerNavigationSpecifier.h"
 
@@ -31,9 +31,12 @@ class CreditCard;
 class DSpreadViewController;
 class ImageView;
 class Installment;
+class InstallmentsChoice;
 class QLabel;
 class QPushButton;
 class Sale;
+class SaleAnswers;
+class SecurityCodePrompt;
 class SystemAlert;
 class User;
 
@@ -61,6 +64,10 @@ public:
 //
 // Every request answers the screen once, on the main thread; answers after the screen is gone
 // are dropped. Delayed steps and animations run on the Clock with the screen as context.
+//
+// The screen keeps its jobs apart: the back end's answers (SaleAnswers), the installments
+// choice (InstallmentsChoice) and the security code (SecurityCodePrompt) each borrow the screen;
+// the processing overlay is built in DeviceControllerOverlay.cpp.
 class DeviceController : public ViewController,
                          public SaleReceiver,
                          public DSpreadViewControllerDelegate,
@@ -89,6 +96,8 @@ public:
     // Opens the screen modally in its own navigation controller.
     static void presentForTarget(ViewController* target, bool isDemo,
                                  std::function<void()> completion);
+    // The text of the table's section and key.
+    static QString text(const char* section, const char* key);
 
     // ---- data
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }
@@ -114,8 +123,10 @@ public:
     int buyerId() const { return buyerId_; }
     void setBuyerId(int buyerId) { buyerId_ = buyerId; }
     void setBuyers(const Buyers* buyers) { buyers_ = buyers; }
+    // The account settings, taken when the view loads (none before).
+    AccountSettings* settings() const { return settings_; }
     // The forced-transaction offer while it is on show.
-    SystemAlert* forceTransaction() const { return forceTransaction_; }
+    SystemAlert* forceTransaction() const;
     // The approval that arrived while the screen was covered, handed over when it shows again.
     bool hasPendingApproval() const { return pendingApproval_; }
 
@@ -160,6 +171,9 @@ public:
     void paymentApproved() override;
     void processingPayment();
     void cancelProcessing(std::function<void()> completion) override;
+    // The left and right bar buttons, or the right ones only.
+    void setBarButtonsEnabled(bool enabled);
+    void setRightBarButtonsEnabled(bool enabled);
     // Layout of the processing overlay, in points: the tick, the caption 8 points below it and
     // the bar 12 points below the caption, placed from the main screen's height.
     double totalComponentsHeight() const { return 110; }
@@ -184,6 +198,9 @@ public:
     void savePaymentEncrypting(bool encryptExpiry);
     void processSale() override;
     void payInCash();
+    // A request of the screen: the client answers here once, on the main thread.
+    enum class Endpoint { ForTrxType, RegisterSale, OperationStatus };
+    void send(Endpoint endpoint);
     APIControllerDelegate* operationStatusDelegate() override { return this; }
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
     bool
@@ -191,6 +208,9 @@ public:
                                           const std::optional<QVariantMap>& dictionary) override;
     bool sessionExpired() override;
     bool sessionExpiredFromTimer() override;
+    // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
+    // once the operation was handed over.
+    void endFlow(std::optional<TarvelloError> error);
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;
@@ -208,8 +228,8 @@ public:
     // Slides the installments plan picker ("Payment", "InstallmentsPicker") in over the screen,
     // with its own bar; nothing when the picker is not available.
     void showInstallmentsPicker(const QVariantMap& institution);
-    ViewController* installmentsPicker() const { return installmentsPicker_; }
-    QWidget* installmentsPickerNavBar() const { return installmentsPickerNavBar_; }
+    ViewController* installmentsPicker() const;
+    QWidget* installmentsPickerNavBar() const;
     void closeInstallmentPicker();
     void cancelInstallmentPicker();
     void pickedInstallment();
@@ -230,13 +250,14 @@ protected:
     QWidget* loadView() override;
 
 private:
-    QString text(const char* section, const char* key) const;
+    // One step of the overlay's and the status text's fades.
+    static constexpr int kStepMs = 500;
+    static QColor themeColor();
     // The status text's height at the width; remembers both for fitTranslucentViewToWidth().
     int messageHeight(const QString& message, bool rich, int width);
     // Sizes the status panel again when the label's width is not the one it was sized for.
     void fitTranslucentViewToWidth();
     void chooseSale();
-    void setBarButtonsEnabled(bool enabled);
     QWidget* overlayView(int tag) const;
     // The overlay's views as they are first made.
     QRect overlayContainerFrame();
@@ -254,28 +275,10 @@ private:
     void raiseOverlay(QWidget* backdrop, QWidget* container, bool layoutAtEnd,
                       std::function<void()> atEnd);
     void blinkLowBatteryIndicator(bool visible);
-    // A request of the screen: the client answers here once, on the main thread.
-    enum class Endpoint { ForTrxType, RegisterSale, OperationStatus };
-    void send(Endpoint endpoint);
-    void handleSaleAnswer(int code, const QVariantMap& reply);
-    void approve();
-    void offerForcedTransaction(const QString& message);
-    // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
-    void accountLimitStop(const QString& message);
-    // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
-    // the table (the cipher's message is not for the merchant).
-    void refuseUnencryptedCard();
-    void refuse(int code, const QVariantMap& reply);
-    void endFlow(std::optional<TarvelloError> error);
-    void showAlert(const QString& message, std::function<void()> onOK);
-    void expireAndEnd();
     void handOver(bool payment);
     std::optional<QVariantMap> knownBuyer() const;
-    // The reader controller's transaction steps after an approval and after the card's answers.
+    // The reader controller's transaction step after an approval.
     void readerCardAccepted();
-    void readerCompleteTransaction();
-    void askSecurityCode(int digits);
-    void confirmSecurityCodeCancel(ViewController* input);
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<CreditCard> currentCreditCard_;
@@ -295,14 +298,12 @@ private:
     QPointer<DSpreadViewController> a19_;
     QPointer<DeviceSelector> sheet_;
     QPointer<AlertController> helpAlert_;
-    QPointer<SystemAlert> forceTransaction_;
     bool expiryEncrypted_ = false;
     bool pendingApproval_ = false;
     // Entry animations of the overlay under way; an approval that comes meanwhile waits for
     // them, so the approved state shows on the faded-in overlay.
     int entriesRunning_ = 0;
     bool approvalAfterEntry_ = false;
-    bool pendingExpiry_ = false;
     bool handedOver_ = false;
     // The back end approved the card: the screen never starts another reading.
     bool cardWasAccepted_ = false;
@@ -313,9 +314,10 @@ private:
     int measuredWidth_ = 0;
     Clock::Handle blink_ = 0;
     Clock::Handle cardAccepted_ = 0;
+    std::unique_ptr<SaleAnswers> answers_;
+    std::unique_ptr<InstallmentsChoice> installments_;
+    std::unique_ptr<SecurityCodePrompt> securityCode_;
 
-    QPointer<ViewController> installmentsPicker_;
-    QPointer<QWidget> installmentsPickerNavBar_;
     QPointer<QWidget> totalView_;
     QPointer<QLabel> total_;
     QPointer<QLabel> totalInstallments_;

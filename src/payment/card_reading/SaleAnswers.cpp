@@ -1,0 +1,298 @@
+#include "payment/card_reading/SaleAnswers.h"
+
+#include "payment/card_reading/DeviceController.h"
+
+#include "api/FunctionCode.h"
+#include "api/LogRedaction.h"
+#include "login/LoginHelper.h"
+#include "model/CreditCard.h"
+#include "model/Sale.h"
+#include "model/values/Amount.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "reader/DSpreadViewController.h"
+#include "session/AccountSettings.h"
+#include "ui_kit/AlertController.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// A key present with a value that is not JSON null.
+bool hasKey(const QVariantMap& map, const QString& key) {
+    if (!map.contains(key))
+        return false;
+    const QVariant v = map.value(key);
+    return v.isValid() && !v.isNull() && v.typeId() != QMetaType::Nullptr;
+}
+
+QString textOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::Nullptr)
+        return QString();
+    return value.toString();
+}
+
+QString text(const char* section, const char* key) {
+    return DeviceController::text(section, key);
+}
+
+} // namespace
+
+SaleAnswers::SaleAnswers(DeviceController& screen)
+    : screen_(screen) {}
+
+SaleAnswers::~SaleAnswers() = default;
+
+void SaleAnswers::apiDidFinishDownloadingWithDictionary(
+    int code, const std::optional<QVariantMap>& dictionary) {
+    screen_.hideLoadingIndicator();
+    screen_.setBarButtonsEnabled(true);
+    const QVariantMap reply = dictionary.value_or(QVariantMap());
+    if (code == FunctionCode::SavePayment || code == FunctionCode::MakeRefund ||
+        code == FunctionCode::MakeAnnulation) {
+        handleSaleAnswer(code, reply);
+        return;
+    }
+    if (code == FunctionCode::OperationCompletion) {
+        if (reply.value(QStringLiteral("success")).toString() == QLatin1String("OK")) {
+            approve();
+            return;
+        }
+        if (!screen_.active())
+            return;
+        screen_.hideLoadingIndicator();
+        const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
+        TarvelloError error = TarvelloError::sdk(0, text("GlobalTexts", "connError"));
+        if (response.contains(QStringLiteral("message")))
+            error.description = textOf(response.value(QStringLiteral("message")));
+        screen_.apiDidFailWithError(error, code);
+    }
+}
+
+void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
+    const bool ok = reply.value(QStringLiteral("success")).toString() == QLatin1String("OK");
+    if (!ok) {
+        if (!screen_.active())
+            return;
+        if (!reply.contains(QStringLiteral("response"))) {
+            screen_.apiDidFailWithError(TarvelloError::sdk(0, text("GlobalTexts", "connError")),
+                                        code);
+            return;
+        }
+        const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
+        const int reason = response.value(QStringLiteral("code")).toInt();
+        if (code == FunctionCode::SavePayment && reason == 723)
+            offerForcedTransaction(textOf(response.value(QStringLiteral("message"))));
+        else if (code == FunctionCode::SavePayment && reason == 806)
+            accountLimitStop(textOf(response.value(QStringLiteral("message"))));
+        else
+            refuse(reply);
+        return;
+    }
+    LogRedaction::log(
+        QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)));
+    Sale& sale = *screen_.sale();
+    sale.setJson(reply);
+    if (hasKey(reply, QStringLiteral("totalAmount")))
+        sale.setSubtotal(
+            Amount::initWithDouble(reply.value(QStringLiteral("totalAmount")).toDouble()));
+    if (reply.contains(QStringLiteral("refundId")))
+        sale.setSaleId(QString::number(reply.value(QStringLiteral("refundId")).toLongLong()));
+    else
+        sale.setSaleId(QString::number(reply.value(QStringLiteral("id")).toLongLong()));
+    if (reply.contains(QStringLiteral("id")))
+        sale.setSaleId(reply.value(QStringLiteral("id")));
+    if (reply.contains(QStringLiteral("trxId")))
+        sale.setTrxId(textOf(reply.value(QStringLiteral("trxId"))));
+    if (reply.contains(QStringLiteral("referenceNumber")))
+        sale.setReferenceNumber(textOf(reply.value(QStringLiteral("referenceNumber"))));
+    if (reply.contains(QStringLiteral("authorizationCode")))
+        sale.setAuthorizationCode(textOf(reply.value(QStringLiteral("authorizationCode"))));
+    if (reply.contains(QStringLiteral("buyer")))
+        screen_.setBuyerDic(reply.value(QStringLiteral("buyer")).toMap());
+    if (reply.contains(QStringLiteral("potentialBuyers")))
+        screen_.setPotentialBuyers(reply.value(QStringLiteral("potentialBuyers")).toList());
+    if (reply.contains(QStringLiteral("authenticationType")))
+        sale.setAuthenticationType(textOf(reply.value(QStringLiteral("authenticationType"))));
+    if (reply.contains(QStringLiteral("payment"))) {
+        const QVariantMap payment = reply.value(QStringLiteral("payment")).toMap();
+        if (!sale.creditCard())
+            sale.setCreditCard(std::make_shared<CreditCard>());
+        CreditCard& card = *sale.creditCard();
+        if (payment.contains(QStringLiteral("cardHolderName")))
+            card.setName(textOf(payment.value(QStringLiteral("cardHolderName"))));
+        if (payment.contains(QStringLiteral("cardNumber")))
+            card.setNumber(textOf(payment.value(QStringLiteral("cardNumber"))));
+        if (payment.value(QStringLiteral("last4Numbers")).typeId() == QMetaType::QString)
+            card.setNumberLast4(payment.value(QStringLiteral("last4Numbers")).toString());
+        if (payment.contains(QStringLiteral("issuerImageUrl")))
+            card.setBankImageURL(textOf(payment.value(QStringLiteral("issuerImageUrl"))));
+    }
+    if (reply.contains(QStringLiteral("sdk")))
+        sale.setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
+    sale.setJson(reply);
+    if (sale.trxType() == TrxType::Annulment || !sale.paidWithCreditCard())
+        approve();
+    else
+        screen_.send(DeviceController::Endpoint::OperationStatus);
+}
+
+void SaleAnswers::approve() {
+    if (const std::shared_ptr<Sale> sale = screen_.sale())
+        sale->sold();
+    screen_.paymentApproved();
+}
+
+void SaleAnswers::offerForcedTransaction(const QString& message) {
+    auto* alert = new SystemAlert(QString(), message);
+    // The answers go with the screen: while it is there, so are they.
+    QPointer<DeviceController> self(&screen_);
+    alert->addAction(text("GlobalTexts", "cancel"), SystemAlertAction::Cancel, [self, this](auto*) {
+        if (!self)
+            return;
+        forceTransaction_ = nullptr;
+        Sale::sharedSale().cleanSale();
+        if (self->flowEndDelegate()) {
+            self->endFlow(TarvelloError::sdk(DeviceController::kUserCanceled,
+                                             QStringLiteral("User canceled")));
+            return;
+        }
+        if (NavigationController* navigation = self->navigationController())
+            navigation->popViewControllerAnimated(true);
+    });
+    alert->addAction(text("GlobalTexts", "forceTransaction"), SystemAlertAction::Default,
+                     [self, this](auto*) {
+                         if (!self)
+                             return;
+                         forceTransaction_ = nullptr;
+                         if (const std::shared_ptr<Sale> sale = self->sale())
+                             sale->setForce(true);
+                         self->savePaymentEncrypting(false);
+                     });
+    forceTransaction_ = alert;
+    screen_.presentViewController(alert, true);
+}
+
+void SaleAnswers::refuseUnencryptedCard() {
+    // The cipher's own words are not for the merchant: the card's operation is abandoned.
+    refuse({{"response",
+             QVariantMap{{"code", 0},
+                         {"message", text("Device", "MESSAGE_CHIP_TRANSACTION_ABORTED")}}}});
+}
+
+void SaleAnswers::accountLimitStop(const QString& message) {
+    const std::shared_ptr<Sale> screenSale = screen_.sale();
+    const bool sameSale = screenSale.get() == &Sale::sharedSale();
+    if (screenSale && !sameSale)
+        screenSale->cleanSale();
+    Sale::sharedSale().cleanSale();
+    auto* alert =
+        AlertController::alertControllerWithTitle(text("AccountType", "limitExcededAlertTitle"),
+                                                  text("AccountType", "limitExcededAlertMessage"));
+    alert->setAlertType(1);
+    alert->addAction(AlertAction::actionWithTitle(text("AccountType", "professionalAccount"), 0,
+                                                  [](AlertAction*) {}));
+    alert->addAction(AlertAction::actionWithTitle(
+        text("AccountType", "limitExcededAlertKeepCurrentAccount"), 1, {}));
+    Window* window = screen_.window();
+    if (screen_.flowEndDelegate()) {
+        // The sheet closes with the back end's refusal; the alert shows over the host's screen.
+        QPointer<Window> windowGuard(window);
+        QPointer<AlertController> alertGuard(alert);
+        screen_.endFlow(TarvelloError::sdk(DeviceController::kDenied, message));
+        if (window) {
+            alert->setParent(window); // freed with the window if it never shows
+            Clock::current().callAfter(ViewController::kTransitionMs + 50, window,
+                                       [windowGuard, alertGuard] {
+                                           if (!windowGuard || !alertGuard)
+                                               return;
+                                           ViewController* top = windowGuard->rootViewController();
+                                           while (top && top->presentedViewController())
+                                               top = top->presentedViewController();
+                                           if (top)
+                                               top->presentViewController(alertGuard, true);
+                                       });
+        } else {
+            delete alert;
+        }
+        return;
+    }
+    ViewController* top = &screen_;
+    if (NavigationController* navigation = screen_.navigationController()) {
+        navigation->popToRootViewControllerAnimated(true);
+        top = navigation;
+    }
+    top->presentViewController(alert, true);
+}
+
+void SaleAnswers::refuse(const QVariantMap& reply) {
+    screen_.hideLoadingIndicator();
+    const QString message =
+        textOf(reply.value(QStringLiteral("response")).toMap().value(QStringLiteral("message")));
+    if (!DSpreadViewController::retryOnDenied() && screen_.flowEndDelegate()) {
+        screen_.setIsProcessingCard(false);
+        screen_.endFlow(TarvelloError::sdk(DeviceController::kDenied, message));
+        return;
+    }
+    auto* alert = new SystemAlert(QString(), message);
+    QPointer<DeviceController> self(&screen_);
+    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel, [self](auto*) {
+        if (self && self->a19())
+            self->a19()->failedTransaction();
+    });
+    screen_.presentViewController(alert, true);
+    const AccountSettings* settings = screen_.settings();
+    const std::shared_ptr<Sale> sale = screen_.sale();
+    if (settings && settings->manualEntry() && sale && sale->manualEntry() &&
+        screen_.swipeErrorCounter() >= settings->maxSwipeErrors())
+        screen_.setBarButtonsEnabled(true);
+    screen_.setIsProcessingCard(false);
+    screen_.cancelProcessing([self] {
+        if (self && self->a19())
+            self->a19()->resetPos();
+    });
+}
+
+void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
+    screen_.setBarButtonsEnabled(true);
+    screen_.hideLoadingIndicator();
+    if (!screen_.active())
+        return;
+    const QString message =
+        error.description.isEmpty() ? text("GlobalTexts", "connError") : error.description;
+    auto* alert = new SystemAlert(QString(), message);
+    QPointer<DeviceController> self(&screen_);
+    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default, [self](auto*) {
+        if (!self)
+            return;
+        if (NavigationController* navigation = self->navigationController();
+            navigation && navigation->viewControllers().size() > 1)
+            navigation->popViewControllerAnimated(true);
+        else
+            self->backToSale();
+    });
+    screen_.presentViewController(alert, true);
+}
+
+void SaleAnswers::sessionExpired() {
+    if (screen_.isProcessingCard()) {
+        pendingExpiry_ = true;
+        return;
+    }
+    expireAndEnd();
+}
+
+void SaleAnswers::expireIfPending() {
+    if (pendingExpiry_ && !screen_.isProcessingCard())
+        expireAndEnd();
+}
+
+void SaleAnswers::expireAndEnd() {
+    pendingExpiry_ = false;
+    LoginHelper().expireSession();
+    // The host's table names a session that ended under a flow with screens.
+    screen_.endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
+                                       QStringLiteral("Invalid User Token")));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <TarvelloSDK/TarvelloError.h>
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class DeviceController;
+class SystemAlert;
+
+// The back end's answers to the operation the card-reading screen sent (sale, refund, void and
+// the operation status), acted on for the screen it borrows: the approval, the refusals, the
+// forced-transaction offer, the account-limit stop, failed connections and the session's end.
+// Answers that come while the screen is not on show only free its bar buttons.
+class SaleAnswers {
+public:
+    explicit SaleAnswers(DeviceController& screen);
+    ~SaleAnswers();
+
+    // An answer with its function code: a sale's approval goes on to the operation status (cash
+    // and voids are approved at once); a refusal offers the forced operation (723), stops at
+    // the account limit (806) or is shown with the reader reset; no answer fails as the
+    // connection.
+    void apiDidFinishDownloadingWithDictionary(int code,
+                                               const std::optional<QVariantMap>& dictionary);
+    // A failed request: its message (else the connection text), whose OK leaves the screen.
+    void apiDidFailWithError(const TarvelloError& error);
+    // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
+    // the table (the cipher's message is not for the merchant).
+    void refuseUnencryptedCard();
+    // The session ended: the flow ends now, or once the card is no longer being processed.
+    void sessionExpired();
+    // Ends the flow for an expiry that waited, once no card is being processed.
+    void expireIfPending();
+    // The forced-transaction offer while it is on show.
+    SystemAlert* forceTransaction() const { return forceTransaction_; }
+
+private:
+    void handleSaleAnswer(int code, const QVariantMap& reply);
+    // Marks the sale sold and shows the approval.
+    void approve();
+    void offerForcedTransaction(const QString& message);
+    // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
+    void accountLimitStop(const QString& message);
+    void refuse(const QVariantMap& reply);
+    void expireAndEnd();
+
+    DeviceController& screen_;
+    QPointer<SystemAlert> forceTransaction_;
+    bool pendingExpiry_ = false;
+};
