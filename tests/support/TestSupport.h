@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -79,28 +80,46 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
     return true;
 }
 
-// Every console line of the SDK while it lives, all its categories on (off again after).
+// Every console line of the SDK while it lives, all its categories on (off again after). Lines
+// come from any thread (workers log too), so they are kept under a lock.
 class ConsoleLines {
 public:
     ConsoleLines() {
-        lines().clear();
+        {
+            const QMutexLocker lock(&mutex());
+            captured().clear();
+        }
         QLoggingCategory::setFilterRules(QStringLiteral("tarvello.*=true"));
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) {
+                const QMutexLocker lock(&mutex());
+                captured() << line;
+            });
     }
     ~ConsoleLines() {
         qInstallMessageHandler(previous_);
         QLoggingCategory::setFilterRules(QStringLiteral("tarvello.*=false"));
     }
-    static QStringList& lines() {
-        static QStringList captured;
-        return captured;
+    // The lines so far.
+    static QStringList lines() {
+        const QMutexLocker lock(&mutex());
+        return captured();
     }
     static bool contains(const QString& text) {
-        return std::any_of(lines().cbegin(), lines().cend(),
+        const QStringList all = lines();
+        return std::any_of(all.cbegin(), all.cend(),
                            [&](const QString& line) { return line.contains(text); });
     }
 
 private:
+    static QStringList& captured() {
+        static QStringList lines;
+        return lines;
+    }
+    static QMutex& mutex() {
+        static QMutex lock;
+        return lock;
+    }
+
     QtMessageHandler previous_ = nullptr;
 };
