@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
 
 namespace {
 
@@ -41,10 +40,6 @@ QString boundaryMessage(const QString& key) {
     return QStringLiteral("The request field \"%1\" contains the multipart boundary; the request "
                           "was not built")
         .arg(key);
-}
-
-QByteArray compactJson(const QVariantMap& fields) {
-    return QJsonDocument::fromVariant(fields).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -157,10 +152,10 @@ std::optional<QByteArray> APIController::formDataBodyForParameter(const QVariant
 std::optional<QByteArray> APIController::HTTPBodyFromDictionary(const QVariantMap& fields,
                                                                 QString* error) {
     const QVariantMap part{{QStringLiteral("name"), QStringLiteral("data")},
-                           {QStringLiteral("value"), QString::fromUtf8(compactJson(fields))}};
+                           {QStringLiteral("value"), Values::compactJson(fields)}};
     return formDataBodyForParameter(QVariantList{part}, error);
 }
 
 QByteArray APIController::HTTPBodyURLEncodeFromDictionary(const QVariantMap& fields) {
-    return "data=" + compactJson(fields);
+    return "data=" + Values::compactJson(fields).toUtf8();
 }

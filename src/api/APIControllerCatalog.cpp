@@ -3,6 +3,7 @@
 #include "api/APIControllerFields.h"
 #include "model/values/Tax.h"
 #include "platform/core/Colors.h"
+#include "platform/core/Values.h"
 
 using namespace EndpointFields;
 
@@ -17,7 +18,7 @@ QString taxListJson(const TaxList& taxes) {
         const double amount = tax->amount() ? tax->amount()->doubleValue() : 0;
         list << QVariantMap{{"name", tax->name()}, {"amount", fourDecimals(amount)}};
     }
-    return compactJson(list);
+    return Values::compactJson(list);
 }
 
 } // namespace
@@ -154,7 +155,7 @@ void APIController::savePrivateInstallmentWithId(const QString& installmentId,
                                 {"enabled", flag(enabled)},
                                 {"startDate", startingOn},
                                 {"endDate", endingOn},
-                                {"installments", compactJson(installments)}}));
+                                {"installments", Values::compactJson(installments)}}));
 }
 
 void APIController::deletePrivateInstallmentsWithId(const QString& installmentId,

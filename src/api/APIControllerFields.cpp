@@ -4,8 +4,6 @@
 #include "model/values/DecimalNumber.h"
 #include "platform/core/Values.h"
 
-#include <QJsonDocument>
-
 namespace EndpointFields {
 
 QVariantMap userFields(const QString& userId, const QString& token, const QVariantMap& more) {
@@ -50,10 +48,6 @@ QString trimmedSpaces(const QString& text) {
 
 QString binOf(const QString& number) {
     return number.left(6);
-}
-
-QString compactJson(const QVariant& value) {
-    return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
 }
 
 } // namespace EndpointFields

@@ -27,7 +27,5 @@ QString twoDecimals(double value);
 QString trimmedSpaces(const QString& text);
 // The first six characters of a card number or BIN, the whole text when shorter.
 QString binOf(const QString& number);
-// Compact JSON text of a list or object.
-QString compactJson(const QVariant& value);
 
 } // namespace EndpointFields

@@ -4,6 +4,7 @@
 #include "api/APIControllerFields.h"
 #include "model/Sale.h"
 #include "model/values/Tax.h"
+#include "platform/core/Values.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
 
@@ -35,7 +36,7 @@ void APIController::dccVerificationForCardEncryptedData(
         {"reader", QVariantMap{{"serialNumber", reader}}},
         {"userId", User::instance().userId()},
     };
-    postWithJsonContent(QStringLiteral("/payments/dcc-verify"), compactJson(body).toUtf8(),
+    postWithJsonContent(QStringLiteral("/payments/dcc-verify"), Values::compactJson(body).toUtf8(),
                         QStringLiteral("application/json"), std::move(completion),
                         std::move(failure));
 }

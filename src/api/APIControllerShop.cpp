@@ -69,7 +69,7 @@ QVariantMap orderFields(const QString& token, const QVariantMap& data) {
     const QVariantMap billing = data.value("billingAddress").toMap();
     QVariantMap fields{
         {"token", token},
-        {"productData", compactJson(products)},
+        {"productData", Values::compactJson(products)},
         {"merchantId", 3},
         {"fullname", Values::fieldText(billing.value("firstName")) + u' ' +
                          Values::fieldText(billing.value("lastName"))},

@@ -1,16 +1,18 @@
 #include "payment/card_reading/BuyerAddressController.h"
 
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/Sale.h"
 #include "model/States.h"
 #include "payment/card_reading/KeyboardGap.h"
 #include "payment/card_reading/ScreenRequest.h"
 #include "payment/signature_receipts/SignatureViewController.h"
+#include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 #include "texts/Language.h"
 
 #include <QLabel>
@@ -67,8 +69,8 @@ void BuyerAddressController::viewDidLoad() {
     tooltip_->setObjectName(QStringLiteral("tooltip"));
     tooltip_->hide();
     auto prefill = [this](const char* key, TextField* field) {
-        if (hasUsableKey(buyerDic_, QString::fromLatin1(key)))
-            field->setText(textOf(buyerDic_.value(QString::fromLatin1(key))));
+        if (SafeDictionary::hasKey(buyerDic_, QString::fromLatin1(key)))
+            field->setText(Values::toText(buyerDic_.value(QString::fromLatin1(key))));
     };
     prefill("address", streetTextField_);
     prefill("addressLine2", floorTextField_);
@@ -152,7 +154,7 @@ void BuyerAddressController::selectDefaultRowInPicker(PickerView* picker) {
     // Without a list the wheel is empty and a pre-filled province stays as it is.
     if (!picker || list.isEmpty())
         return;
-    const QString wanted = textOf(buyerDic_.value(QStringLiteral("province")));
+    const QString wanted = Values::toText(buyerDic_.value(QStringLiteral("province")));
     int index = States::instance().defaultSelected();
     if (!wanted.isEmpty())
         index = std::max(0, int(list.indexOf(wanted)));
@@ -242,7 +244,7 @@ bool BuyerAddressController::apiDidFinishDownloadingWithDictionary(
         return true;
     }
     const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
-    const QString message = textOf(response.value(QStringLiteral("message")));
+    const QString message = Values::toText(response.value(QStringLiteral("message")));
     if (response.value(QStringLiteral("code")).toInt() == 723) {
         offerForcedTransaction(message);
         return true;

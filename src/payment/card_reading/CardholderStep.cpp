@@ -3,6 +3,8 @@
 #include "model/Sale.h"
 #include "payment/card_reading/CardFlowCancel.h"
 #include "payment/card_reading/KeyboardGap.h"
+#include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "texts/Language.h"
 
@@ -10,15 +12,6 @@ CardholderStep::CardholderStep(QObject* parent)
     : ViewController(parent) {}
 
 CardholderStep::~CardholderStep() = default;
-
-bool CardholderStep::hasUsableKey(const QVariantMap& map, const QString& key) {
-    const QVariant v = map.value(key);
-    return map.contains(key) && v.isValid() && !v.isNull() && v.typeId() != QMetaType::Nullptr;
-}
-
-QString CardholderStep::textOf(const QVariant& value) {
-    return value.typeId() == QMetaType::Nullptr ? QString() : value.toString();
-}
 
 void CardholderStep::makeKeyboardGap(QBoxLayout* layout, int base) {
     keyboardGap_ = new KeyboardGap(layout, base, this);
@@ -32,7 +25,7 @@ void CardholderStep::setRightButtonEnabled(bool enabled) {
 }
 
 bool CardholderStep::isApproved(const QVariantMap& reply) {
-    return hasUsableKey(reply, QStringLiteral("success")) &&
+    return SafeDictionary::hasKey(reply, QStringLiteral("success")) &&
            reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
 }
 
@@ -40,22 +33,23 @@ void CardholderStep::applyApprovedReply(const QVariantMap& reply) {
     if (!sale_)
         return;
     Sale& sale = *sale_;
-    if (hasUsableKey(reply, QStringLiteral("saleId"))) {
+    if (SafeDictionary::hasKey(reply, QStringLiteral("saleId"))) {
         sale.setSaleId(QString::number(reply.value(QStringLiteral("saleId")).toInt()));
         sale.sold();
     }
-    if (hasUsableKey(reply, QStringLiteral("trxId")))
-        sale.setTrxId(textOf(reply.value(QStringLiteral("trxId"))));
-    if (hasUsableKey(reply, QStringLiteral("referenceNumber")))
-        sale.setReferenceNumber(textOf(reply.value(QStringLiteral("referenceNumber"))));
-    if (hasUsableKey(reply, QStringLiteral("authorizationCode")))
-        sale.setAuthorizationCode(textOf(reply.value(QStringLiteral("authorizationCode"))));
+    if (SafeDictionary::hasKey(reply, QStringLiteral("trxId")))
+        sale.setTrxId(Values::toText(reply.value(QStringLiteral("trxId"))));
+    if (SafeDictionary::hasKey(reply, QStringLiteral("referenceNumber")))
+        sale.setReferenceNumber(Values::toText(reply.value(QStringLiteral("referenceNumber"))));
+    if (SafeDictionary::hasKey(reply, QStringLiteral("authorizationCode")))
+        sale.setAuthorizationCode(Values::toText(reply.value(QStringLiteral("authorizationCode"))));
     const QVariantMap payment = reply.value(QStringLiteral("payment")).toMap();
-    if (hasUsableKey(payment, QStringLiteral("name")) && sale.paymentMethodName().isEmpty())
-        sale.setPaymentMethodName(textOf(payment.value(QStringLiteral("name"))));
-    if (hasUsableKey(reply, QStringLiteral("buyer")))
+    if (SafeDictionary::hasKey(payment, QStringLiteral("name")) &&
+        sale.paymentMethodName().isEmpty())
+        sale.setPaymentMethodName(Values::toText(payment.value(QStringLiteral("name"))));
+    if (SafeDictionary::hasKey(reply, QStringLiteral("buyer")))
         buyerDic_ = reply.value(QStringLiteral("buyer")).toMap();
-    if (hasUsableKey(reply, QStringLiteral("sdk")))
+    if (SafeDictionary::hasKey(reply, QStringLiteral("sdk")))
         sale.setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
 }
 

@@ -37,10 +37,6 @@ public:
     SystemAlert* forceTransaction() const { return forceTransaction_; }
     int supportedInterfaceOrientations() const override { return 2; }
 
-    // A key present with a value that is not JSON null; a value's text, empty for JSON null.
-    static bool hasUsableKey(const QVariantMap& map, const QString& key);
-    static QString textOf(const QVariant& value);
-
 protected:
     // Follows the keyboard from now on with the layout's bottom margin (made in loadView).
     void makeKeyboardGap(QBoxLayout* layout, int base);

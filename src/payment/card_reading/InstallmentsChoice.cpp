@@ -6,6 +6,8 @@
 #include "model/Installment.h"
 #include "model/Sale.h"
 #include "platform/core/Clock.h"
+#include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -21,20 +23,6 @@ namespace {
 constexpr int kPickerSlideMs = 200;
 // The picker's own bar: the status bar and a navigation bar.
 constexpr int kPickerBarHeight = 64;
-
-// A key present with a value that is not JSON null.
-bool hasKey(const QVariantMap& map, const QString& key) {
-    if (!map.contains(key))
-        return false;
-    const QVariant v = map.value(key);
-    return v.isValid() && !v.isNull() && v.typeId() != QMetaType::Nullptr;
-}
-
-QString textOf(const QVariant& value) {
-    if (value.typeId() == QMetaType::Nullptr)
-        return QString();
-    return value.toString();
-}
 
 // The debit card's plan: the plan of one payment when offered, else the lowest count; empty
 // when there is none.
@@ -71,7 +59,7 @@ void InstallmentsChoice::installmentsSelection(const QVariantMap& institution, b
     const std::shared_ptr<Sale> screenSale = screen_.sale();
     if (screenSale && screenSale->creditCard())
         screenSale->creditCard()->setBankImageURL(
-            textOf(institution.value(QStringLiteral("imageUrl"))));
+            Values::toText(institution.value(QStringLiteral("imageUrl"))));
     ViewController* screen = Storyboard::instantiate(
         QStringLiteral("Installments"), QStringLiteral("InstallmentsSelectionViewController"));
     auto* receiver = dynamic_cast<InstallmentsSelectionReceiver*>(screen);
@@ -98,14 +86,14 @@ void InstallmentsChoice::installmentsSelection(const QVariantMap& institution, b
                 const QVariantMap plans = institution.value(QStringLiteral("installments")).toMap();
                 const QString pick = debitPlanKey(plans);
                 if (!pick.isEmpty())
-                    sale.setInstallmentId(
-                        textOf(plans.value(pick).toMap().value(QStringLiteral("installmentId"))));
+                    sale.setInstallmentId(Values::toText(
+                        plans.value(pick).toMap().value(QStringLiteral("installmentId"))));
                 count = 1;
             } else {
                 sale.setInstallmentId(
                     !chosen->identifier().isNull()
                         ? chosen->identifier()
-                        : textOf(institution.value(QStringLiteral("installmentId"))));
+                        : Values::toText(institution.value(QStringLiteral("installmentId"))));
             }
             sale.setPaymentMethodName(chosen->name());
             if (sale.creditCard())
@@ -142,8 +130,8 @@ void InstallmentsChoice::showInstallmentsPicker(const QVariantMap& institution) 
     installmentsPicker_ = picker;
     picker->setProperty("selectedInstitution", institution);
     const std::shared_ptr<Sale> sale = screen_.sale();
-    if (sale && hasKey(institution, QStringLiteral("installmentId")))
-        sale->setInstallmentId(textOf(institution.value(QStringLiteral("installmentId"))));
+    if (sale && SafeDictionary::hasKey(institution, QStringLiteral("installmentId")))
+        sale->setInstallmentId(Values::toText(institution.value(QStringLiteral("installmentId"))));
     if (auto* receiver = dynamic_cast<SaleReceiver*>(picker))
         receiver->setSale(sale);
     screen_.addChildViewController(picker);

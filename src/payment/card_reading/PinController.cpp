@@ -9,6 +9,8 @@
 #include "payment/card_reading/ScreenRequest.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
+#include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyboardNotifications.h"
@@ -52,7 +54,7 @@ bool pinBool(const QVariant& value) {
     return value.toBool();
 }
 
-QString capitalised(const QString& word) {
+QString initialCapital(const QString& word) {
     return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1).toLower();
 }
 
@@ -179,7 +181,8 @@ bool PinController::signatureRuleFor(const Sale& sale, const AccountSettings& se
         return true;
     const QVariantMap first = currencies.first().toMap();
     bool ok = false;
-    const float exchangeRate = textOf(first.value(QStringLiteral("exchangeRate"))).toFloat(&ok);
+    const float exchangeRate =
+        Values::toText(first.value(QStringLiteral("exchangeRate"))).toFloat(&ok);
     if (!ok || exchangeRate == 0.0f || !std::isfinite(exchangeRate))
         return true;
     const float rate = codeValue(first.value(QStringLiteral("code"))) == limitCode
@@ -468,7 +471,7 @@ void PinController::cancel() {
                                          : text("SaleDetails", "cancelSaleAlertMessage"));
     QPointer<PinController> self(this);
     alert->addAction(
-        capitalised(text("GlobalTexts", "YES")), SystemAlertAction::Default, [self](auto*) {
+        initialCapital(text("GlobalTexts", "YES")), SystemAlertAction::Default, [self](auto*) {
             if (!self)
                 return;
             FlowEndDelegate* end = self->flowEndDelegate();
@@ -491,7 +494,7 @@ void PinController::cancel() {
             }
             self->dismissView();
         });
-    alert->addAction(capitalised(text("GlobalTexts", "NO")), SystemAlertAction::Default);
+    alert->addAction(initialCapital(text("GlobalTexts", "NO")), SystemAlertAction::Default);
     presentViewController(alert, true);
 }
 
@@ -571,7 +574,7 @@ bool PinController::apiDidFinishDownloadingWithDictionary(
             return true;
         }
         showBackButton();
-        showResponseError(textOf(
+        showResponseError(Values::toText(
             reply.value(QStringLiteral("response")).toMap().value(QStringLiteral("message"))));
     }
     return true;
@@ -584,9 +587,9 @@ void PinController::handleRegistration(int code, const QVariantMap& reply) {
         Sale& sale = *sale_;
         applyApprovedReply(reply);
         // A refund's id replaces the sale id.
-        if (hasUsableKey(reply, QStringLiteral("refundId")))
+        if (SafeDictionary::hasKey(reply, QStringLiteral("refundId")))
             sale.setSaleId(QString::number(reply.value(QStringLiteral("refundId")).toInt()));
-        if (hasUsableKey(reply, QStringLiteral("potentialBuyers")))
+        if (SafeDictionary::hasKey(reply, QStringLiteral("potentialBuyers")))
             potentialBuyers_ = reply.value(QStringLiteral("potentialBuyers")).toList();
         sale.setJson(reply);
         if (code == FunctionCode::SavePayment) {
@@ -606,7 +609,7 @@ void PinController::handleRegistration(int code, const QVariantMap& reply) {
     hideLoadingIndicator();
     const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
     const int reason = response.value(QStringLiteral("code")).toInt();
-    const QString message = textOf(response.value(QStringLiteral("message")));
+    const QString message = Values::toText(response.value(QStringLiteral("message")));
     if (reason == 723) {
         offerForcedTransaction(message);
         return;
@@ -687,7 +690,7 @@ void PinController::prepareForSegue(StoryboardSegue& segue, QObject* sender) {
         sale_ && sale_->creditCard() ? sale_->creditCard()->IdNumber() : QString();
     for (const QVariant& entry : std::as_const(potentialBuyers_)) {
         const QVariantMap buyer = entry.toMap();
-        if (textOf(buyer.value(QStringLiteral("identificationNumber"))) == number) {
+        if (Values::toText(buyer.value(QStringLiteral("identificationNumber"))) == number) {
             buyerDic_ = buyer;
             break;
         }

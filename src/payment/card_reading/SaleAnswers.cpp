@@ -9,34 +9,21 @@
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "platform/core/Clock.h"
+#include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "reader/DSpreadViewController.h"
 #include "session/AccountSettings.h"
 #include "ui_kit/AlertController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QJsonDocument>
 
 namespace {
 
-// A key present with a value that is not JSON null.
-bool hasKey(const QVariantMap& map, const QString& key) {
-    if (!map.contains(key))
-        return false;
-    const QVariant v = map.value(key);
-    return v.isValid() && !v.isNull() && v.typeId() != QMetaType::Nullptr;
-}
-
-QString textOf(const QVariant& value) {
-    if (value.typeId() == QMetaType::Nullptr)
-        return QString();
-    return value.toString();
-}
-
-QString text(const char* section, const char* key) {
-    return DeviceController::text(section, key);
-}
+using UIKitSupport::text;
 
 } // namespace
 
@@ -66,7 +53,7 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
         const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
         TarvelloError error = TarvelloError::sdk(0, text("GlobalTexts", "connError"));
         if (response.contains(QStringLiteral("message")))
-            error.description = textOf(response.value(QStringLiteral("message")));
+            error.description = Values::toText(response.value(QStringLiteral("message")));
         screen_.apiDidFailWithError(error, code);
     }
 }
@@ -84,9 +71,9 @@ void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
         const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
         const int reason = response.value(QStringLiteral("code")).toInt();
         if (code == FunctionCode::SavePayment && reason == 723)
-            offerForcedTransaction(textOf(response.value(QStringLiteral("message"))));
+            offerForcedTransaction(Values::toText(response.value(QStringLiteral("message"))));
         else if (code == FunctionCode::SavePayment && reason == 806)
-            accountLimitStop(textOf(response.value(QStringLiteral("message"))));
+            accountLimitStop(Values::toText(response.value(QStringLiteral("message"))));
         else
             refuse(reply);
         return;
@@ -95,7 +82,7 @@ void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
         QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)));
     Sale& sale = *screen_.sale();
     sale.setJson(reply);
-    if (hasKey(reply, QStringLiteral("totalAmount")))
+    if (SafeDictionary::hasKey(reply, QStringLiteral("totalAmount")))
         sale.setSubtotal(
             Amount::initWithDouble(reply.value(QStringLiteral("totalAmount")).toDouble()));
     if (reply.contains(QStringLiteral("refundId")))
@@ -105,30 +92,31 @@ void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
     if (reply.contains(QStringLiteral("id")))
         sale.setSaleId(reply.value(QStringLiteral("id")));
     if (reply.contains(QStringLiteral("trxId")))
-        sale.setTrxId(textOf(reply.value(QStringLiteral("trxId"))));
+        sale.setTrxId(Values::toText(reply.value(QStringLiteral("trxId"))));
     if (reply.contains(QStringLiteral("referenceNumber")))
-        sale.setReferenceNumber(textOf(reply.value(QStringLiteral("referenceNumber"))));
+        sale.setReferenceNumber(Values::toText(reply.value(QStringLiteral("referenceNumber"))));
     if (reply.contains(QStringLiteral("authorizationCode")))
-        sale.setAuthorizationCode(textOf(reply.value(QStringLiteral("authorizationCode"))));
+        sale.setAuthorizationCode(Values::toText(reply.value(QStringLiteral("authorizationCode"))));
     if (reply.contains(QStringLiteral("buyer")))
         screen_.setBuyerDic(reply.value(QStringLiteral("buyer")).toMap());
     if (reply.contains(QStringLiteral("potentialBuyers")))
         screen_.setPotentialBuyers(reply.value(QStringLiteral("potentialBuyers")).toList());
     if (reply.contains(QStringLiteral("authenticationType")))
-        sale.setAuthenticationType(textOf(reply.value(QStringLiteral("authenticationType"))));
+        sale.setAuthenticationType(
+            Values::toText(reply.value(QStringLiteral("authenticationType"))));
     if (reply.contains(QStringLiteral("payment"))) {
         const QVariantMap payment = reply.value(QStringLiteral("payment")).toMap();
         if (!sale.creditCard())
             sale.setCreditCard(std::make_shared<CreditCard>());
         CreditCard& card = *sale.creditCard();
         if (payment.contains(QStringLiteral("cardHolderName")))
-            card.setName(textOf(payment.value(QStringLiteral("cardHolderName"))));
+            card.setName(Values::toText(payment.value(QStringLiteral("cardHolderName"))));
         if (payment.contains(QStringLiteral("cardNumber")))
-            card.setNumber(textOf(payment.value(QStringLiteral("cardNumber"))));
+            card.setNumber(Values::toText(payment.value(QStringLiteral("cardNumber"))));
         if (payment.value(QStringLiteral("last4Numbers")).typeId() == QMetaType::QString)
             card.setNumberLast4(payment.value(QStringLiteral("last4Numbers")).toString());
         if (payment.contains(QStringLiteral("issuerImageUrl")))
-            card.setBankImageURL(textOf(payment.value(QStringLiteral("issuerImageUrl"))));
+            card.setBankImageURL(Values::toText(payment.value(QStringLiteral("issuerImageUrl"))));
     }
     if (reply.contains(QStringLiteral("sdk")))
         sale.setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
@@ -229,8 +217,8 @@ void SaleAnswers::accountLimitStop(const QString& message) {
 
 void SaleAnswers::refuse(const QVariantMap& reply) {
     screen_.hideLoadingIndicator();
-    const QString message =
-        textOf(reply.value(QStringLiteral("response")).toMap().value(QStringLiteral("message")));
+    const QString message = Values::toText(
+        reply.value(QStringLiteral("response")).toMap().value(QStringLiteral("message")));
     if (!DSpreadViewController::retryOnDenied() && screen_.flowEndDelegate()) {
         screen_.setIsProcessingCard(false);
         screen_.endFlow(TarvelloError::sdk(DeviceController::kDenied, message));

@@ -5,6 +5,7 @@
 
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
 #include "session/User.h"
@@ -13,15 +14,7 @@
 
 #include <QPointer>
 
-namespace {
-
-QString textOf(const QVariant& value) {
-    if (value.typeId() == QMetaType::Nullptr)
-        return QString();
-    return value.toString();
-}
-
-} // namespace
+namespace {} // namespace
 
 SecurityCodePrompt::SecurityCodePrompt(DeviceController& screen, SaleAnswers& answers)
     : screen_(screen)
@@ -30,7 +23,8 @@ SecurityCodePrompt::SecurityCodePrompt(DeviceController& screen, SaleAnswers& an
 SecurityCodePrompt::~SecurityCodePrompt() = default;
 
 void SecurityCodePrompt::additionalCardInformation(const QVariantMap& institution) {
-    const int digits = textOf(institution.value(QStringLiteral("securityCodeLength"))).toInt();
+    const int digits =
+        Values::toText(institution.value(QStringLiteral("securityCodeLength"))).toInt();
     if (digits > 0)
         askSecurityCode(digits);
     else

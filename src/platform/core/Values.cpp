@@ -1,6 +1,7 @@
 #include "platform/core/Values.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
@@ -157,6 +158,14 @@ QString describe(const QVariant& value) {
             return value.toString();
         return value.toString();
     }
+}
+
+QString toText(const QVariant& value) {
+    return isJsonNull(value) ? QString() : value.toString();
+}
+
+QString compactJson(const QVariant& value) {
+    return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
 }
 
 QString fieldText(const QVariant& value) {

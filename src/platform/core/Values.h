@@ -28,6 +28,12 @@ std::optional<QVariantMap> asMap(const QVariant& value);
 // or a boolean.
 bool hasText(const QVariant& value);
 
+// QVariant's own text of a value (a JSON true is "true", 2.5 is "2.5"); a missing value or JSON
+// null reads as the null text.
+QString toText(const QVariant& value);
+// A list or object as compact JSON text.
+QString compactJson(const QVariant& value);
+
 // The "%@" text of a value: JSON null renders "<null>", booleans "1"/"0", whole numbers without
 // decimals, other numbers in their shortest round-trip form, maps and lists as a multi-line
 // description. An invalid value renders "(null)".
