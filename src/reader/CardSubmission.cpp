@@ -5,7 +5,6 @@
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "api/HostCredentials.h"
-#include "api/LogRedaction.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
@@ -15,6 +14,7 @@
 #include "reader/DSpreadTransactionDelegate.h"
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/EmvData.h"
+#include "reader/ReaderSupport.h"
 #include "reader/service/ReaderService.h"
 #include "session/User.h"
 #include "texts/Language.h"
@@ -76,13 +76,8 @@ QString fixedResponse(const QString& code) {
     return CardSubmission::kDeclined;
 }
 
-void log(const QString& line) {
-    Logging::info(tarvelloReader, LogRedaction::redact(line));
-}
-
-QString deviceText(const QString& key) {
-    return Language::textForFile(QStringLiteral("Device"), key);
-}
+using ReaderSupport::deviceText;
+using ReaderSupport::log;
 
 // The refusal's own message, else the ("Device", key) text.
 QString messageOr(const std::optional<QVariantMap>& answer, const QString& key) {

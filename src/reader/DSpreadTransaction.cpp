@@ -2,7 +2,6 @@
 // request, the transaction result, the reader's closing callbacks and the error endings.
 #include "reader/DSpreadTransaction.h"
 
-#include "api/LogRedaction.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
@@ -11,6 +10,7 @@
 #include "reader/DSpreadTransactionDelegate.h"
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/EmvData.h"
+#include "reader/ReaderSupport.h"
 #include "reader/Util.h"
 #include "reader/service/ReaderService.h"
 #include "session/AccountSettings.h"
@@ -29,21 +29,15 @@ const QString kChip = QStringLiteral("emv");
 const QString kContactless = QStringLiteral("nfc_emv");
 
 constexpr int kInvalidCardRestartMs = 3000;
-constexpr int kRemovalWaitMs = 1000;
 constexpr int kPinTimeoutSeconds = 30;
 
 bool gRetryOnDenied = true;
 
-void log(const QString& line) {
-    Logging::info(tarvelloReader, LogRedaction::redact(line));
-}
+using ReaderSupport::deviceText;
+using ReaderSupport::log;
 
 QString text(const QString& section, const QString& key) {
     return Language::textForFile(section, key);
-}
-
-QString deviceText(const QString& key) {
-    return text(QStringLiteral("Device"), key);
 }
 
 // Currency codes compared as numbers ("032" is "32").

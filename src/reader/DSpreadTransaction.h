@@ -35,6 +35,8 @@ public:
     // facade keeps it.
     static void setRetryOnDenied(bool retry);
     static bool retryOnDenied();
+    // The pause before the wait for the card's removal begins.
+    static constexpr int kRemovalWaitMs = 1000;
 
     // ---- state
     // The record of the last card read; null before the first.

@@ -1,15 +1,16 @@
 #include "reader/DSpreadViewController.h"
 
-#include "api/LogRedaction.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/Values.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "reader/DeviceSelectorList.h"
+#include "reader/ReaderSupport.h"
 #include "reader/Util.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
@@ -17,7 +18,6 @@
 #include "ui_kit/AlertController.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -33,7 +33,6 @@ constexpr int kNoReaderSearchMs = 5000;
 constexpr int kRememberedReaderSearchMs = 10000;
 constexpr int kDismissMs = 20000;
 constexpr int kResetFallbackMs = 10000;
-constexpr int kRestartMs = 500;
 constexpr int kSwitchMs = 1000;
 constexpr int kRemovalPollMs = 1000;
 constexpr int kCardPresentTimeoutSeconds = 5;
@@ -42,10 +41,6 @@ constexpr int kCardPresentTimeoutSeconds = 5;
 void cancelTimer(Clock::Handle& timer) {
     Clock::current().cancel(timer);
     timer = 0;
-}
-
-QString compactJson(const QVariantMap& map) {
-    return QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -126,7 +121,7 @@ void DSpreadViewController::toDevice(void (DSpreadView::*operation)()) {
 }
 
 void DSpreadViewController::log(const QString& line) const {
-    Logging::info(tarvelloReader, LogRedaction::redact(line));
+    ReaderSupport::log(line);
 }
 
 QString DSpreadViewController::text(const QString& section, const QString& key) const {
@@ -776,7 +771,7 @@ void DSpreadViewController::getICCCardNumberNow() {
 }
 
 void DSpreadViewController::onQposInfoResult(const QVariantMap& info) {
-    log(QStringLiteral("[DSPREAD] onQposInfoResult: %1").arg(compactJson(info)));
+    log(QStringLiteral("[DSPREAD] onQposInfoResult: %1").arg(Values::compactJson(info)));
     if (info.contains(QStringLiteral("batteryPercentage"))) {
         const float charge =
             float(info.value(QStringLiteral("batteryPercentage")).toInt()) / 100.0f;
@@ -790,7 +785,7 @@ void DSpreadViewController::onQposInfoResult(const QVariantMap& info) {
 }
 
 void DSpreadViewController::onQposIdResult(const QVariantMap& ids) {
-    log(QStringLiteral("[DSPREAD] onQposIdResult: %1").arg(compactJson(ids)));
+    log(QStringLiteral("[DSPREAD] onQposIdResult: %1").arg(Values::compactJson(ids)));
     hasPosInfo_ = true;
     if (const auto s = sale())
         s->setFullSerialNumber(ids.value(QStringLiteral("posId")).toString());

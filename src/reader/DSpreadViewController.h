@@ -47,6 +47,8 @@ public:
     // The Bluetooth-state wait: at most this many checks, this far apart.
     static constexpr int kBluetoothStateChecks = 201;
     static constexpr int kBluetoothStateCheckMs = 10;
+    // The pause before a card wait starts again.
+    static constexpr int kRestartMs = 500;
 
     // initWithDelegate:demo: starts nothing: discovery begins when the view appears.
     DSpreadViewController(DSpreadViewControllerDelegate* delegate, bool demo,

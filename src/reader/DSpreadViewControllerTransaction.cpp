@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kRestartMs = 500;
-constexpr int kRemovalWaitMs = 1000;
 constexpr int kTipTimeoutSeconds = 5;
 
 // A message alert of the reader flow, without buttons yet.
@@ -298,7 +296,8 @@ void DSpreadViewController::onDHError(int error) {
         break;
     case 5:
         if (waitingForRemoval_) {
-            replaceDelayedCall(&DSpreadViewController::waitUntilCardIsRemoved, kRemovalWaitMs);
+            replaceDelayedCall(&DSpreadViewController::waitUntilCardIsRemoved,
+                               DSpreadTransaction::kRemovalWaitMs);
             break;
         }
         cancelRestarts();

@@ -4,12 +4,12 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "reader/views/ImageOutlet.h"
+#include "texts/Language.h"
+#include "texts/TextFormatter.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/Markup.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
-#include "texts/Language.h"
-#include "texts/TextFormatter.h"
 
 #include <QEvent>
 #include <QPixmap>
@@ -21,8 +21,8 @@
 
 namespace {
 
-const QString kAnimateCard = QStringLiteral("animateCard");
-const QString kAnimateReader = QStringLiteral("animateReader");
+using ReaderViews::kAnimateCard;
+using ReaderViews::kAnimateReader;
 
 QRect withX(const QRect& frame, float x) {
     return QRect(qRound(x), frame.y(), frame.width(), frame.height());

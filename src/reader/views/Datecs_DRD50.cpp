@@ -1,7 +1,7 @@
 #include "reader/views/Datecs_DRD50.h"
 
-#include "platform/core/Logging.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Logging.h"
 #include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString kAnimateCard = QStringLiteral("animateCard");
-const QString kAnimateReader = QStringLiteral("animateReader");
+using ReaderViews::kAnimateCard;
+using ReaderViews::kAnimateReader;
 constexpr int kPauseMs = 500;
 
 QRect at(const QRect& frame, float x, float y) {

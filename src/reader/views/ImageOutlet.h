@@ -12,4 +12,8 @@ namespace ReaderViews {
 ImageView* imageOutlet(QWidget* parent, const QString& name, const QRect& frame,
                        const QString& imageName = QString());
 
+// The names of the illustrations' two animation loops among their delayed calls.
+inline const QString kAnimateCard = QStringLiteral("animateCard");
+inline const QString kAnimateReader = QStringLiteral("animateReader");
+
 } // namespace ReaderViews

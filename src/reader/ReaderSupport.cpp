@@ -1,0 +1,17 @@
+#include "reader/ReaderSupport.h"
+
+#include "api/LogRedaction.h"
+#include "platform/core/Logging.h"
+#include "texts/Language.h"
+
+namespace ReaderSupport {
+
+void log(const QString& line) {
+    Logging::info(tarvelloReader, LogRedaction::redact(line));
+}
+
+QString deviceText(const QString& key) {
+    return Language::textForFile(QStringLiteral("Device"), key);
+}
+
+} // namespace ReaderSupport
