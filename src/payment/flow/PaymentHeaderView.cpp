@@ -16,6 +16,8 @@
 
 namespace {
 
+using UIKitSupport::text;
+
 // Tells a header row when a press on its button ends off the button: no tap follows.
 class ReleaseOffButton : public QObject {
 public:
@@ -40,10 +42,6 @@ public:
 private:
     std::function<void()> released_;
 };
-
-QString text(const char* file, const char* key) {
-    return Language::textForFile(QString::fromLatin1(file), QString::fromLatin1(key));
-}
 
 QWidget* row(QWidget* parent, const char* name) {
     auto* view = new QWidget(parent);

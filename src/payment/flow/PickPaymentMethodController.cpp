@@ -24,6 +24,7 @@
 #include "session/User.h"
 #include "texts/Language.h"
 #include "ui_kit/ScreenRoot.h"
+#include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
 
 #include <QVBoxLayout>
@@ -31,13 +32,11 @@
 
 namespace {
 
+using UIKitSupport::text;
+
 const QString kCash = QStringLiteral("CASH");
 const QString kPaymentButton = QStringLiteral("PAYMENT_BUTTON");
 constexpr int kDiscountRepeats = 200;
-
-QString text(const char* file, const char* key) {
-    return Language::textForFile(QString::fromLatin1(file), QString::fromLatin1(key));
-}
 
 } // namespace
 

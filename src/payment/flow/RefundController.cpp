@@ -10,17 +10,16 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "texts/Language.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QVBoxLayout>
 
 namespace {
 
+using UIKitSupport::text;
+
 // Amounts differing by less than single precision's epsilon are equal here.
 constexpr double kEpsilon = 1.0 / (1 << 23);
-
-QString text(const char* file, const char* key) {
-    return Language::textForFile(QString::fromLatin1(file), QString::fromLatin1(key));
-}
 
 } // namespace
 

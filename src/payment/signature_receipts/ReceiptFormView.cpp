@@ -15,9 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString formText(const char* section, const char* key) {
-    return Language::textForFile(QLatin1String(section), QLatin1String(key));
-}
 constexpr int kVirtualRowsPerEntry = 100;
 } // namespace
 
@@ -176,23 +173,24 @@ void ReceiptFormView::build(QWidget* root) {
 }
 
 void ReceiptFormView::setTexts() {
-    hideMoreInfoButton->setText(formText("SendReceiptList", "moreData") + QStringLiteral("  ⌄"));
+    hideMoreInfoButton->setText(UIKitSupport::text("SendReceiptList", "moreData") +
+                                QStringLiteral("  ⌄"));
     const QColor theme = UIKitSupport::mainColor();
     hideMoreInfoButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; }")
             .arg(theme.name()));
-    selectBuyerButton->setText(formText("BuyerDetails", "selectBuyer"));
+    selectBuyerButton->setText(UIKitSupport::text("BuyerDetails", "selectBuyer"));
     selectBuyerButton->setStyleSheet(hideMoreInfoButton->styleSheet());
-    emailAddress->setPlaceholderText(formText("SendReceiptData", "email"));
-    firstName->setPlaceholderText(formText("SendReceiptData", "fullName"));
-    personalId->setPlaceholderText(formText("BuyerDetails", "documentLabel"));
-    birthdate->setPlaceholderText(formText("SignupStep2", "birthdate"));
-    address->setPlaceholderText(formText("SignupStep2", "address"));
-    city->setPlaceholderText(formText("SignupStep2", "city"));
-    state->setPlaceholderText(formText("SignupStep2", "state"));
-    zipCode->setPlaceholderText(formText("SignupStep2", "zipCode"));
-    country->setPlaceholderText(formText("BuyerDetails", "country"));
-    phone->setPlaceholderText(formText("SignupStep2", "phone"));
+    emailAddress->setPlaceholderText(UIKitSupport::text("SendReceiptData", "email"));
+    firstName->setPlaceholderText(UIKitSupport::text("SendReceiptData", "fullName"));
+    personalId->setPlaceholderText(UIKitSupport::text("BuyerDetails", "documentLabel"));
+    birthdate->setPlaceholderText(UIKitSupport::text("SignupStep2", "birthdate"));
+    address->setPlaceholderText(UIKitSupport::text("SignupStep2", "address"));
+    city->setPlaceholderText(UIKitSupport::text("SignupStep2", "city"));
+    state->setPlaceholderText(UIKitSupport::text("SignupStep2", "state"));
+    zipCode->setPlaceholderText(UIKitSupport::text("SignupStep2", "zipCode"));
+    country->setPlaceholderText(UIKitSupport::text("BuyerDetails", "country"));
+    phone->setPlaceholderText(UIKitSupport::text("SignupStep2", "phone"));
     for (ImageView* icon : {userIcon.data(), emailIcon.data()})
         icon->setTintColor(theme);
     userIcon->setImageNamed(QStringLiteral("user_icon.png"));
@@ -207,9 +205,9 @@ void ReceiptFormView::showAddPictureIcon() {
 }
 
 void ReceiptFormView::prepareInputs() {
-    previousButton->setText(formText("GlobalTexts", "previous"));
-    nextButton->setText(formText("GlobalTexts", "next"));
-    numberToolbarDone = new QPushButton(formText("GlobalTexts", "done"), numberToolbar);
+    previousButton->setText(UIKitSupport::text("GlobalTexts", "previous"));
+    nextButton->setText(UIKitSupport::text("GlobalTexts", "next"));
+    numberToolbarDone = new QPushButton(UIKitSupport::text("GlobalTexts", "done"), numberToolbar);
     numberToolbarDone->setObjectName(QStringLiteral("numberToolbarDone"));
     numberToolbar->layout()->addWidget(numberToolbarDone);
     const QString item =

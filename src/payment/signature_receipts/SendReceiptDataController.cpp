@@ -1,27 +1,28 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "model/Buyers.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/States.h"
-#include "platform/camera/CameraDevices.h"
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/ReceiptFormView.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/camera/CameraDevices.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/PhoneTextField.h"
 #include "ui_kit/PictureSourceSheet.h"
+#include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
-#include "texts/Language.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -31,9 +32,6 @@
 #include <QScrollBar>
 
 namespace {
-QString formText(const char* section, const char* key) {
-    return Language::textForFile(QLatin1String(section), QLatin1String(key));
-}
 
 // Each word's first letter upper case, the rest lower case.
 QString capitalised(const QString& text) {
@@ -196,18 +194,19 @@ bool SendReceiptDataController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SendReceiptDataController::setViewLocalization() {
-    setTitle(formText("SendReceiptList", "sendReceipt"));
+    setTitle(UIKitSupport::text("SendReceiptList", "sendReceipt"));
     navigationItem()->setTitle(title());
-    navigationItem()->setRightBarButtonItem(BarButtonItem{formText("GlobalTexts", "send"),
+    navigationItem()->setRightBarButtonItem(BarButtonItem{UIKitSupport::text("GlobalTexts", "send"),
                                                           QStringLiteral("sendButton"),
                                                           [this] { sendReceipt(); },
                                                           {},
                                                           true});
-    navigationItem()->setLeftBarButtonItem(BarButtonItem{formText("SendReceiptList", "ommit"),
-                                                         QStringLiteral("ommitButton"),
-                                                         [this] { ommit(); },
-                                                         {},
-                                                         true});
+    navigationItem()->setLeftBarButtonItem(
+        BarButtonItem{UIKitSupport::text("SendReceiptList", "ommit"),
+                      QStringLiteral("ommitButton"),
+                      [this] { ommit(); },
+                      {},
+                      true});
     navigationItem()->setHidesBackButton(true);
     form_.setTexts();
     tooltip_ = new PopoverTip(view());
@@ -218,7 +217,7 @@ void SendReceiptDataController::prefill() {
     std::shared_ptr<CreditCard> card = sale_ ? sale_->creditCard() : nullptr;
     const bool byCard = sale_ && sale_->paidWithCreditCard() && card;
     if (buyerDic_) {
-        form_.headerLabel->setText(formText("SendReceiptData", "headerConfirmData"));
+        form_.headerLabel->setText(UIKitSupport::text("SendReceiptData", "headerConfirmData"));
         form_.firstName->setText(ReceiptFormView::recordText(buyerDic_, "fullName")
                                      .trimmed()
                                      .replace(QLatin1Char('/'), QLatin1Char(' ')));
@@ -250,7 +249,7 @@ void SendReceiptDataController::prefill() {
             form_.birthdate->setText(QString());
         }
     } else {
-        form_.headerLabel->setText(formText("SendReceiptData", "header"));
+        form_.headerLabel->setText(UIKitSupport::text("SendReceiptData", "header"));
         buyerDic_ = QVariantMap{{"buyerId", "0"}, {"buyerImageUrl", ""}};
         form_.userPicture->setVisible(false);
         if (byCard) {
@@ -336,7 +335,8 @@ void SendReceiptDataController::showInvalidEmailTip() {
     if (!tooltip_)
         return;
     const QRect row(form_.emailAddress->mapTo(view(), QPoint(0, 0)), form_.emailAddress->size());
-    tooltip_->showText(formText("SendReceiptData", "invalidEmail"), row, view(), 200, false);
+    tooltip_->showText(UIKitSupport::text("SendReceiptData", "invalidEmail"), row, view(), 200,
+                       false);
 }
 
 void SendReceiptDataController::textFieldDidBeginEditing(TextField* field) {
@@ -430,8 +430,8 @@ void SendReceiptDataController::tutorialStart() {
     tutorialNextStep();
     // Over the navigation bar, leaving the form in sight.
     QWidget* barHost = navigationController() ? navigationController()->view() : view();
-    tutorialNavBar_ =
-        TutorialNavBar::initWithStep(4, formText("Tutorial", "sendReceipt"), barHost, 0, false);
+    tutorialNavBar_ = TutorialNavBar::initWithStep(4, UIKitSupport::text("Tutorial", "sendReceipt"),
+                                                   barHost, 0, false);
     tutorialNavBar_->setDelegate(this);
 }
 
@@ -443,15 +443,15 @@ void SendReceiptDataController::tutorialNextStep() {
     QWidget* pictureBox = form_.userPicture->parentWidget();
     switch (tutorialStep_) {
     case 1:
-        tutorialHint_ =
-            TutorialHint::initHint(TutorialHint::ArrowLeftUp, formText("Tutorial", "takePicture"),
-                                   QPoint(30, form_.fieldsView->y() + pictureBox->height() + 10),
-                                   items, {form_.fieldsView.data(), form_.headerLabel.data()});
+        tutorialHint_ = TutorialHint::initHint(
+            TutorialHint::ArrowLeftUp, UIKitSupport::text("Tutorial", "takePicture"),
+            QPoint(30, form_.fieldsView->y() + pictureBox->height() + 10), items,
+            {form_.fieldsView.data(), form_.headerLabel.data()});
         tutorialHint_->reduceAlphasInView(form_.fieldsView, {pictureBox});
         break;
     case 2:
         tutorialHint_ = TutorialHint::initHint(
-            TutorialHint::ArrowUp, formText("Tutorial", "completeData"),
+            TutorialHint::ArrowUp, UIKitSupport::text("Tutorial", "completeData"),
             QPoint(30, form_.fieldsView->y() +
                            form_.emailAddress->mapTo(form_.fieldsView, QPoint()).y() +
                            form_.emailAddress->height() + 10),
@@ -460,13 +460,13 @@ void SendReceiptDataController::tutorialNextStep() {
         break;
     case 3:
         tutorialHint_ = TutorialHint::initHint(
-            TutorialHint::ArrowDown, formText("Tutorial", "moreData"),
+            TutorialHint::ArrowDown, UIKitSupport::text("Tutorial", "moreData"),
             QPoint(30, form_.hideMoreInfoView->y() - 10), items, {form_.hideMoreInfoView.data()});
         break;
     case 4:
         // The send button stands in the navigation bar, so the bubble points up at it.
         tutorialHint_ = TutorialHint::initHint(TutorialHint::ArrowRightUp,
-                                               formText("Tutorial", "sendTheReceipt"),
+                                               UIKitSupport::text("Tutorial", "sendTheReceipt"),
                                                QPoint(30, 10), items, {form_.fieldsView.data()});
         break;
     default:
@@ -537,15 +537,15 @@ void SendReceiptDataController::offerPicture(bool hasCamera) {
     if (!sheet)
         return;
     if (!form_.userPicture->image().isNull())
-        sheet->addAction(formText("GlobalTexts", "deletePicture"), SystemAlertAction::Default,
-                         [self](SystemAlertAction*) {
+        sheet->addAction(UIKitSupport::text("GlobalTexts", "deletePicture"),
+                         SystemAlertAction::Default, [self](SystemAlertAction*) {
                              if (!self)
                                  return;
                              self->form_.userPicture->setImage(QImage());
                              self->form_.userPicture->setVisible(false);
                              self->form_.showAddPictureIcon();
                          });
-    sheet->addAction(formText("GlobalTexts", "cancel"), SystemAlertAction::Cancel,
+    sheet->addAction(UIKitSupport::text("GlobalTexts", "cancel"), SystemAlertAction::Cancel,
                      [self](SystemAlertAction*) {
                          if (self)
                              self->pictureStepDone();
@@ -588,7 +588,7 @@ void SendReceiptDataController::sendReceipt() {
     if (missing) {
         if (!form_.emailAddress->text().isEmpty() && email) {
             auto* alert = SystemAlert::alertControllerWithTitle(
-                QString(), formText("SendReceiptData", "infoMissing"));
+                QString(), UIKitSupport::text("SendReceiptData", "infoMissing"));
             alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
             presentViewController(alert, true);
         } else {

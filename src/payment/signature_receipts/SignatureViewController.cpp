@@ -21,12 +21,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRefundRed(227, 75, 86);
-const QColor kBlackText(51, 51, 51);
 
-QString text(const char* section, const char* key) {
-    return Language::textForFile(QLatin1String(section), QLatin1String(key));
-}
+using UIKitSupport::text;
+const QColor kOperationRed(227, 75, 86);
+const QColor kBlackText(51, 51, 51);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& style) {
     auto* label = new QLabel(parent);
@@ -180,7 +178,7 @@ void SignatureViewController::setViewInformation() {
     paymentMethodLabel_->setText(method);
 
     const QString red =
-        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(kRefundRed.name());
+        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(kOperationRed.name());
     switch (sale ? sale->trxType() : TrxType::Sale) {
     case TrxType::Sale:
         disclaimerLabel_->setText(text("Profile", "signatureDisclaimer"));
