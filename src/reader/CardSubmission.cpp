@@ -8,6 +8,8 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
+#include "platform/core/SafeDictionary.h"
+#include "platform/core/Values.h"
 #include "platform/core/Worker.h"
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadTransaction.h"
@@ -31,20 +33,10 @@ QVariantMap answerOf(const QByteArray& reply) {
     return document.isObject() ? document.object().toVariantMap() : QVariantMap();
 }
 
-// A value that is present and not JSON null.
-bool has(const QVariantMap& map, const QString& key) {
-    const QVariant value = map.value(key);
-    return value.isValid() && !value.isNull();
-}
-
-QString stringOf(const QVariantMap& map, const QString& key) {
-    return has(map, key) ? map.value(key).toString() : QString();
-}
-
 // "response" "code" as a 32-bit integer (a number or numeric text); none when missing.
 std::optional<int> refusalCode(const QVariantMap& answer) {
     const QVariantMap response = answer.value(QStringLiteral("response")).toMap();
-    if (!has(response, QStringLiteral("code")))
+    if (!SafeDictionary::hasKey(response, QStringLiteral("code")))
         return std::nullopt;
     bool ok = false;
     const int code = response.value(QStringLiteral("code")).toString().trimmed().toInt(&ok);
@@ -52,18 +44,18 @@ std::optional<int> refusalCode(const QVariantMap& answer) {
 }
 
 QString refusalText(const QVariantMap& answer, const QString& key) {
-    return stringOf(answer.value(QStringLiteral("response")).toMap(), key);
+    return Values::toText(answer.value(QStringLiteral("response")).toMap().value(key));
 }
 
 // "iccResponseTagsComplete" when present, else "iccTags".
 QString issuerDataOf(const QVariantMap& answer) {
-    if (has(answer, QStringLiteral("iccResponseTagsComplete")))
-        return stringOf(answer, QStringLiteral("iccResponseTagsComplete"));
-    return stringOf(answer, QStringLiteral("iccTags"));
+    if (SafeDictionary::hasKey(answer, QStringLiteral("iccResponseTagsComplete")))
+        return Values::toText(answer.value(QStringLiteral("iccResponseTagsComplete")));
+    return Values::toText(answer.value(QStringLiteral("iccTags")));
 }
 
 bool isAccepted(const QVariantMap& answer) {
-    return stringOf(answer, QStringLiteral("success")) == QLatin1String("OK");
+    return Values::toText(answer.value(QStringLiteral("success"))) == QLatin1String("OK");
 }
 
 QString fixedResponse(const QString& code) {
@@ -155,42 +147,45 @@ void CardSubmission::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
         return;
     if (const auto id = CardAttempt::idOfAnswer(answer))
         s->setSaleId(QString::number(*id));
-    if (has(answer, QStringLiteral("trxId")))
-        s->setTrxId(stringOf(answer, QStringLiteral("trxId")));
-    if (has(answer, QStringLiteral("referenceNumber")))
-        s->setReferenceNumber(stringOf(answer, QStringLiteral("referenceNumber")));
-    if (host && has(answer, QStringLiteral("buyer")))
+    if (SafeDictionary::hasKey(answer, QStringLiteral("trxId")))
+        s->setTrxId(Values::toText(answer.value(QStringLiteral("trxId"))));
+    if (SafeDictionary::hasKey(answer, QStringLiteral("referenceNumber")))
+        s->setReferenceNumber(Values::toText(answer.value(QStringLiteral("referenceNumber"))));
+    if (host && SafeDictionary::hasKey(answer, QStringLiteral("buyer")))
         host->setBuyerDic(answer.value(QStringLiteral("buyer")).toMap());
-    if (host && has(answer, QStringLiteral("potentialBuyers")))
+    if (host && SafeDictionary::hasKey(answer, QStringLiteral("potentialBuyers")))
         host->setPotentialBuyers(answer.value(QStringLiteral("potentialBuyers")).toList());
-    if (has(answer, QStringLiteral("authenticationType")))
-        s->setAuthenticationType(stringOf(answer, QStringLiteral("authenticationType")));
+    if (SafeDictionary::hasKey(answer, QStringLiteral("authenticationType")))
+        s->setAuthenticationType(
+            Values::toText(answer.value(QStringLiteral("authenticationType"))));
     s->setJson(answer);
     if (const auto card = s->creditCard()) {
-        if (has(answer, QStringLiteral("payment"))) {
+        if (SafeDictionary::hasKey(answer, QStringLiteral("payment"))) {
             const QVariantMap payment = answer.value(QStringLiteral("payment")).toMap();
-            if (has(payment, QStringLiteral("cardHolderName")))
-                card->setName(stringOf(payment, QStringLiteral("cardHolderName")));
-            if (has(payment, QStringLiteral("cardNumber")))
-                card->setNumber(stringOf(payment, QStringLiteral("cardNumber")));
-            if (has(payment, QStringLiteral("last4Numbers")))
-                card->setNumberLast4(stringOf(payment, QStringLiteral("last4Numbers")));
-            if (has(payment, QStringLiteral("issuerImageUrl")))
-                card->setBankImageURL(stringOf(payment, QStringLiteral("issuerImageUrl")));
+            if (SafeDictionary::hasKey(payment, QStringLiteral("cardHolderName")))
+                card->setName(Values::toText(payment.value(QStringLiteral("cardHolderName"))));
+            if (SafeDictionary::hasKey(payment, QStringLiteral("cardNumber")))
+                card->setNumber(Values::toText(payment.value(QStringLiteral("cardNumber"))));
+            if (SafeDictionary::hasKey(payment, QStringLiteral("last4Numbers")))
+                card->setNumberLast4(Values::toText(payment.value(QStringLiteral("last4Numbers"))));
+            if (SafeDictionary::hasKey(payment, QStringLiteral("issuerImageUrl")))
+                card->setBankImageURL(
+                    Values::toText(payment.value(QStringLiteral("issuerImageUrl"))));
         } else {
-            if (has(answer, QStringLiteral("cardHolderName")))
-                card->setName(stringOf(answer, QStringLiteral("cardHolderName")));
-            if (has(answer, QStringLiteral("pan"))) {
-                const QString pan = stringOf(answer, QStringLiteral("pan"));
+            if (SafeDictionary::hasKey(answer, QStringLiteral("cardHolderName")))
+                card->setName(Values::toText(answer.value(QStringLiteral("cardHolderName"))));
+            if (SafeDictionary::hasKey(answer, QStringLiteral("pan"))) {
+                const QString pan = Values::toText(answer.value(QStringLiteral("pan")));
                 card->setNumber(pan);
                 card->setNumberLast4(pan.right(4));
             }
-            if (has(answer, QStringLiteral("issuerImageUrl")))
-                card->setBankImageURL(stringOf(answer, QStringLiteral("issuerImageUrl")));
+            if (SafeDictionary::hasKey(answer, QStringLiteral("issuerImageUrl")))
+                card->setBankImageURL(
+                    Values::toText(answer.value(QStringLiteral("issuerImageUrl"))));
         }
     }
     // The host's "sdk" comes with a chip answer; a contactless answer leaves it as it was.
-    if (chip && has(answer, QStringLiteral("sdk")))
+    if (chip && SafeDictionary::hasKey(answer, QStringLiteral("sdk")))
         s->setCustomResponse(answer.value(QStringLiteral("sdk")).toMap());
 }
 
@@ -374,7 +369,8 @@ void CardSubmission::sendOperationStatusAuthorized() {
                 return;
             }
             const QVariantMap answer = answerOf(*reply);
-            if (stringOf(answer, QStringLiteral("success")).toUpper() == QLatin1String("OK")) {
+            if (Values::toText(answer.value(QStringLiteral("success"))).toUpper() ==
+                QLatin1String("OK")) {
                 self->transaction_.paymentApproved();
                 return;
             }
