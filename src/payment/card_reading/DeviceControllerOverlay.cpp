@@ -26,9 +26,11 @@ constexpr int kSlideMs = 175;
 constexpr int kCardAcceptedDelayMs = 500;
 const QColor kApprovedGreen(0, 182, 0);
 
-// The overlay caption's face and colour.
+// The overlay caption's face and colour, in screen points: the largest size whose line,
+// descenders included, fits the caption's 20-point height.
 void styleOverlayCaption(QLabel* caption) {
-    QFont font(QStringLiteral("Helvetica Neue"), 18);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
     font.setWeight(QFont::Medium);
     caption->setFont(font);
     caption->setStyleSheet(QStringLiteral("color: rgba(247,247,247,255)"));

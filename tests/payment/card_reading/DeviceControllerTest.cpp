@@ -596,6 +596,49 @@ TEST_F(DeviceFixture, ProcessingOverlayIsPlacedFromTheMainScreenHeight) {
     Device::current().setScreenSize(QSize());
 }
 
+// Every caption the overlay puts up fits its line, descenders included, on the small phone and
+// the usual one, for a sale, a void and a refund: the card in processing, then the PIN on the
+// reader.
+TEST_F(DeviceFixture, OverlayCaptionsFitTheirLine) {
+    using Step = std::function<void(DeviceController*)>;
+    const QList<QPair<const char*, Step>> steps = {
+        {"processing", [](DeviceController* screen) { screen->processingCard(); }},
+        {"PIN",
+         [](DeviceController* screen) {
+             screen->processingCard();
+             screen->enteringPin();
+         }},
+    };
+    for (const QSize size : {QSize(320, 568), QSize(375, 667)}) {
+        for (const TrxType trxType : {TrxType::Sale, TrxType::Annulment, TrxType::Refund}) {
+            for (const auto& [step, run] : steps) {
+                SCOPED_TRACE(QStringLiteral("%1 wide, kind %2, %3")
+                                 .arg(size.width())
+                                 .arg(int(trxType))
+                                 .arg(QLatin1String(step))
+                                 .toStdString());
+                Device::current().setScreenSize(size);
+                DeviceController* screen = open(swipedSale(9, trxType));
+                window->widget()->resize(size);
+                window->rootViewController()->view()->resize(size);
+                run(screen);
+                settle();
+                ASSERT_FALSE(caption().isEmpty());
+                QList<LayoutOffence> found = layoutOffences(overlay());
+                // The bar's moving segment runs past its track by design.
+                found.removeIf([](const LayoutOffence& offence) {
+                    return offence.widget.contains("IndeterminateProgressBarView");
+                });
+                const QString offences =
+                    describeLayoutOffences("Payment/Device overlay", size, found);
+                EXPECT_TRUE(offences.isEmpty()) << offences.toStdString();
+                closeWindow();
+            }
+        }
+    }
+    Device::current().setScreenSize(QSize());
+}
+
 // The payment step slides its caption out to the right and in from the left with its text.
 TEST_F(DeviceFixture, ProcessingPaymentSlidesItsCaption) {
     struct Case {
@@ -840,12 +883,13 @@ TEST_F(DeviceFixture, Screenshots) {
         settle();
         shoot(shot.name);
         if (shot.trxType != TrxType::Sale) {
-            screen->enteringPin();
-            settle();
-            shoot("pin");
+            // As the reader has it: the card in processing, then its PIN.
             screen->processingCard();
             settle();
             shoot("processing_refund");
+            screen->enteringPin();
+            settle();
+            shoot("pin");
         }
         dismissAll();
         closeWindow();

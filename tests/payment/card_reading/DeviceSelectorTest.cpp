@@ -90,6 +90,7 @@ TEST_F(SheetFixture, ListingAndChoosing) {
 }
 
 TEST_F(DeviceFixture, ReaderButtonShowsTheSheetWithTheScreenAsDelegateEachTime) {
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>()); // for the picture
     DeviceController* screen = open(swipedSale(5));
     screen->selectReaderTouched();
     settle();
