@@ -147,7 +147,9 @@ void IndividualSaleCell::layoutRow() {
     const int priceW = 92;
     discountBadge_->setGeometry(w - priceW - 32, (kHeight - 18) / 2, 18, 18);
     itemPrice_->setGeometry(w - priceW - 10, 0, priceW, kHeight);
-    itemName_->setGeometry(textX, 8, w - textX - priceW - 36, 26);
+    // Without a tax line under it the name stands level with the price, on the row's middle.
+    const int nameY = itemTax_->text().isEmpty() ? (kHeight - 26) / 2 : 8;
+    itemName_->setGeometry(textX, nameY, w - textX - priceW - 36, 26);
     // A name longer than its room ends in an ellipsis instead of being cut mid-letter.
     itemName_->setText(
         itemName_->fontMetrics().elidedText(fullName_, Qt::ElideRight, itemName_->width()));

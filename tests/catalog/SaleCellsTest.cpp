@@ -46,6 +46,9 @@ TEST_F(SaleCells, CartLineShowsNameAmountBadgeAndAvatar) {
         EXPECT_TRUE(cell.itemPicture()->isHidden());
         EXPECT_FALSE(cell.itemNoPicture()->isHidden());
         EXPECT_TRUE(cell.itemTax()->text().isEmpty());
+        // Without a tax line the name stands level with the amount.
+        EXPECT_EQ(cell.itemName()->geometry().center().y(),
+                  cell.itemPrice()->geometry().center().y());
     }
     // A product with a picture shows it with its frame; the avatar goes.
     ItemPtr pictured = line("Té", "3", 5, 1);
