@@ -149,7 +149,10 @@ void InstallmentsSelectionViewController::buildRows() {
 }
 
 void InstallmentsSelectionViewController::setViewStyle() {
-    if (card_ && !card_->bankImageURL().isEmpty()) {
+    // Without a bank picture to load the number starts at the margin, in line with the rows.
+    const bool hasPicture = card_ && !card_->bankImageURL().isEmpty();
+    paymentOptionImageView_->setVisible(hasPicture);
+    if (hasPicture) {
         imageDownloader_ = new ImageDownloader(this);
         imageDownloader_->setImageView(paymentOptionImageView_);
         imageDownloader_->setUrlString(card_->bankImageURL());

@@ -362,9 +362,11 @@ protected:
 
     // The selection presented over a host screen, as the card-reading screen does.
     InstallmentsSelectionViewController* present(const QVariant& data, const QString& number,
-                                                 int mode, bool custom, Answer& answer) {
+                                                 int mode, bool custom, Answer& answer,
+                                                 const QString& bankPicture = {}) {
         auto card = std::make_shared<CreditCard>();
         card->setNumber(number);
+        card->setBankImageURL(bankPicture);
         host_ = window->rootViewController();
         InstallmentsSelectionViewController::presentOnViewController(
             host_, data, card, mode, custom,
@@ -399,6 +401,9 @@ TEST_F(InstallmentsSelectionTest, RowsInCountOrderWithTheManualRowLast) {
     EXPECT_EQ(screen->navigationItem()->title(), "Selecciona una cuota");
     EXPECT_EQ(screen->outlet<QLabel>("paymentOptionLabel")->text(), "****0010");
     EXPECT_FALSE(screen->rows().last()->amountLabel()->isVisibleTo(screen->rows().last()));
+    // No bank picture to show: the number starts at the margin, in line with the rows.
+    EXPECT_FALSE(screen->outlet<QWidget>("paymentOptionImageView")->isVisibleTo(screen->view()));
+    EXPECT_EQ(screen->outlet<QLabel>("paymentOptionLabel")->x(), 16);
     ASSERT_TRUE(screen->navigationController()->view()->grab().save(
         flowScreenshotPath("installments_selection.png")));
 
@@ -484,6 +489,18 @@ TEST_F(InstallmentsSelectionTest, AccountTypesAndMaskedNumbers) {
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->outlet<QLabel>("paymentOptionLabel")->text(), shown) << number;
     }
+}
+
+// A card with a bank picture shows it in front of its number, once loaded.
+TEST_F(InstallmentsSelectionTest, BankPictureBeforeTheNumber) {
+    Answer answer;
+    auto* screen = present(QVariantMap{}, "450000******0010", 0, false, answer,
+                           sandbox->baseUrl() + "/images/banco-sur.png");
+    ASSERT_NE(screen, nullptr);
+    auto* picture = screen->outlet<ImageView>("paymentOptionImageView");
+    EXPECT_TRUE(picture->isVisibleTo(screen->view()));
+    ASSERT_TRUE(waitFor([picture] { return !picture->image().isNull(); }));
+    EXPECT_GT(screen->outlet<QLabel>("paymentOptionLabel")->x(), picture->geometry().right());
 }
 
 // ---------------------------------------------------------------- issuer choice
