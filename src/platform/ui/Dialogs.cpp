@@ -1,11 +1,13 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Services.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SystemAlert::SystemAlert(const QString& title, const QString& message, Style style, QObject* parent)
     : ViewController(parent)
@@ -20,7 +22,15 @@ void SystemAlert::setMessage(const QString& message) {
     if (auto* label = isViewLoaded() ? outlet<QLabel>(QStringLiteral("messageLabel")) : nullptr) {
         label->setText(message);
         label->setVisible(!message.isEmpty());
+        fitContentMargins();
     }
+}
+
+void SystemAlert::fitContentMargins() {
+    if (!content_)
+        return;
+    const bool empty = title().isEmpty() && message_.isEmpty() && fields_.isEmpty();
+    content_->setContentsMargins(empty ? QMargins() : QMargins(16, 16, 16, 12));
 }
 
 void SystemAlert::addAction(const QString& title, SystemAlertAction::Style style,
@@ -39,12 +49,13 @@ QList<SystemAlertAction*> SystemAlert::actions() const {
 
 void SystemAlert::addTextFieldWithConfigurationHandler(std::function<void(TextField*)> configure) {
     fieldConfigs_.append(std::move(configure));
-    if (isViewLoaded() && panel_) {
+    if (isViewLoaded() && panel_ && content_) {
         auto* field = new TextField(panel_);
         if (fieldConfigs_.last())
             fieldConfigs_.last()(field);
-        static_cast<QVBoxLayout*>(panel_->layout())->insertWidget(2 + int(fields_.size()), field);
+        content_->insertWidget(2 + int(fields_.size()), field);
         fields_.append(field);
+        fitContentMargins();
     }
 }
 
@@ -60,18 +71,33 @@ QWidget* SystemAlert::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("alertBackdrop"));
     View::setBackgroundColor(root, QColor(0, 0, 0, 100));
+    const bool sheet = style_ == Style::ActionSheet;
     auto* outer = new QVBoxLayout(root);
-    outer->setContentsMargins(24, 24, 24, 24);
+    // An alert stands in the middle, 270 wide; a sheet across the bottom, 8 from the edges.
+    const int margin = sheet ? kSheetMargin : kAlertMargin;
+    outer->setContentsMargins(margin, kAlertMargin, margin, margin);
     auto* panel = new QWidget(root);
     panel->setObjectName(QStringLiteral("alertPanel"));
-    panel->setMaximumWidth(300);
-    View::setBackgroundColor(panel, Qt::white);
+    const int room = Device::current().screenSize().width() - 2 * margin;
+    if (sheet && room > 0)
+        panel->setFixedWidth(room);
+    else
+        panel->setFixedWidth(room > 0 ? std::min(kAlertWidth, room) : kAlertWidth);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#alertPanel { background: white; border-radius: 12px; }"));
+    // The texts and fields inside the panel's margins; the buttons across its whole width.
     auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* content = new QVBoxLayout();
+    content->setSpacing(4);
+    column->addLayout(content);
     auto* titleLabel = new QLabel(title(), panel);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
     QFont bold = titleLabel->font();
+    bold.setPixelSize(sheet ? 13 : 17);
     bold.setBold(true);
     titleLabel->setFont(bold);
     titleLabel->setVisible(!title().isEmpty());
@@ -79,17 +105,23 @@ QWidget* SystemAlert::loadView() {
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
+    QFont plain = messageLabel->font();
+    plain.setPixelSize(13);
+    messageLabel->setFont(plain);
     messageLabel->setVisible(!message_.isEmpty());
-    column->addWidget(titleLabel);
-    column->addWidget(messageLabel);
+    content->addWidget(titleLabel);
+    content->addWidget(messageLabel);
     for (const auto& configure : fieldConfigs_) {
         auto* field = new TextField(panel);
         if (configure)
             configure(field);
-        column->addWidget(field);
+        content->addWidget(field);
         fields_.append(field);
     }
+    content_ = content;
+    fitContentMargins();
     auto* buttons = new QVBoxLayout();
+    buttons->setSpacing(0);
     column->addLayout(buttons);
     buttonColumn_ = buttons;
     panel_ = panel;
@@ -116,12 +148,32 @@ void SystemAlert::rebuildButtons() {
             order.append(i);
     for (int i = 0; i < int(actions_.size()); ++i)
         buttons_.append(nullptr);
+    // A hairline parts each button from what stands above it; the top one of a panel without
+    // texts has nothing above it.
+    bool above = !title().isEmpty() || !message_.isEmpty() || !fields_.isEmpty();
     for (int i : order) {
         auto* button = new QPushButton(actions_[i]->title(), panel_);
         button->setObjectName(QStringLiteral("alertAction%1").arg(i));
         button->setEnabled(actions_[i]->isEnabled());
-        if (actions_[i]->style() == SystemAlertAction::Destructive)
-            button->setStyleSheet(QStringLiteral("color: rgb(227, 74, 87);"));
+        button->setMinimumHeight(kActionHeight);
+        button->setFocusPolicy(Qt::NoFocus);
+        // Flat rows across the panel; the cancel action in bold.
+        QFont font = button->font();
+        font.setPixelSize(17);
+        font.setBold(actions_[i]->style() == SystemAlertAction::Cancel);
+        button->setFont(font);
+        const QColor colour = actions_[i]->style() == SystemAlertAction::Destructive
+                                  ? QColor(227, 74, 87)
+                                  : QColor(0, 122, 255);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; %1 background: transparent; color: %2;"
+                           " padding: 0 16px; }"
+                           "QPushButton:pressed { background: rgb(235, 235, 240); }"
+                           "QPushButton:disabled { color: rgb(180, 180, 185); }")
+                .arg(above ? QStringLiteral("border-top: 1px solid rgb(219, 219, 224);")
+                           : QString(),
+                     colour.name()));
+        above = true;
         connect(button, &QPushButton::clicked, this, [this, i] { tapped(i); });
         buttonColumn_->addWidget(button);
         buttons_[i] = button;

@@ -69,6 +69,8 @@ protected:
 
 private:
     void rebuildButtons();
+    // The texts' margins, none when the panel shows no title, message or field.
+    void fitContentMargins();
     void tapped(int index);
     QString message_;
     Style style_;
@@ -77,8 +79,14 @@ private:
     QList<QPointer<TextField>> fields_;
     QList<QPointer<QPushButton>> buttons_;
     QPointer<QWidget> panel_;
+    QPointer<QVBoxLayout> content_;
     QPointer<QVBoxLayout> buttonColumn_;
     bool tappedOnce_ = false;
+
+    static constexpr int kAlertWidth = 270;
+    static constexpr int kAlertMargin = 24;
+    static constexpr int kSheetMargin = 8;
+    static constexpr int kActionHeight = 44;
 };
 
 // A small tip shown next to a rectangle of a view; it closes on a tap on it or outside it.
