@@ -12,11 +12,11 @@ class DSpreadTransaction;
 class DSpreadTransactionDelegate;
 
 // The back end's part of a card transaction: the sale, refund or void of the card just read,
-// sent on a worker from a snapshot of the sale; the authorisation response the reader gets from
-// the answer; the operation's final status; and the ending each answer leads to (approval,
-// refusal, the force question). Owned by its transaction, main thread only. An accepted answer
-// that comes back after the transaction is gone, or has read another card, still gets its one
-// final status ("0").
+// read from the sale on the main thread and sent on a worker; the authorisation response the reader
+// gets from the answer; the operation's final status; and the ending each answer leads to
+// (approval, refusal, the force question). Owned by its transaction, main thread only. An accepted
+// answer that comes back after the transaction is gone, or has read another card, still gets its
+// one final status ("0").
 class CardSubmission : public QObject {
     Q_OBJECT
 public:

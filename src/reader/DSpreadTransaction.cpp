@@ -15,7 +15,6 @@
 #include "reader/service/ReaderService.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
-#include "texts/Language.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,10 +34,7 @@ bool gRetryOnDenied = true;
 
 using ReaderSupport::deviceText;
 using ReaderSupport::log;
-
-QString text(const QString& section, const QString& key) {
-    return Language::textForFile(section, key);
-}
+using ReaderSupport::text;
 
 // Currency codes compared as numbers ("032" is "32").
 bool sameCurrency(const QString& a, const QString& b) {

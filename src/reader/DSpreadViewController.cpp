@@ -14,7 +14,6 @@
 #include "reader/Util.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
-#include "texts/Language.h"
 #include "ui_kit/AlertController.h"
 
 #include <QDateTime>
@@ -23,6 +22,9 @@
 #include <limits>
 
 namespace {
+
+using ReaderSupport::log;
+using ReaderSupport::text;
 
 const QString kDefaultPosBluetoothName = QStringLiteral("defaultPosBluetoothName");
 const QString kReaderPrefix = QStringLiteral("MPOS");
@@ -118,14 +120,6 @@ void DSpreadViewController::changeUserAttributedMessage(const QString& message) 
 void DSpreadViewController::toDevice(void (DSpreadView::*operation)()) {
     if (auto* d = device())
         (d->*operation)();
-}
-
-void DSpreadViewController::log(const QString& line) const {
-    ReaderSupport::log(line);
-}
-
-QString DSpreadViewController::text(const QString& section, const QString& key) const {
-    return Language::textForFile(section, key);
 }
 
 void DSpreadViewController::showWaitingText(const QString& key) {
@@ -653,7 +647,7 @@ void DSpreadViewController::startDSpreadTrade() {
         ReaderService::kEmvUpdateParameters, items, [self](bool ok, const QString& message) {
             if (!self)
                 return;
-            self->log(QStringLiteral("[DSPREAD] updateEmvAPP %1: %2").arg(int(ok)).arg(message));
+            log(QStringLiteral("[DSPREAD] updateEmvAPP %1: %2").arg(int(ok)).arg(message));
             if (self->pos_)
                 self->pos_->checkCard(int(scanBluetoothCardTime));
         });

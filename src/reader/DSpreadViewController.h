@@ -279,8 +279,6 @@ private:
 
     // Sends the operation to the illustration, when there is one.
     void toDevice(void (DSpreadView::*operation)());
-    void log(const QString& line) const;
-    QString text(const QString& section, const QString& key) const;
     // The waiting text, or the host's demo text in the demo.
     void showWaitingText(const QString& key);
     std::shared_ptr<Sale> sale() const;

@@ -10,6 +10,7 @@
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
 #include "reader/EmvData.h"
+#include "reader/ReaderSupport.h"
 #include "ui_kit/AlertController.h"
 
 #include <QLabel>
@@ -18,6 +19,9 @@
 #include <iterator>
 
 namespace {
+
+using ReaderSupport::log;
+using ReaderSupport::text;
 
 constexpr int kTipTimeoutSeconds = 5;
 
@@ -191,7 +195,7 @@ void DSpreadViewController::enterTip() {
                 Logging::warning(tarvelloReader,
                                  QStringLiteral("[DSPREAD] tip entry is not an amount: no tip"));
             const QString amount = entered ? typed : QString();
-            self->log(QStringLiteral("[DSPREAD] tip entry (%1): %2").arg(int(entered)).arg(amount));
+            log(QStringLiteral("[DSPREAD] tip entry (%1): %2").arg(int(entered)).arg(amount));
             const float tip = amount.toFloat() / 100.0f;
             host->processingTipWithBlock(tip, [self, entered, amount](bool allowed) {
                 auto* h = self ? self->delegate() : nullptr;

@@ -10,8 +10,12 @@ void log(const QString& line) {
     Logging::info(tarvelloReader, LogRedaction::redact(line));
 }
 
+QString text(const QString& section, const QString& key) {
+    return Language::textForFile(section, key);
+}
+
 QString deviceText(const QString& key) {
-    return Language::textForFile(QStringLiteral("Device"), key);
+    return text(QStringLiteral("Device"), key);
 }
 
 } // namespace ReaderSupport
