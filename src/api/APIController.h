@@ -300,6 +300,14 @@ public:
     // the exchange failed or the call was made on the main thread); an asynchronous one to the
     // delegate on the main thread, answering nothing.
     std::optional<QByteArray> sendSaleOperation(const SaleOperationRequest& request);
+    // Sends a synchronous request on a worker with the API key; its reply bytes (nothing when the
+    // exchange failed) reach done on the main thread while the context lives (no context:
+    // always).
+    static void
+    sendSaleOperationOnWorker(const SaleOperationRequest& request,
+                              const std::optional<QString>& apiKey,
+                              std::function<void(const std::optional<QByteArray>& reply)> done,
+                              QObject* context = nullptr);
 
     // Registration (SavePayment), refund (MakeRefund) and void (MakeAnnulation) of the sale:
     // saleOperationRequest() then sendSaleOperation(). Call on the main thread, which reads the

@@ -6,6 +6,7 @@
 #include "model/Sale.h"
 #include "model/SalePaymentFields.h"
 #include "platform/core/Values.h"
+#include "platform/core/Worker.h"
 
 using namespace EndpointFields;
 using namespace SalePaymentFields;
@@ -94,6 +95,18 @@ std::optional<QByteArray> APIController::sendSaleOperation(const SaleOperationRe
         return loadSynchronousUrl(request.path, request.fields);
     loadUrl(request.path, request.fields);
     return std::nullopt;
+}
+
+void APIController::sendSaleOperationOnWorker(
+    const SaleOperationRequest& request, const std::optional<QString>& apiKey,
+    std::function<void(const std::optional<QByteArray>& reply)> done, QObject* context) {
+    Worker::run(
+        [request, apiKey] {
+            APIController client;
+            client.setApiKey(apiKey);
+            return client.sendSaleOperation(request);
+        },
+        [done = std::move(done)](const std::optional<QByteArray>& reply) { done(reply); }, context);
 }
 
 std::optional<QByteArray> APIController::registerSale(const Sale& sale, const QString& userId,

@@ -10,7 +10,6 @@
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
-#include "platform/core/Worker.h"
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadTransaction.h"
 #include "reader/DSpreadTransactionDelegate.h"
@@ -116,13 +115,8 @@ void CardSubmission::submit(bool chip) {
     const std::optional<QString> apiKey = HostCredentials::apiKey();
     std::shared_ptr<CardAttempt> attempt = transaction_.attempt();
     QPointer<CardSubmission> self(this);
-    Worker::run(
-        [request, apiKey]() {
-            APIController client;
-            client.setApiKey(apiKey);
-            return client.sendSaleOperation(request);
-        },
-        [self, attempt, chip](const std::optional<QByteArray>& reply) {
+    APIController::sendSaleOperationOnWorker(
+        request, apiKey, [self, attempt, chip](const std::optional<QByteArray>& reply) {
             if (self && self->transaction_.attempt() == attempt) {
                 if (chip)
                     self->handleEMVAnswer(reply, attempt);

@@ -1,7 +1,6 @@
 #include "payment/card_reading/ScreenRequest.h"
 
 #include "model/Sale.h"
-#include "platform/core/Worker.h"
 #include "texts/Language.h"
 
 #include <QJsonDocument>
@@ -63,13 +62,9 @@ void ScreenRequest::sendOperation(QObject* screen, APIControllerDelegate* delega
     const std::optional<QString> apiKey = request->client().apiKey();
     const int code = sent.functionCode;
     QPointer<ScreenRequest> guard(request);
-    Worker::run(
-        [sent, apiKey] {
-            APIController client;
-            client.setApiKey(apiKey);
-            return client.sendSaleOperation(sent);
-        },
-        [guard, code](std::optional<QByteArray> bytes) {
+    APIController::sendSaleOperationOnWorker(
+        sent, apiKey,
+        [guard, code](const std::optional<QByteArray>& bytes) {
             if (!guard)
                 return;
             QJsonParseError error{};
