@@ -21,8 +21,8 @@
 #include "reader/DeviceSelectorList.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
-#include "texts/Language.h"
 #include "ui_kit/MainNavigationController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -34,6 +34,8 @@
 #include <climits>
 
 namespace {
+
+using UIKitSupport::text;
 
 // A label held to a line of the height, its font shrunk so no glyph is cut.
 void fitToLine(QLabel* label, int height) {
@@ -88,10 +90,6 @@ void DeviceController::presentForTarget(ViewController* target, bool isDemo,
     screen->setDemoPresentation(isDemo);
     auto* navigation = new MainNavigationController(screen);
     target->presentViewController(navigation, true, std::move(completion));
-}
-
-QString DeviceController::text(const char* section, const char* key) {
-    return Language::textForFile(QString::fromLatin1(section), QString::fromLatin1(key));
 }
 
 QColor DeviceController::themeColor() {

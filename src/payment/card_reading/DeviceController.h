@@ -96,8 +96,6 @@ public:
     // Opens the screen modally in its own navigation controller.
     static void presentForTarget(ViewController* target, bool isDemo,
                                  std::function<void()> completion);
-    // The text of the table's section and key.
-    static QString text(const char* section, const char* key);
 
     // ---- data
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }

@@ -16,11 +16,14 @@
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewController.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+using UIKitSupport::text;
 
 constexpr int kSlideMs = 175;
 constexpr int kCardAcceptedDelayMs = 500;

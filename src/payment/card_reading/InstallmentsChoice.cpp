@@ -13,6 +13,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -170,7 +171,7 @@ void InstallmentsChoice::addPickerBar(int width) {
     bar->setObjectName(QStringLiteral("installmentsPickerNavBar"));
     View::setBackgroundColor(bar, QColor(245, 245, 245));
     View::setFrame(bar, QRect(0, 0, width, kPickerBarHeight));
-    auto* cancel = new QPushButton(DeviceController::text("GlobalTexts", "cancel"), bar);
+    auto* cancel = new QPushButton(UIKitSupport::text("GlobalTexts", "cancel"), bar);
     cancel->setObjectName(QStringLiteral("installmentsPickerCancel"));
     cancel->setFlat(true);
     View::setFrame(cancel, QRect(8, 20, 90, 44));
@@ -179,7 +180,7 @@ void InstallmentsChoice::addPickerBar(int width) {
         if (self)
             self->cancelInstallmentPicker();
     });
-    auto* title = new QLabel(DeviceController::text("InstallmentsPicker", "title"), bar);
+    auto* title = new QLabel(UIKitSupport::text("InstallmentsPicker", "title"), bar);
     title->setAlignment(Qt::AlignCenter);
     View::setFrame(title, QRect(100, 20, std::max(0, width - 200), 44));
     bar->show();

@@ -19,8 +19,6 @@
 #include "ui_kit/AlertController.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QJsonDocument>
-
 namespace {
 
 using UIKitSupport::text;
@@ -78,8 +76,7 @@ void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
             refuse(reply);
         return;
     }
-    LogRedaction::log(
-        QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)));
+    LogRedaction::log(Values::compactJson(reply));
     Sale& sale = *screen_.sale();
     sale.setJson(reply);
     if (SafeDictionary::hasKey(reply, QStringLiteral("totalAmount")))

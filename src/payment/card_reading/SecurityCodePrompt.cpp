@@ -11,6 +11,7 @@
 #include "session/User.h"
 #include "ui_kit/SingleInputConfigurator.h"
 #include "ui_kit/SingleInputViewController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QPointer>
 
@@ -67,14 +68,14 @@ void SecurityCodePrompt::confirmSecurityCodeCancel(ViewController* input) {
     const bool refund = sale && sale->trxType() == TrxType::Refund;
     // The answer's text with its first letter upper case and the rest lower case.
     auto answer = [](const char* key) {
-        const QString word = DeviceController::text("GlobalTexts", key);
+        const QString word = UIKitSupport::text("GlobalTexts", key);
         return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1).toLower();
     };
     auto* alert =
-        new SystemAlert(DeviceController::text("SaleDetails", refund ? "cancelRefundAlertTitle"
-                                                                     : "cancelSaleAlertTitle"),
-                        DeviceController::text("SaleDetails", refund ? "cancelRefundAlertMessage"
-                                                                     : "cancelSaleAlertMessage"));
+        new SystemAlert(UIKitSupport::text("SaleDetails", refund ? "cancelRefundAlertTitle"
+                                                                 : "cancelSaleAlertTitle"),
+                        UIKitSupport::text("SaleDetails", refund ? "cancelRefundAlertMessage"
+                                                                 : "cancelSaleAlertMessage"));
     QPointer<DeviceController> self(&screen_);
     QPointer<ViewController> inputGuard(input);
     alert->addAction(answer("YES"), SystemAlertAction::Default, [self, inputGuard](auto*) {
