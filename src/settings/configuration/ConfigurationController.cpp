@@ -36,7 +36,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using ConfigurationSupport::text;
+using UIKitSupport::text;
 
 namespace {
 

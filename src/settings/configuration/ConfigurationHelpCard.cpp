@@ -100,7 +100,7 @@ void ConfigurationHelpCard::open(QObject* sender) {
         ConfigurationSupport::clearButton(card, QStringLiteral("helpCloseButton"));
     closeButton->setGeometry(263, 5, 32, 32);
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
-    auto* title = new QLabel(ConfigurationSupport::text("Setup", titleKey), card);
+    auto* title = new QLabel(UIKitSupport::text("Setup", titleKey), card);
     title->setObjectName(QStringLiteral("helpTitle"));
     title->setGeometry(0, 30, kHelpCardWidth, 35);
     title->setAlignment(Qt::AlignCenter);

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-using ConfigurationSupport::text;
+using UIKitSupport::text;
 
 namespace {
 

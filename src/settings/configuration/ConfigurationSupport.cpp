@@ -1,14 +1,8 @@
 #include "settings/configuration/ConfigurationSupport.h"
 
-#include "texts/Language.h"
-
 #include <QPushButton>
 
 namespace ConfigurationSupport {
-
-QString text(const char* section, const char* key) {
-    return Language::textForFile(QString::fromLatin1(section), QString::fromLatin1(key));
-}
 
 QPushButton* clearButton(QWidget* parent, const QString& name) {
     auto* button = new QPushButton(parent);
