@@ -135,6 +135,8 @@ TEST_F(ReplyStatus, AReplyCutShortUnderAnyStatusIsAConnectionFailure) {
     for (const SandboxReply& reply : cases) {
         SCOPED_TRACE(reply.drop ? "dropped" : QByteArray::number(reply.status).constData());
         sandbox->script("*", "/*", reply);
+        ConsoleLines console;
+
         RecordingDelegate recorder;
         APIController client;
         client.setDelegate(&recorder);
@@ -145,11 +147,15 @@ TEST_F(ReplyStatus, AReplyCutShortUnderAnyStatusIsAConnectionFailure) {
 
         EXPECT_FALSE(sendSaleOnWorker().has_value());
 
+        // The caller gets the text table's connection message; the cause is in the log.
         const auto linked = linkAccount();
         ASSERT_TRUE(std::holds_alternative<TarvelloError>(linked));
         const TarvelloError& error = std::get<TarvelloError>(linked);
         EXPECT_EQ(error.domain, "Network");
         EXPECT_EQ(error.code, 400);
         EXPECT_EQ(error.description, connError);
+
+        const QStringList lines = ConsoleLines::lines();
+        EXPECT_EQ(lines.filter("Connection error: ").size(), 3) << lines.join('\n').toStdString();
     }
 }
