@@ -229,6 +229,9 @@ void APIController::handleURLRequest(const URLRequest& request, Completion compl
                                           result.errorString, nullptr});
                 return;
             }
+            // The caller shows the text table's connection message; the cause goes to the log.
+            if (result.failed)
+                LogRedaction::log(QStringLiteral("Connection error: %1").arg(result.errorString));
 
             const bool success =
                 SafeDictionary::safeObjectForKey(json, QStringLiteral("success")).toUpper() ==

@@ -63,8 +63,7 @@ private:
 
     // An error Qt sets for an HTTP status of the server, which already came as the response.
     bool isHttpStatusError() const {
-        const int code = reply_->error();
-        return responded_ && ((code >= 201 && code <= 299) || (code >= 401 && code <= 499));
+        return responded_ && NetworkManagerFactory::isStatusError(reply_);
     }
 
     QObject events_; // the receiver of the reply's signals, so they stop with the connection

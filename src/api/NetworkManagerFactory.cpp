@@ -156,6 +156,27 @@ void NetworkManagerFactory::configure(QNetworkRequest& request, Client client) {
                                    : APIConfiguration::current()->sessionClientTimeout());
 }
 
+bool NetworkManagerFactory::isStatusError(const QNetworkReply* reply) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() < 400)
+        return false;
+    // The errors Qt gives a finished reply for its 4xx or 5xx status. A connection that broke
+    // after the head (closed, timed out, a malformed body) ends with another error.
+    const QNetworkReply::NetworkError code = reply->error();
+    switch (code) {
+    case QNetworkReply::ProtocolInvalidOperationError:    // 400, 418
+    case QNetworkReply::ProxyAuthenticationRequiredError: // 407
+        return true;
+    case QNetworkReply::ContentReSendError:
+        return false;
+    default:
+        return (code >= QNetworkReply::ContentAccessDenied &&
+                code <= QNetworkReply::UnknownContentError) ||
+               (code >= QNetworkReply::InternalServerError &&
+                code <= QNetworkReply::UnknownServerError);
+    }
+}
+
 NetworkManagerFactory::Outcome NetworkManagerFactory::outcomeOf(QNetworkReply* reply) {
     Outcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -177,9 +198,8 @@ NetworkManagerFactory::Outcome NetworkManagerFactory::outcomeOf(QNetworkReply* r
         return outcome;
     }
     const int code = reply->error();
-    // An error status (4xx, 5xx) is still the server's answer.
-    const bool statusError = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-    if (status.isValid() && (code == QNetworkReply::NoError || statusError)) {
+    // Any status the server sent with its whole body is its answer, 4xx and 5xx included.
+    if (status.isValid() && (code == QNetworkReply::NoError || isStatusError(reply))) {
         outcome.answered = true;
         return outcome;
     }

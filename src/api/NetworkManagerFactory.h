@@ -50,4 +50,7 @@ public:
         bool refused = false;
     };
     static Outcome outcomeOf(QNetworkReply* reply);
+    // True when the reply's error is the one Qt sets for the HTTP error status (4xx, 5xx) the
+    // server answered with: the reply still holds the server's whole answer.
+    static bool isStatusError(const QNetworkReply* reply);
 };
