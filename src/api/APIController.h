@@ -165,7 +165,7 @@ public:
     createPostFormURLEncodedConfiguratorWithURL(const QString& url);
 
     // GET of base address + "/api" + path with the session token; the parsed reply or an error,
-    // on the main thread. A 401 expires the session and then fails.
+    // on the main thread. A 401 expires the session and calls neither callback.
     void getV2(const QString& path, JsonCompletion completion, Failure failure);
 
     // ---- login and user account
@@ -339,6 +339,10 @@ public:
     void rechargeAmount(double amount, const QString& cardNumber, const QString& token);
     void sendRechargeReceiptToEmail(const QString& email, const QString& rechargeId,
                                     const QString& token);
+    // Does nothing: sends no request and calls no delegate.
+    void sentRechargeInvoiceForSubsidiary(const QVariant& subsidiary, const QVariant& rechargeId,
+                                          const QVariant& date, const QVariant& phoneNumber,
+                                          const QVariant& carrier, double amount);
 
     // ======== installments, banks, issuers and promotions (APIControllerInstallments.cpp)
 

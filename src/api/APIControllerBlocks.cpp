@@ -430,11 +430,9 @@ void APIController::getV2(const QString& path, JsonCompletion completion, Failur
         request, this,
         [completion = std::move(completion),
          failure = std::move(failure)](const HTTPSessionClient::Result& result) {
+            // The expiry ends the session and the flows on it; the caller hears nothing.
             if (result.status == 401) {
                 SessionBridge::expireSession();
-                if (failure)
-                    failure(TarvelloError{QStringLiteral("Network"), 401,
-                                          QStringLiteral("Session expired"), nullptr});
                 return;
             }
             if (result.failed) {

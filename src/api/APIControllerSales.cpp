@@ -205,3 +205,7 @@ void APIController::sendRechargeReceiptToEmail(const QString& email, const QStri
     const QVariantMap fields{{"token", token}, {"email", email}, {"refillId", rechargeId}};
     loadUrlWithCode(FunctionCode::RefillVoucher, QStringLiteral("/vouchers"), fields);
 }
+
+void APIController::sentRechargeInvoiceForSubsidiary(const QVariant&, const QVariant&,
+                                                     const QVariant&, const QVariant&,
+                                                     const QVariant&, double) {}

@@ -1,9 +1,9 @@
 #include "ApiSandbox.h"
-#include "session/User.h"
 #include "api/LogRedaction.h"
 #include "api/SessionBridge.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
+#include "session/User.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,21 +127,15 @@ TEST_F(BlockStyle, RequestsCarryClientIdTokenAndKey) {
     User::instance().setToken(QString());
 }
 
-TEST_F(BlockStyle, GetV2ExpiresOn401ThenFailsOnTheMainThread) {
+TEST_F(BlockStyle, GetV2ExpiresOn401AndCallsNeitherCallback) {
     sandbox->script("GET", "/api/profile", SandboxReply::unauthorized());
     APIController client;
-    std::optional<TarvelloError> error;
-    bool onMain = false;
     client.getV2(
         "/profile", [](const QVariant&) { ADD_FAILURE() << "no completion on 401"; },
-        [&](const TarvelloError& e) {
-            onMain = MainThread::isCurrent();
-            error = e;
-        });
-    ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
-    EXPECT_TRUE(onMain);
-    EXPECT_EQ(error->code, 401);
-    EXPECT_TRUE(UserDefaults::standardUserDefaults().hasKey("sessionTimeout"));
+        [](const TarvelloError&) { ADD_FAILURE() << "no failure on 401"; });
+    ASSERT_TRUE(
+        waitUntil([] { return UserDefaults::standardUserDefaults().hasKey("sessionTimeout"); }));
+    QCoreApplication::processEvents();
 
     sandbox->script("GET", "/api/profile", SandboxReply::json(QVariantMap{{"name", "Ana"}}));
     std::optional<QVariant> json;
