@@ -47,7 +47,7 @@ ChargeAutopilot::ChargeAutopilot(QWidget* host, Script script, QObject* parent)
 bool ChargeAutopilot::prepareReader(QString* error) {
     if (script_.card.isEmpty())
         return true;
-    auto reader = std::dynamic_pointer_cast<SimulatedReader>(Services::get<ReaderFactory>());
+    auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
     if (!reader) {
         *error = QStringLiteral("--card needs --reader simulated");
         return false;

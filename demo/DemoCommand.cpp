@@ -100,10 +100,6 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         sdk.startWithAPIKey(options.apiKey);
     if (options.token)
         sdk.setUserToken(options.token);
-    if (options.readerKind && !sdk.setCardReaderKind(*options.readerKind)) {
-        std::fprintf(stderr, "unknown reader: %s\n", qPrintable(*options.readerKind));
-        return 2;
-    }
 
     bool finished = false;
     bool succeeded = false;

@@ -8,6 +8,8 @@
 #include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
 
+#include <TarvelloSDK/TarvelloSDK.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -133,4 +135,8 @@ bool applyBackEndOptions(const DemoOptions& options) {
         return false;
     Services::set<APIConfiguration>(configuration);
     return true;
+}
+
+bool applyReaderOption(const DemoOptions& options) {
+    return !options.readerKind || TarvelloSDK::sharedSDK().setCardReaderKind(*options.readerKind);
 }

@@ -36,3 +36,6 @@ struct DemoOptions {
 // Hands the back-end address and trusted CA file to the SDK's API client; false when the CA
 // file holds no certificate.
 bool applyBackEndOptions(const DemoOptions& options);
+// Puts the reader --reader names in force (without it, TARVELLO_READER names it), before the
+// window or a command is made; false when the kind is unknown.
+bool applyReaderOption(const DemoOptions& options);

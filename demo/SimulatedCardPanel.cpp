@@ -33,7 +33,8 @@ SimulatedCardPanel::SimulatedCardPanel(std::shared_ptr<SimulatedReader> reader, 
 }
 
 std::shared_ptr<SimulatedReader> SimulatedCardPanel::simulatedReader() {
-    return std::dynamic_pointer_cast<SimulatedReader>(Services::get<ReaderFactory>());
+    // The reader in force, installed or named by TARVELLO_READER.
+    return std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
 }
 
 void SimulatedCardPanel::present() {

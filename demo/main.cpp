@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The window's simulated-card panel and every command use the reader in force from here.
+    if (!applyReaderOption(options)) {
+        std::fprintf(stderr, "unknown reader: %s\n", qPrintable(*options.readerKind));
+        return 2;
+    }
+
     DemoWindow window;
     if (options.apiKey)
         window.setApiKey(*options.apiKey);

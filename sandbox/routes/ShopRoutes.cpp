@@ -94,20 +94,21 @@ QVariantList branchesOf(const QString& province) {
                         {"subsidiaryTime", QStringLiteral("Lun a Sáb de 9 a 13 hs")}}};
 }
 
+// As a wallet service gives them: the numbers masked but for their last four digits.
 QVariantList walletCards() {
-    return {QVariantMap{{"cc", "4509953566233704"},
+    return {QVariantMap{{"cc", "************3704"},
                         {"issuer", "Visa"},
                         {"expire", 52027},
                         {"uid", "w-101"},
                         {"cvvRequired", true},
                         {"isFav", false}},
-            QVariantMap{{"cc", "5485123456780604"},
+            QVariantMap{{"cc", "************0604"},
                         {"issuer", "Mastercard"},
                         {"expire", "122026"},
                         {"uid", "w-102"},
                         {"cvvRequired", true},
                         {"isFav", true}},
-            QVariantMap{{"cc", "371180303257522"},
+            QVariantMap{{"cc", "***********7522"},
                         {"issuer", "American Express"},
                         {"expire", "082028"},
                         {"uid", "w-103"},

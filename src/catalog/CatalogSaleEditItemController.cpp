@@ -196,7 +196,7 @@ void CatalogSaleEditItemController::updateItemInformationFields() {
             total = 0;
         }
     } else if (item_->discountPercentage() != 0) {
-        total *= 1 - item_->discountPercentage();
+        total = Item::lessFraction(total, item_->discountPercentage());
         unit = price * (1 - item_->discountPercentage());
     }
     itemPriceAndQuantity_->setText(

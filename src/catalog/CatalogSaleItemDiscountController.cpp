@@ -159,7 +159,8 @@ void CatalogSaleItemDiscountController::updateItemInformationFields() {
     const double g = lineAmount();
     itemPriceAndDiscount_->setText(
         QStringLiteral("%1 - %2 =").arg(CatalogLook::money(g), amountLabel_->text()));
-    const double r = segment_ == 0 ? g * (1 - discountPercentage_) : g - discountAmount_;
+    const double r =
+        segment_ == 0 ? Item::lessFraction(g, discountPercentage_) : g - discountAmount_;
     totalPrice_->setText(CatalogLook::money(r));
     layoutPriceLabels();
 }

@@ -64,7 +64,7 @@ void IndividualSaleCell::fillForItem(const Item& item) {
         p -= discountAmount;
         discountBadge_->show();
     } else if (item.discountPercentage() != 0) {
-        p *= 1 - item.discountPercentage();
+        p = Item::lessFraction(p, item.discountPercentage());
         discountBadge_->show();
     } else {
         discountBadge_->hide();

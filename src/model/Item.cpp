@@ -74,6 +74,27 @@ double Item::getPriceWithTaxAndDiscount() const {
     return price - discountPercentage_ * price;
 }
 
+DecimalNumber Item::grossAmount() const {
+    return product_->price()->amountNumber().roundedToCents().times(
+        DecimalNumber::fromCents(qint64(quantity_) * 100));
+}
+
+DecimalNumber Item::discountOn(const DecimalNumber& base) const {
+    const DecimalNumber fixed =
+        discountAmount_ ? discountAmount_->amountNumber().roundedToCents() : DecimalNumber();
+    return fixed.plus(base.times(DecimalNumber::fromDouble(discountPercentage_))).roundedToCents();
+}
+
+DecimalNumber Item::lineAmount() const {
+    const DecimalNumber gross = grossAmount();
+    return gross.minus(discountOn(gross));
+}
+
+double Item::lessFraction(double amount, double fraction) {
+    const DecimalNumber base = DecimalNumber::fromDouble(amount).roundedToCents();
+    return base.minus(base.times(DecimalNumber::fromDouble(fraction)).roundedToCents()).toDouble();
+}
+
 QString Item::description() const {
     QString text =
         product_->name() + QStringLiteral(" - %1 - ").arg(product_->price()->getAmount());

@@ -31,6 +31,18 @@ public:
     // fraction of the price with tax.
     double getPriceWithTaxAndDiscount() const;
 
+    // The line as the sale counts and sends it. Gross: the product's price as stored, to cents,
+    // times the quantity. Discount: the discount amount plus the discount fraction of the gross,
+    // to cents. Amount: the gross less that discount, so the lines sent add up to the total.
+    DecimalNumber grossAmount() const;
+    DecimalNumber lineDiscount() const { return discountOn(grossAmount()); }
+    DecimalNumber lineAmount() const;
+    // The discount amount plus the discount fraction of `base`, rounded to cents.
+    DecimalNumber discountOn(const DecimalNumber& base) const;
+    // An amount less a fraction of it, that fraction rounded to cents first (halves away from
+    // zero): 41.85 less 10 % is 41.85 - 4.19 = 37.66. As lines with a fraction are counted.
+    static double lessFraction(double amount, double fraction);
+
     // True when both lines hold the very same id object.
     bool isEqual(const Item& other) const { return itemId_ == other.itemId_; }
     QString description() const;

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Two decimals by printing and reading back, as the back end's other clients round.
+// Cents, halves away from zero, as every other amount of the sale is rounded.
 double roundedTwo(double value) {
-    return QString::asprintf("%.02f", value).toDouble();
+    return DecimalNumber::roundCents(value);
 }
 
 QDateTime parsedDate(const QString& text, const QString& format) {

@@ -387,27 +387,25 @@ double Sale::itemTaxShare(const Item& item) const {
 
 void Sale::recalculateTotalAmount() {
     subtotal_->setAmountNumber(DecimalNumber::fromCents(0));
-    double s = 0;
+    // Each line counts its gross less the discount it sends.
+    DecimalNumber s;
     double t = 0;
     for (const ItemPtr& item : *items_) {
-        const double p = item->discountPercentage();
-        const double lineDiscount =
-            item->discountAmount() ? item->discountAmount()->doubleValue() : 0;
-        s += roundedDouble(
-            (item->product()->price()->doubleValue() * item->quantity() - lineDiscount) * (1 - p));
+        s = s.plus(item->lineAmount());
         t += itemTaxShare(*item);
     }
+    const DecimalNumber one = DecimalNumber::fromCents(100);
     for (const DiscountPtr& d : *discounts_) {
         if (d->percentage() > 0 && d->amount() == 0)
-            s = roundedDouble(s * (1 - d->percentage()));
+            s = s.times(one.minus(DecimalNumber::fromDouble(d->percentage()))).roundedToCents();
     }
     for (const DiscountPtr& d : *discounts_) {
         if (d->amount() > 0 && d->percentage() == 0)
-            s = roundedDouble(s - d->amount());
+            s = s.minus(DecimalNumber::fromDouble(d->amount())).roundedToCents();
     }
-    if (s < 0)
-        s = 0;
-    subtotal_ = Amount::initWithDouble(s);
+    if (s.isNegative())
+        s = DecimalNumber();
+    subtotal_ = Amount::initWithDecimal(s);
     Logging::info(
         tarvelloSale,
         QStringLiteral("Adding to Sale: %1 of Tax Amount").arg(DecimalNumber::centsText(t)));
@@ -453,9 +451,11 @@ double Sale::totalTaxAmount() const {
 }
 
 double Sale::chargedDiscount() const {
-    return discountAmount_
-               ? discountAmount_->doubleValue()
-               : roundedDouble(discountPercentage_ * subtotal_->amountNumber().toDouble());
+    return discountAmount_ ? discountAmount_->doubleValue()
+                           : DecimalNumber::fromDouble(discountPercentage_)
+                                 .times(subtotal_->amountNumber())
+                                 .roundedToCents()
+                                 .toDouble();
 }
 
 double Sale::chargedTip() const {

@@ -50,8 +50,14 @@ QJsonObject lineObject(const Item& item, Form form, Pictures* pictures) {
     const bool prepaid = form == Form::Prepaid;
     const double unitPrice =
         prepaid ? product.getPriceWithNoTax() : product.getPriceWithTax() - product.getTotalTax();
-    const double lineTotal =
-        prepaid ? item.getPriceWithTaxAndDiscount() : doubleOf(product.price()) * item.quantity();
+    // The payment's line is its gross and the discount the sale takes off it; the prepaid form
+    // takes the discount off the price with tax.
+    const QString lineTotal =
+        prepaid ? money(item.getPriceWithTaxAndDiscount()) : item.grossAmount().fixedText(2, false);
+    const DecimalNumber discount =
+        prepaid
+            ? item.discountOn(DecimalNumber::fromDouble(item.getPriceWithTax()).roundedToCents())
+            : item.lineDiscount();
     return {
         {"isCustomAmount", item.isCustomAmount()},
         {"productId", product.productId()},
@@ -61,10 +67,9 @@ QJsonObject lineObject(const Item& item, Form form, Pictures* pictures) {
         {"imageKeyForUpload", uploadKey},
         {"quantity", integer(item.quantity())},
         {"taxes", taxes},
-        {"discountAmount", money(doubleOf(item.discountAmount()) +
-                                 item.getPriceWithTax() * item.discountPercentage())},
+        {"discountAmount", discount.fixedText(2, false)},
         {"productBackgroundColor", Colors::hexRGB(product.backgroundColor())},
-        {"totalAmount", money(lineTotal)},
+        {"totalAmount", lineTotal},
     };
 }
 

@@ -27,6 +27,8 @@ TEST_F(SaleCells, CartLineShowsNameAmountBadgeAndAvatar) {
         {"Café", "12", 12.50, 4, 0, 0, "4 x Café", "$ 50.00", false, "C"},
         {"Café", "12", 12.50, 4, 7.50, 0, "4 x Café", "$ 42.50", true, "C"},
         {"Café", "12", 12.50, 4, 0, 0.2, "4 x Café", "$ 40.00", true, "C"},
+        // The sale counts 41.85 less 4.19 (4.185 off, rounded first).
+        {"Café", "12", 41.85, 1, 0, 0.1, "1 x Café", "$ 37.66", true, "C"},
         {"Café", "12", 12.50, 4, 7.50, 0.2, "4 x Café", "$ 42.50", true, "C"}, // amount counts
         {"Propina", "", 30, 1, 0, 0, "Propina", "$ 30.00", false, "$"},        // typed in
         {"Agua", "0", 10, 2, 0, 0, "2 x Agua", "$ 20.00", false, "$"},         // id reads 0

@@ -1,6 +1,8 @@
 #include "ModelFixture.h"
+#include "api/APIController.h"
 #include "api/SignatureQueue.h"
 #include "model/Catalog.h"
+#include "model/Sale.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "session/User.h"
@@ -11,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -120,6 +125,60 @@ TEST_F(BackEndTest, ARunSendsOnlyItsOwnUsersSignaturesAndEndsOnAnExpiredSession)
     ASSERT_TRUE(waitUntil([&] { return !queue.sending(); }));
     EXPECT_EQ(queue.signatures().size(), 1);
     EXPECT_EQ(files().size(), 1);
+}
+
+// The cart road's sale with a coffee at 41.85 less 10 %: the body the back end receives adds up,
+// each line its gross less the discount sent for it (4.185 off is 4.19, the line 37.66).
+TEST_F(BackEndTest, TheSaleBodyAddsUpToItsTotal) {
+    Catalog catalog;
+    std::optional<ProductList> products;
+    catalog.loadProducts([&](const std::optional<ProductList>& list) { products = list; });
+    ASSERT_TRUE(waitUntil([&] { return products.has_value(); }));
+    auto lineOf = [&](const QString& name, int quantity) {
+        auto item = Item::init();
+        for (const ProductPtr& product : *products)
+            if (product->name() == name)
+                item->setProduct(Product::initWithProduct(*product));
+        EXPECT_EQ(item->product()->name(), name);
+        item->setQuantity(quantity);
+        return item;
+    };
+    auto water = lineOf("Agua", 3);
+    auto coffee = lineOf("Café americano", 1);
+    coffee->product()->setPrice(Amount::initWithDouble(41.85));
+    // As the line's discount editor leaves a fraction.
+    coffee->setDiscountAmount(Amount::initWithDouble(0));
+    coffee->setDiscountPercentage(0.10);
+    auto typedIn = Item::init();
+    typedIn->product()->setName("Envío a domicilio");
+    typedIn->product()->setPrice(Amount::initWithDouble(25.50));
+    typedIn->setIsCustomAmount(true);
+    auto sale = Sale::init();
+    for (const ItemPtr& item : {water, coffee, typedIn})
+        sale->addItem(item);
+    sale->recalculateTotalAmount();
+
+    APIController api;
+    api.sendSaleOperation(APIController::saleOperationRequest(*sale, TrxType::Sale, userId, token));
+    const QString path = SandboxServer::apiPath("/payments/savePayment.json");
+    ASSERT_TRUE(waitUntil([&] { return !sandbox->requestsTo(path).isEmpty(); }));
+    const SandboxRequest body = sandbox->requestsTo(path).first();
+
+    auto cents = [](const QJsonValue& text) { return qRound64(text.toString().toDouble() * 100); };
+    const QJsonObject description =
+        QJsonDocument::fromJson(body.field("saleInformationJson").toUtf8()).object();
+    qint64 sum = 0;
+    QStringList shown;
+    for (const QJsonValue& value : description["items"].toArray()) {
+        const QJsonObject line = value.toObject();
+        sum += cents(line["totalAmount"]) - cents(line["discountAmount"]);
+        shown << line["totalAmount"].toString() + " - " + line["discountAmount"].toString();
+    }
+    EXPECT_EQ(shown, QStringList({"45.00 - 0.00", "41.85 - 4.19", "25.50 - 0.00"}));
+    EXPECT_EQ(description["totalAmount"], "108.16");
+    EXPECT_EQ(body.field("totalAmount"), "108.16");
+    EXPECT_EQ(sum, cents(description["totalAmount"]));
+    EXPECT_EQ(sale->total()->getAmount(), "$ 108.16");
 }
 
 } // namespace

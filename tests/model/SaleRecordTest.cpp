@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
 
-#include "session/User.h"
 #include "model/Client.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/ServicePayment.h"
 #include "model/values/Currency.h"
+#include "session/User.h"
 
 class SaleRecordTest : public ModelTest {};
 
@@ -50,6 +50,19 @@ TEST_F(SaleRecordTest, AmountsAndSubtotal) {
     sale = Sale::fromDictionary({{"taxAmount", 16.456}, {"discountAmount", 3.333}});
     EXPECT_EQ(sale->taxableAmount()->amountNumber().toDouble(), 16.46);
     EXPECT_EQ(sale->discountAmount()->amountNumber().toDouble(), 3.333);
+}
+
+// The record's tax, taxable and tip amounts round to cents as its tax lines do: halves away from
+// zero on the decimal value (printing the double would give 2.67, 1.00 and 0.12).
+TEST_F(SaleRecordTest, AmountsRoundAsTheTaxLines) {
+    const QVariantList lines{QVariantMap{{"name", "IVA"}, {"amount", "2.675"}}};
+    auto sale =
+        Sale::fromDictionary({{"taxAmount", "2.675"}, {"tipAmount", 1.005}, {"taxes", lines}});
+    EXPECT_EQ(sale->taxableAmount()->amountNumber().toString(), "2.68");
+    EXPECT_EQ(sale->taxes().front()->amount()->amountNumber().toString(), "2.68");
+    EXPECT_EQ(sale->tipAmount()->amountNumber().toString(), "1.01");
+    sale = Sale::fromDictionary({{"taxableAmount", 0.125}});
+    EXPECT_EQ(sale->taxableAmount()->amountNumber().toString(), "0.13");
 }
 
 TEST_F(SaleRecordTest, PlaceOfTheSale) {

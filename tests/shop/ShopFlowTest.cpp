@@ -220,13 +220,14 @@ TEST_F(ShopFlow, WalletOrderShipsWithTheFavouriteCardAndItsCode) {
     auto* firstRow = wallet->view()->findChild<QWidget*>("Cell0");
     ASSERT_TRUE(firstRow);
     EXPECT_EQ(firstRow->findChild<QLabel*>("expirationLabel")->text(), "DICIEMBRE / 2026");
+    EXPECT_EQ(firstRow->findChild<QLabel*>("titleLabel")->text(), "************0604");
     screenshot("11-wallet");
 
     wallet->view()->findChild<QPushButton*>("continueButton")->click();
     settle();
     auto* code = qobject_cast<BuyReaderEnterCVVController*>(topmost());
     ASSERT_TRUE(code);
-    EXPECT_EQ(code->maxLength(), 3);
+    EXPECT_EQ(code->maxLength(), 4); // a masked number names no brand
     EXPECT_TRUE(code->view()->findChild<QLabel*>("subtitleLabel")->text().contains("0604"));
     // Back, then pay again: no new card request, an empty code field.
     code->back();
@@ -238,7 +239,7 @@ TEST_F(ShopFlow, WalletOrderShipsWithTheFavouriteCardAndItsCode) {
     ASSERT_TRUE(code);
     auto* field = code->view()->findChild<TextField*>("cvv");
     EXPECT_TRUE(field->text().isEmpty());
-    type(field, kCode + "4");
+    type(field, kCode);
     EXPECT_EQ(field->text(), kCode);
     screenshot("12-security-code");
     code->view()->findChild<QPushButton*>("continueButton")->click();

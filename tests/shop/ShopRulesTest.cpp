@@ -115,6 +115,20 @@ TEST(ShopRules, WalletExpiryAndLastNumbers) {
     EXPECT_EQ(BuyReaderWalletCell::lastNumbers("123"), "123");
 }
 
+TEST(ShopRules, AStoredCardShowsNoMoreThanItsLastFourDigits) {
+    const struct {
+        const char *number, *shown;
+    } cases[] = {{"4509953566233704", "************3704"},
+                 {"************3704", "************3704"},
+                 {"4509 9535 6623 3704", "**** **** **** 3704"},
+                 {"37118030325752", "**********5752"},
+                 {"3704", "3704"},
+                 {"12", "12"},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BuyReaderWalletCell::maskedNumber(c.number), QString(c.shown)) << c.number;
+}
+
 TEST(ShopRules, UsableWalletCardsFavouriteFirst) {
     const QVariantList payments{
         QVariantMap{{"cc", "4111"}, {"uid", "a"}, {"isFav", false}},

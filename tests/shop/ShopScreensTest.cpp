@@ -1,5 +1,5 @@
-#include "login/LoginHelper.h"
 #include "ShopFixture.h"
+#include "login/LoginHelper.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/UserDefaults.h"
 #include "sandbox/routes/ShopRoutes.h"
@@ -332,6 +332,42 @@ TEST_F(ShopScreenTest, WalletWithoutCardsOrWithARefusalGoesBack) {
         shop->dismissViewControllerAnimated(false);
         settle();
     }
+}
+
+// A back end that sends full card numbers: the list and the security-code screen still show
+// no more than the last four digits.
+TEST_F(ShopScreenTest, WalletShowsOnlyTheLastFourDigitsOfAFullNumber) {
+    const QString full = QStringLiteral("4509953566233704");
+    sandbox->scriptOnce("POST", "/developers/api/sell/getBilleteraCards.json",
+                        SandboxReply::json(QVariantMap{
+                            {"status", "OK"},
+                            {"payments", QVariantList{QVariantMap{{"cc", full},
+                                                                  {"issuer", "Visa"},
+                                                                  {"expire", "122026"},
+                                                                  {"uid", "w-1"},
+                                                                  {"cvvRequired", true}}}}}));
+    auto* wallet = pushed<BuyReaderWithWalletController>("BuyReaderWithWalletController",
+                                                         recordWithBilling("CABA"));
+    ASSERT_TRUE(waitUntil([&] { return wallet->cards().has_value(); }));
+    settle();
+    auto* row = wallet->view()->findChild<QWidget*>("Cell0");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<QLabel*>("titleLabel")->text(), "************3704");
+    EXPECT_EQ(row->findChild<QLabel*>("lastNumbersLabel")->text(), "3704");
+    auto showsMore = [&](QWidget* view) {
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            if (label->text().contains("45099535") || label->text().contains("66233704"))
+                return label->objectName() + ": " + label->text();
+        return QString();
+    };
+    EXPECT_EQ(showsMore(wallet->view()), "");
+
+    wallet->view()->findChild<QPushButton*>("continueButton")->click();
+    settle();
+    auto* code = qobject_cast<BuyReaderEnterCVVController*>(topmost());
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->view()->findChild<QLabel*>("subtitleLabel")->text().endsWith("*3704"));
+    EXPECT_EQ(showsMore(code->view()), "");
 }
 
 TEST_F(ShopScreenTest, AnExpiredSessionClosesTheShop) {

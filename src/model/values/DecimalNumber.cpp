@@ -299,6 +299,22 @@ DecimalNumber DecimalNumber::plus(const DecimalNumber& other) const {
     return fromDouble(toDouble() + other.toDouble());
 }
 
+DecimalNumber DecimalNumber::times(const DecimalNumber& other) const {
+    if (coefficient_ == 0 || other.coefficient_ == 0)
+        return DecimalNumber();
+    const __int128 a = coefficient_ < 0 ? -coefficient_ : coefficient_;
+    const __int128 b = other.coefficient_ < 0 ? -other.coefficient_ : other.coefficient_;
+    if (a > kMaxCoefficient / b)
+        return fromDouble(toDouble() * other.toDouble());
+    __int128 product = coefficient_ * other.coefficient_;
+    int scale = scale_ + other.scale_;
+    if (scale > kMaxScale) {
+        product = divideRounded(product, scale - kMaxScale);
+        scale = kMaxScale;
+    }
+    return DecimalNumber(product, scale);
+}
+
 int DecimalNumber::compare(const DecimalNumber& other) const {
     const int scale = std::max(scale_, other.scale_);
     __int128 a, b;

@@ -40,6 +40,9 @@ public:
     DecimalNumber negated() const;
     DecimalNumber abs() const { return isNegative() ? negated() : *this; }
     DecimalNumber plus(const DecimalNumber& other) const;
+    DecimalNumber minus(const DecimalNumber& other) const { return plus(other.negated()); }
+    // The exact product (digits past the thirtieth decimal rounded as above).
+    DecimalNumber times(const DecimalNumber& other) const;
 
     // Compares the values (1.5 equals 1.50).
     int compare(const DecimalNumber& other) const;

@@ -24,6 +24,20 @@ QString BuyReaderWalletCell::lastNumbers(const QString& number) {
     return number.size() <= 4 ? number : number.right(4);
 }
 
+QString BuyReaderWalletCell::maskedNumber(const QString& number) {
+    QString masked = number;
+    int kept = 0;
+    for (qsizetype i = masked.size() - 1; i >= 0; --i) {
+        if (!masked.at(i).isDigit())
+            continue;
+        if (kept < 4)
+            ++kept;
+        else
+            masked[i] = u'*';
+    }
+    return masked;
+}
+
 QString BuyReaderWalletCell::expirationText(const QVariant& expire) {
     QString text = expire.typeId() == QMetaType::Double ? QString::number(qint64(expire.toDouble()))
                                                         : expire.toString();
@@ -42,7 +56,7 @@ QString BuyReaderWalletCell::expirationText(const QVariant& expire) {
 
 void BuyReaderWalletCell::setWallet(const QVariantMap& card) {
     const QString number = card.value(QStringLiteral("cc")).toString();
-    titleLabel_->setText(number);
+    titleLabel_->setText(maskedNumber(number));
     subTitleLabel_->setText(card.value(QStringLiteral("issuer")).toString());
     lastNumbersLabel_->setText(lastNumbers(number));
     expirationLabel_->setText(expirationText(card.value(QStringLiteral("expire"))));

@@ -7,7 +7,7 @@
 
 #include <QLabel>
 
-// One stored wallet card: number, issuer, last four digits and expiry; tick while chosen.
+// One stored wallet card: masked number, issuer, last four digits and expiry; tick while chosen.
 class BuyReaderWalletCell : public ShopChoiceCell {
     Q_OBJECT
 public:
@@ -20,6 +20,9 @@ public:
     static QString expirationText(const QVariant& expire);
     // The last four characters, or all of a shorter text.
     static QString lastNumbers(const QString& number);
+    // The number with every digit but the last four starred ("************3704"), whatever
+    // the back end sent: a stored card never shows more.
+    static QString maskedNumber(const QString& number);
 
 private:
     QPointer<QLabel> titleLabel_;
