@@ -615,7 +615,8 @@ void SendReceiptDataController::sendReceipt() {
         document = form_.personalId->text().remove(QRegularExpression(QStringLiteral("[^0-9]")));
     const int countryIndex = form_.selectedCountryIndex();
     const QString countryId = countryIdAt(countryIndex);
-    const QString address = QString(*email).replace(QLatin1Char(' '), QLatin1Char(','));
+    // Blanks around the address are not part of it; one between addresses becomes a comma.
+    const QString address = email->trimmed().replace(QLatin1Char(' '), QLatin1Char(','));
 
     auto* client = new APIController(this);
     client->setDelegate(this);
