@@ -274,8 +274,15 @@ void SendReceiptDataController::chooseBuyer() {
     performSegueWithIdentifier(SignatureReceiptScreens::buyerListSegue, this);
 }
 
+std::optional<QVariantMap>
+SendReceiptDataController::buyerRecord(const std::optional<QVariantMap>& record) {
+    if (ReceiptFormView::recordText(record, "buyerId").trimmed().isEmpty())
+        return std::nullopt;
+    return record;
+}
+
 void SendReceiptDataController::takeBuyer(const std::optional<QVariantMap>& record) {
-    buyerDic_ = record;
+    buyerDic_ = buyerRecord(record);
     if (!isViewLoaded())
         return;
     // The form shows the chosen buyer alone: nothing typed for another one stays.

@@ -14,6 +14,8 @@
 #include "support/AmountKeypadStandIn.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
+#include <QToolButton>
+
 namespace {
 
 // The cardholder screens over a plain root, in an SDK flow, against the sandbox.
@@ -287,21 +289,60 @@ TEST_F(CardholderFixture, RefundIdBeatsSaleIdAndEndsTheRefund) {
     EXPECT_TRUE(requests("/payments/operationCompletion.json").isEmpty());
 }
 
+// The receipt form confirms the buyer the back end named; an answer without one, or with a
+// buyer that has no id, gives the form a new buyer with the cardholder's name.
 TEST_F(CardholderFixture, ApprovedSaleWithoutSignatureGoesOnToTheReceipt) {
     AccountSettings::instance().setSignatureLimitAmount(1000);
-    scriptSave({{"success", "OK"}, {"saleId", 77}, {"payment", QVariantMap{{"name", "Visa"}}}});
-    auto sale = swipedSale(10);
-    sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
-    PinController* pin = show(new PinController(), sale);
-    ASSERT_FALSE(pin->signatureRequired());
-    pin->outlet<TextField>("idNumber")->insertText(QStringLiteral("30111222"));
-    sendOperation(pin, pin, sale);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<SendReceiptDataController*>(top()); }));
-    const auto status = requests("/payments/operationCompletion.json");
-    ASSERT_EQ(status.size(), 1);
-    EXPECT_EQ(status.first().field("operationId"), "77");
-    EXPECT_EQ(sale->paymentMethodName(), "Visa 3 cuotas");
-    EXPECT_TRUE(flow->ends.isEmpty());
+    struct Case {
+        const char* name;
+        QVariant buyer; // invalid: no "buyer" in the answer
+        const char* header;
+        const char* fullName;
+        const char* buyerId;
+    } cases[] = {
+        {"no buyer", QVariant(), "header", "Perez Juan", "0"},
+        {"a buyer without id", QVariantMap{{"name", "Comprador"}}, "header", "Perez Juan", "0"},
+        {"an empty buyer", QVariantMap{}, "header", "Perez Juan", "0"},
+        {"a known buyer",
+         QVariantMap{{"buyerId", 31}, {"fullName", "Ana Diaz"}, {"email", "ana@correo.com"}},
+         "headerConfirmData", "Ana Diaz", "31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox->clearRequests();
+        QVariantMap answer{
+            {"success", "OK"}, {"saleId", 77}, {"payment", QVariantMap{{"name", "Visa"}}}};
+        if (c.buyer.isValid())
+            answer.insert("buyer", c.buyer);
+        scriptSave(answer);
+        auto sale = swipedSale(10);
+        sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
+        sale->creditCard()->setName(QStringLiteral("PEREZ/JUAN"));
+        PinController* pin = show(new PinController(), sale);
+        ASSERT_FALSE(pin->signatureRequired());
+        pin->outlet<TextField>("idNumber")->insertText(QStringLiteral("30111222"));
+        sendOperation(pin, pin, sale);
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<SendReceiptDataController*>(top()); }));
+        const auto status = requests("/payments/operationCompletion.json");
+        ASSERT_EQ(status.size(), 1);
+        EXPECT_EQ(status.first().field("operationId"), "77");
+        EXPECT_EQ(sale->paymentMethodName(), "Visa 3 cuotas");
+        EXPECT_TRUE(flow->ends.isEmpty());
+
+        auto* form = qobject_cast<SendReceiptDataController*>(top());
+        EXPECT_EQ(form->outlet<QLabel>("headerLabel")->text(),
+                  sectionText("SendReceiptData", c.header));
+        EXPECT_EQ(form->field("firstName")->text(), c.fullName);
+        form->field("emailAddress")->setText(QStringLiteral("comprador@correo.com"));
+        auto* send = navigation->navigationBar()->findChild<QToolButton*>("sendButton");
+        ASSERT_TRUE(send);
+        send->click();
+        ASSERT_TRUE(waitFor([&] { return !requests("/buyers/saveBuyer.json").isEmpty(); }));
+        EXPECT_EQ(requests("/buyers/saveBuyer.json").first().field("buyerId"), c.buyerId);
+        EXPECT_EQ(requests("/buyers/saveBuyer.json").first().field("fullName"), c.fullName);
+        dismissAll();
+        closeWindow();
+    }
 }
 
 TEST_F(CardholderFixture, RefusalsOfTheOperation) {
