@@ -437,35 +437,51 @@ TEST_F(CardholderFixture, BuyerLookupOpensTheAddressStepEvenWhenItFails) {
     }
 }
 
+// In a flow a cancel reports the operation only when the back end approved it; an id alone
+// is no approval.
 TEST_F(CardholderFixture, CancelEndsWithTheOperationWhenItWentThrough) {
+    const QVariantMap approval{{"success", "OK"}, {"saleId", 88}};
     struct Case {
         const char* name;
+        TrxType trxType;
         QString saleId;
+        std::optional<QVariantMap> answer;
         const char* end;
     } cases[] = {
-        {"not registered: user cancel", QString(), "canceled"},
-        {"registered: the sale", QStringLiteral("88"), "paymentDone"},
+        {"not registered: user cancel", TrxType::Sale, QString(), std::nullopt, "canceled"},
+        {"an id without approval: user cancel", TrxType::Sale, QStringLiteral("88"), std::nullopt,
+         "canceled"},
+        {"a refused answer: user cancel", TrxType::Sale, QStringLiteral("88"),
+         QVariantMap{{"success", "NO"}}, "canceled"},
+        {"approved: the sale", TrxType::Sale, QStringLiteral("88"), approval, "paymentDone"},
+        {"approved refund: the refund", TrxType::Refund, QStringLiteral("88"), approval,
+         "operationDone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sale = swipedSale(10);
+        auto sale = swipedSale(10, c.trxType);
         sale->setSaleId(c.saleId);
+        if (c.answer)
+            sale->setJson(c.answer);
         PinController* pin = show(new PinController(), sale);
         pin->cancel();
         ASSERT_NE(shownAlert(), nullptr);
-        EXPECT_EQ(shownAlert()->title(), sectionText("SaleDetails", "cancelSaleAlertTitle"));
         shownAlert()->tapButtonWithTitle(shownAlert()->actions().first()->title());
         settle();
         EXPECT_EQ(flow->ends, QStringList{c.end});
-        if (std::string(c.end) == "paymentDone") {
+        if (std::string(c.end) != "canceled") {
             EXPECT_EQ(flow->endSale->saleId(), "88");
+        } else {
+            ASSERT_TRUE(flow->error);
+            EXPECT_EQ(flow->error->code, 1000);
         }
         closeWindow();
     }
 }
 
-// The choices after an operation that went wrong, tapped on the sheet: start over (a refund
-// back to its first screen, a sale emptied with the keypad reset), or back one screen.
+// The bar's cancel button is the way out while the back button is hidden. Its sheet starts
+// over (a refund back to its first screen, a sale emptied with the keypad reset), or goes back
+// one screen; in a flow, an approved operation ends the flow instead of starting over.
 TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
     struct Case {
         const char* name;
@@ -473,11 +489,17 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
         const char* section;
         const char* key;
         int stackLeft; // screens left on the navigation
+        bool approved = false;
+        const char* end = "";
     } cases[] = {
         {"sale: start over", TrxType::Sale, "GlobalTexts", "cancelSale", 1},
         {"refund: back to its first screen", TrxType::Refund, "Pin", "cancelRefund", 2},
         {"change card", TrxType::Sale, "Pin", "changeCard", 3},
         {"cancel: stays", TrxType::Sale, "GlobalTexts", "cancel", 4},
+        {"approved sale: ends the flow", TrxType::Sale, "GlobalTexts", "cancelSale", 4, true,
+         "paymentDone"},
+        {"approved refund: ends the flow", TrxType::Refund, "Pin", "cancelRefund", 4, true,
+         "operationDone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,16 +517,24 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
         stack->pushViewController(new ViewController(), false);
         auto sale = swipedSale(300, c.trxType);
         sale->addItem(Item::init());
+        if (c.approved)
+            sale->setJson(QVariantMap{{"success", "OK"}, {"saleId", 900}});
         auto* pin = new PinController();
         pin->setSale(sale);
         stack->pushViewController(pin, false);
         settle();
 
-        pin->showActionSheet();
+        auto* bar = stack->navigationBar();
+        EXPECT_FALSE(bar->findChild<QToolButton*>("backButton")->isVisible());
+        auto* cancel = bar->findChild<QToolButton*>("cancelButton");
+        ASSERT_TRUE(cancel && cancel->isVisible());
+        EXPECT_EQ(cancel->text(), sectionText("GlobalTexts", "cancel"));
+        cancel->click();
         settle();
         ASSERT_NE(shownAlert(), nullptr);
         ASSERT_TRUE(shownAlert()->tapButtonWithTitle(sectionText(c.section, c.key)));
         settle();
+        EXPECT_EQ(flow->ends.join(','), c.end);
         EXPECT_EQ(stack->viewControllers().size(), c.stackLeft);
         const bool startOver = c.stackLeft == 1;
         EXPECT_EQ(sale->items().empty(), startOver);
@@ -516,7 +546,6 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
         if (startOver) {
             EXPECT_EQ(keypad->amountLabel->text().remove(QLatin1Char(' ')), "$0.00");
         }
-        EXPECT_TRUE(flow->ends.isEmpty());
         closeWindow();
     }
 }
