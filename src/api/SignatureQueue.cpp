@@ -1,6 +1,7 @@
 #include "api/SignatureQueue.h"
 
 #include "api/APIController.h"
+#include "api/SessionBridge.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
@@ -29,6 +30,71 @@ QVariantList storedEntries() {
     return entries;
 }
 } // namespace
+
+// One upload: its client answers once, then both go. A child of the queue, so a queue going
+// away drops its uploads silently.
+class SignatureQueue::Upload : public QObject, public APIControllerDelegate {
+public:
+    Upload(SignatureQueue* queue, QVariantMap entry, QString token, bool direct)
+        : QObject(queue)
+        , queue_(queue)
+        , entry_(std::move(entry))
+        , token_(std::move(token))
+        , direct_(direct) {
+        client_.setDelegate(this);
+    }
+
+    APIController& client() { return client_; }
+    const QVariantMap& entry() const { return entry_; }
+    bool direct() const { return direct_; }
+
+    void apiDidFailWithError(const TarvelloError& error, int) override {
+        if (take())
+            queue_->uploadFinished(this, Outcome::ConnectionFailed, error.description, false);
+    }
+    bool apiDidFinishDownloadingWithDictionary(int,
+                                               const std::optional<QVariantMap>& answer) override {
+        if (!take())
+            return true;
+        const bool accepted =
+            answer && answer->value(QStringLiteral("success")).toString() == QLatin1String("OK");
+        const QString message = accepted || !answer ? QString()
+                                                    : answer->value(QStringLiteral("response"))
+                                                          .toMap()
+                                                          .value(QStringLiteral("message"))
+                                                          .toString();
+        queue_->uploadFinished(this, accepted ? Outcome::Accepted : Outcome::Refused, message,
+                               false);
+        return true;
+    }
+    bool sessionExpiredWithMessage(const QString& message) override { return expire(message); }
+    bool sessionExpired() override { return expire({}); }
+
+private:
+    bool take() {
+        if (answered_)
+            return false;
+        answered_ = true;
+        deleteLater();
+        return true;
+    }
+    // Handled here only when the token is not the signed-in user's: an upload of an earlier
+    // session does not end the present one. Otherwise the client expires the session as usual.
+    bool expire(const QString& message) {
+        if (!take())
+            return false;
+        const bool earlierSession = token_ != SessionBridge::userToken();
+        queue_->uploadFinished(this, Outcome::ConnectionFailed, message, true);
+        return earlierSession;
+    }
+
+    SignatureQueue* queue_;
+    QVariantMap entry_;
+    QString token_;
+    bool direct_;
+    bool answered_ = false;
+    APIController client_;
+};
 
 SignatureQueue::SignatureQueue()
     : signatures_(storedEntries()) {}
@@ -69,11 +135,9 @@ void SignatureQueue::dropEntriesForSaleId(const QString& saleId) {
         const QVariantMap entry = signatures_[i].toMap();
         if (saleIdOf(entry) != saleId)
             continue;
-        const QString fileName = entry.value(QStringLiteral("fileName")).toString();
         // The picture in flight stays readable until its answer; its entry goes now.
         if (entry != sendingSignatureInfo_)
-            DocumentsFolder::removeFileNamed(fileName);
-        unsaved_.remove(fileName);
+            DocumentsFolder::removeFileNamed(entry.value(QStringLiteral("fileName")).toString());
         signatures_.removeAt(i);
         if (sendingSignatures_)
             sendingSignatures_->removeOne(entry);
@@ -92,7 +156,7 @@ void SignatureQueue::registerSignatureForSaleId(const QString& saleId, const QIm
     dropEntriesForSaleId(saleId);
     const QString fileName = Uuid::newText();
     const QVariantMap entry{{"saleId", saleId}, {"fileName", fileName}, {"userId", userId}};
-    signatures_.prepend(entry);
+    signatures_.append(entry);
     store(true);
 
     QByteArray png;
@@ -100,27 +164,35 @@ void SignatureQueue::registerSignatureForSaleId(const QString& saleId, const QIm
     buffer.open(QIODevice::WriteOnly);
     signature.save(&buffer, "PNG");
     QDir().mkpath(DocumentsFolder::path());
-    QSaveFile file(fullPathForFileName(fileName));
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit();
+    const QString path = fullPathForFileName(fileName);
+    QSaveFile file(path);
+    const bool saved = !path.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                       file.write(png) == png.size() && file.commit();
     if (!saved) {
-        // The picture stays in memory and goes out with the entry.
+        // The entry stays without a file (a later run drops it); the picture goes now.
         Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] SAVE FAIL %1").arg(saleId));
-        unsaved_.insert(fileName, signature);
+        startUpload(entry, signature, userId, token, true);
+        return;
     }
-
     if (!sending_)
         sendSignaturesWithUserId(userId, token);
-    else if (userId == sendingUserId_ && sendingSignatures_)
-        sendingSignatures_->prepend(entry);
+    else if (userId == sendingUserId_ && token == sendingToken_ && sendingSignatures_)
+        sendingSignatures_->append(entry);
+    else
+        waitForRun(userId, token);
 }
 
 void SignatureQueue::sendSignaturesWithUserId(const QString& userId, const QString& token) {
-    if (signatures_.isEmpty() || sending_)
+    if (signatures_.isEmpty())
         return;
+    if (sending_) {
+        if (userId != sendingUserId_ || token != sendingToken_)
+            waitForRun(userId, token);
+        return;
+    }
     sending_ = true;
     QVariantList mine;
-    for (const QVariant& entry : signatures_) {
+    for (const QVariant& entry : std::as_const(signatures_)) {
         if (entry.toMap().value(QStringLiteral("userId")).toString() == userId)
             mine.append(entry);
     }
@@ -130,90 +202,137 @@ void SignatureQueue::sendSignaturesWithUserId(const QString& userId, const QStri
     sendNextSignature();
 }
 
-void SignatureQueue::sendNextSignature() {
-    while (sendingSignatures_ && !sendingSignatures_->isEmpty()) {
-        sendingSignatureInfo_ = sendingSignatures_->takeFirst().toMap();
-        const QString fileName = sendingSignatureInfo_.value(QStringLiteral("fileName")).toString();
-        QImage picture = unsaved_.value(fileName);
-        const QString path = fullPathForFileName(fileName);
-        if (picture.isNull() && !path.isEmpty() && QFile::exists(path))
-            picture.load(path, "PNG");
-        if (!picture.isNull()) {
-            Logging::info(
-                tarvelloSale,
-                QStringLiteral("[SignatureQueue] Sending %1").arg(saleIdOf(sendingSignatureInfo_)));
-            auto* client = new APIController(this);
-            client->setDelegate(this);
-            client->registerSignatureForSaleId(saleIdOf(sendingSignatureInfo_), picture,
-                                               sendingUserId_, sendingToken_);
+void SignatureQueue::waitForRun(const QString& userId, const QString& token) {
+    for (auto& waiting : waitingRuns_) {
+        if (waiting.first == userId) {
+            waiting.second = token;
             return;
         }
-        Logging::warning(
-            tarvelloSale,
-            QStringLiteral("[SignatureQueue] Not found %1").arg(saleIdOf(sendingSignatureInfo_)));
-        removeEntry(sendingSignatureInfo_);
+    }
+    waitingRuns_.append({userId, token});
+}
+
+void SignatureQueue::startWaitingRun() {
+    while (!sending_ && !waitingRuns_.isEmpty()) {
+        const auto [userId, token] = waitingRuns_.takeFirst();
+        sendSignaturesWithUserId(userId, token);
+    }
+}
+
+void SignatureQueue::sendNextSignature() {
+    QVariantList notFound;
+    while (sendingSignatures_ && !sendingSignatures_->isEmpty()) {
+        const QVariantMap entry = sendingSignatures_->takeFirst().toMap();
+        sendingSignatureInfo_ = entry;
+        const QString path =
+            fullPathForFileName(entry.value(QStringLiteral("fileName")).toString());
+        QImage picture;
+        if (!path.isEmpty() && QFile::exists(path))
+            picture.load(path, "PNG");
+        if (!picture.isNull()) {
+            Logging::info(tarvelloSale,
+                          QStringLiteral("[SignatureQueue] Sending %1").arg(saleIdOf(entry)));
+            tellNotSent(notFound);
+            startUpload(entry, picture, sendingUserId_, sendingToken_, false);
+            return;
+        }
+        Logging::warning(tarvelloSale,
+                         QStringLiteral("[SignatureQueue] Not found %1").arg(saleIdOf(entry)));
+        removeEntry(entry);
         store(false);
+        sendingSignatureInfo_.clear();
+        // A picture that went out at once has no file; its own upload answers for it.
+        if (!directUploads_.contains(saleIdOf(entry)))
+            notFound.append(entry);
     }
     sending_ = false;
+    tellNotSent(notFound);
+    startWaitingRun();
+}
+
+SignatureQueue::Upload* SignatureQueue::startUpload(const QVariantMap& entry, const QImage& picture,
+                                                    const QString& userId, const QString& token,
+                                                    bool direct) {
+    auto* upload = new Upload(this, entry, token, direct);
+    if (direct)
+        ++directUploads_[saleIdOf(entry)];
+    else
+        inFlight_ = upload;
+    upload->client().registerSignatureForSaleId(saleIdOf(entry), picture, userId, token);
+    return upload;
+}
+
+void SignatureQueue::uploadFinished(Upload* upload, Outcome outcome, const QString& message,
+                                    bool expired) {
+    const QVariantMap entry = upload->entry();
+    const QString saleId = saleIdOf(entry);
+    if (outcome == Outcome::Accepted) {
+        Logging::info(tarvelloSale, QStringLiteral("[SignatureQueue] SUCCESS %1").arg(saleId));
+        if (!upload->direct()) {
+            DocumentsFolder::removeFileNamed(entry.value(QStringLiteral("fileName")).toString());
+            removeEntry(entry);
+            store(true);
+        }
+    } else {
+        Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] FAIL %1").arg(saleId));
+        if (!upload->direct())
+            forgetReplaced(entry);
+    }
+    if (upload->direct() && --directUploads_[saleId] <= 0)
+        directUploads_.remove(saleId);
+    if (upload == inFlight_) {
+        inFlight_ = nullptr;
+        sendingSignatureInfo_.clear();
+        if (expired)
+            endRun();
+        else
+            sendNextSignature();
+    }
+    emit signatureFinished(saleId, outcome, message);
+}
+
+void SignatureQueue::endRun() {
+    const QVariantList left = sendingSignatures_.value_or(QVariantList());
+    sendingSignatures_.reset();
+    sending_ = false;
+    tellNotSent(left);
+    startWaitingRun();
+}
+
+void SignatureQueue::tellNotSent(const QVariantList& entries) {
+    for (const QVariant& entry : entries)
+        emit signatureFinished(saleIdOf(entry.toMap()), Outcome::NotSent, {});
 }
 
 void SignatureQueue::stop() {
+    QVariantList left = sendingSignatures_.value_or(QVariantList());
+    for (const auto& waiting : std::as_const(waitingRuns_))
+        for (const QVariant& entry : std::as_const(signatures_))
+            if (entry.toMap().value(QStringLiteral("userId")).toString() == waiting.first)
+                left.append(entry);
+    waitingRuns_.clear();
     sendingSignatures_.reset();
     sending_ = false;
+    // The upload in flight is answered as usual but no longer leads a run.
+    inFlight_ = nullptr;
+    sendingSignatureInfo_.clear();
+    tellNotSent(left);
+}
+
+void SignatureQueue::apiDidFailWithError(const TarvelloError& error, int functionName) {
+    if (inFlight_)
+        inFlight_->apiDidFailWithError(error, functionName);
 }
 
 bool SignatureQueue::apiDidFinishDownloadingWithDictionary(
-    int, const std::optional<QVariantMap>& answer) {
-    const QVariantMap entry = sendingSignatureInfo_;
-    const QString saleId = saleIdOf(entry);
-    const bool accepted =
-        answer && answer->value(QStringLiteral("success")).toString() == QLatin1String("OK");
-    if (accepted) {
-        Logging::info(tarvelloSale,
-                      QStringLiteral("[SignatureQueue] SUCCESS %1").arg(saleIdOf(entry)));
-        const QString fileName = entry.value(QStringLiteral("fileName")).toString();
-        DocumentsFolder::removeFileNamed(fileName);
-        unsaved_.remove(fileName);
-        removeEntry(entry);
-        store(true);
-    } else {
-        Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] FAIL %1").arg(saleId));
-        forgetReplaced(entry);
-    }
-    sendingSignatureInfo_.clear();
-    sendNextSignature();
-    if (accepted) {
-        emit signatureFinished(saleId, Outcome::Accepted, {});
-    } else {
-        const QString message = answer ? answer->value(QStringLiteral("response"))
-                                             .toMap()
-                                             .value(QStringLiteral("message"))
-                                             .toString()
-                                       : QString();
-        emit signatureFinished(saleId, Outcome::Refused, message);
-    }
-    return true;
-}
-
-void SignatureQueue::apiDidFailWithError(const TarvelloError& error, int) {
-    const QString saleId = saleIdOf(sendingSignatureInfo_);
-    Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] FAIL %1").arg(saleId));
-    forgetReplaced(sendingSignatureInfo_);
-    sendingSignatureInfo_.clear();
-    sendNextSignature();
-    emit signatureFinished(saleId, Outcome::ConnectionFailed, error.description);
+    int functionName, const std::optional<QVariantMap>& dictionary) {
+    return inFlight_ && inFlight_->apiDidFinishDownloadingWithDictionary(functionName, dictionary);
 }
 
 bool SignatureQueue::sessionExpiredWithMessage(const QString& message) {
-    // The run ends; its entries stay stored for the next session. The session itself expires
-    // through the client's usual path.
-    const QString saleId = saleIdOf(sendingSignatureInfo_);
-    sendingSignatureInfo_.clear();
-    stop();
-    emit signatureFinished(saleId, Outcome::ConnectionFailed, message);
-    return false;
+    return inFlight_ && inFlight_->sessionExpiredWithMessage(message);
 }
 
 bool SignatureQueue::sessionExpired() {
-    return sessionExpiredWithMessage({});
+    return inFlight_ && inFlight_->sessionExpired();
 }

@@ -4,7 +4,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -12,8 +15,10 @@
 
 // Cardholder signatures waiting for upload. Each is a PNG file in the Documents folder and an
 // entry {"saleId", "fileName", "userId"} under "pendingSignatures", so it survives a restart.
-// A run uploads one user's entries one at a time, the newest first; an entry and its file go
-// only once the back end answers "OK", and each upload's outcome is signalled with its sale id.
+// A run uploads one user's entries one at a time, in the order they were registered; an entry
+// and its file go only once the back end answers "OK". Every registration is answered once by
+// signatureFinished with its sale id: the upload's outcome, or NotSent when the entry left its
+// run without an upload.
 class SignatureQueue : public QObject, public APIControllerDelegate {
     Q_OBJECT
 public:
@@ -21,6 +26,7 @@ public:
         Accepted,         // the back end answered "OK"; the entry is gone
         Refused,          // answered otherwise; message is the back end's, when it gave one
         ConnectionFailed, // no answer (or the session ended); message describes the failure
+        NotSent,          // the run ended before its upload, or its picture could not be read
     };
     Q_ENUM(Outcome)
 
@@ -30,18 +36,21 @@ public:
 
     static SignatureQueue& sharedQueue();
 
-    // Stores the signature and makes sure it is sent: a new run when idle; during a run of the
-    // same user it goes next in that run, otherwise it waits for a run of its own user. A sale
-    // registered again has its earlier picture replaced.
+    // Stores the signature and makes sure it is sent: a new run when idle, the end of the run
+    // in progress when it is the same user's, otherwise a run of its own once that one ends. A
+    // picture that cannot be written to its file is uploaded at once instead. A sale registered
+    // again has its earlier picture replaced.
     void registerSignatureForSaleId(const QString& saleId, const QImage& signature,
                                     const QString& userId, const QString& token);
-    // Starts a run of the user's stored entries.
+    // Starts a run of the user's stored entries; during another user's run, once that ends.
     void sendSignaturesWithUserId(const QString& userId, const QString& token);
     void sendNextSignature();
-    // Ends the run without waiting for the upload in flight.
+    // Ends the run and the runs waiting for it without waiting for the upload in flight, whose
+    // answer is still handled.
     void stop();
     static QString fullPathForFileName(const QString& fileName);
 
+    // The answer of the run's upload in flight.
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
     bool
     apiDidFinishDownloadingWithDictionary(int functionName,
@@ -61,11 +70,21 @@ signals:
                            const QString& message);
 
 private:
+    class Upload;
+
     void store(bool flush);
     void dropEntriesForSaleId(const QString& saleId);
     void forgetReplaced(const QVariantMap& entry);
     void removeEntry(const QVariantMap& entry);
     QString saleIdOf(const QVariantMap& entry) const;
+    Upload* startUpload(const QVariantMap& entry, const QImage& picture, const QString& userId,
+                        const QString& token, bool direct);
+    void uploadFinished(Upload* upload, Outcome outcome, const QString& message, bool expired);
+    void waitForRun(const QString& userId, const QString& token);
+    void startWaitingRun();
+    // Ends the run; its entries not yet sent are told NotSent and stay stored.
+    void endRun();
+    void tellNotSent(const QVariantList& entries);
 
     QVariantList signatures_;
     std::optional<QVariantList> sendingSignatures_;
@@ -73,6 +92,10 @@ private:
     bool sending_ = false;
     QString sendingUserId_;
     QString sendingToken_;
-    // Pictures whose file could not be written, kept until they are sent.
-    QHash<QString, QImage> unsaved_;
+    // The run's upload waiting for its answer.
+    QPointer<Upload> inFlight_;
+    // Users (with their tokens) whose runs start once the one in progress ends, in order.
+    QList<QPair<QString, QString>> waitingRuns_;
+    // Sales whose picture could not be written and went out at once, by number in flight.
+    QHash<QString, int> directUploads_;
 };

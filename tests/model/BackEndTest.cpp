@@ -115,10 +115,16 @@ TEST_F(BackEndTest, ARunSendsOnlyItsOwnUsersSignaturesAndEndsOnAnExpiredSession)
     queue.registerSignatureForSaleId("S1", signature(), userId, token);
     queue.registerSignatureForSaleId("OTHER", signature(), "999999", "other-token");
     ASSERT_TRUE(waitUntil([&] { return !queue.sending(); }));
+    // The other user's signature goes in a run of its own, once the first ends, with its own
+    // credentials; the back end refuses them, and the entry stays.
     ASSERT_EQ(queue.signatures().size(), 1);
     EXPECT_EQ(queue.signatures().front().toMap().value("saleId"), "OTHER");
-    for (const auto& upload : sandbox->requestsTo(uploadPath))
-        EXPECT_EQ(upload.field("saleId"), "S1");
+    const auto uploads = sandbox->requestsTo(uploadPath);
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(uploads.first().field("saleId"), "S1");
+    EXPECT_EQ(uploads.first().field("userId"), userId);
+    EXPECT_EQ(uploads.last().field("saleId"), "OTHER");
+    EXPECT_EQ(uploads.last().field("userId"), "999999");
 
     // An expired session ends the run and keeps what was not sent.
     queue.sendSignaturesWithUserId("999999", "other-token");

@@ -203,7 +203,12 @@ void PinController::viewDidLoad() {
 
     setTitle(sale_ && sale_->trxType() == TrxType::Sale ? text("Pin", "completeSale")
                                                         : text("Pin", "completeTransaction"));
-    navigationItem()->setLeftBarButtonItems({});
+    // The way out while the back button is hidden: the sheet of its choices.
+    navigationItem()->setLeftBarButtonItem(BarButtonItem{text("GlobalTexts", "cancel"),
+                                                         QStringLiteral("cancelButton"),
+                                                         [this] { showActionSheet(); },
+                                                         {},
+                                                         true});
     navigationItem()->setHidesBackButton(true);
     continueButtonBig_->setText(text("GlobalTexts", "continue"));
 
@@ -470,32 +475,38 @@ void PinController::cancel() {
                                   refund ? text("SaleDetails", "cancelRefundAlertMessage")
                                          : text("SaleDetails", "cancelSaleAlertMessage"));
     QPointer<PinController> self(this);
-    alert->addAction(
-        initialCapital(text("GlobalTexts", "YES")), SystemAlertAction::Default, [self](auto*) {
-            if (!self)
-                return;
-            FlowEndDelegate* end = self->flowEndDelegate();
-            const std::shared_ptr<Sale> sale = self->sale_;
-            if (end && sale && !sale->saleId().isEmpty() && sale->saleId() != QLatin1String("0")) {
-                // The operation went through: it ends as such.
-                const std::shared_ptr<Sale> done = Sale::initWithSale(*sale);
-                Sale::sharedSale().cleanSale();
-                if (done->trxType() == TrxType::Sale)
-                    end->paymentDone(done);
-                else
-                    end->operationDone(done);
-                return;
-            }
-            Sale::sharedSale().cleanSale();
-            if (end) {
-                end->canceled(TarvelloError::sdk(TarvelloErrorCode::UserCanceled,
-                                                 QStringLiteral("User canceled")));
-                return;
-            }
-            self->dismissView();
-        });
+    alert->addAction(initialCapital(text("GlobalTexts", "YES")), SystemAlertAction::Default,
+                     [self](auto*) {
+                         if (!self || self->endApprovedOperation())
+                             return;
+                         FlowEndDelegate* end = self->flowEndDelegate();
+                         Sale::sharedSale().cleanSale();
+                         if (end) {
+                             end->canceled(TarvelloError::sdk(TarvelloErrorCode::UserCanceled,
+                                                              QStringLiteral("User canceled")));
+                             return;
+                         }
+                         self->dismissView();
+                     });
     alert->addAction(initialCapital(text("GlobalTexts", "NO")), SystemAlertAction::Default);
     presentViewController(alert, true);
+}
+
+bool PinController::operationApproved() const {
+    return sale_ && sale_->json() && isApproved(*sale_->json());
+}
+
+bool PinController::endApprovedOperation() {
+    FlowEndDelegate* end = flowEndDelegate();
+    if (!end || !operationApproved())
+        return false;
+    const std::shared_ptr<Sale> done = Sale::initWithSale(*sale_);
+    Sale::sharedSale().cleanSale();
+    if (done->trxType() == TrxType::Sale)
+        end->paymentDone(done);
+    else
+        end->operationDone(done);
+    return true;
 }
 
 void PinController::dismissView() {
@@ -530,6 +541,8 @@ void PinController::actionSheetClickedButtonAtIndex(int index) {
         navigation->popViewControllerAnimated(true);
         return;
     }
+    if (endApprovedOperation())
+        return;
     if (sale_ && sale_->trxType() == TrxType::Refund) {
         const QList<ViewController*> stack = navigation->viewControllers();
         if (stack.size() > 1)

@@ -73,11 +73,14 @@ public:
     // A signed-off operation: signature, the end of a refund or void, or the receipt step.
     void finishSale();
     void dismissView();
-    // The choice after an operation that went wrong: button 0 starts over (a refund back to its
+    // The choices the bar's cancel button offers: button 0 starts over (a refund back to its
     // first screen; a sale empty, with the amount keypad reset, at the root), button 1 goes back
-    // one screen; any other button does nothing.
+    // one screen; any other button does nothing. In a flow, button 0 and the confirmed cancel
+    // end the flow with the operation when the back end approved it.
     void showActionSheet();
     void actionSheetClickedButtonAtIndex(int index);
+    // The back end approved the operation: the sale holds its approving answer.
+    bool operationApproved() const;
     // The gap below the continue button: the keyboard's height plus 30 while it is up.
     int buttonBottomGap() const;
 
@@ -106,6 +109,9 @@ private:
     void showResponseError(const QString& message);
     void showBackButton();
     void uploadPersonalIdAndGoOn();
+    // Ends the flow with a copy of the approved operation (the shared sale reset); false, and
+    // nothing done, outside a flow or before an approval.
+    bool endApprovedOperation();
     // Hands the keypad the field it types into.
     void keypadTypesInto(TextField* field);
     void placeKeypad();

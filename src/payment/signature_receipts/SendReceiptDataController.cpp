@@ -274,8 +274,15 @@ void SendReceiptDataController::chooseBuyer() {
     performSegueWithIdentifier(SignatureReceiptScreens::buyerListSegue, this);
 }
 
+std::optional<QVariantMap>
+SendReceiptDataController::buyerRecord(const std::optional<QVariantMap>& record) {
+    if (ReceiptFormView::recordText(record, "buyerId").trimmed().isEmpty())
+        return std::nullopt;
+    return record;
+}
+
 void SendReceiptDataController::takeBuyer(const std::optional<QVariantMap>& record) {
-    buyerDic_ = record;
+    buyerDic_ = buyerRecord(record);
     if (!isViewLoaded())
         return;
     // The form shows the chosen buyer alone: nothing typed for another one stays.
@@ -615,7 +622,8 @@ void SendReceiptDataController::sendReceipt() {
         document = form_.personalId->text().remove(QRegularExpression(QStringLiteral("[^0-9]")));
     const int countryIndex = form_.selectedCountryIndex();
     const QString countryId = countryIdAt(countryIndex);
-    const QString address = QString(*email).replace(QLatin1Char(' '), QLatin1Char(','));
+    // Blanks around the address are not part of it; one between addresses becomes a comma.
+    const QString address = email->trimmed().replace(QLatin1Char(' '), QLatin1Char(','));
 
     auto* client = new APIController(this);
     client->setDelegate(this);

@@ -47,7 +47,10 @@ public:
 
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }
     std::shared_ptr<Sale> sale() const { return sale_; }
-    void setBuyerDic(const std::optional<QVariantMap>& record) { buyerDic_ = record; }
+    // A record that names no buyer by id (none, an empty or id-less dictionary) is no record:
+    // the form is then for a new buyer.
+    void setBuyerDic(const std::optional<QVariantMap>& record) { buyerDic_ = buyerRecord(record); }
+    static std::optional<QVariantMap> buyerRecord(const std::optional<QVariantMap>& record);
     std::optional<QVariantMap> buyerDic() const { return buyerDic_; }
     void setReceiptType(int type) { receiptType_ = type; }
     void setRechargeAmount(AmountPtr amount) { rechargeAmount_ = std::move(amount); }

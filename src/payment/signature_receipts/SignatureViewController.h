@@ -17,9 +17,9 @@ class Sale;
 
 // The screen the cardholder signs on after an approved card sale, void or refund. Continue
 // hands the signature to the SignatureQueue, which keeps it until the back end accepts it;
-// acceptance ends the flow once (paymentDone for a sale, operationDone otherwise), a refusal
-// or a failed connection shows an alert and continue tries again. Continue and erase are off
-// while an upload is pending.
+// acceptance ends the flow once (paymentDone for a sale, operationDone otherwise), a refusal,
+// a failed connection or an upload the queue did not make shows an alert and continue tries
+// again. Continue and erase are off while the queue has not answered.
 //
 // Outlets by objectName: "amountLabel", "clientNameLabel", "paymentMethodLabel",
 // "signaturePlaceholderLabel", "disclaimerLabel", "cardNumberLabel", "signatureBackgroundView",

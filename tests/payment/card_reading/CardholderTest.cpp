@@ -14,6 +14,8 @@
 #include "support/AmountKeypadStandIn.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
+#include <QToolButton>
+
 namespace {
 
 // The cardholder screens over a plain root, in an SDK flow, against the sandbox.
@@ -287,21 +289,60 @@ TEST_F(CardholderFixture, RefundIdBeatsSaleIdAndEndsTheRefund) {
     EXPECT_TRUE(requests("/payments/operationCompletion.json").isEmpty());
 }
 
+// The receipt form confirms the buyer the back end named; an answer without one, or with a
+// buyer that has no id, gives the form a new buyer with the cardholder's name.
 TEST_F(CardholderFixture, ApprovedSaleWithoutSignatureGoesOnToTheReceipt) {
     AccountSettings::instance().setSignatureLimitAmount(1000);
-    scriptSave({{"success", "OK"}, {"saleId", 77}, {"payment", QVariantMap{{"name", "Visa"}}}});
-    auto sale = swipedSale(10);
-    sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
-    PinController* pin = show(new PinController(), sale);
-    ASSERT_FALSE(pin->signatureRequired());
-    pin->outlet<TextField>("idNumber")->insertText(QStringLiteral("30111222"));
-    sendOperation(pin, pin, sale);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<SendReceiptDataController*>(top()); }));
-    const auto status = requests("/payments/operationCompletion.json");
-    ASSERT_EQ(status.size(), 1);
-    EXPECT_EQ(status.first().field("operationId"), "77");
-    EXPECT_EQ(sale->paymentMethodName(), "Visa 3 cuotas");
-    EXPECT_TRUE(flow->ends.isEmpty());
+    struct Case {
+        const char* name;
+        QVariant buyer; // invalid: no "buyer" in the answer
+        const char* header;
+        const char* fullName;
+        const char* buyerId;
+    } cases[] = {
+        {"no buyer", QVariant(), "header", "Perez Juan", "0"},
+        {"a buyer without id", QVariantMap{{"name", "Comprador"}}, "header", "Perez Juan", "0"},
+        {"an empty buyer", QVariantMap{}, "header", "Perez Juan", "0"},
+        {"a known buyer",
+         QVariantMap{{"buyerId", 31}, {"fullName", "Ana Diaz"}, {"email", "ana@correo.com"}},
+         "headerConfirmData", "Ana Diaz", "31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox->clearRequests();
+        QVariantMap answer{
+            {"success", "OK"}, {"saleId", 77}, {"payment", QVariantMap{{"name", "Visa"}}}};
+        if (c.buyer.isValid())
+            answer.insert("buyer", c.buyer);
+        scriptSave(answer);
+        auto sale = swipedSale(10);
+        sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
+        sale->creditCard()->setName(QStringLiteral("PEREZ/JUAN"));
+        PinController* pin = show(new PinController(), sale);
+        ASSERT_FALSE(pin->signatureRequired());
+        pin->outlet<TextField>("idNumber")->insertText(QStringLiteral("30111222"));
+        sendOperation(pin, pin, sale);
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<SendReceiptDataController*>(top()); }));
+        const auto status = requests("/payments/operationCompletion.json");
+        ASSERT_EQ(status.size(), 1);
+        EXPECT_EQ(status.first().field("operationId"), "77");
+        EXPECT_EQ(sale->paymentMethodName(), "Visa 3 cuotas");
+        EXPECT_TRUE(flow->ends.isEmpty());
+
+        auto* form = qobject_cast<SendReceiptDataController*>(top());
+        EXPECT_EQ(form->outlet<QLabel>("headerLabel")->text(),
+                  sectionText("SendReceiptData", c.header));
+        EXPECT_EQ(form->field("firstName")->text(), c.fullName);
+        form->field("emailAddress")->setText(QStringLiteral("comprador@correo.com"));
+        auto* send = navigation->navigationBar()->findChild<QToolButton*>("sendButton");
+        ASSERT_TRUE(send);
+        send->click();
+        ASSERT_TRUE(waitFor([&] { return !requests("/buyers/saveBuyer.json").isEmpty(); }));
+        EXPECT_EQ(requests("/buyers/saveBuyer.json").first().field("buyerId"), c.buyerId);
+        EXPECT_EQ(requests("/buyers/saveBuyer.json").first().field("fullName"), c.fullName);
+        dismissAll();
+        closeWindow();
+    }
 }
 
 TEST_F(CardholderFixture, RefusalsOfTheOperation) {
@@ -396,35 +437,51 @@ TEST_F(CardholderFixture, BuyerLookupOpensTheAddressStepEvenWhenItFails) {
     }
 }
 
+// In a flow a cancel reports the operation only when the back end approved it; an id alone
+// is no approval.
 TEST_F(CardholderFixture, CancelEndsWithTheOperationWhenItWentThrough) {
+    const QVariantMap approval{{"success", "OK"}, {"saleId", 88}};
     struct Case {
         const char* name;
+        TrxType trxType;
         QString saleId;
+        std::optional<QVariantMap> answer;
         const char* end;
     } cases[] = {
-        {"not registered: user cancel", QString(), "canceled"},
-        {"registered: the sale", QStringLiteral("88"), "paymentDone"},
+        {"not registered: user cancel", TrxType::Sale, QString(), std::nullopt, "canceled"},
+        {"an id without approval: user cancel", TrxType::Sale, QStringLiteral("88"), std::nullopt,
+         "canceled"},
+        {"a refused answer: user cancel", TrxType::Sale, QStringLiteral("88"),
+         QVariantMap{{"success", "NO"}}, "canceled"},
+        {"approved: the sale", TrxType::Sale, QStringLiteral("88"), approval, "paymentDone"},
+        {"approved refund: the refund", TrxType::Refund, QStringLiteral("88"), approval,
+         "operationDone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sale = swipedSale(10);
+        auto sale = swipedSale(10, c.trxType);
         sale->setSaleId(c.saleId);
+        if (c.answer)
+            sale->setJson(c.answer);
         PinController* pin = show(new PinController(), sale);
         pin->cancel();
         ASSERT_NE(shownAlert(), nullptr);
-        EXPECT_EQ(shownAlert()->title(), sectionText("SaleDetails", "cancelSaleAlertTitle"));
         shownAlert()->tapButtonWithTitle(shownAlert()->actions().first()->title());
         settle();
         EXPECT_EQ(flow->ends, QStringList{c.end});
-        if (std::string(c.end) == "paymentDone") {
+        if (std::string(c.end) != "canceled") {
             EXPECT_EQ(flow->endSale->saleId(), "88");
+        } else {
+            ASSERT_TRUE(flow->error);
+            EXPECT_EQ(flow->error->code, 1000);
         }
         closeWindow();
     }
 }
 
-// The choices after an operation that went wrong, tapped on the sheet: start over (a refund
-// back to its first screen, a sale emptied with the keypad reset), or back one screen.
+// The bar's cancel button is the way out while the back button is hidden. Its sheet starts
+// over (a refund back to its first screen, a sale emptied with the keypad reset), or goes back
+// one screen; in a flow, an approved operation ends the flow instead of starting over.
 TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
     struct Case {
         const char* name;
@@ -432,11 +489,17 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
         const char* section;
         const char* key;
         int stackLeft; // screens left on the navigation
+        bool approved = false;
+        const char* end = "";
     } cases[] = {
         {"sale: start over", TrxType::Sale, "GlobalTexts", "cancelSale", 1},
         {"refund: back to its first screen", TrxType::Refund, "Pin", "cancelRefund", 2},
         {"change card", TrxType::Sale, "Pin", "changeCard", 3},
         {"cancel: stays", TrxType::Sale, "GlobalTexts", "cancel", 4},
+        {"approved sale: ends the flow", TrxType::Sale, "GlobalTexts", "cancelSale", 4, true,
+         "paymentDone"},
+        {"approved refund: ends the flow", TrxType::Refund, "Pin", "cancelRefund", 4, true,
+         "operationDone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,16 +517,24 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
         stack->pushViewController(new ViewController(), false);
         auto sale = swipedSale(300, c.trxType);
         sale->addItem(Item::init());
+        if (c.approved)
+            sale->setJson(QVariantMap{{"success", "OK"}, {"saleId", 900}});
         auto* pin = new PinController();
         pin->setSale(sale);
         stack->pushViewController(pin, false);
         settle();
 
-        pin->showActionSheet();
+        auto* bar = stack->navigationBar();
+        EXPECT_FALSE(bar->findChild<QToolButton*>("backButton")->isVisible());
+        auto* cancel = bar->findChild<QToolButton*>("cancelButton");
+        ASSERT_TRUE(cancel && cancel->isVisible());
+        EXPECT_EQ(cancel->text(), sectionText("GlobalTexts", "cancel"));
+        cancel->click();
         settle();
         ASSERT_NE(shownAlert(), nullptr);
         ASSERT_TRUE(shownAlert()->tapButtonWithTitle(sectionText(c.section, c.key)));
         settle();
+        EXPECT_EQ(flow->ends.join(','), c.end);
         EXPECT_EQ(stack->viewControllers().size(), c.stackLeft);
         const bool startOver = c.stackLeft == 1;
         EXPECT_EQ(sale->items().empty(), startOver);
@@ -475,7 +546,6 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
         if (startOver) {
             EXPECT_EQ(keypad->amountLabel->text().remove(QLatin1Char(' ')), "$0.00");
         }
-        EXPECT_TRUE(flow->ends.isEmpty());
         closeWindow();
     }
 }

@@ -182,18 +182,16 @@ TEST_F(ReceiptFormTest, MissingOrInvalidDataSendsNothing) {
     EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
 }
 
-TEST_F(ReceiptFormTest, TheEMailGoesWithItsSpacesAsCommas) {
+// Blanks typed around the address do not reach the back end; two addresses are refused.
+TEST_F(ReceiptFormTest, TheEMailGoesTrimmed) {
     struct Case {
         const char* typed;
         const char* sent; // none: refused with the tip
     };
     const Case cases[] = {
-        {"ana@mail.com", "ana@mail.com"},
-        {" ana@mail.com", ",ana@mail.com"},
-        {"ana@mail.com ", "ana@mail.com,"},
-        {"  ana@mail.com   ", ",ana@mail.com,"}, // runs of spaces are one space first
-        {"ana@mail.com otra@mail.com", nullptr},
-        {"ana@mail.com  otra@mail.com", nullptr},
+        {"ana@mail.com", "ana@mail.com"},        {" ana@mail.com", "ana@mail.com"},
+        {"ana@mail.com ", "ana@mail.com"},       {"  ana@mail.com   ", "ana@mail.com"},
+        {"ana@mail.com otra@mail.com", nullptr}, {"ana@mail.com  otra@mail.com", nullptr},
         {"ana@mail.com,otra@mail.com", nullptr},
     };
     for (const Case& c : cases) {

@@ -354,8 +354,8 @@ protected:
     // The side-menu container over a navigation whose first screen is the one given; the
     // signature screen pushed over it. The container is the application's main view, or, in a
     // flow, presented by the screen that takes the ends of the flow.
-    SignController* pushOver(ViewController* first, std::shared_ptr<Sale> sale,
-                             bool inFlow = false) {
+    SignController* pushOver(ViewController* first, std::shared_ptr<Sale> sale, bool inFlow = false,
+                             const QVariantMap& buyer = QVariantMap{{"buyerId", 7}}) {
         auto* sliding = new SlidingViewController();
         navigation = new NavigationController(first);
         sliding->setTopViewController(navigation);
@@ -368,7 +368,7 @@ protected:
         auto* screen =
             qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
         screen->setSale(std::move(sale));
-        screen->setBuyerDic({{"buyerId", 7}});
+        screen->setBuyerDic(buyer);
         screen->setSignatureQueue(&queue);
         navigation->pushViewController(screen, false);
         clock->advance(0);
@@ -464,6 +464,31 @@ TEST_F(SignResetTest, AcceptingInTheApplicationGoesOnToTheReceiptForm) {
     EXPECT_TRUE(screen->isDone());
     EXPECT_TRUE(keypad->description->text().isEmpty());
     EXPECT_EQ(keypad->totalUpdates, 1);
+}
+
+// The card's answer named no buyer: the receipt form is for a new buyer, with the
+// cardholder's name, and saves buyer "0".
+TEST_F(SignResetTest, WithoutABuyerTheReceiptFormTakesANewOne) {
+    for (const QVariantMap& buyer : {QVariantMap{}, QVariantMap{{"name", "Comprador"}}}) {
+        SCOPED_TRACE(buyer.isEmpty() ? "no buyer" : "a buyer without id");
+        sandbox->clearRequests();
+        auto sale = cardSale(300);
+        QPointer<SignController> screen = pushOver(new AmountKeypadStandIn(), sale, false, buyer);
+        sign(screen);
+        screen->continueButton()->click();
+        clock->advance(ViewController::kTransitionMs);
+        auto* receipt = qobject_cast<SendReceiptDataController*>(navigation->topViewController());
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->outlet<QLabel>("headerLabel")->text(),
+                  "Ingrese los datos del cliente\r\npara enviarle el recibo");
+        EXPECT_EQ(receipt->field("firstName")->text(), "Diaz Ana");
+        receipt->field("emailAddress")->setText("ana@correo.com");
+        receipt->navigationItem()->rightBarButtonItems().first().action();
+        ASSERT_TRUE(settle([&] { return !requestsTo("/buyers/saveBuyer.json").isEmpty(); }));
+        EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").first().field("buyerId"), "0");
+        EXPECT_EQ(requestsTo("/buyers/saveBuyer.json").first().field("fullName"), "Diaz Ana");
+        drain();
+    }
 }
 
 } // namespace

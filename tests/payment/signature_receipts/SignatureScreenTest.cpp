@@ -155,4 +155,43 @@ TEST_F(SignatureScreenTest, ARefusalKeepsTheSignatureAndContinueTriesAgain) {
     EXPECT_TRUE(QDir(documents.path()).entryList(QDir::Files).isEmpty());
 }
 
+// The screen waits for its own upload only: behind another user's run it goes once that run
+// ends, and a run stopped before reaching it gives the buttons back with the alert.
+TEST_F(SignatureScreenTest, AnUploadWaitingInTheQueueNeverHoldsTheScreen) {
+    QImage other(40, 20, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    queue.registerSignatureForSaleId("4001", other, "18", sandbox.state().issueToken(18));
+    ASSERT_TRUE(queue.sending());
+    auto sale = cardSale(300);
+    auto* screen = present(sale);
+    sign(screen);
+    screen->continueButton()->click();
+    EXPECT_FALSE(screen->continueButton()->isEnabled());
+    ASSERT_TRUE(settle([&] { return host->ends() == 1; }));
+    EXPECT_EQ(host->payments.size(), 1);
+    ASSERT_EQ(uploads().size(), 2);
+    EXPECT_EQ(uploads().last().field("saleId"), sale->saleId());
+    screen->dismissViewControllerAnimated(false);
+    drain();
+
+    // The same user's run, stopped while an earlier signature is in flight.
+    queue.registerSignatureForSaleId("4002", other, userId, token);
+    auto second = cardSale(300);
+    screen = present(second);
+    sign(screen);
+    screen->continueButton()->click();
+    queue.stop();
+    ASSERT_TRUE(alertOver(screen));
+    EXPECT_EQ(alertOver(screen)->message(),
+              "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
+              "funciona correctamente e intenta nuevamente.");
+    EXPECT_TRUE(screen->continueButton()->isEnabled());
+    EXPECT_TRUE(screen->eraseButton()->isEnabled());
+    alertOver(screen)->tapButtonWithTitle("OK");
+    drain();
+    screen->continueButton()->click();
+    ASSERT_TRUE(settle([&] { return host->ends() == 2; }));
+    EXPECT_FALSE(queue.hasSignatureForSaleId(second->saleId()));
+}
+
 } // namespace
