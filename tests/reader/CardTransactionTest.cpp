@@ -669,14 +669,16 @@ TEST(CardTransactionCases, ContactlessEndings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b(c.trxType);
-        if (c.trxType != TrxType::Sale)
-            b.host->sale_->setSaleId(QString::number(b.recordedSale()));
+        const qint64 refunded = c.trxType == TrxType::Sale ? 0 : b.recordedSale();
+        if (refunded)
+            b.host->sale_->setSaleId(QString::number(refunded));
         if (c.refused) {
             CardPaymentRoutes::Script refused;
             refused.refusal = QVariantMap{{"code", 100}, {"message", "Rechazada"}};
             CardPaymentRoutes::scriptNext(b.sandbox.state(), refused);
         }
-        // What the host had before: a contactless answer does not replace it.
+        // What the host had before: an accepted answer replaces it with its "sdk", a refusal
+        // leaves it.
         const QVariantMap earlier{{"kept", true}};
         b.host->sale_->setCustomResponse(earlier);
         b.connectAndWait();
@@ -691,7 +693,13 @@ TEST(CardTransactionCases, ContactlessEndings) {
         EXPECT_EQ(b.host->approvals, c.approvals);
         EXPECT_EQ(Bench::errorsShown(), c.errors);
         EXPECT_EQ(b.newCardWait(), c.newWait);
-        EXPECT_EQ(b.host->sale_->customResponse(), earlier);
+        if (c.approvals > 0) {
+            ASSERT_TRUE(b.host->sale_->customResponse());
+            EXPECT_EQ(b.host->sale_->customResponse()->value("operationId").toLongLong(),
+                      refunded ? refunded : b.lastSaleId());
+        } else {
+            EXPECT_EQ(b.host->sale_->customResponse(), earlier);
+        }
         // The card's batch data and tags were read off the main thread.
         int reads = 0;
         for (const SimulatedReaderCall& call : b.world->calls())

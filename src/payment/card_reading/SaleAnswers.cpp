@@ -115,7 +115,7 @@ void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
         if (payment.contains(QStringLiteral("issuerImageUrl")))
             card.setBankImageURL(Values::toText(payment.value(QStringLiteral("issuerImageUrl"))));
     }
-    if (reply.contains(QStringLiteral("sdk")))
+    if (SafeDictionary::hasKey(reply, QStringLiteral("sdk")))
         sale.setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
     sale.setJson(reply);
     if (sale.trxType() == TrxType::Annulment || !sale.paidWithCreditCard())
