@@ -65,6 +65,7 @@ public:
     int receipts = 0;
     int refundsDone = 0;
     int backToSales = 0;
+    int declines = 0;
     std::optional<TarvelloError> canceledWith;
     QPointer<DSpreadViewController> controller;
 
@@ -76,6 +77,7 @@ public:
     void goSendReceipt() override { ++receipts; }
     void refundDone() override { ++refundsDone; }
     void backToSale() override { ++backToSales; }
+    void saleDeclinedByUser() override { ++declines; }
     void canceled(std::optional<TarvelloError> error) override { canceledWith = error; }
 };
 
@@ -524,7 +526,7 @@ TEST(CardTransactionCases, ForcedTransactionAsTheMerchantChooses) {
             EXPECT_TRUE(b.reports().isEmpty());
             EXPECT_TRUE(Bench::errorsShown().isEmpty());
             EXPECT_TRUE(b.host->sale_->saleId().isEmpty());
-            EXPECT_NE(b.navigation->topViewController(), b.host.data()); // screen left, once
+            EXPECT_EQ(b.host->declines, 1); // the screen's flow ends, once
             EXPECT_EQ(b.sandbox->requestsTo(kSavePayment).size(), 1);
         }
     }

@@ -138,14 +138,7 @@ void SaleAnswers::offerForcedTransaction(const QString& message) {
         if (!self)
             return;
         forceTransaction_ = nullptr;
-        Sale::sharedSale().cleanSale();
-        if (self->flowEndDelegate()) {
-            self->endFlow(TarvelloError::sdk(DeviceController::kUserCanceled,
-                                             QStringLiteral("User canceled")));
-            return;
-        }
-        if (NavigationController* navigation = self->navigationController())
-            navigation->popViewControllerAnimated(true);
+        self->saleDeclinedByUser();
     });
     alert->addAction(text("GlobalTexts", "forceTransaction"), SystemAlertAction::Default,
                      [self, this](auto*) {
