@@ -1,6 +1,7 @@
 #include "payment/card_reading/SaleAnswers.h"
 
 #include "payment/card_reading/DeviceController.h"
+#include "payment/card_reading/FailureText.h"
 
 #include "api/FunctionCode.h"
 #include "api/LogRedaction.h"
@@ -238,9 +239,7 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
     screen_.hideLoadingIndicator();
     if (!screen_.active())
         return;
-    const QString message =
-        error.description.isEmpty() ? text("GlobalTexts", "connError") : error.description;
-    auto* alert = new SystemAlert(QString(), message);
+    auto* alert = new SystemAlert(QString(), merchantFailureText(error));
     QPointer<DeviceController> self(&screen_);
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default, [self](auto*) {
         if (!self)

@@ -53,6 +53,10 @@ TEST_F(PickPaymentMethodTest, RefusedCashCompletesNothing) {
         {"no message", SandboxReply::json(QVariantMap{{"success", false}}),
          "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
          "funciona correctamente e intenta nuevamente."},
+        // The client's own words about the lost connection are for the log.
+        {"connection lost", SandboxReply::dropped(),
+         "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
+         "funciona correctamente e intenta nuevamente."},
     };
     PickPaymentMethodController* screen = charge(10);
     ASSERT_NE(screen, nullptr);
