@@ -134,7 +134,7 @@ void CardSubmission::submit(bool chip) {
         });
 }
 
-void CardSubmission::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
+void CardSubmission::applyAcceptedAnswer(const QVariantMap& answer) {
     const auto s = transaction_.sale();
     auto* host = screen_.host();
     if (!s)
@@ -178,8 +178,9 @@ void CardSubmission::applyAcceptedAnswer(const QVariantMap& answer, bool chip) {
                     Values::toText(answer.value(QStringLiteral("issuerImageUrl"))));
         }
     }
-    // The host's "sdk" comes with a chip answer; a contactless answer leaves it as it was.
-    if (chip && SafeDictionary::hasKey(answer, QStringLiteral("sdk")))
+    // The host's result, whichever way the card was read: without it the host could not refund
+    // or void the sale.
+    if (SafeDictionary::hasKey(answer, QStringLiteral("sdk")))
         s->setCustomResponse(answer.value(QStringLiteral("sdk")).toMap());
 }
 
@@ -233,7 +234,7 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
         return;
     }
     a->accept(id);
-    applyAcceptedAnswer(answer, true);
+    applyAcceptedAnswer(answer);
     if (s)
         s->sold();
     const QString issuer = issuerDataOf(answer);
@@ -287,7 +288,7 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
         return;
     }
     a->accept(id);
-    applyAcceptedAnswer(answer, false);
+    applyAcceptedAnswer(answer);
     if (a->trxType() == TrxType::Sale) {
         QPointer<CardSubmission> self(this);
         a->report(

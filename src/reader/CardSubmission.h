@@ -47,8 +47,8 @@ private:
     // The chip or contactless answer of the back end, on the main thread.
     void handleEMVAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
     void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
-    // Copies an accepted answer into the sale; the host's "sdk" only from a chip answer.
-    void applyAcceptedAnswer(const QVariantMap& answer, bool chip);
+    // Copies an accepted answer into the sale, the host's "sdk" included.
+    void applyAcceptedAnswer(const QVariantMap& answer);
     // The answer to the status report after an accepted contactless sale.
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
 

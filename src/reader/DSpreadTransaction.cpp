@@ -720,7 +720,8 @@ void DSpreadTransaction::endAborted() {
     log(QStringLiteral("[DSPREAD] forced transaction declined: leaving"));
     if (const auto s = sale())
         s->cleanSale();
-    screen_.scheduleDismiss();
+    if (auto* host = screen_.host())
+        host->saleDeclinedByUser();
 }
 
 // ---------------------------------------------------------------- closing callbacks

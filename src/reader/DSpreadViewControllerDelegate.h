@@ -88,4 +88,7 @@ public:
     virtual void refundDone() = 0;
     virtual void backToSale() = 0;
     virtual void readerDemoDismissed() = 0;
+    // The merchant declined to go on with the sale (the back end's question whether to force
+    // it): the sale is dropped and the screen's flow ends as the user's cancel.
+    virtual void saleDeclinedByUser() = 0;
 };

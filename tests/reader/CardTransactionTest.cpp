@@ -65,6 +65,7 @@ public:
     int receipts = 0;
     int refundsDone = 0;
     int backToSales = 0;
+    int declines = 0;
     std::optional<TarvelloError> canceledWith;
     QPointer<DSpreadViewController> controller;
 
@@ -76,6 +77,7 @@ public:
     void goSendReceipt() override { ++receipts; }
     void refundDone() override { ++refundsDone; }
     void backToSale() override { ++backToSales; }
+    void saleDeclinedByUser() override { ++declines; }
     void canceled(std::optional<TarvelloError> error) override { canceledWith = error; }
 };
 
@@ -524,7 +526,7 @@ TEST(CardTransactionCases, ForcedTransactionAsTheMerchantChooses) {
             EXPECT_TRUE(b.reports().isEmpty());
             EXPECT_TRUE(Bench::errorsShown().isEmpty());
             EXPECT_TRUE(b.host->sale_->saleId().isEmpty());
-            EXPECT_NE(b.navigation->topViewController(), b.host.data()); // screen left, once
+            EXPECT_EQ(b.host->declines, 1); // the screen's flow ends, once
             EXPECT_EQ(b.sandbox->requestsTo(kSavePayment).size(), 1);
         }
     }
@@ -669,14 +671,16 @@ TEST(CardTransactionCases, ContactlessEndings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b(c.trxType);
-        if (c.trxType != TrxType::Sale)
-            b.host->sale_->setSaleId(QString::number(b.recordedSale()));
+        const qint64 refunded = c.trxType == TrxType::Sale ? 0 : b.recordedSale();
+        if (refunded)
+            b.host->sale_->setSaleId(QString::number(refunded));
         if (c.refused) {
             CardPaymentRoutes::Script refused;
             refused.refusal = QVariantMap{{"code", 100}, {"message", "Rechazada"}};
             CardPaymentRoutes::scriptNext(b.sandbox.state(), refused);
         }
-        // What the host had before: a contactless answer does not replace it.
+        // What the host had before: an accepted answer replaces it with its "sdk", a refusal
+        // leaves it.
         const QVariantMap earlier{{"kept", true}};
         b.host->sale_->setCustomResponse(earlier);
         b.connectAndWait();
@@ -691,7 +695,13 @@ TEST(CardTransactionCases, ContactlessEndings) {
         EXPECT_EQ(b.host->approvals, c.approvals);
         EXPECT_EQ(Bench::errorsShown(), c.errors);
         EXPECT_EQ(b.newCardWait(), c.newWait);
-        EXPECT_EQ(b.host->sale_->customResponse(), earlier);
+        if (c.approvals > 0) {
+            ASSERT_TRUE(b.host->sale_->customResponse());
+            EXPECT_EQ(b.host->sale_->customResponse()->value("operationId").toLongLong(),
+                      refunded ? refunded : b.lastSaleId());
+        } else {
+            EXPECT_EQ(b.host->sale_->customResponse(), earlier);
+        }
         // The card's batch data and tags were read off the main thread.
         int reads = 0;
         for (const SimulatedReaderCall& call : b.world->calls())

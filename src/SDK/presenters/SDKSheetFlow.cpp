@@ -63,6 +63,10 @@ void SDKSheetFlow::loginHelperDidFinishLogin(LoginHelper*) {
 
 void SDKSheetFlow::loginSuccessful() {
     if (loadingSheet_ && !ended_) {
+        // The placeholder's overlay goes at once: the sheet holds one overlay, and the first
+        // screen shows its own while it loads.
+        for (ViewController* placeholder : loadingSheet_->viewControllers())
+            ActivityIndicator::hideLoadingIndicatorAnimated(placeholder->view(), false);
         FirstScreen first = firstScreen();
         if (first.screen)
             loadingSheet_->setViewControllers({first.screen}, false);

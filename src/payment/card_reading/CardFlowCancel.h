@@ -2,6 +2,8 @@
 
 class ViewController;
 
-// Drops the shared sale and ends the card flow as the user's cancel (1000 "User canceled"):
-// through the screen's flow end when it has one, else back to its navigation's root.
+// The merchant declined an offer or a question of the card flow. The shared sale is dropped; an
+// SDK flow ends as the user's cancel (1000 "User canceled") through the screen's flow end; the
+// application goes back to its sale-entry screen, which shows 0.00 and an empty cart (without
+// one, back to the navigation's root).
 void cancelCardFlowByUser(ViewController* screen);

@@ -1,5 +1,6 @@
 #include "payment/card_reading/DeviceController.h"
 
+#include "payment/card_reading/CardFlowCancel.h"
 #include "payment/card_reading/InstallmentsChoice.h"
 #include "payment/card_reading/SaleAnswers.h"
 #include "payment/card_reading/ScreenRequest.h"
@@ -347,29 +348,6 @@ void DeviceController::backToSale() {
     }
     if (navigation)
         navigation->popViewControllerAnimated(true);
-}
-
-void DeviceController::cancelSale() {
-    if (sale_ && sale_->trxType() == TrxType::Sale)
-        sale_->cleanSale();
-    NavigationController* navigation = navigationController();
-    if (!navigation)
-        return;
-    QList<ViewController*> stack = navigation->viewControllers();
-    QList<ViewController*> kept;
-    bool found = false;
-    for (ViewController* controller : stack) {
-        kept << controller;
-        if (QByteArray(controller->metaObject()->className()) == "InputTabBarViewController") {
-            found = true;
-            break;
-        }
-    }
-    if (found && kept.last() != this) {
-        kept << this;
-        navigation->setViewControllers(kept, false);
-    }
-    navigation->popViewControllerAnimated(true);
 }
 
 void DeviceController::updateTotal() {
@@ -739,6 +717,14 @@ void DeviceController::endFlow(std::optional<TarvelloError> error) {
         return;
     handedOver_ = true;
     end->canceled(std::move(error));
+}
+
+void DeviceController::saleDeclinedByUser() {
+    if (handedOver_)
+        return;
+    // An SDK flow ends here, once.
+    handedOver_ = flowEndDelegate() != nullptr;
+    cancelCardFlowByUser(this);
 }
 
 void DeviceController::optionButtonTouched() {

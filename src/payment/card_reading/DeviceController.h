@@ -144,7 +144,6 @@ public:
     void loadReader();
     void unloadReader();
     void backToSale() override;
-    void cancelSale();
     void updateTotal() override;
     void selectReaderTouched();
     void deviceSelected(const QString& name) override;
@@ -216,6 +215,10 @@ public:
     // screen ("signatureSegue"); an SDK flow leaves it to the reader controller.
     bool showSignatureStep() override;
     void readerDemoDismissed() override;
+    // The merchant declined an offer or a question (forcing the sale, cancelling at the security
+    // code): the sale is dropped; an SDK flow ends as the user's cancel, the application goes
+    // back to its sale-entry screen.
+    void saleDeclinedByUser() override;
 
     // ---- installments, security code
     void installmentsSelection(const QVariantMap& institution, bool isDebitCard,

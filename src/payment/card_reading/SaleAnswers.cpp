@@ -1,6 +1,7 @@
 #include "payment/card_reading/SaleAnswers.h"
 
 #include "payment/card_reading/DeviceController.h"
+#include "payment/card_reading/FailureText.h"
 
 #include "api/FunctionCode.h"
 #include "api/LogRedaction.h"
@@ -115,7 +116,7 @@ void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
         if (payment.contains(QStringLiteral("issuerImageUrl")))
             card.setBankImageURL(Values::toText(payment.value(QStringLiteral("issuerImageUrl"))));
     }
-    if (reply.contains(QStringLiteral("sdk")))
+    if (SafeDictionary::hasKey(reply, QStringLiteral("sdk")))
         sale.setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
     sale.setJson(reply);
     if (sale.trxType() == TrxType::Annulment || !sale.paidWithCreditCard())
@@ -138,14 +139,7 @@ void SaleAnswers::offerForcedTransaction(const QString& message) {
         if (!self)
             return;
         forceTransaction_ = nullptr;
-        Sale::sharedSale().cleanSale();
-        if (self->flowEndDelegate()) {
-            self->endFlow(TarvelloError::sdk(DeviceController::kUserCanceled,
-                                             QStringLiteral("User canceled")));
-            return;
-        }
-        if (NavigationController* navigation = self->navigationController())
-            navigation->popViewControllerAnimated(true);
+        self->saleDeclinedByUser();
     });
     alert->addAction(text("GlobalTexts", "forceTransaction"), SystemAlertAction::Default,
                      [self, this](auto*) {
@@ -245,9 +239,7 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
     screen_.hideLoadingIndicator();
     if (!screen_.active())
         return;
-    const QString message =
-        error.description.isEmpty() ? text("GlobalTexts", "connError") : error.description;
-    auto* alert = new SystemAlert(QString(), message);
+    auto* alert = new SystemAlert(QString(), merchantFailureText(error));
     QPointer<DeviceController> self(&screen_);
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default, [self](auto*) {
         if (!self)

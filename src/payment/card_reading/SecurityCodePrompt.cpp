@@ -80,14 +80,8 @@ void SecurityCodePrompt::confirmSecurityCodeCancel(ViewController* input) {
     QPointer<ViewController> inputGuard(input);
     alert->addAction(answer("YES"), SystemAlertAction::Default, [self, inputGuard](auto*) {
         auto leave = [self] {
-            if (!self)
-                return;
-            Sale::sharedSale().cleanSale();
-            if (self->flowEndDelegate())
-                self->endFlow(TarvelloError::sdk(DeviceController::kUserCanceled,
-                                                 QStringLiteral("User canceled")));
-            else
-                self->cancelSale();
+            if (self)
+                self->saleDeclinedByUser();
         };
         if (auto* single = qobject_cast<SingleInputViewController*>(inputGuard))
             single->setOnCancel({});

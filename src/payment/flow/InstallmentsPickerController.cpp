@@ -3,6 +3,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/SaleEntryScreens.h"
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstallmentsPickerCell.h"
 #include "payment/flow/InstitutionEntry.h"
@@ -437,9 +438,9 @@ void InstallmentsPickerController::dismissView() {
     ViewController* top = sliding ? sliding->topViewController() : nullptr;
     if (auto* topNav = qobject_cast<NavigationController*>(top)) {
         topNav->popToRootViewControllerAnimated(true);
+        // The keypad or the sale-input tab bar starts the next sale empty.
         if (ViewController* root = topNav->viewControllers().value(0))
-            if (root->metaObject()->indexOfMethod("cleanSale()") >= 0)
-                QMetaObject::invokeMethod(root, "cleanSale");
+            resetSaleEntryScreen(root);
     }
     if (top) {
         if (top->presentedViewController())

@@ -10,6 +10,7 @@
 #include "model/values/Currency.h"
 #include "model/values/Limits.h"
 #include "model/values/Tax.h"
+#include "payment/card_reading/FailureText.h"
 #include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "platform/core/Logging.h"
@@ -386,8 +387,7 @@ void PickPaymentMethodController::apiDidFailWithError(const TarvelloError& error
                                                       int functionName) {
     if (functionName == FunctionCode::SavePayment)
         cashPending_ = false;
-    apiDidFailWithMessage(error.description.isEmpty() ? std::nullopt
-                                                      : std::optional<QString>(error.description));
+    apiDidFailWithMessage(merchantFailureText(error));
 }
 
 void PickPaymentMethodController::apiDidFailWithMessage(const std::optional<QString>& message) {

@@ -74,6 +74,7 @@ public:
     void refundDone() override { ++endings; }
     void backToSale() override { ++endings; }
     void readerDemoDismissed() override { ++endings; }
+    void saleDeclinedByUser() override { ++endings; }
     int endings = 0;
 
 private:

@@ -246,6 +246,18 @@ TEST_F(DeviceFixture, RefusalsShowTheMessageAndResetTheReader) {
     }
 }
 
+// A connection lost before any answer: the merchant reads the text table's connection message,
+// not the client's own (English) account of it.
+TEST_F(DeviceFixture, ALostConnectionShowsTheTablesConnectionText) {
+    sandbox->script("POST", SandboxServer::apiPath("/payments/savePayment.json"),
+                    SandboxReply::dropped());
+    open(swipedSale(9));
+    swipe();
+    ASSERT_TRUE(waitFor([&] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(shownAlert()->message(), sectionText("GlobalTexts", "connError"));
+    EXPECT_TRUE(flow->ends.isEmpty());
+}
+
 TEST_F(DeviceFixture, ConnectionAlertOKPopsTheScreen) {
     scriptSave({{"success", "NO"}});
     open(swipedSale(9), {new ViewController()});

@@ -166,3 +166,25 @@ TEST_F(HostChargeEnd, CardThatCannotBeEncryptedSendsNothing) {
         }
     }
 }
+
+// Whichever way the card is read, the host's completion carries the back end's result for the
+// sale, with the operation id the host refunds or voids it by.
+TEST_F(HostChargeEnd, EveryCardRoadHandsTheHostTheOperationId) {
+    // Below the signature limit in the sale's currency: no signature step.
+    AccountSettings::instance().setSignatureLimitCurrencyCode(QStringLiteral("484"));
+    for (const char* card : {"chip-pin", "contactless", "swipe"}) {
+        SCOPED_TRACE(card);
+        calls.clear();
+        ASSERT_NE(chargeByCard(30), nullptr);
+        ASSERT_TRUE(world->presentCardNamed(QString::fromLatin1(card)));
+        ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+        settle();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_TRUE(calls[0].success);
+        const SandboxSale& sale = sandbox.state().sales().last();
+        EXPECT_EQ(calls[0].result.value("operationId").toLongLong(), sale.id);
+        EXPECT_DOUBLE_EQ(calls[0].result.value("amount").toDouble(), 30);
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+        world->removeCard();
+    }
+}

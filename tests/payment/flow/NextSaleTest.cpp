@@ -3,6 +3,7 @@
 #include "catalog/CatalogScreens.h"
 #include "catalog/InputTabBarViewController.h"
 #include "model/CatalogSource.h"
+#include "payment/flow/InstallmentsPickerController.h"
 #include "payment/flow/ManualInputViewController.h"
 #include "payment/flow/PaymentDoneController.h"
 #include "payment/flow/PaymentViewController.h"
@@ -126,4 +127,74 @@ TEST_F(NextSale, TheManualTabStartsItsDefaultLineAfterThePayment) {
     ASSERT_EQ(sale().items().size(), 1u);
     EXPECT_DOUBLE_EQ(sale().subtotal()->doubleValue(), 0.03);
     EXPECT_DOUBLE_EQ(paidLine->product()->price()->doubleValue(), 4);
+}
+
+// The plans picker shown on its own over the main view: its cancel drops the sale, and the
+// sale-entry screen under it (the keypad, or the tab bar's manual tab) starts the next one empty.
+TEST_F(NextSale, CancellingAModalPlansPickerEmptiesTheSaleEntryScreen) {
+    Services::set<CatalogSource>(std::make_shared<EmptyCatalog>());
+    CatalogScreens::registerScreens();
+    PaymentFlowScreens::registerScreens();
+    const QVariantMap institution{
+        {"type", "CREDIT"},
+        {"installments", QVariantMap{{"1", QVariantMap{{"interestPercentage", 0}}},
+                                     {"3", QVariantMap{{"interestPercentage", 0}}}}}};
+    for (const bool tabBar : {false, true}) {
+        SCOPED_TRACE(tabBar ? "tab bar" : "keypad");
+        ViewController* root = tabBar ? Storyboard::instantiate(CatalogScreens::inputTabBar)
+                                      : Storyboard::instantiate("Payment", "PaymentViewController");
+        ASSERT_NE(root, nullptr);
+        auto* navigation = new MainNavigationController(root);
+        auto* container = new SlidingViewController();
+        container->setUnderLeftViewController(new ViewController());
+        container->setTopViewController(navigation);
+        window.setRootViewController(container);
+        window.makeKeyAndVisible();
+        settle();
+
+        QLineEdit* amount = nullptr;
+        ManualInputViewController* tab = nullptr;
+        ItemPtr typedLine;
+        if (auto* tabs = qobject_cast<InputTabBarViewController*>(root)) {
+            tabs->setSelectedIndex(1);
+            settle();
+            tab = qobject_cast<ManualInputViewController*>(tabs->selectedViewController());
+            ASSERT_NE(tab, nullptr);
+            tapManual(tab, {"4", "0", "0"});
+            amount = tab->outlet<TextField>("saleCostTotalField");
+            typedLine = tab->currentItem();
+        } else {
+            auto* keypad = qobject_cast<PaymentViewController*>(root);
+            tapKeypad(keypad, {"4", "0", "0"});
+            keypad->navigationItem()->rightBarButtonItems().first().action();
+            tapKeypad(keypad, {"5"}); // the next line, typed
+            ASSERT_EQ(keypad->amount()->text(), "$ 0.05");
+        }
+        ASSERT_FALSE(sale().items().empty());
+
+        auto* picker = qobject_cast<InstallmentsPickerController*>(
+            Storyboard::instantiate("Payment", "InstallmentsPicker"));
+        ASSERT_NE(picker, nullptr);
+        picker->setSelectedInstitution(institution);
+        navigation->presentViewController(new NavigationController(picker), false);
+        settle();
+        ASSERT_TRUE(picker->isModal());
+        picker->navigationItem()->leftBarButtonItems().first().action(); // "Cancelar"
+        settle();
+
+        EXPECT_EQ(navigation->presentedViewController(), nullptr);
+        EXPECT_TRUE(sale().items().empty());
+        const QString zero = Amount::initWithDouble(0)->getAmount();
+        if (tab) {
+            EXPECT_EQ(amount->text(), zero);
+            EXPECT_NE(tab->currentItem(), typedLine); // the next amount is a new line
+            EXPECT_DOUBLE_EQ(tab->currentItem()->product()->price()->doubleValue(), 0);
+        } else {
+            auto* keypad = qobject_cast<PaymentViewController*>(root);
+            EXPECT_EQ(keypad->amount()->text(), zero);
+            EXPECT_DOUBLE_EQ(keypad->currentItem()->product()->price()->doubleValue(), 0);
+        }
+        window.setRootViewController(nullptr);
+        settle();
+    }
 }

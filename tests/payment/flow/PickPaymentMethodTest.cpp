@@ -1,7 +1,11 @@
 #include "PaymentFlowFixture.h"
 
+#include "login/LoginHelper.h"
+#include "login/SessionCheck.h"
 #include "model/CreditCard.h"
 #include "model/values/Amount.h"
+#include "platform/ui/View.h"
+#include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 namespace {
 
@@ -37,6 +41,32 @@ TEST_F(PickPaymentMethodTest, TheListOfTheSaleCurrencyAndCashEndsTheCharge) {
     EXPECT_EQ(sheet(), nullptr);
 }
 
+// A charge that starts without a session opens on a placeholder with an overlay; once the
+// session check passes, the screen that replaces it shows its own overlay while its list loads.
+TEST_F(PickPaymentMethodTest, AfterTheSessionCheckTheListLoadsUnderTheScreensOverlay) {
+    LoginHelper* check = nullptr;
+    SessionCheck::setStarter([&check](LoginHelper* helper) { check = helper; });
+    User::instance().setIsLoggedIn(false);
+    TarvelloSDK::sharedSDK().chargeAmount(10, &host, completions.completion());
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(pickScreen(), nullptr);
+
+    User::instance().setIsLoggedIn(true);
+    check->delegate()->loginHelperDidFinishLogin(check);
+    PickPaymentMethodController* screen = pickScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(sheet()->viewControllers(), QList<ViewController*>{screen});
+    // The overlay is the screen's own, on its main view, not the placeholder's.
+    QWidget* overlay = View::viewWithTag(sheet()->view(), ActivityIndicator::kOverlayTag);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentWidget(), screen->mainView());
+    ASSERT_TRUE(waitFor([&] { return !rowTitles(screen).isEmpty(); }));
+    settle();
+    EXPECT_FALSE(screen->isDisplayingActivityIndicator());
+    SessionCheck::setStarter(nullptr);
+}
+
 TEST_F(PickPaymentMethodTest, RefusedCashCompletesNothing) {
     const QString path = SandboxServer::apiPath("/payments/savePayment.json");
     struct Case {
@@ -51,6 +81,10 @@ TEST_F(PickPaymentMethodTest, RefusedCashCompletesNothing) {
                                         {"response", QVariantMap{{"code", 9}, {"message", "No"}}}}),
          "No"},
         {"no message", SandboxReply::json(QVariantMap{{"success", false}}),
+         "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
+         "funciona correctamente e intenta nuevamente."},
+        // The client's own words about the lost connection are for the log.
+        {"connection lost", SandboxReply::dropped(),
          "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
          "funciona correctamente e intenta nuevamente."},
     };

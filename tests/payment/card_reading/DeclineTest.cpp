@@ -1,0 +1,114 @@
+#include "DeviceFixture.h"
+
+#include "payment/flow/PaymentViewController.h"
+#include "ui_kit/SingleInputViewController.h"
+
+#include <QPushButton>
+
+namespace {
+
+enum class DeclineRoad { Swipe, Chip, Contactless, SecurityCode };
+
+// The security-code input on show, if any.
+SingleInputViewController* shownCodeInput(Window* window) {
+    for (ViewController* shown : window->presentedViewControllers())
+        if (auto* holder = qobject_cast<NavigationController*>(shown))
+            if (auto* input = qobject_cast<SingleInputViewController*>(holder->topViewController()))
+                return input;
+    return nullptr;
+}
+
+// The merchant's "yes" of the cancel question, as the question writes it.
+QString cancelQuestionYes() {
+    const QString word = sectionText("GlobalTexts", "YES");
+    return word.left(1).toUpper() + word.mid(1).toLower();
+}
+
+} // namespace
+
+// The merchant declines the back end's offer to force the sale, or confirms the cancel at the
+// security code: every road ends alike. An SDK flow ends with 1000 "User canceled"; the
+// application goes back to the keypad, which shows 0.00 with nothing in the sale, never to a
+// screen of the flow priced from the emptied sale.
+TEST_F(DeviceFixture, DecliningAnOfferOrTheCancelQuestionEndsAlikeOnEveryRoad) {
+    const QList<std::pair<const char*, DeclineRoad>> roads = {
+        {"swiped offer", DeclineRoad::Swipe},
+        {"chip offer", DeclineRoad::Chip},
+        {"contactless offer", DeclineRoad::Contactless},
+        {"security code", DeclineRoad::SecurityCode}};
+    const QString zero = Amount::initWithDouble(0)->getAmount();
+    for (const bool sdk : {true, false}) {
+        for (const auto& [name, road] : roads) {
+            SCOPED_TRACE(std::string(sdk ? "SDK, " : "application, ") + name);
+            scriptSave({{"success", "NO"},
+                        {"response", QVariantMap{{"code", 723}, {"message", "Supera el límite"}}}});
+            // The sale typed on the keypad: 30.00, then on to the plans and the card reading.
+            auto* keypad = qobject_cast<PaymentViewController*>(
+                Storyboard::instantiate("Payment", "PaymentViewController"));
+            ASSERT_NE(keypad, nullptr);
+            keypad->view();
+            for (const char* digit : {"3", "0", "0", "0"})
+                keypad->outlet<QPushButton>(QStringLiteral("button") + digit)->click();
+            ASSERT_NE(keypad->amount()->text(), zero);
+            Sale& sale = Sale::sharedSale();
+            sale.addItem(keypad->currentItem());
+            ASSERT_EQ(sale.items().size(), 1u);
+            const std::shared_ptr<Sale> swiped = swipedSale(30);
+            sale.setCreditCard(swiped->creditCard());
+            sale.setPaidWithCreditCard(true);
+            auto* plans = new ViewController();
+            DeviceController* screen = open(nullptr, {keypad, plans}, sdk);
+            ASSERT_EQ(screen->sale().get(), &sale);
+
+            if (road == DeclineRoad::SecurityCode) {
+                screen->additionalCardInformation({{"securityCodeLength", 3}});
+                settle();
+                SingleInputViewController* input = shownCodeInput(window);
+                ASSERT_NE(input, nullptr);
+                input->cancel();
+                settle();
+                ASSERT_NE(shownAlert(), nullptr);
+                EXPECT_EQ(shownAlert()->message(),
+                          sectionText("SaleDetails", "cancelSaleAlertMessage"));
+                ASSERT_TRUE(shownAlert()->tapButtonWithTitle(cancelQuestionYes()));
+            } else {
+                if (road == DeclineRoad::Swipe)
+                    swipe();
+                else
+                    ASSERT_TRUE(world->presentCardNamed(road == DeclineRoad::Chip ? "chip-pin"
+                                                                                  : "contactless"));
+                SystemAlert* offer = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    offer = road == DeclineRoad::Swipe ? screen->forceTransaction()
+                            : screen->a19()            ? screen->a19()->forceTransaction()
+                                                       : nullptr;
+                    return offer != nullptr;
+                }));
+                EXPECT_EQ(offer->message(), "Supera el límite");
+                ASSERT_TRUE(offer->tapButtonWithTitle(sectionText("GlobalTexts", "cancel")));
+            }
+
+            if (sdk) {
+                ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
+                settle();
+                EXPECT_EQ(flow->ends, QStringList{"canceled"});
+                ASSERT_TRUE(flow->error);
+                EXPECT_EQ(flow->error->code, 1000);
+                EXPECT_EQ(flow->error->description, "User canceled");
+            } else {
+                ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == keypad; }));
+                settle();
+                EXPECT_EQ(navigation->viewControllers(), QList<ViewController*>{keypad});
+                EXPECT_EQ(keypad->amount()->text(), zero);
+                EXPECT_DOUBLE_EQ(keypad->currentItem()->product()->price()->doubleValue(), 0);
+            }
+            EXPECT_TRUE(sale.items().empty());
+            EXPECT_EQ(requests("/payments/savePayment.json").size(),
+                      road == DeclineRoad::SecurityCode ? 0 : 1);
+            dismissAll();
+            closeWindow();
+            world->removeCard();
+            sandbox->clearRequests();
+        }
+    }
+}
