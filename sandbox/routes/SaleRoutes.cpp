@@ -41,7 +41,9 @@ SandboxReply registerSale(const SandboxRequest& request, SandboxState& state, Sa
         request.hasField("paymentMethod") ? request.field("paymentMethod") : QStringLiteral("card");
     sale.status = QStringLiteral("approved");
     const SandboxSale& added = state.addSale(sale);
+    // A cash answer is read by its "saleId", a swiped card's by its "id": both carry them.
     return SandboxReply::ok({{"saleId", added.id},
+                             {"id", added.id},
                              {"authorizationCode", QStringLiteral("A%1").arg(added.id)},
                              {"sdk", sdkOf(added)}});
 }
