@@ -285,7 +285,7 @@ TEST_F(SaleRoadTest, ChipCardAboveTheSignatureLimitSignsAndSendsTheReceipt) {
     tapMethod(methods, "Visa Crédito");
     auto* signature = waitForScreen<SignController>();
     ASSERT_NE(signature, nullptr);
-    EXPECT_TRUE(signature->tipOptionFree()->isHidden());
+    EXPECT_FALSE(signature->tipOptionFree()->isHidden()); // the free tip has its screen
     sign(signature);
     auto* form = waitForScreen<SendReceiptDataController>();
     ASSERT_NE(form, nullptr);

@@ -132,6 +132,10 @@ void ReceiptFormView::build(QWidget* root) {
     moreFieldsView->setVisible(false);
     column->addWidget(moreFieldsView);
     column->addStretch(1);
+    cancelButton = new QPushButton(itemsView);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setFlat(true);
+    column->addWidget(cancelButton, 0, Qt::AlignHCenter);
 
     // Input views of the picker fields, shown under the form while their field is edited.
     inputArea = new QWidget(root);
@@ -181,6 +185,9 @@ void ReceiptFormView::setTexts() {
             .arg(theme.name()));
     selectBuyerButton->setText(UIKitSupport::text("BuyerDetails", "selectBuyer"));
     selectBuyerButton->setStyleSheet(hideMoreInfoButton->styleSheet());
+    cancelButton->setText(UIKitSupport::text("GlobalTexts", "cancel"));
+    cancelButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: #888; font-size: 15px; border: none; }"));
     emailAddress->setPlaceholderText(UIKitSupport::text("SendReceiptData", "email"));
     firstName->setPlaceholderText(UIKitSupport::text("SendReceiptData", "fullName"));
     personalId->setPlaceholderText(UIKitSupport::text("BuyerDetails", "documentLabel"));

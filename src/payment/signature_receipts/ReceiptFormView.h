@@ -18,9 +18,10 @@ class PhoneTextField;
 
 // The widgets of the receipt form and what they hold. The form scrolls: a header, the buyer
 // list's button, the picture beside the name and the e-mail, the "more data" button and the
-// more-data fields (hidden until it is tapped). Under it the input area shows, while a field
-// is edited, the keyboard bar (previous, next, done) and the field's picker: country, province
-// or birth date. The outlets carry their property names as objectName.
+// more-data fields (hidden until it is tapped), and at its end the cancel button. Under it the
+// input area shows, while a field is edited, the keyboard bar (previous, next, done) and the
+// field's picker: country, province or birth date. The outlets carry their property names as
+// objectName.
 struct ReceiptFormView {
     // Builds the form in the screen's root.
     void build(QWidget* root);
@@ -68,6 +69,7 @@ struct ReceiptFormView {
     QPointer<QWidget> moreFieldsView;
     QPointer<QWidget> hideMoreInfoView;
     QPointer<QPushButton> hideMoreInfoButton;
+    QPointer<QPushButton> cancelButton;
     QPointer<ImageView> userPicture;
     QPointer<QPushButton> userPictureButton;
     QPointer<ImageView> userIcon;

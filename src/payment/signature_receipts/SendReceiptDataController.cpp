@@ -5,6 +5,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/States.h"
+#include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/ReceiptFormView.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
@@ -76,6 +77,7 @@ QWidget* SendReceiptDataController::loadView() {
     form_.scrollViewport->installEventFilter(this);
     connect(form_.hideMoreInfoButton, &QPushButton::clicked, this, [this] { showMoreInfo(); });
     connect(form_.selectBuyerButton, &QPushButton::clicked, this, [this] { chooseBuyer(); });
+    connect(form_.cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(form_.userPictureButton, &QPushButton::clicked, this, [this] { addPicture(); });
     connect(form_.datePicker, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         form_.birthdate->setText(date.toString(QStringLiteral("dd/MM/yyyy")));
@@ -109,9 +111,8 @@ void SendReceiptDataController::viewDidLoad() {
         form_.userIcon->setVisible(false);
         form_.moreFieldsView->setVisible(false);
         form_.hideMoreInfoView->setVisible(false);
-        form_.userPicture->parentWidget()->setVisible(false);
     }
-    if (!AccountSettings::instance().tutorialAmount() && receiptType_ != 1)
+    if (!AccountSettings::instance().tutorialAmount())
         tutorialStart();
     else
         tutorialStep_ = 0;
@@ -316,9 +317,6 @@ void SendReceiptDataController::viewWillDisappear(bool) {
 }
 
 void SendReceiptDataController::requestCountries() {
-    if (countriesRequested_)
-        return;
-    countriesRequested_ = true;
     displayLoadingIndicator();
     auto* client = new APIController(this);
     client->setDelegate(this);
@@ -446,6 +444,9 @@ void SendReceiptDataController::tutorialNextStep() {
     if (tutorialHint_)
         tutorialHint_->hideHint();
     ++tutorialStep_;
+    // The recharge form has no more-data bar to point at: on to sending.
+    if (tutorialStep_ == 3 && receiptType_ == 1)
+        ++tutorialStep_;
     QWidget* items = form_.itemsView;
     QWidget* pictureBox = form_.userPicture->parentWidget();
     switch (tutorialStep_) {
@@ -469,6 +470,9 @@ void SendReceiptDataController::tutorialNextStep() {
         tutorialHint_ = TutorialHint::initHint(
             TutorialHint::ArrowDown, UIKitSupport::text("Tutorial", "moreData"),
             QPoint(30, form_.hideMoreInfoView->y() - 10), items, {form_.hideMoreInfoView.data()});
+        // In the bar only the way to the more-data fields stays bright.
+        tutorialHint_->reduceAlphasInView(form_.hideMoreInfoView,
+                                          {form_.hideMoreInfoButton.data()});
         break;
     case 4:
         // The send button stands in the navigation bar, so the bubble points up at it.
@@ -653,6 +657,27 @@ void SendReceiptDataController::ommit() {
     goToNextView();
 }
 
+void SendReceiptDataController::cancel() {
+    FirstResponder::endEditing(view());
+    if (movedOn_)
+        return;
+    // The operation is approved: a flow reports it done, never as cancelled.
+    if (FlowEndDelegate* end = flowEndDelegate()) {
+        movedOn_ = true;
+        FlowSteps::endWithSale(end, sale_);
+        return;
+    }
+    if (saleEntryScreenFor(this)) {
+        movedOn_ = true;
+        startSaleOver(this);
+        return;
+    }
+    if (presentingViewController()) {
+        movedOn_ = true;
+        dismissViewControllerAnimated(true);
+    }
+}
+
 bool SendReceiptDataController::sessionExpired() {
     ommit();
     return true;
@@ -702,7 +727,6 @@ void SendReceiptDataController::apiDidFailWithError(const TarvelloError&, int fu
     if (functionName == FunctionCode::GetCountries) {
         // The overlay goes whatever happened; a later appearance asks again.
         hideLoadingIndicatorAnimated(false);
-        countriesRequested_ = false;
         return;
     }
     if (functionName == FunctionCode::SaveBuyer || receiptType_ == 1)

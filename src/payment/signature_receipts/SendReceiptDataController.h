@@ -25,11 +25,12 @@
 // (the buyer is saved with the sale and the back end e-mails it), or skips it. In recharge mode
 // (receiptType 1) only the e-mail is asked and the voucher is e-mailed. Whatever the back end
 // answers, the screen then moves on ("continueSegue", or the prepaid success screen); the sale
-// is marked receipt sent only when the back end accepted the request.
+// is marked receipt sent only when the back end accepted the request. Cancel leaves without
+// sending anything and without the result screen.
 //
 // Outlets by objectName: the fields "emailAddress", "firstName", "lastName", "personalId",
 // "birthdate", "address", "city", "state", "zipCode", "country", "phone"; "headerLabel",
-// "selectBuyerButton" (opens the buyer list), "userPicture", "userPictureButton",
+// "selectBuyerButton" (opens the buyer list), "cancelButton", "userPicture", "userPictureButton",
 // "moreFieldsView", "hideMoreInfoView", "hideMoreInfoButton", "countryPicker", "statePicker",
 // "datePicker", "scrollView"; the keyboard bar "numberToolbar" with "previousButton",
 // "nextButton" and "numberToolbarDone".
@@ -66,6 +67,10 @@ public:
     void sendReceipt();
     // Skips the receipt.
     void ommit();
+    // Leaves the receipt step, sending nothing and leaving the sale as it is: a flow ends with
+    // the operation (the back end approved it), the application goes back to the sale entry,
+    // and a screen presented elsewhere is dismissed.
+    void cancel();
     // Opens the merchant's buyer list ("buyerListSegue"), which brings the chosen buyer back.
     void chooseBuyer();
     // Shows the buyer record (none for a new buyer) in place of what the form held.
@@ -159,7 +164,6 @@ private:
     bool showMoreInfo_ = false;
     bool scrollEnabled_ = false;
     bool movedOn_ = false;
-    bool countriesRequested_ = false;
     int tutorialStep_ = 0;
     QPointer<TutorialHint> tutorialHint_;
     QPointer<TutorialNavBar> tutorialNavBar_;

@@ -6,6 +6,8 @@
 #include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
+#include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/core/Logging.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
@@ -16,11 +18,13 @@
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
 #include "ui_kit/ImageDownloader.h"
+#include "ui_kit/SingleInputViewController.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -63,6 +67,25 @@ QString tipPercentText(float tip) {
     const bool whole = text.left(6) == text.left(4) + QStringLiteral("00");
     return QString::number(double(tip) * 100.0, 'f', whole ? 0 : 2) + QLatin1Char('%');
 }
+
+// A tip typed on the tip screen: up to seven digits, then "." or "," and up to two decimals.
+const QRegularExpression& typedTipPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{0,7})(?:[.,](\\d{0,2}))?$"));
+    return pattern;
+}
+
+// The tip screen's field: an edit that would leave no amount is refused. Owned by the field.
+class TipAmountField : public QObject, public TextFieldDelegate {
+public:
+    explicit TipAmountField(TextField* field)
+        : QObject(field) {}
+    bool textFieldShouldChangeCharactersInRange(TextField* field, int start, int length,
+                                                const QString& replacement) override {
+        QString next = field->text();
+        next.replace(start, length, replacement);
+        return typedTipPattern().match(next).hasMatch();
+    }
+};
 
 // The four tip options and the free-tip button.
 std::array<QPushButton*, 5> tipButtons(const SignController& screen) {
@@ -113,8 +136,7 @@ QWidget* SignController::loadView() {
     tipOptionFree_ = new QPushButton(root);
     tipOptionFree_->setObjectName(QStringLiteral("tipOptionFree"));
     tipOptionFree_->setText(QStringLiteral("…"));
-    // A free tip needs a tip screen, which this system does not have.
-    tipOptionFree_->hide();
+    connect(tipOptionFree_, &QPushButton::clicked, this, [this] { selectTipFree(tipOptionFree_); });
     connect(tipButton_, &QPushButton::clicked, this, [this] { showAvailableTips(tipButton_); });
 
     divLine_ = new QWidget(root);
@@ -196,9 +218,14 @@ void SignController::viewDidLayoutSubviews() {
     cardNumber_->setGeometry(left + 52, 44, column - 52, 28);
     cardHolderName_->setGeometry(left, 78, column, 22);
     tipButton_->setGeometry(left, 110, 100, 30);
-    for (int i = 0; i < 4; ++i)
-        tipOptions_[i]->setGeometry(left + i * 52, 110, 48, 30);
-    tipOptionFree_->setGeometry(left + 4 * 52, 110, 48, 30);
+    // The free tip follows the options on offer.
+    int optionX = left;
+    for (int i = 0; i < 4; ++i) {
+        tipOptions_[i]->setGeometry(optionX, 110, 48, 30);
+        if (!tipOptions_[i]->isHidden())
+            optionX += 52;
+    }
+    tipOptionFree_->setGeometry(optionX, 110, 48, 30);
     divLine_->setGeometry(left, 152, column, 1);
     const int amountY = descriptionShown_ ? 166 : kNoDescriptionAmountY;
     amountToChargeView_->setGeometry(left, amountY, column + 10, 50);
@@ -222,6 +249,11 @@ void SignController::viewDidLayoutSubviews() {
         continueButton_->setGeometry(padX, bottom + 6, padW, 30);
     else if (continueButton_)
         continueButton_->setGeometry(padX, bottom + 2, padW, 36);
+
+    // The first bubble stands halfway along the height the screen is laid out at.
+    if (tutorialStep_ == 1 && tutorialHint_)
+        tutorialHint_->move(hintOrigin((h - TutorialHint::kWidth) / 2, tutorialHint_->y()).x(),
+                            tutorialHint_->y());
 }
 
 void SignController::viewDidLoad() {
@@ -358,8 +390,18 @@ void SignController::setTipOptions() {
             tipOptions_[i]->setText(sale_->getStringTip(i - 1));
     }
     const bool offered = AccountSettings::instance().tipsEnabled() && listed > 0;
-    for (QPushButton* option : tipButtons(*this))
-        View::setAlpha(option, offered ? 1 : 0);
+    setTipsAlpha(offered ? 1 : 0, false);
+}
+
+void SignController::setTipsAlpha(double alpha, bool animated) {
+    for (QPushButton* option : tipButtons(*this)) {
+        // An option out of sight takes no taps.
+        option->setAttribute(Qt::WA_TransparentForMouseEvents, alpha == 0);
+        if (animated)
+            View::animateAlpha(option, alpha, kTipsFadeMs);
+        else
+            View::setAlpha(option, alpha);
+    }
 }
 
 void SignController::viewWillAppear(bool) {
@@ -447,10 +489,30 @@ bool SignController::sessionExpired() {
 
 void SignController::showAvailableTips(QObject* sender) {
     (void)sender;
-    // There is no separate tip screen: the toggle shows or hides the options there are.
-    const double target = View::alpha(tipOptions_[0]) == 0 ? 1 : 0;
-    for (QPushButton* option : tipButtons(*this))
-        View::animateAlpha(option, target, kTipsFadeMs);
+    if (tipOptions_[1]->isHidden()) {
+        openTipScreen();
+        return;
+    }
+    setTipsAlpha(View::alpha(tipOptions_[0]) == 0 ? 1 : 0, true);
+}
+
+void SignController::selectTipFree(QObject*) {
+    showAvailableTips(nullptr);
+    openTipScreen();
+}
+
+void SignController::openTipScreen() {
+    // Opened once: a second request while the tip screen shows does nothing.
+    if (presentedViewController())
+        return;
+    // A segue without its screen would end the operation; without a tip screen, no tip.
+    Storyboard::SegueTarget target;
+    if (!Storyboard::findSegue(this, SignatureReceiptScreens::tipSegue, &target) ||
+        !Storyboard::hasViewController(target.storyboard, target.identifier)) {
+        Logging::warning(tarvelloUi, QStringLiteral("SignController: no tip screen to open"));
+        return;
+    }
+    performSegueWithIdentifier(SignatureReceiptScreens::tipSegue, this);
 }
 
 void SignController::selectTip(int index) {
@@ -465,16 +527,47 @@ void SignController::selectTip(int index) {
         tip += mandatory;
     if (index >= 1 && index <= 3)
         tip += float(sale_->getFloatTip(index - 1));
+    applyTip(tip, std::nullopt);
+    showAvailableTips(nullptr);
+}
 
+void SignController::takeTypedTip(const QString& typed) {
+    const QRegularExpressionMatch match = typedTipPattern().match(typed.trimmed());
+    if (!sale_ || !match.hasMatch())
+        return;
+    const QString units = match.captured(1).isEmpty() ? QStringLiteral("0") : match.captured(1);
+    const DecimalNumber typedAmount = DecimalNumber::fromString(
+        match.captured(2).isEmpty() ? units : units + QLatin1Char('.') + match.captured(2));
+    if (tutorialStep_ == 2)
+        tutorialNextStep();
+    if (typedAmount.isZero()) {
+        const float mandatory = float(AccountSettings::instance().mandatoryTipPercentage());
+        applyTip(mandatory > 0 ? mandatory : 0, std::nullopt);
+    } else {
+        applyTip(0, typedAmount);
+    }
+}
+
+void SignController::applyTip(float fraction, const std::optional<DecimalNumber>& amount) {
     sale_->setTipPercentage(0);
     sale_->setTipAmount(nullptr);
     const double base = sale_->total()->doubleValue();
+    QString shownTip;
+    if (amount) {
+        DecimalNumber tip = *amount;
+        const float mandatory = float(AccountSettings::instance().mandatoryTipPercentage());
+        if (mandatory > 0)
+            tip = tip.plus(DecimalNumber::fromDouble(double(mandatory) * base).roundedToCents());
+        sale_->setTipAmount(Amount::initWithDecimal(tip));
+        shownTip = Amount::initWithDecimal(tip)->getAmount();
+    } else if (fraction > 0) {
+        sale_->setTipPercentage(double(fraction));
+        shownTip = tipPercentText(fraction);
+    }
     QString tipText;
-    if (tip > 0) {
+    if (!shownTip.isEmpty()) {
         tipButton_->setIcon(QIcon());
-        tipButton_->setText(
-            TextFormatter::format(signText("Sign", "tipSelected"), {tipPercentText(tip)}));
-        sale_->setTipPercentage(double(tip));
+        tipButton_->setText(TextFormatter::format(signText("Sign", "tipSelected"), {shownTip}));
         const double tipAmount = sale_->total()->doubleValue() - base;
         tipText = TextFormatter::format(signText("Sign", "tipAmount"),
                                         {Amount::initWithDouble(tipAmount)->getAmount()});
@@ -484,7 +577,6 @@ void SignController::selectTip(int index) {
         tipButton_->setText(signText("Sign", "addTip"));
     }
     updateFinalAmount(sale_->total()->getAmount(), tipText);
-    showAvailableTips(nullptr);
 }
 
 void SignController::updateFinalAmount(const QString& amountText, const QString& tipText) {
@@ -607,13 +699,15 @@ void SignController::removeTutorialViews() {
 void SignController::prepareForSegue(StoryboardSegue& segue, QObject*) {
     ViewController* destination = segue.destinationViewController();
     const QString id = segue.identifier();
-    if (id == QLatin1String("clientIdentifiedSegue")) {
+    if (id == SignatureReceiptScreens::tipSegue) {
+        prepareTipScreen(destination);
+    } else if (id == QLatin1String("clientIdentifiedSegue")) {
         if (auto* receipt = qobject_cast<SendReceiptDataController*>(destination))
             receipt->setBuyerDic(buyerDic_);
         if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
             receiver->setSale(sale_);
         isDone_ = true;
-    } else if (id == QLatin1String("refundReceiptSegue")) {
+    } else if (id == SignatureReceiptScreens::refundReceiptSegue) {
         if (destination && sale_) {
             destination->setProperty("refundId", sale_->saleId());
             destination->setProperty("emailAddress", sale_->email().value_or(QString()));
@@ -625,6 +719,37 @@ void SignController::prepareForSegue(StoryboardSegue& segue, QObject*) {
             receiver->setSale(sale_);
         isDone_ = true;
     }
+}
+
+void SignController::prepareTipScreen(ViewController* destination) {
+    auto* navigation = qobject_cast<NavigationController*>(destination);
+    auto* input = qobject_cast<SingleInputViewController*>(
+        navigation && !navigation->viewControllers().isEmpty()
+            ? navigation->viewControllers().constLast()
+            : destination);
+    if (!input)
+        return;
+    const QImage icon =
+        UIKitSupport::tinted(UIKitSupport::bundleImage(QStringLiteral("conf_tips.png")), Qt::white);
+    input->setConfigurator(SingleInputConfigurator::withImage(
+        icon, signText("Sign", "addTip"), std::nullopt, QStringLiteral("tip"), false,
+        SingleInputConfigurator::kNumberPad));
+    input->setConfigurators({});
+    input->setParameters({});
+    input->setPresented(true);
+    input->setCanBeCanceled(true);
+    QPointer<SignController> self(this);
+    input->setOnDismiss([self](SingleInputViewController* first, const QVariantMap& answers) {
+        if (first)
+            first->dismissViewControllerAnimated(true);
+        if (self)
+            self->takeTypedTip(answers.value(QStringLiteral("tip")).toString());
+    });
+    // Only an amount can be typed: up to seven digits and two decimals.
+    if (TextField* field = input->view() ? input->textField() : nullptr)
+        field->setDelegate(new TipAmountField(field));
+    destination->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+    tipScreen_ = destination;
 }
 
 void SignController::viewDidDisappear(bool) {

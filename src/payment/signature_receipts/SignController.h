@@ -1,12 +1,13 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "api/SignatureQueue.h"
+#include "model/values/DecimalNumber.h"
 #include "payment/signature_receipts/SignatureView.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/TutorialNavBar.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class ImageDownloader;
 class Sale;
@@ -23,10 +25,11 @@ class Sale;
 // the signature to the SignatureQueue (kept until the back end accepts it) and ends the
 // operation at once, once; in the application, which has no flow controller above it, it goes
 // on to the receipt form ("clientIdentifiedSegue") instead. Up to four tip options (obligatory
-// tip plus the chosen one) slide the new total in; the free-tip button stays hidden, as there is
-// no tip screen. A four-step tour runs while the amount tutorial is not done. After a hand-over
-// to the receipt screen it resets the sale-entry screen the merchant returns to and shows a
-// still picture of it.
+// tip plus the chosen one) slide the new total in; the free-tip button "…" opens the tip screen
+// ("tipSegue", the one-field input), whose typed amount (plus the obligatory tip) becomes the
+// tip. A four-step tour runs while the amount tutorial is not done. After a hand-over to the
+// receipt screen it resets the sale-entry screen the merchant returns to and shows a still
+// picture of it.
 //
 // Outlets by objectName: "navBar", "amountToChargeView", "amountToCharge", "tipToCharge",
 // "tipLine", "chargeDescription", "cardHolderName", "cardNumber", "cardImage", "termsLabel",
@@ -77,9 +80,16 @@ public:
     // Ends the operation: paymentDone for a sale, operationDone otherwise; later calls do nothing.
     void goToSendReceipt();
 
-    // Tips.
+    // Tips. The toggle opens the tip screen instead when option 1 is not offered.
     void showAvailableTips(QObject* sender);
     void selectTip(int index);
+    // Hides the options and opens the tip screen.
+    void selectTipFree(QObject* sender);
+    // The tip screen's answer: an amount of up to seven digits and two decimals ("." or ","),
+    // as typed; zero takes the tip off as option 0 does.
+    void takeTypedTip(const QString& typed);
+    // The tip screen while it shows.
+    ViewController* tipScreen() const { return tipScreen_; }
     void updateFinalAmount(const QString& amountText, const QString& tipText);
 
     // Tutorial.
@@ -118,6 +128,14 @@ private:
     void setViewInformation();
     void setTipOptions();
     void placeTipLine(const QString& amountText, const QString& tipText);
+    // The tip on the sale: the fraction, or a fixed amount (the obligatory tip added) when one is
+    // given; the button, the tip line and the new total follow.
+    void applyTip(float fraction, const std::optional<DecimalNumber>& amount);
+    // The options take no taps while out of sight.
+    void setTipsAlpha(double alpha, bool animated);
+    void openTipScreen();
+    // The one-field input asks for the tip amount, presented over this screen.
+    void prepareTipScreen(ViewController* destination);
     void stopTutorialTimer();
     void resetReturnedToScreen();
     void showStill(ViewController* screen, const QString& title, bool tabBar);
@@ -161,4 +179,5 @@ private:
     QPointer<QPushButton> tipOptions_[4];
     QPointer<QPushButton> tipOptionFree_;
     QPointer<ImageDownloader> downloader_;
+    QPointer<ViewController> tipScreen_;
 };

@@ -4,6 +4,7 @@
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
+#include "ui_kit/UIKitScreens.h"
 
 void SignatureReceiptScreens::registerScreens() {
     Storyboard::registerViewControllers({
@@ -24,4 +25,6 @@ void SignatureReceiptScreens::registerScreens() {
         {paymentMethod, gotoPrintReceiptSegue, receiptData},
         {receiptData, buyerListSegue, receiptList},
     });
+    Storyboard::registerSegues({{sign, tipSegue, UIKitScreens::singleInputNavigation}},
+                               SegueKind::Modal);
 }

@@ -41,6 +41,11 @@ inline constexpr QLatin1StringView clientIdentifiedSegue{"clientIdentifiedSegue"
 inline constexpr QLatin1StringView gotoPrintReceiptSegue{"gotoPrintReceiptSegueNoClients"};
 // From the receipt form to the buyer list, which brings the chosen buyer back.
 inline constexpr QLatin1StringView buyerListSegue{"buyerListSegue"};
+// From the tip-and-signature screen to the tip screen: the one-field input, presented over it,
+// where the cardholder types a tip amount.
+inline constexpr QLatin1StringView tipSegue{"tipSegue"};
+// From the signature screens to a refund receipt screen; none is registered.
+inline constexpr QLatin1StringView refundReceiptSegue{"refundReceiptSegue"};
 
 // Registers the area's screens with the Storyboard.
 void registerScreens();

@@ -8,6 +8,7 @@
 #include "payment/signature_receipts/SignatureView.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "session/User.h"
 #include "texts/Language.h"
@@ -225,8 +226,11 @@ void SignatureViewController::showAlert(const QString& message) {
 
 void SignatureViewController::setUploading(bool uploading) {
     uploading_ = uploading;
-    continueButton_->setEnabled(!uploading);
-    eraseButton_->setEnabled(!uploading);
+    // The buttons are gone once the view has been emptied.
+    if (continueButton_)
+        continueButton_->setEnabled(!uploading);
+    if (eraseButton_)
+        eraseButton_->setEnabled(!uploading);
 }
 
 void SignatureViewController::continueButtonTapped() {
@@ -247,7 +251,7 @@ void SignatureViewController::continueButtonTapped() {
 }
 
 void SignatureViewController::eraseButtonTapped() {
-    if (uploading_)
+    if (uploading_ || !signatureView_)
         return;
     eraseButton_->setVisible(false);
     emptySign_ = true;
@@ -269,16 +273,44 @@ void SignatureViewController::signatureFinished(const QString& saleId,
 }
 
 void SignatureViewController::done() {
-    if (isDone_)
-        return;
     isDone_ = true;
+    if (ended_)
+        return;
+    ended_ = true;
     FlowSteps::endWithSale(flowEndDelegate(), sale_);
 }
 
-void SignatureViewController::viewDidAppear(bool) {}
+void SignatureViewController::viewDidAppear(bool) {
+    // The first appearance's traits stay for good.
+    if (!cachedTraits_)
+        cachedTraits_ = traitCollection();
+}
+
+TraitCollection SignatureViewController::traitCollection() const {
+    return cachedTraits_ ? *cachedTraits_ : ViewController::traitCollection();
+}
 
 void SignatureViewController::viewDidDisappear(bool) {
     if (!isDone_)
         return;
+    const QList<QWidget*> subviews = view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* subview : subviews)
+        delete subview;
     autorotate_ = true;
+}
+
+void SignatureViewController::prepareForSegue(StoryboardSegue& segue, QObject*) {
+    if (segue.identifier() != SignatureReceiptScreens::refundReceiptSegue)
+        return;
+    ViewController* destination = segue.destinationViewController();
+    if (destination && sale_) {
+        destination->setProperty("refundId", sale_->saleId());
+        destination->setProperty("emailAddress", sale_->email().value_or(QString()));
+        destination->setProperty("referenceNumber", sale_->referenceNumber());
+        destination->setProperty("refund", sale_->total()->doubleValue());
+        destination->setProperty("transactionType", int(sale_->trxType()));
+    }
+    if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
+        receiver->setSale(sale_);
+    isDone_ = true;
 }

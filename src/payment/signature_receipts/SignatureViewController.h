@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 class Client;
 class ImageDownloader;
@@ -19,7 +20,9 @@ class Sale;
 // hands the signature to the SignatureQueue, which keeps it until the back end accepts it;
 // acceptance ends the flow once (paymentDone for a sale, operationDone otherwise), a refusal,
 // a failed connection or an upload the queue did not make shows an alert and continue tries
-// again. Continue and erase are off while the queue has not answered.
+// again. Continue and erase are off while the queue has not answered. The layout traits are
+// those of the first appearance; once the flow has ended here (or handed over to the refund
+// receipt), the screen going off empties its view and allows portrait.
 //
 // Outlets by objectName: "amountLabel", "clientNameLabel", "paymentMethodLabel",
 // "signaturePlaceholderLabel", "disclaimerLabel", "cardNumberLabel", "signatureBackgroundView",
@@ -47,6 +50,9 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
+    // The traits of the first appearance from then on; before it, the usual ones.
+    TraitCollection traitCollection() const;
     int supportedInterfaceOrientations() const override { return autorotate_ ? 2 : 24; }
     bool shouldAutorotate() const override { return autorotate_; }
 
@@ -55,7 +61,7 @@ public:
     bool emptySignature() const { return emptySign_; }
     bool isDone() const { return isDone_; }
     bool isUploading() const { return uploading_; }
-    // Ends the flow; later calls do nothing.
+    // Ends the flow; it is reported once, however often this runs.
     void done();
 
     QLabel* amountLabel() const { return amountLabel_; }
@@ -83,7 +89,9 @@ private:
     bool emptySign_ = true;
     bool autorotate_ = false;
     bool isDone_ = false;
+    bool ended_ = false;
     bool uploading_ = false;
+    std::optional<TraitCollection> cachedTraits_;
     QPointer<QLabel> amountLabel_;
     QPointer<QLabel> clientNameLabel_;
     QPointer<QLabel> paymentMethodLabel_;

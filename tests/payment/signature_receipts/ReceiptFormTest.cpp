@@ -2,6 +2,9 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/SlidingViewController.h"
+#include "platform/ui/View.h"
+#include "support/AmountKeypadStandIn.h"
 #include "support/FixedCameras.h"
 #include "ui_kit/PhoneTextField.h"
 
@@ -43,11 +46,13 @@ protected:
         SignatureReceiptTest::TearDown();
     }
     SendReceiptDataController* open(std::shared_ptr<Sale> sale,
-                                    std::optional<QVariantMap> record = std::nullopt) {
+                                    std::optional<QVariantMap> record = std::nullopt,
+                                    int receiptType = 0) {
         auto* form = qobject_cast<SendReceiptDataController*>(
             Storyboard::instantiate(SignatureReceiptScreens::receiptData));
         form->setSale(std::move(sale));
         form->setBuyerDic(record);
+        form->setReceiptType(receiptType);
         navigation = new NavigationController(form);
         host->presentViewController(navigation, false);
         clock->advance(0);
@@ -413,9 +418,19 @@ TEST_F(ReceiptFormTest, TheTourWalksThePictureTheNamesAndTheMoreData) {
               "electrónico, y guardar sus datos para futuras compras");
     EXPECT_FALSE(form->view()->findChild<QPushButton*>("userPictureButton")->isEnabled());
     // The return key on the name moves the tour on instead of sending.
+    // In the more-data step the bar's own way in stays bright and anything else in it dims.
+    auto* bar = form->view()->findChild<QWidget*>("hideMoreInfoView");
+    auto* moreButton = form->view()->findChild<QPushButton*>("hideMoreInfoButton");
+    auto* caption = new QLabel(QStringLiteral("MÁS DATOS"), bar);
+    caption->show();
     form->textFieldShouldReturn(form->field("firstName"));
     ASSERT_EQ(form->tutorialStep(), 3);
     EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+    clock->advance(TutorialHint::kFadeMs);
+    EXPECT_EQ(View::alpha(caption), TutorialHint::kDimFactor);
+    EXPECT_EQ(View::alpha(moreButton), 1.0);
+    EXPECT_TRUE(moreButton->isEnabled());
+    EXPECT_EQ(View::alpha(bar), 1.0);
 
     // The reveal scrolls to the end by itself, which moves the tour on.
     form->showMoreInfo();
@@ -423,6 +438,7 @@ TEST_F(ReceiptFormTest, TheTourWalksThePictureTheNamesAndTheMoreData) {
     EXPECT_EQ(form->tutorialStep(), 3);
     clock->advance(SendReceiptDataController::kScrollAfterRevealMs + 10);
     EXPECT_EQ(form->tutorialStep(), 4);
+    EXPECT_EQ(View::alpha(caption), 1.0);
 
     type(form, "emailAddress", "ana@mail.com");
     form->sendReceipt();
@@ -487,6 +503,123 @@ TEST_F(ReceiptFormTest, SendingInTheFirstStepEndsTheTourAtOnce) {
     EXPECT_EQ(form->tutorialStep(), 0);
     EXPECT_TRUE(!hint || !hint->isVisible());
     EXPECT_TRUE(settle([&] { return !navigation->view()->findChild<TutorialNavBar*>(); }));
+}
+
+// Cancel sends nothing and leaves the sale as it was; in a flow the operation the back end
+// approved ends it as done (never as cancelled), and nothing is sent afterwards.
+TEST_F(ReceiptFormTest, CancelInAFlowEndsItWithTheOperationAndSendsNothing) {
+    for (TrxType kind : {TrxType::Sale, TrxType::Refund}) {
+        SCOPED_TRACE(int(kind));
+        host->payments.clear();
+        host->operations.clear();
+        auto sale = cardSale(120);
+        sale->setTrxType(kind);
+        SendReceiptDataController* form = open(sale);
+        waitForCountries();
+        type(form, "emailAddress", "ana@mail.com");
+        auto* cancel = form->view()->findChild<QPushButton*>("cancelButton");
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->text(), "Cancelar");
+        cancel->click();
+        EXPECT_FALSE(form->objectFirstResponder());
+        EXPECT_EQ(host->payments.size(), kind == TrxType::Sale ? 1 : 0);
+        EXPECT_EQ(host->operations.size(), kind == TrxType::Sale ? 0 : 1);
+        tapSend(form);
+        cancel->click();
+        drain(10);
+        EXPECT_EQ(host->ends(), 1);
+        EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+        EXPECT_FALSE(sale->receiptSent());
+        EXPECT_FALSE(result);
+        host->dismissViewControllerAnimated(false);
+        drain(3);
+    }
+}
+
+// In the application cancel brings the merchant back to the sale entry, sending nothing.
+TEST_F(ReceiptFormTest, CancelInTheApplicationGoesBackToTheSaleEntry) {
+    auto* keypad = new AmountKeypadStandIn();
+    auto* sliding = new SlidingViewController();
+    navigation = new NavigationController(keypad);
+    sliding->setTopViewController(navigation);
+    window.setRootViewController(sliding);
+    clock->advance(0);
+    auto* form = qobject_cast<SendReceiptDataController*>(
+        Storyboard::instantiate(SignatureReceiptScreens::receiptData));
+    auto sale = cardSale(120);
+    form->setSale(sale);
+    navigation->pushViewController(form, false);
+    clock->advance(0);
+    waitForCountries();
+    type(form, "emailAddress", "ana@mail.com");
+    form->view()->findChild<QPushButton*>("cancelButton")->click();
+    clock->advance(ViewController::kTransitionMs);
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+    EXPECT_EQ(navigation->topViewController(), keypad);
+    drain(5);
+    EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+    EXPECT_FALSE(sale->receiptSent());
+    EXPECT_FALSE(result);
+}
+
+// An answer that fills nothing leaves the list empty, and the next appearance asks again; once
+// filled, appearances ask no more.
+TEST_F(ReceiptFormTest, CountriesAreAskedOnEveryAppearanceUntilTheListIsFilled) {
+    sandbox->scriptOnce(
+        "POST", SandboxServer::apiPath("/buyers/getCountries.json"),
+        SandboxReply::json(QVariantMap{{"success", "OK"}, {"data", QVariantList{}}}));
+    SendReceiptDataController* form = open(Sale::init());
+    ASSERT_TRUE(settle([&] {
+        return requestsTo("/buyers/getCountries.json").size() == 1 &&
+               !form->isDisplayingActivityIndicator();
+    }));
+    EXPECT_TRUE(Buyers::instance().countriesList().isEmpty());
+    auto appearAgain = [&] {
+        navigation->pushViewController(new ViewController(), false);
+        navigation->popViewControllerAnimated(false);
+        clock->advance(0);
+    };
+    appearAgain();
+    waitForCountries();
+    EXPECT_EQ(requestsTo("/buyers/getCountries.json").size(), 2);
+    EXPECT_FALSE(form->field("country")->text().isEmpty());
+    appearAgain();
+    drain(5);
+    EXPECT_EQ(requestsTo("/buyers/getCountries.json").size(), 2);
+}
+
+// The recharge form asks for the e-mail alone and runs the tour too: the picture, the e-mail
+// and, as the form has no more-data bar, straight on to sending.
+TEST_F(ReceiptFormTest, TheRechargeFormRunsTheTourToo) {
+    AccountSettings::instance().setTutorialAmount(false);
+    Services::set<ImageSource>(std::make_shared<ClosedPicker>());
+    SendReceiptDataController* form = open(cardSale(120), std::nullopt, 1);
+    form->setRechargeId(QStringLiteral("R-9"));
+    waitForCountries();
+    ASSERT_EQ(form->tutorialStep(), 1);
+    EXPECT_TRUE(form->tutorialNavBar());
+    for (const char* gone : {"firstName", "moreFieldsView", "hideMoreInfoView"})
+        EXPECT_FALSE(form->view()->findChild<QWidget*>(gone)->isVisibleTo(form->view())) << gone;
+    auto* pictureButton = form->view()->findChild<QPushButton*>("userPictureButton");
+    ASSERT_TRUE(pictureButton->isVisibleTo(form->view()));
+    pictureButton->click(); // picker closed
+    ASSERT_TRUE(settle([&] { return form->tutorialStep() == 2; }));
+    TextField* email = form->field("emailAddress");
+    email->becomeFirstResponder();
+    QTest::keyClicks(email, "ana@mail.com");
+    QTest::mouseClick(form->view()->findChild<QWidget*>("itemsView"), Qt::LeftButton, {},
+                      QPoint(4, 4));
+    EXPECT_EQ(form->tutorialStep(), 4);
+    EXPECT_EQ(form->tutorialHint()->label()->text(),
+              "Al enviar el recibo los datos del cliente serán recordados para futuras compras");
+    EXPECT_TRUE(email->isEnabled());
+    tapSend(form);
+    EXPECT_EQ(form->tutorialStep(), 0);
+    ASSERT_TRUE(settle([&] { return result != nullptr; }));
+    ASSERT_EQ(requestsTo("/vouchers").size(), 1);
+    EXPECT_EQ(requestsTo("/vouchers").first().field("email"), "ana@mail.com");
+    EXPECT_EQ(requestsTo("/vouchers").first().field("refillId"), "R-9");
+    EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
 }
 
 } // namespace

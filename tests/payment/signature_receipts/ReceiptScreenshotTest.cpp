@@ -5,6 +5,9 @@
 #include "payment/signature_receipts/SignatureView.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "ui_kit/SingleInputViewController.h"
+
+#include <QTest>
 
 namespace {
 
@@ -119,6 +122,20 @@ TEST_F(ReceiptScreenshotTest, BuyerFormTour) {
     clock->advance(1000);
     drain(3);
     saveShot(navigation->view(), "buyer_form_tour.png");
+    host->dismissViewControllerAnimated(false);
+    drain(3);
+
+    // The recharge form asks for the e-mail alone, under the same tour.
+    AccountSettings::instance().setTutorialAmount(false);
+    form = qobject_cast<SendReceiptDataController*>(
+        Storyboard::instantiate(SignatureReceiptScreens::receiptData));
+    form->setSale(cardSale(50, "GOMEZ/ANA MARIA"));
+    form->setReceiptType(1);
+    navigation = new NavigationController(form);
+    host->presentViewController(navigation, false);
+    clock->advance(1000);
+    drain(3);
+    saveShot(navigation->view(), "buyer_form_recharge_tour.png");
 }
 
 TEST_F(ReceiptScreenshotTest, TipAndSignatureScreenWithTipAndTour) {
@@ -155,6 +172,42 @@ TEST_F(ReceiptScreenshotTest, TipAndSignatureScreenWithTipAndTour) {
         screen->dismissViewControllerAnimated(false);
         drain(3);
     }
+    AccountSettings::instance().setTipsEnabled(false);
+}
+
+TEST_F(ReceiptScreenshotTest, TipOptionsAndTheTipScreen) {
+    AccountSettings::instance().setTipsEnabled(true);
+    window.widget()->resize(568, 320);
+    auto sale = cardSale(300, "DIAZ/ANA MARIA");
+    sale->setPaymentMethodName("Visa");
+    sale->setTipsList(std::make_shared<std::vector<double>>(std::vector{0.1, 0.15, 0.2}));
+    SignatureQueue queue;
+    auto* screen =
+        qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
+    screen->setSale(sale);
+    screen->setSignatureQueue(&queue);
+    host->presentViewController(screen, false);
+    clock->advance(0);
+    screen->view()->resize(568, 320);
+    screen->layoutIfNeeded();
+    clock->advance(1000);
+    saveShot(screen->view(), "sign_tip_options.png");
+    screen->tipOptionFree()->click();
+    clock->advance(1000);
+    auto* navigation = qobject_cast<NavigationController*>(screen->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto* input = qobject_cast<SingleInputViewController*>(navigation->viewControllers().last());
+    ASSERT_TRUE(input);
+    QTest::keyClicks(input->textField(), "12.50");
+    drain(3);
+    QWidget* shown = window.presentationContainer(navigation);
+    saveShot(shown ? shown : navigation->view(), "tip_screen.png");
+    input->continueButton()->click();
+    clock->advance(2000);
+    drain(3);
+    saveShot(screen->view(), "sign_free_tip.png");
+    screen->dismissViewControllerAnimated(false);
+    drain(3);
     AccountSettings::instance().setTipsEnabled(false);
 }
 

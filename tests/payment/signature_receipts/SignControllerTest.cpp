@@ -13,7 +13,10 @@
 
 #include "ui_kit/ViewAnimation.h"
 
+#include "ui_kit/SingleInputViewController.h"
+
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -55,6 +58,15 @@ protected:
     void sign(SignController* screen, ulong startMs = 1000) {
         drawStroke(screen->signatureView(), {{40, 40}, {80, 50}, {120, 45}, {160, 60}}, startMs,
                    40);
+    }
+    // A tap where a person puts a finger on the widget: it reaches the topmost widget there.
+    static void tapOn(SignController* screen, QWidget* widget) {
+        QWidget* root = screen->view();
+        const QPoint point = widget->mapTo(root, widget->rect().center());
+        QWidget* target = root->childAt(point);
+        if (!target)
+            target = root;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(root, point));
     }
     // A sale offering the tips 10 %, 15 % and 20 %.
     std::shared_ptr<Sale> tippedSale(std::vector<double> tips = {0.1, 0.15, 0.2}) {
@@ -218,25 +230,135 @@ TEST_F(SignControllerTest, ChoosingATipSlidesTheNewTotalIn) {
     }
 }
 
-TEST_F(SignControllerTest, OptionsPastAShortListAreHiddenAndThereIsNoFreeTip) {
+// The free tip stands after the options on offer; while the options are out of sight a tap
+// where they stand reaches none of them.
+TEST_F(SignControllerTest, OptionsPastAShortListAreHiddenAndTheFreeTipFollowsThem) {
     AccountSettings::instance().setTipsEnabled(true);
-    ConsoleLines console;
     SignController* screen = present(tippedSale({0.1}));
     EXPECT_FALSE(screen->tipOption(1)->isHidden());
     EXPECT_TRUE(screen->tipOption(2)->isHidden());
     EXPECT_TRUE(screen->tipOption(3)->isHidden());
-    // No tip screen exists: the free tip is not offered, and the toggle shows or hides the
-    // options there are and nothing else.
-    EXPECT_TRUE(screen->tipOptionFree()->isHidden());
+    EXPECT_FALSE(screen->tipOptionFree()->isHidden());
+    EXPECT_EQ(screen->tipOptionFree()->text(), "…");
+    EXPECT_EQ(screen->tipOptionFree()->x(), screen->tipOption(1)->x() + 52);
     for (double shown : {0.0, 1.0}) {
         screen->showAvailableTips(nullptr);
         clock->advance(SignController::kTipsFadeMs + 10);
         EXPECT_EQ(View::alpha(screen->tipOption(0)), shown);
-        EXPECT_EQ(View::alpha(screen->tipOption(1)), shown);
+        EXPECT_EQ(View::alpha(screen->tipOptionFree()), shown);
     }
+    screen->showAvailableTips(nullptr);
+    clock->advance(SignController::kTipsFadeMs + 10);
+    tapOn(screen, screen->tipOptionFree());
+    tapOn(screen, screen->tipOption(1));
+    clock->advance(ViewController::kTransitionMs);
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(screen->sale()->tipPercentage(), 0);
+    // Shown again, the free tip opens the tip screen.
+    screen->showAvailableTips(nullptr);
+    clock->advance(SignController::kTipsFadeMs + 10);
+    tapOn(screen, screen->tipOptionFree());
+    clock->advance(ViewController::kTransitionMs);
+    EXPECT_TRUE(screen->tipScreen());
+    EXPECT_EQ(screen->presentedViewController(), screen->tipScreen());
     EXPECT_FALSE(screen->hasEnded());
-    EXPECT_FALSE(ConsoleLines::contains("segue"));
+}
+
+class TipScreenTest : public SignControllerTest {
+protected:
+    // The one-field input the free tip opened over the screen.
+    SingleInputViewController* tipInput(SignController* screen) {
+        auto* navigation = qobject_cast<NavigationController*>(screen->presentedViewController());
+        if (!navigation || navigation->viewControllers().isEmpty())
+            return nullptr;
+        return qobject_cast<SingleInputViewController*>(navigation->viewControllers().last());
+    }
+};
+
+// The tip screen takes an amount only; what is typed (plus the obligatory tip) becomes the
+// tip, and zero takes the tip off as option 0 does.
+TEST_F(TipScreenTest, TheTypedAmountBecomesTheTip) {
+    struct Case {
+        const char* typed;
+        double mandatory;
+        const char* shown; // what the field holds once typed
+        double tipAmount;  // 0: none
+        float tipPercentage;
+        const char* amount;
+        const char* tipLine;
+    };
+    const Case cases[] = {
+        {"12a.5x67", 0, "12.56", 12.56, 0, "$112.56", "$12.56depropina"},
+        {"3,75", 0, "3,75", 3.75, 0, "$103.75", "$3.75depropina"},
+        {"7", 0.05, "7", 12, 0, "$112.00", "$12.00depropina"},
+        {"0", 0.05, "0", 0, 0.05f, "$105.00", "$5.00depropina"},
+        {"0.", 0, "0.", 0, 0, "$100.00", ""},
+    };
+    AccountSettings::instance().setTipsEnabled(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AccountSettings::instance().setMandatoryTipPercentage(c.mandatory);
+        auto sale = tippedSale();
+        SignController* screen = present(sale);
+        screen->tipOption(1)->click(); // a tip chosen first is replaced by the typed one
+        clock->advance(2 * SignController::kAmountSlideMs + 10);
+        screen->showAvailableTips(nullptr);
+        clock->advance(SignController::kTipsFadeMs + 10);
+        screen->tipOptionFree()->click();
+        clock->advance(ViewController::kTransitionMs + SignController::kTipsFadeMs);
+        SingleInputViewController* input = tipInput(screen);
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->label()->text(), "Propina");
+        EXPECT_EQ(View::alpha(screen->tipOption(0)), 0); // the options went out of sight
+        QTest::keyClicks(input->textField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(input->textField()->text(), c.shown);
+        input->continueButton()->click();
+        clock->advance(ViewController::kTransitionMs);
+        clock->advance(2 * SignController::kAmountSlideMs + 10);
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        EXPECT_EQ(sale->tipAmount() ? sale->tipAmount()->doubleValue() : 0, c.tipAmount);
+        EXPECT_FLOAT_EQ(float(sale->tipPercentage()), c.tipPercentage);
+        EXPECT_EQ(screen->amountToCharge()->text().remove(QLatin1Char(' ')), c.amount);
+        EXPECT_EQ(screen->tipToCharge()->text().remove(QLatin1Char(' ')), c.tipLine);
+        EXPECT_EQ(screen->amountToCharge()->x(), 0);
+        screen->dismissViewControllerAnimated(false);
+        drain(3);
+    }
+}
+
+// Cancelling the tip screen leaves the tip as it was; without option 1 on offer the toggle
+// opens the tip screen itself, and the free tip does not open a second one over it.
+TEST_F(TipScreenTest, CancelKeepsTheTipAndTheToggleOpensItWithoutOptions) {
+    AccountSettings::instance().setTipsEnabled(true);
+    auto sale = tippedSale();
+    SignController* screen = present(sale);
+    screen->tipOption(2)->click();
+    clock->advance(2 * SignController::kAmountSlideMs + 10);
+    screen->showAvailableTips(nullptr);
+    clock->advance(SignController::kTipsFadeMs + 10);
+    screen->tipOptionFree()->click();
+    clock->advance(ViewController::kTransitionMs);
+    SingleInputViewController* input = tipInput(screen);
+    ASSERT_TRUE(input);
+    QTest::keyClicks(input->textField(), "40");
+    const auto items = input->navigationItem()->leftBarButtonItems();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.first().title, "Cancelar");
+    items.first().action();
+    clock->advance(ViewController::kTransitionMs);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FLOAT_EQ(float(sale->tipPercentage()), 0.15f);
+    EXPECT_FALSE(sale->tipAmount());
+    screen->dismissViewControllerAnimated(false);
+    drain(3);
+
+    screen = present(tippedSale({}));
+    EXPECT_TRUE(screen->tipOption(1)->isHidden());
+    screen->showAvailableTips(nullptr);
+    screen->selectTipFree(nullptr);
+    clock->advance(ViewController::kTransitionMs);
+    ASSERT_TRUE(tipInput(screen));
+    EXPECT_EQ(screen->presentedViewController()->presentedViewController(), nullptr);
 }
 
 // The small phone keeps the small continue button, any other height the large one; the other
@@ -315,10 +437,12 @@ TEST_F(SignControllerTest, TourBubblesStandAtTheirOrigins) {
     AccountSettings::instance().setTipsEnabled(true);
     struct Case {
         QSize size;
-        int step1X; // the first bubble is placed at load, at the phone's size
+        int step1X; // halfway along the laid-out height: 57.5 at 375, in whole pixels
         int step2X, step3X, step4X;
     };
-    const Case cases[] = {{{568, 320}, 30, 0, 0, 10}, {{1024, 768}, 30, 446, 403, 458}};
+    const Case cases[] = {{{568, 320}, 30, 0, 0, 10},
+                          {{667, 375}, 57, 53, 10, 65},
+                          {{1024, 768}, 254, 446, 403, 458}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size.width());
         AccountSettings::instance().setTutorialAmount(false);

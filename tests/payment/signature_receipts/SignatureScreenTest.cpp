@@ -1,5 +1,6 @@
 #include "SignatureReceiptFixture.h"
 #include "api/SignatureQueue.h"
+#include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureView.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 
@@ -7,6 +8,16 @@
 #include <QPushButton>
 
 namespace {
+
+// A refund receipt screen: none is registered; this one takes what the segue hands on.
+struct RefundReceiptStandIn : ViewController, SaleReceiver {
+    std::shared_ptr<Sale> received;
+    void setSale(std::shared_ptr<Sale> sale) override { received = std::move(sale); }
+};
+
+QList<QWidget*> subviews(ViewController* screen) {
+    return screen->view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
 
 class SignatureScreenTest : public SignatureReceiptTest {
 protected:
@@ -192,6 +203,106 @@ TEST_F(SignatureScreenTest, AnUploadWaitingInTheQueueNeverHoldsTheScreen) {
     screen->continueButton()->click();
     ASSERT_TRUE(settle([&] { return host->ends() == 2; }));
     EXPECT_FALSE(queue.hasSignatureForSaleId(second->saleId()));
+}
+
+// The layout keeps the traits of the first appearance, whatever the device says later.
+TEST_F(SignatureScreenTest, TheFirstAppearancesTraitsStay) {
+    const TraitCollection phone{1, 2};
+    const TraitCollection pad{2, 2};
+    auto* screen = present(cardSale(300));
+    EXPECT_TRUE(screen->traitCollection() == phone);
+    Device::current().setIdiom(Device::Idiom::Pad);
+    EXPECT_TRUE(screen->traitCollection() == phone);
+    // A screen that has not appeared yet has the device's.
+    std::unique_ptr<SignatureViewController> unseen(
+        SignatureViewController::instanceWithSale(cardSale(50), nullptr));
+    EXPECT_TRUE(unseen->traitCollection() == pad);
+    Device::current().setIdiom(Device::Idiom::Phone);
+}
+
+// Going off after the flow ended here empties the view and allows portrait; going off
+// before leaves the screen as it was.
+TEST_F(SignatureScreenTest, OnceEndedGoingOffEmptiesTheViewAndAllowsPortrait) {
+    QPointer<SignatureViewController> closed = present(cardSale(300));
+    closed->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(subviews(closed).isEmpty());
+    EXPECT_EQ(closed->supportedInterfaceOrientations(), 24);
+    EXPECT_FALSE(closed->shouldAutorotate());
+
+    QPointer<SignatureViewController> screen = present(cardSale(300));
+    sign(screen);
+    screen->continueButton()->click();
+    ASSERT_TRUE(settle([&] { return host->ends() == 1; }));
+    EXPECT_FALSE(subviews(screen).isEmpty());
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), 24);
+    screen->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(subviews(screen).isEmpty());
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), 2);
+    EXPECT_TRUE(screen->shouldAutorotate());
+    screen->eraseButtonTapped(); // nothing left to erase
+    EXPECT_EQ(host->ends(), 1);
+}
+
+// "refundReceiptSegue" hands the refund receipt screen the operation; the signature screen
+// hands on the total, the tip-and-signature screen the subtotal. Either then counts as done.
+TEST_F(SignatureScreenTest, TheRefundReceiptSegueHandsOnTheRefund) {
+    const QString standIn = QStringLiteral("RefundReceiptStandIn");
+    QPointer<RefundReceiptStandIn> destination;
+    struct Registered {
+        QString name;
+        ~Registered() {
+            Storyboard::removeViewController(QString(SignatureReceiptScreens::signatureStoryboard),
+                                             name);
+            for (ScreenName from :
+                 {SignatureReceiptScreens::signature, SignatureReceiptScreens::sign})
+                Storyboard::removeSegue(QString(from.storyboard), QString(from.identifier),
+                                        SignatureReceiptScreens::refundReceiptSegue);
+        }
+    } registered{standIn};
+    Storyboard::registerViewController(QString(SignatureReceiptScreens::signatureStoryboard),
+                                       standIn, [&] {
+                                           destination = new RefundReceiptStandIn();
+                                           return destination.data();
+                                       });
+    struct Case {
+        ScreenName screen;
+        double refund;
+    };
+    for (const Case& c : {Case{SignatureReceiptScreens::signature, 330},
+                          Case{SignatureReceiptScreens::sign, 300}}) {
+        SCOPED_TRACE(QString(c.screen.identifier).toStdString());
+        Storyboard::registerSegue(
+            QString(c.screen.storyboard), QString(c.screen.identifier),
+            SignatureReceiptScreens::refundReceiptSegue,
+            {QString(SignatureReceiptScreens::signatureStoryboard), standIn, SegueKind::Modal, {}});
+        auto sale = cardSale(300);
+        sale->setTrxType(TrxType::Refund);
+        sale->setTipPercentage(0.1);
+        sale->setEmail(QStringLiteral("ana@correo.com"));
+        sale->setReferenceNumber(QStringLiteral("REF-7"));
+        QPointer<ViewController> screen = Storyboard::instantiate(c.screen);
+        dynamic_cast<SaleReceiver*>(screen.data())->setSale(sale);
+        host->presentViewController(screen, false);
+        clock->advance(0);
+        ASSERT_TRUE(screen->performSegueWithIdentifier(SignatureReceiptScreens::refundReceiptSegue,
+                                                       screen));
+        clock->advance(ViewController::kTransitionMs);
+        ASSERT_TRUE(destination);
+        EXPECT_EQ(destination->property("refundId").toString(), sale->saleId());
+        EXPECT_EQ(destination->property("emailAddress").toString(), "ana@correo.com");
+        EXPECT_EQ(destination->property("referenceNumber").toString(), "REF-7");
+        EXPECT_DOUBLE_EQ(destination->property("refund").toDouble(), c.refund);
+        EXPECT_EQ(destination->property("transactionType").toInt(), int(TrxType::Refund));
+        EXPECT_EQ(destination->received, sale);
+        auto* signature = qobject_cast<SignatureViewController*>(screen);
+        auto* sign = qobject_cast<SignController*>(screen);
+        EXPECT_TRUE(signature ? signature->isDone() : sign->isDone());
+        EXPECT_EQ(host->ends(), 0);
+        host->dismissViewControllerAnimated(false);
+        drain(3);
+    }
 }
 
 } // namespace
