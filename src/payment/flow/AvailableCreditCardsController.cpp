@@ -206,12 +206,10 @@ bool AvailableCreditCardsController::apiDidFinishDownloadingWithDictionary(
     Logging::info(tarvelloUi, QStringLiteral("AvailableCreditCards: reply %1, success %2")
                                   .arg(functionName)
                                   .arg(Values::fieldText(reply.value(QStringLiteral("success")))));
-    // Only an "OK" is a list; anything else is refused, with the back end's message if any.
+    // Only an "OK" is a list; anything else is taken as a failed connection.
     if (Values::fieldText(reply.value(QStringLiteral("success"))).toUpper() !=
         QLatin1String("OK")) {
-        const QVariantMap response = reply.value(QStringLiteral("response")).toMap();
-        const QString message = Values::fieldText(response.value(QStringLiteral("message")));
-        showFailure(message);
+        apiDidFailWithError(TarvelloError(), functionName);
         return true;
     }
     hideLoadingIndicator();
@@ -223,15 +221,10 @@ bool AvailableCreditCardsController::apiDidFinishDownloadingWithDictionary(
 }
 
 void AvailableCreditCardsController::apiDidFailWithError(const TarvelloError&, int) {
-    showFailure(QString());
-}
-
-void AvailableCreditCardsController::showFailure(const QString& message) {
     hideLoadingIndicator();
     auto* alert = SystemAlert::alertControllerWithTitle(
-        QString(), message.isEmpty() ? Language::textForFile(QStringLiteral("GlobalTexts"),
-                                                             QStringLiteral("connError"))
-                                     : message);
+        QString(),
+        Language::textForFile(QStringLiteral("GlobalTexts"), QStringLiteral("connError")));
     QPointer<AvailableCreditCardsController> self(this);
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel, [self](SystemAlertAction*) {
         if (self && self->navigationController())

@@ -53,7 +53,6 @@ protected:
     QWidget* loadView() override;
 
 private:
-    void showFailure(const QString& message);
     QVariantList rows() const;
 
     std::shared_ptr<Sale> sale_;

@@ -120,8 +120,11 @@ void InstallmentsInputViewController::textFieldDidChange() {
     const QString text = textField_->text().trimmed();
     bool ok = false;
     const qint64 typed = text.toLongLong(&ok);
-    // Nothing, or nothing usable, is one payment: a count is never below 1.
-    installment_ = ok && typed >= 1 ? int(std::min<qint64>(typed, limit_ + qint64(1))) : 1;
+    // An empty field is one payment; a count that is no whole number is none (0 is taken).
+    if (text.isEmpty())
+        installment_ = 1;
+    else
+        installment_ = ok && typed > 0 ? int(std::min<qint64>(typed, limit_ + qint64(1))) : 0;
     if (installment_ > limit_) {
         textField_->setText(QString::number(limit_));
         installment_ = limit_;

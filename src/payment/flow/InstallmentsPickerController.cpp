@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/ScreenRoot.h"
 
 #include <QHBoxLayout>
@@ -307,6 +308,14 @@ void InstallmentsPickerController::tableViewDidSelectRowAtIndexPath(TableView* t
     const QVariantMap terms = plan.toMap();
     if (SafeDictionary::hasKey(terms, QStringLiteral("installmentId")))
         sale_->setInstallmentId(Values::fieldText(terms.value(QStringLiteral("installmentId"))));
+    // The total-cost mark goes with the plan chosen, whatever the promotion question answers;
+    // one left by an earlier choice goes.
+    QVariantMap custom = sale_->customData();
+    if (Values::doubleValue(terms.value(QStringLiteral("CFT"))) > 0)
+        custom.insert(QStringLiteral("trasladaCFT"), 1);
+    else
+        custom.remove(QStringLiteral("trasladaCFT"));
+    sale_->setCustomData(custom);
 
     const float d = InstitutionEntry::fraction(plan, "discountPercentage");
     const bool manualDiscount =
@@ -327,10 +336,9 @@ void InstallmentsPickerController::tableViewDidSelectRowAtIndexPath(TableView* t
 }
 
 void InstallmentsPickerController::customCountChosen(int count) {
-    // A typed count is at least one payment.
-    count = std::max(1, count);
     sale_->setInstallmentId(QStringLiteral("1"));
-    sale_->setPaymentMethodName(paymentsText(count, QString::number(count)));
+    // Any count but 2 and more is named one payment.
+    sale_->setPaymentMethodName(paymentsText(count > 1 ? count : 1, QString::number(count)));
     QVariantMap custom = sale_->customData();
     custom.remove(QStringLiteral("trasladaCFT"));
     sale_->setCustomData(custom);
@@ -391,15 +399,6 @@ void InstallmentsPickerController::recordPlan(const QString& key) {
     // A count below one (a key "0" or none) is one payment: no division by zero.
     const int n = std::max(1, InstitutionEntry::countOf(key));
 
-    // The total-cost mark belongs to the plan recorded last, not to an earlier choice.
-    QVariantMap custom = sale_->customData();
-    if (plan.typeId() == QMetaType::QVariantMap &&
-        Values::doubleValue(plan.toMap().value(QStringLiteral("CFT"))) > 0)
-        custom.insert(QStringLiteral("trasladaCFT"), 1);
-    else
-        custom.remove(QStringLiteral("trasladaCFT"));
-    sale_->setCustomData(custom);
-
     const auto card = sale_->creditCard();
     if (!card)
         return;
@@ -419,11 +418,8 @@ void InstallmentsPickerController::installmentSelected() {
 // ---------------------------------------------------------------- leaving a modal picker
 
 bool InstallmentsPickerController::isModal() const {
-    if (presentingViewController())
-        return true;
-    NavigationController* nav = navigationController();
-    return nav && nav->presentingViewController() &&
-           nav->presentingViewController()->presentedViewController() == nav;
+    // Presented, in a presented navigation controller, or in tabs that tabs present.
+    return Traits::isModal(this);
 }
 
 void InstallmentsPickerController::dismissView() {

@@ -21,7 +21,7 @@ namespace {
 constexpr int kCustomInstallmentLimit = 36;
 
 QString paymentsName(int count) {
-    if (count == 1)
+    if (count <= 1)
         return Language::textForFile(QStringLiteral("InstallmentsPicker"),
                                      QStringLiteral("onePayment"));
     return TextFormatter::format(

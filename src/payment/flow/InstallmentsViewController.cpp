@@ -59,8 +59,8 @@ void InstallmentsViewController::tableViewDidSelectRowAtIndexPath(TableView* tab
                                                                   IndexPath indexPath) {
     table->selectRowAtIndexPath(std::nullopt);
     const std::shared_ptr<Installment> option = dataSource_.value(indexPath.row);
-    // An option without a count is one payment.
-    const int count = option ? std::max(1, option->number()) : 1;
+    // The option's count as given; one without a count records none.
+    const int count = option ? option->number() : 0;
     if (sale_ && sale_->creditCard())
         sale_->creditCard()->setInstallments(count);
     performSegueWithIdentifier(QStringLiteral("DeviceControllerSegue"), this);

@@ -7,6 +7,7 @@
 #include "texts/Language.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -179,16 +180,47 @@ void PaymentHeaderView::buildRows(QWidget* root, QVBoxLayout* column,
                       {&tipViewBackground, "tipViewBackground", &tipLine, "tipLine", &tipButton,
                        "tipButton", &PickPaymentMethodController::addTip});
 
-    auto* totals = new QWidget();
-    auto* totalsLine = new QHBoxLayout(totals);
-    totalsLine->setContentsMargins(0, 0, 0, 0);
-    oldTotal = caption(totals, "oldTotal");
-    total = caption(totals, "total");
-    totalsLine->addWidget(oldTotal);
-    totalsLine->addWidget(total);
-    totalView = makeRow("totalView", "totalLabel", totalLabel, totals,
+    // The total on the right; the old total and its strike-out lie over the row at frames of
+    // their own, the old total at rest under the total, transparent.
+    total = caption(nullptr, "total");
+    total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    total->setFixedWidth(kTotalWidth);
+    totalView = makeRow("totalView", "totalLabel", totalLabel, total,
                         {&totalViewBackground, "totalViewBackground"});
+    oldTotal = caption(totalView, "oldTotal");
+    oldTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFont(oldTotal, false, VersionDispatch::blackTextColor());
+    QFont light = oldTotal->font();
+    light.setWeight(QFont::Light);
+    oldTotal->setFont(light);
+    View::setAlpha(oldTotal, 0);
     column->addWidget(view);
+}
+
+QRect PaymentHeaderView::totalFrame() const {
+    return QRect(total->mapTo(totalView, QPoint(0, 0)), total->size());
+}
+
+void PaymentHeaderView::placeOldTotalAtRest() {
+    const QRect under = totalFrame();
+    oldTotal->setGeometry(under.x() + under.width() - kOldTotalWidth, under.y(), kOldTotalWidth,
+                          under.height());
+}
+
+PaymentHeaderView::Fit PaymentHeaderView::fitText(const QString& text, QFont::Weight weight,
+                                                  double width) {
+    constexpr double kSize = 17;
+    constexpr double kSmallest = 12;
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setWeight(weight);
+    font.setPointSizeF(kSize);
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    // The text shrinks to fit the width, down to the smallest size, and is cut past that.
+    const double size =
+        natural > width && natural > 0 ? std::max(kSmallest, kSize * width / natural) : kSize;
+    font.setPointSizeF(size);
+    const QFontMetricsF metrics(font);
+    return {std::min(metrics.horizontalAdvance(text), width), metrics.height(), size};
 }
 
 void PaymentHeaderView::buildBars(QWidget* root, QVBoxLayout* column,
@@ -286,7 +318,6 @@ void PaymentHeaderView::setStyle(bool fixedTax) {
         setFont(w, true, theme);
     setFont(totalLabel, true, black);
     setFont(total, true, black);
-    setFont(oldTotal, false, black);
     taxButton->setEnabled(!fixedTax);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -35,6 +36,22 @@ struct PaymentHeaderView {
     // The fixed tips: the settings' tips (fractions or percentages), else thirds of the maximum
     // tip rounded up to a multiple of 5.
     void configureFixedTipButtons(double maxTip);
+
+    // The total's frame in the total row.
+    QRect totalFrame() const;
+    // Puts the old total back at its place under the total (as wide as the gap it keeps).
+    void placeOldTotalAtRest();
+    // What a text needs in Helvetica Neue 17 of the weight within the width: it shrinks to fit,
+    // down to 12 points, and is cut past that. Its width, line height and the size it takes.
+    struct Fit {
+        double width = 0;
+        double height = 0;
+        double pointSize = 0;
+    };
+    static Fit fitText(const QString& text, QFont::Weight weight, double width);
+
+    static constexpr int kTotalWidth = 160;
+    static constexpr int kOldTotalWidth = 100;
 
     // The whole percentage typed into a percent field: a deleted "%" sign takes the digit before
     // it along; more than two digits keep the first two, except 100 (and 1000, a digit typed

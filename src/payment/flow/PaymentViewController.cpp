@@ -98,6 +98,15 @@ QWidget* PaymentViewController::loadView() {
     itemListButtonArea_ = new QPushButton(itemView_);
     itemListButtonArea_->setObjectName(QStringLiteral("itemListButtonArea"));
     itemListButtonArea_->setFlat(true);
+    // "+" puts the line into the sale: over the card's corner across from the erase button,
+    // where the guide's fourth step points, and outside the card, which the guide dims.
+    addItemButton_ = new QPushButton(QStringLiteral("+"), root);
+    addItemButton_->setObjectName(QStringLiteral("addItemButton"));
+    addItemButton_->setFlat(true);
+    addItemButton_->setFont(QFont(QStringLiteral("Helvetica Neue"), 24, QFont::Light));
+    addItemButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: 0; color: %1; }")
+            .arg(UIKitSupport::mainColor().name()));
     column->addWidget(itemView_, 1);
 
     // The middle band: picture, description, charge button.
@@ -172,6 +181,7 @@ QWidget* PaymentViewController::loadView() {
     connect(itemPictureButton_, &QPushButton::clicked, this, [this] { showActionSheet(); });
     connect(collectButton_, &QPushButton::clicked, this, [this] { gotoCollect(); });
     connect(itemListButtonArea_, &QPushButton::clicked, this, [this] { editList(); });
+    connect(addItemButton_, &QPushButton::clicked, this, [this] { addItem(); });
     itemDescription_->setDelegate(this);
     return root;
 }
@@ -303,16 +313,6 @@ void PaymentViewController::setMenuEnabled(bool enabled) {
 void PaymentViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     setMenuEnabled(menuEnabled_);
-    // The line goes into the sale from the bar, where the guide's fourth step points.
-    QPointer<PaymentViewController> self(this);
-    BarButtonItem add;
-    add.title = QStringLiteral("+");
-    add.objectName = QStringLiteral("addItemButton");
-    add.action = [self] {
-        if (self)
-            self->addItem();
-    };
-    navigationItem()->setRightBarButtonItem(add);
     const bool compact = Device::current().screenSize().height() <= 480;
     descriptionBottomMargin_ = compact ? 12 : 20;
     paymentButtonHeight_ = compact ? 44 : 54;
@@ -327,14 +327,14 @@ void PaymentViewController::viewWillAppear(bool animated) {
             .arg(UIKitSupport::mainColor().name()));
 
     sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
+    // The payment's end emptied the sale it was handed: the typed line starts over too.
+    const bool paid = handedOn_ && sale_->items().empty();
+    handedOn_ = false;
     sale_->setCurrencyCode(currency_->code());
-    // The sale starts empty on the first appearance and after a payment; coming back from the
-    // picture picker or the payment-method screen keeps its lines.
-    if (!appearedOnce_)
-        sale_->cleanSale();
-    else if (handedOn_ && sale_->items().empty())
-        resetForNextSale(); // the payment's end emptied the sale it was handed
-    appearedOnce_ = true;
+    // Every appearance starts an empty sale, in the current currency.
+    sale_->cleanSale();
+    if (paid)
+        resetForNextSale();
     navigationItem()->setTitle(keypadText("Menu", "enterAmount"));
     setTitle(navigationItem()->title());
     updateTotalAmount();
@@ -366,6 +366,9 @@ void PaymentViewController::viewDidLayoutSubviews() {
     eraseArea_->setGeometry(8, 8, 44, 44);
     eraseAmountButton_->setGeometry(0, 0, 44, 44);
     eraseAmountButtonArea_->setGeometry(0, 0, 44, 44);
+    // The card spans the top of the view.
+    addItemButton_->setGeometry(std::max(0, width - 52), 8, 44, 44);
+    addItemButton_->raise();
     const int cardHeight = itemView_->height();
     amount_->setGeometry(52, std::max(20, cardHeight / 2 - 50), std::max(0, width - 104), 70);
     itemListButtonArea_->setGeometry(16, amount_->y() + 72, std::max(0, width - 32), 28);
@@ -783,9 +786,10 @@ void PaymentViewController::tutorialNextStep() {
         break;
     case 4:
         itemPictureButton_->setEnabled(false);
+        // The step waits for "+": it is the one control left working.
         tutorialHint_ =
             TutorialHint::initHint(TutorialHint::ArrowRightUp, keypadText("Tutorial", "addItem"),
-                                   QPoint(40, 69), view(), {});
+                                   QPoint(40, 69), view(), {addItemButton_.data()});
         if (tutorialNavBar_)
             tutorialNavBar_->close(false);
         setMenuEnabled(false);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "model/Item.h"
 #include "payment/SaleEntryScreens.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/TutorialNavBar.h"
 
@@ -27,11 +27,11 @@ class Sale;
 //
 // Outlets by objectName: "itemView", "centerView", "bottomView", "amount", "itemDescription",
 // "collectButton", "itemListButtonArea" (currency), "eraseAmountButtonArea", "eraseArea",
-// "itemPictureButton", "itemPicture", "itemPictureBorder", "itemPictureImage", keys
-// "button0"-"button9", "buttonLeftCorner" ("00"), "buttonRightCorner" (backspace), key
-// highlights "tutorialButton2", "tutorialButton5", "tutorialButton00", "tutorialButtonErase",
-// the bar's "addItemButton", and the welcome overlay "tutorialView" ("welcomeLabel",
-// "welcomeText", "startTutorial", "ommitTutorial", "tutorialNavItem").
+// "itemPictureButton", "itemPicture", "itemPictureBorder", "itemPictureImage", the card's
+// "addItemButton" ("+"), keys "button0"-"button9", "buttonLeftCorner" ("00"),
+// "buttonRightCorner" (backspace), key highlights "tutorialButton2", "tutorialButton5",
+// "tutorialButton00", "tutorialButtonErase", and the welcome overlay "tutorialView"
+// ("welcomeLabel", "welcomeText", "startTutorial", "ommitTutorial", "tutorialNavItem").
 class PaymentViewController : public ViewController,
                               public AmountKeypadScreen,
                               public TextFieldDelegate,
@@ -131,7 +131,6 @@ private:
     AccountSettings* settings_ = nullptr;
     std::shared_ptr<Currency> currency_;
     int tutorialStep_ = 0;
-    bool appearedOnce_ = false;
     // The sale was handed to the payment-method screen and not yet reset.
     bool handedOn_ = false;
     int descriptionX_ = 24;
@@ -147,7 +146,7 @@ private:
     QPointer<QLabel> amount_, welcomeLabel_, welcomeText_, tutorialNavItem_;
     QPointer<TextField> itemDescription_;
     QPointer<QPushButton> collectButton_, itemListButtonArea_, eraseAmountButtonArea_,
-        itemPictureButton_, startTutorial_, ommitButton_;
+        itemPictureButton_, startTutorial_, ommitButton_, addItemButton_;
     QPointer<ImageView> itemPicture_, itemPictureImage_, eraseAmountButton_;
     QPointer<QWidget> itemPictureBorder_;
     QPointer<QWidget> tutorialButton2_, tutorialButton5_, tutorialButton00_, tutorialButtonErase_;

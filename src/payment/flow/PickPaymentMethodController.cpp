@@ -8,16 +8,19 @@
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
+#include "model/values/DecimalNumber.h"
 #include "model/values/Limits.h"
 #include "model/values/Tax.h"
 #include "payment/card_reading/FailureText.h"
 #include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/PaymentMethodCell.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
@@ -28,6 +31,8 @@
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -38,13 +43,41 @@ using UIKitSupport::text;
 const QString kCash = QStringLiteral("CASH");
 const QString kPaymentButton = QStringLiteral("PAYMENT_BUTTON");
 constexpr int kDiscountRepeats = 200;
+constexpr int kTotalFadeMs = 500;
+constexpr int kBranchGap = 3;
+
+// Lays a widget's children out again each time the widget changes size.
+class OnResize : public QObject {
+public:
+    OnResize(QWidget* widget, std::function<void()> layout)
+        : QObject(widget)
+        , layout_(std::move(layout)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            layout_();
+        return false;
+    }
+
+private:
+    std::function<void()> layout_;
+};
+
+// A whole number of currency units, halves away from zero.
+qint64 wholeUnits(const DecimalNumber& value) {
+    return qint64(value.roundedToPlaces(0).toDouble());
+}
 
 } // namespace
 
 PickPaymentMethodController::PickPaymentMethodController(QObject* parent)
     : ViewController(parent) {}
 
-PickPaymentMethodController::~PickPaymentMethodController() = default;
+PickPaymentMethodController::~PickPaymentMethodController() {
+    // The bar takes the title view while this screen is on top and lets it go after.
+    delete titleView_.data();
+}
 
 QString PickPaymentMethodController::issuerImageFolderAddress() {
     return APIConfiguration::current()->baseURL() + QStringLiteral("/img-issuer/");
@@ -64,7 +97,61 @@ QWidget* PickPaymentMethodController::loadView() {
     table_->setDelegate(this);
 
     header_.buildBars(root, column, this);
+
+    // The title, and under it the branch name after its icon.
+    titleView_ = new QWidget();
+    titleView_->setObjectName(QStringLiteral("titleView"));
+    navTitle_ = new QLabel(titleView_);
+    navTitle_->setObjectName(QStringLiteral("navTitle"));
+    navTitle_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = navTitle_->font();
+    titleFont.setBold(true);
+    navTitle_->setFont(titleFont);
+    branchIcon_ = new ImageView(titleView_);
+    branchIcon_->setObjectName(QStringLiteral("branchIcon"));
+    branchIcon_->setImageNamed(QStringLiteral("conf_branch.png"));
+    branchIcon_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+    branchIcon_->setGeometry(0, 25, 14, 14);
+    branchName_ = new QLabel(titleView_);
+    branchName_->setObjectName(QStringLiteral("branchName"));
+    // A size under the title's, in grey.
+    QFont branchFont = navTitle_->font();
+    branchFont.setBold(false);
+    branchFont.setPointSizeF(branchFont.pointSizeF() - 1);
+    branchName_->setFont(branchFont);
+    QPalette grey = branchName_->palette();
+    grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
+    branchName_->setPalette(grey);
+    branchName_->setGeometry(0, 24, 0, 16);
+    new OnResize(titleView_, [this] { layoutTitleView(); });
+    titleView_->hide();
     return root;
+}
+
+void PickPaymentMethodController::layoutTitleView() {
+    const int width = titleView_->width();
+    const QString branch = User::instance().branchName();
+    if (branch.isEmpty()) {
+        navTitle_->setGeometry(0, 0, width, titleView_->height());
+        branchName_->hide();
+        branchIcon_->hide();
+        return;
+    }
+    navTitle_->setGeometry(0, 0, width, 24);
+    branchName_->setText(branch);
+    const double textWidth =
+        QFontMetricsF(branchName_->font())
+            .boundingRect(QRectF(0, 0, width, titleView_->height()), Qt::AlignLeft, branch)
+            .width();
+    const int iconWidth = branchIcon_->width();
+    // The icon and the name centred together.
+    const int x = int((width - (textWidth + kBranchGap + iconWidth)) / 2);
+    branchIcon_->move(x, branchIcon_->y());
+    branchName_->setGeometry(x + kBranchGap + iconWidth, branchName_->y(),
+                             std::max(0, width - (x + kBranchGap + iconWidth)),
+                             branchName_->height());
+    branchName_->show();
+    branchIcon_->show();
 }
 
 void PickPaymentMethodController::viewDidLoad() {
@@ -106,9 +193,8 @@ void PickPaymentMethodController::viewDidLoad() {
     const User& user = User::instance();
     // Set before the bar first shows this screen.
     setLocalization();
-    if (!user.branchName().isEmpty())
-        navigationItem()->setTitle(text("PickPaymentMethod", "paymentMethod") +
-                                   QStringLiteral(" · ") + user.branchName());
+    navigationItem()->setTitleView(titleView_);
+    layoutTitleView();
 
     NavigationController* nav = navigationController();
     if (nav && nav->viewControllers().size() == 1 && nav->viewControllers().first() == this) {
@@ -158,10 +244,6 @@ void PickPaymentMethodController::viewWillAppear(bool animated) {
         header_.tax->setText(
             Amount::initWithDouble(sale_->total()->doubleValue() - noTax)->getAmount());
     header_.oldTotal->setText(sale_->subtotal()->getAmount());
-    const bool discounted =
-        (sale_->discountAmount() && sale_->discountAmount()->doubleValue() > 0) ||
-        sale_->discountPercentage() > 0;
-    header_.oldTotal->setVisible(discounted);
 }
 
 void PickPaymentMethodController::viewWillDisappear(bool animated) {
@@ -172,8 +254,8 @@ void PickPaymentMethodController::viewWillDisappear(bool animated) {
 
 void PickPaymentMethodController::setLocalization() {
     setTitle(text("PickPaymentMethod", "paymentMethod"));
-    if (navigationItem()->title().isEmpty())
-        navigationItem()->setTitle(text("PickPaymentMethod", "paymentMethod"));
+    navigationItem()->setTitle(text("PickPaymentMethod", "paymentMethod"));
+    navTitle_->setText(text("PickPaymentMethod", "paymentMethod"));
     navigationItem()->setBackBarButtonTitle(text("GlobalTexts", "back"));
     header_.setCaptions();
 }
@@ -493,8 +575,9 @@ void PickPaymentMethodController::changeNumberType(int segment) {
     const double total = sale_->total()->doubleValue();
     if (segment == 1) {
         if (header_.discount->isFirstResponder()) {
-            const int n = int(std::lround(
-                float(PaymentHeaderView::percentValue(header_.discount->text()) * sub)));
+            const qint64 n = wholeUnits(
+                DecimalNumber::fromDouble(PaymentHeaderView::percentValue(header_.discount->text()))
+                    .times(sale_->subtotal()->amountNumber()));
             header_.discount->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
         } else if (header_.tax->isFirstResponder()) {
             header_.tax->setText(
@@ -534,21 +617,17 @@ void PickPaymentMethodController::setDiscountFormat() {
     QString digits = current;
     digits.remove(symbol());
     qint64 n = digits.trimmed().toLongLong();
-    // Whole units, never above the subtotal.
-    const double sub = subtotal();
-    if (double(n) > sub)
-        n = qint64(std::floor(std::max(0.0, sub)));
+    // Whole units; above the subtotal it is the subtotal to the nearest unit.
+    if (double(n) > subtotal())
+        n = wholeUnits(sale_->subtotal()->amountNumber());
     header_.discount->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
 }
 
 void PickPaymentMethodController::setTipFormat() {
     const QString current = header_.tip->text();
     if (segment_ == 0) {
-        int percent = PaymentHeaderView::typedWholePercent(current);
-        // The maximum holds for both forms once one is set.
-        if (maxTip_ > 0 && percent > maxTip_)
-            percent = int(std::floor(maxTip_));
-        header_.tip->setText(QStringLiteral("%1%").arg(percent));
+        header_.tip->setText(
+            QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current)));
         return;
     }
     double a = double(float(stringAmountToFloat(current, true)));
@@ -614,7 +693,11 @@ void PickPaymentMethodController::checkNumericTextFields() {
             QString digits = t;
             digits.remove(symbol());
             sale.setDiscountPercentage(0);
-            sale.setDiscountAmount(Amount::initWithDouble(double(digits.trimmed().toLongLong())));
+            // A whole amount rounded up past the subtotal takes off the subtotal, so what is
+            // sent adds up.
+            const DecimalNumber typed = DecimalNumber::fromString(digits.trimmed());
+            const DecimalNumber whole = sale.subtotal()->amountNumber();
+            sale.setDiscountAmount(Amount::initWithDecimal(whole < typed ? whole : typed));
         }
         const double fixed = sale.discountAmount() ? sale.discountAmount()->doubleValue() : 0;
         if (fixed == 0 && sale.discountPercentage() == 0) {
@@ -661,7 +744,7 @@ void PickPaymentMethodController::checkNumericTextFields() {
         if (t.endsWith(u'%')) {
             sale.setTipAmount(Amount::initWithDouble(0));
             const double p = PaymentHeaderView::percentValue(t);
-            if (p > 1.0 || (maxTip_ > 0 && p * 100 > maxTip_ + 1e-9))
+            if (p > 1.0)
                 refused = true;
             else
                 sale.setTipPercentage(p);
@@ -740,18 +823,75 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
     const bool discounted =
         (sale_->discountAmount() && sale_->discountAmount()->doubleValue() > 0) ||
         sale_->discountPercentage() > 0;
-    if (discounted) {
-        if (header_.oldTotal->isHidden()) {
-            header_.oldTotal->setText(header_.total->text());
-            header_.oldTotal->show();
-            crossView_ = new crossTotal(header_.oldTotal);
-            crossView_->setObjectName(QStringLiteral("crossView"));
-            crossView_->setGeometry(header_.oldTotal->rect());
-            crossView_->show();
-        }
-    } else {
-        header_.oldTotal->hide();
-        delete crossView_.data();
+    QPointer<QLabel> total = header_.total;
+    QPointer<QLabel> oldTotal = header_.oldTotal;
+    // The new amount fades in where the old one faded out.
+    auto showAmount = [total, amount](bool) {
+        if (!total)
+            return;
+        total->setText(amount);
+        View::animateAlpha(total, 1, kTotalFadeMs);
+    };
+    if (!discounted) {
+        QPointer<QWidget> cross = crossView_;
+        View::animateAlpha(oldTotal, 0, kTotalFadeMs);
+        if (cross)
+            View::animateAlpha(cross, 0, kTotalFadeMs);
+        View::animateAlpha(total, 0, kTotalFadeMs, [showAmount, cross](bool finished) {
+            View::removeFromSuperview(cross);
+            showAmount(finished);
+        });
+        return;
     }
-    header_.total->setText(amount);
+    if (View::alpha(oldTotal) == 1.0) {
+        View::animateAlpha(total, 0, kTotalFadeMs, showAmount);
+        return;
+    }
+    // The old total moves out from under the total, left of where the new amount begins, and
+    // is struck out once the new amount shows.
+    oldTotal->setText(total->text());
+    const QRect under = header_.totalFrame();
+    const PaymentHeaderView::Fit fresh =
+        PaymentHeaderView::fitText(amount, QFont::Medium, under.width());
+    QFont light = oldTotal->font();
+    light.setWeight(QFont::Light);
+    light.setPointSizeF(fresh.pointSize);
+    oldTotal->setFont(light);
+    header_.placeOldTotalAtRest();
+    const QRect from = oldTotal->geometry();
+    const QRect target(int(under.x() + under.width() - fresh.width - 105), from.y() - 1,
+                       from.width(), from.height());
+    const PaymentHeaderView::Fit old =
+        PaymentHeaderView::fitText(oldTotal->text(), QFont::Light, under.width());
+    const QSize crossSize(int(std::ceil(old.width)) + 2, int(std::ceil(old.height)) + 2);
+    View::removeFromSuperview(crossView_);
+    crossView_ = new crossTotal(header_.totalView);
+    crossView_->setObjectName(QStringLiteral("crossView"));
+    crossView_->setGeometry(target.x() + target.width() - crossSize.width(),
+                            (target.y() + target.height()) / 2 - crossSize.height() / 2,
+                            crossSize.width(), crossSize.height());
+    View::setAlpha(crossView_, 0);
+    crossView_->show();
+    crossView_->raise();
+    QPointer<QWidget> cross = crossView_;
+
+    View::animateAlpha(oldTotal, 1, kTotalFadeMs);
+    Clock::current().animate(
+        kTotalFadeMs, oldTotal,
+        [oldTotal, from, target](double t) {
+            if (oldTotal)
+                oldTotal->setGeometry(
+                    QRect(int(std::lround(from.x() + (target.x() - from.x()) * t)),
+                          int(std::lround(from.y() + (target.y() - from.y()) * t)), target.width(),
+                          target.height()));
+        },
+        [total, cross, showAmount](bool) {
+            if (!total)
+                return;
+            View::animateAlpha(total, 0, kTotalFadeMs, [showAmount, cross](bool finished) {
+                showAmount(finished);
+                if (cross)
+                    View::animateAlpha(cross, 1, kTotalFadeMs);
+            });
+        });
 }

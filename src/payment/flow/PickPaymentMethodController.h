@@ -15,6 +15,7 @@
 #include <memory>
 
 class APIController;
+class ImageView;
 class Sale;
 
 // The first screen of a charge: a header with the sale's discount, tip and tax and its total,
@@ -106,6 +107,7 @@ private:
     void setLocalization();
     void setViewStyle();
     void stackHeaderRows();
+    void layoutTitleView();
     bool isEditingHeader() const;
     // A charge of nothing is refused before any registration or card reading.
     bool refuseEmptyTotal();
@@ -128,4 +130,8 @@ private:
     QPointer<TableView> table_;
     PaymentHeaderView header_;
     QPointer<QWidget> crossView_;
+    // The navigation title: the title, and under it the branch name after its icon.
+    QPointer<QWidget> titleView_;
+    QPointer<QLabel> navTitle_, branchName_;
+    QPointer<ImageView> branchIcon_;
 };

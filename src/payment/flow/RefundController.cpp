@@ -135,9 +135,8 @@ void RefundController::makeRefund() {
 }
 
 void RefundController::readCard() {
-    // The refund is in the refunded sale's currency, the shared one included.
-    Currency::instance()->setCurrencyFormat(currencyFormat_, currencyCode_, QString());
     refundSale_ = Sale::init();
+    // The refund goes in the refunded sale's currency, not in the one charged last.
     refundSale_->setCurrencyCode(currencyCode_);
     refundSale_->setSaleId(QString::number(saleDic_.value(QStringLiteral("saleId")).toLongLong()));
     const QVariant email = saleDic_.value(QStringLiteral("email"));
@@ -146,6 +145,7 @@ void RefundController::readCard() {
                               : std::nullopt);
     refundSale_->setSubtotal(Amount::initWithDouble(amountStringToDouble(refundAmount_->text())));
     refundSale_->setTrxType(TrxType::Refund);
+    Currency::instance()->setCurrencyFormat(currencyFormat_, currencyCode_, QString());
 
     ViewController* device = Storyboard::instantiate(PaymentScreens::device);
     if (!device)

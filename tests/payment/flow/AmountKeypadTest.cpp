@@ -34,12 +34,7 @@ protected:
         }
     }
     QString shownAmount() { return keypad->outlet<QLabel>("amount")->text(); }
-    void press(const char* name) {
-        if (QByteArray(name) == "addItemButton")
-            keypad->navigationItem()->rightBarButtonItems().first().action();
-        else
-            keypad->outlet<QPushButton>(name)->click();
-    }
+    void press(const char* name) { keypad->outlet<QPushButton>(name)->click(); }
     QWidget* highlight(const char* name) { return keypad->outlet<QWidget>(name); }
 
     QPointer<PaymentViewController> keypad;
@@ -120,38 +115,50 @@ TEST_F(AmountKeypad, ChargingNothingIsRefused) {
     EXPECT_TRUE(sale().items().empty());
 }
 
-TEST_F(AmountKeypad, TheSaleEmptiesOnFirstAppearanceAndAfterAPaymentOnly) {
+// Each appearance starts an empty sale in the current currency; the line being typed stays on
+// the card, and after a payment it starts over too.
+TEST_F(AmountKeypad, TheSaleEmptiesOnEveryAppearance) {
     sale().addItem(Item::init());
     sale().setCurrencyCode("840");
     ASSERT_NE(open(), nullptr);
     EXPECT_TRUE(sale().items().empty()) << "first appearance";
     EXPECT_EQ(sale().currencyCode(), "484");
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("lastMode"), "Amount");
+    // "+" is on the card, not in the bar.
+    EXPECT_TRUE(keypad->navigationItem()->rightBarButtonItems().isEmpty());
+    EXPECT_TRUE(keypad->outlet<QPushButton>("addItemButton")->isVisibleTo(keypad->view()));
 
     tap({"5", "00"});
     press("addItemButton");
     tap({"7"});
-    // A full-screen screen over the keypad (as the picture picker was) and back: lines stay.
+    ASSERT_EQ(sale().items().size(), 1u);
+    // A full-screen screen over the keypad and back: a new appearance.
     auto* over = new NextScreen();
     keypad->presentViewController(over, false);
     settle();
     EXPECT_NE(keypad->appearanceState(), ViewController::Appearance::Appeared);
+    sale().setCurrencyCode("840");
     over->dismissViewControllerAnimated(false);
     settle();
-    ASSERT_EQ(sale().items().size(), 1u);
+    EXPECT_TRUE(sale().items().empty());
+    EXPECT_EQ(sale().currencyCode(), "484");
     EXPECT_EQ(shownAmount(), "$ 0.07");
 
-    // To the payment-method screen and back without paying: the lines stay too.
+    // To the payment-method screen with a line added and the typed one, and back unpaid.
+    press("addItemButton");
+    tap({"9"});
     press("collectButton");
     settle();
+    ASSERT_EQ(sale().items().size(), 2u);
     navigation->popViewControllerAnimated(false);
     settle();
-    EXPECT_EQ(sale().items().size(), 1u);
-    EXPECT_EQ(shownAmount(), "$ 0.07");
-
-    // Paid: the payment's end empties the shared sale; the keypad starts the next one.
+    EXPECT_TRUE(sale().items().empty());
+    EXPECT_EQ(shownAmount(), "$ 0.09");
     press("collectButton");
     settle();
+    ASSERT_EQ(sale().items().size(), 1u) << "the typed line only";
+
+    // Paid: the payment's end empties the shared sale; the keypad starts the next one.
     sale().cleanSale();
     navigation->popViewControllerAnimated(false);
     settle();
@@ -245,6 +252,11 @@ TEST_F(AmountKeypad, TheGuideRunsItsSixSteps) {
               "Tocá + para agregar el producto a la venta");
     ASSERT_FALSE(keypad->navigationItem()->leftBarButtonItems().isEmpty());
     EXPECT_FALSE(keypad->navigationItem()->leftBarButtonItems().first().enabled);
+    // The hint points at "+", the one control the step leaves working.
+    settle();
+    EXPECT_TRUE(keypad->outlet<QPushButton>("addItemButton")->isEnabled());
+    EXPECT_FALSE(keypad->outlet<QPushButton>("collectButton")->isEnabled());
+    ASSERT_TRUE(window.widget()->grab().save(amountScreenshotPath("keypad_guide_add.png")));
 
     press("addItemButton");
     EXPECT_EQ(keypad->tutorialStep(), 5);

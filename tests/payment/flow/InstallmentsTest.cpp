@@ -13,6 +13,8 @@
 #include "payment/flow/InstallmentsViewController.h"
 #include "payment/flow/InstitutionEntry.h"
 
+#include "platform/ui/TabBarController.h"
+
 #include <QPushButton>
 
 namespace {
@@ -185,9 +187,9 @@ TEST_F(InstallmentsTest, PickerTextPlanAsksForACount) {
     } cases[] = {
         {"5", "5", 5, "5 pagos"},
         {"40", "36", 36, "36 pagos"},
-        // Nothing, or 0, is one payment, never none.
+        // Nothing is one payment; 0 is taken as typed, named one payment.
         {"", "", 1, "1 pago"},
-        {"0", "0", 1, "1 pago"},
+        {"0", "0", 0, "1 pago"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -225,8 +227,9 @@ TEST_F(InstallmentsTest, PickerPromotionQuestionOverAManualDiscount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        InstallmentsPickerController* picker =
-            openPicker(1000, institutionOf({{"1", planOf(0, 0)}, {"3", planOf(0.05, 0)}}));
+        InstallmentsPickerController* picker = openPicker(
+            1000, institutionOf({{"1", planOf(0, 0)},
+                                 {"3", planOf(0.05, 0, {{"installmentId", 33}, {"CFT", 12.5}})}}));
         ASSERT_NE(picker, nullptr);
         Sale::sharedSale().setDiscountPercentage(double(0.10f));
         card().setDiscount(0);
@@ -234,11 +237,17 @@ TEST_F(InstallmentsTest, PickerPromotionQuestionOverAManualDiscount) {
         SystemAlert* alert = shownAlert(picker);
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert, picker->additionalDiscountAlert());
+        // The choice marks the plan's id and total cost before the question is answered, and
+        // whatever the answer, a cancel too.
+        EXPECT_EQ(Sale::sharedSale().installmentId(), "33");
+        EXPECT_EQ(Sale::sharedSale().customData().value("trasladaCFT"), 1);
         EXPECT_TRUE(alert->message().startsWith("La venta ya posee un descuento manual del 10%"));
         ASSERT_TRUE(alert->tapButtonWithTitle(QString::fromUtf8(c.answer)));
         settle();
         EXPECT_DOUBLE_EQ(Sale::sharedSale().discountPercentage(), c.manual);
         EXPECT_FLOAT_EQ(card().discount(), c.cardDiscount);
+        EXPECT_EQ(Sale::sharedSale().installmentId(), "33");
+        EXPECT_EQ(Sale::sharedSale().customData().value("trasladaCFT"), 1);
         if (c.leaves) {
             EXPECT_EQ(sheet()->topViewController(), pickScreen());
         } else {
@@ -255,6 +264,32 @@ TEST_F(InstallmentsTest, PickerPromotionQuestionOverAManualDiscount) {
         settle();
         Sale::sharedSale().cleanSale();
     }
+}
+
+// Shown in a tab of tabs that a tab bar presents, the picker is on its own: its cancel drops
+// the sale and closes the tabs.
+TEST_F(InstallmentsTest, APickerInTabsPresentedByTabsHasACancel) {
+    Sale::sharedSale().addItem(Item::init());
+    auto* outer = new TabBarController();
+    outer->setViewControllers({new ViewController()});
+    window->rootViewController()->presentViewController(outer, false);
+    settle();
+    auto* picker = qobject_cast<InstallmentsPickerController*>(
+        Storyboard::instantiate("Payment", "InstallmentsPicker"));
+    ASSERT_NE(picker, nullptr);
+    picker->setSelectedInstitution(institutionOf(fourPlans()));
+    auto* inner = new TabBarController();
+    inner->setViewControllers({new NavigationController(picker)});
+    outer->presentViewController(inner, false);
+    settle();
+    ASSERT_TRUE(picker->isModal());
+    const auto items = picker->navigationItem()->leftBarButtonItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().title, "Cancelar");
+    items.first().action();
+    settle();
+    EXPECT_EQ(outer->presentedViewController(), nullptr);
+    EXPECT_TRUE(Sale::sharedSale().items().empty());
 }
 
 TEST_F(InstallmentsTest, PickerDebitListsAccountTypesAndCountsNeverZero) {
@@ -338,7 +373,7 @@ TEST_F(InstallmentsTest, PlainListRecordsTheCountOfTheRow) {
     struct Case {
         int row;
         int count;
-    } cases[] = {{1, 6}, {2, 1}};
+    } cases[] = {{1, 6}, {2, 0}}; // an option without a count records none
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         table->tapRowAtIndexPath({0, c.row});
@@ -426,6 +461,7 @@ TEST_F(InstallmentsSelectionTest, TypedCountAndCancel) {
     } cases[] = {
         {"typed", QVariantMap{{"1", QVariantMap{{"installmentId", "A1"}}}}, "40", 36, "A1"},
         {"emptied", QVariantMap{{"1", QVariantMap{{"installmentId", "A1"}}}}, "", 1, "A1"},
+        {"zero", QVariantMap{{"1", QVariantMap{{"installmentId", "A1"}}}}, "0", 0, "A1"},
         {"no option rows", QVariantMap{}, "7", 7, QString()},
         {"cancel", QVariantMap{{"1", QVariantMap{}}}, nullptr, 0, QString()},
     };
@@ -464,7 +500,7 @@ TEST_F(InstallmentsSelectionTest, TypedCountAndCancel) {
         EXPECT_EQ(answer.option->number(), c.number);
         EXPECT_EQ(answer.option->identifier(), c.identifier);
         EXPECT_EQ(answer.option->name(),
-                  c.number == 1 ? "1 pago" : QString("%1 pagos").arg(c.number));
+                  c.number <= 1 ? "1 pago" : QString("%1 pagos").arg(c.number));
     }
 }
 
@@ -668,21 +704,35 @@ TEST_F(AvailableCreditCardsTest, AForcedCountMustBeOffered) {
     TarvelloSDK::sharedSDK().setRetryOnDenied(true);
 }
 
+// Any answer but an "OK" is a failed connection: its own message is not shown.
 TEST_F(AvailableCreditCardsTest, ARefusedListIsAFailureAndLeaves) {
     const QString path = SandboxServer::apiPath("/installments/getInstallments.json");
     PickPaymentMethodController* pick = charge(50);
     ASSERT_NE(pick, nullptr);
-    sandbox->scriptOnce(
-        "POST", path,
-        SandboxReply::json(QVariantMap{{"success", "ERROR"}, {"data", QVariantList{}}}));
-    AvailableCreditCards::instance().setList(std::nullopt);
-    auto* screen = qobject_cast<AvailableCreditCardsController*>(
-        Storyboard::instantiate("Payment", "AvailableCreditCards"));
-    sheet()->pushViewController(screen, false);
-    ASSERT_TRUE(waitFor([&] { return shownAlert(screen) != nullptr; }));
-    EXPECT_TRUE(shownAlert(screen)->message().startsWith("Hubo un problema con la conexión"));
-    EXPECT_FALSE(AvailableCreditCards::instance().list().has_value());
-    shownAlert(screen)->tapButtonWithTitle("OK");
-    settle();
-    EXPECT_EQ(sheet()->topViewController(), pick);
+    struct Case {
+        const char* name;
+        SandboxReply reply;
+    } cases[] = {
+        {"odd success",
+         SandboxReply::json(QVariantMap{{"success", "ERROR"}, {"data", QVariantList{}}})},
+        {"refusal with a message", SandboxReply::failure(500, "Sin planes para el monto")},
+        {"connection lost", SandboxReply::dropped()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox->scriptOnce("POST", path, c.reply);
+        AvailableCreditCards::instance().setList(std::nullopt);
+        auto* screen = qobject_cast<AvailableCreditCardsController*>(
+            Storyboard::instantiate("Payment", "AvailableCreditCards"));
+        sheet()->pushViewController(screen, false);
+        ASSERT_TRUE(waitFor([&] { return shownAlert(screen) != nullptr; }));
+        EXPECT_EQ(shownAlert(screen)->message(),
+                  "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a "
+                  "internet funciona correctamente e intenta nuevamente.");
+        EXPECT_TRUE(waitFor([&] { return !screen->isDisplayingActivityIndicator(); }));
+        EXPECT_FALSE(AvailableCreditCards::instance().list().has_value());
+        shownAlert(screen)->tapButtonWithTitle("OK");
+        settle();
+        EXPECT_EQ(sheet()->topViewController(), pick);
+    }
 }

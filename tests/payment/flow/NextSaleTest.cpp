@@ -70,7 +70,7 @@ TEST_F(NextSale, TheKeypadUnderTheSideMenuStartsEmptyAfterThePayment) {
     settle();
 
     tapKeypad(keypad, {"1", "2", "5"});
-    keypad->navigationItem()->rightBarButtonItems().first().action(); // the line goes in
+    keypad->outlet<QPushButton>("addItemButton")->click(); // the line goes in
     tapKeypad(keypad, {"7"});
     keypad->itemDescription()->setText("Café");
     keypad->outlet<QPushButton>("collectButton")->click();
@@ -166,7 +166,7 @@ TEST_F(NextSale, CancellingAModalPlansPickerEmptiesTheSaleEntryScreen) {
         } else {
             auto* keypad = qobject_cast<PaymentViewController*>(root);
             tapKeypad(keypad, {"4", "0", "0"});
-            keypad->navigationItem()->rightBarButtonItems().first().action();
+            keypad->outlet<QPushButton>("addItemButton")->click();
             tapKeypad(keypad, {"5"}); // the next line, typed
             ASSERT_EQ(keypad->amount()->text(), "$ 0.05");
         }

@@ -7,6 +7,10 @@
 #include "platform/ui/View.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 class PickPaymentMethodTest : public PaymentFlowTest {};
@@ -39,6 +43,47 @@ TEST_F(PickPaymentMethodTest, TheListOfTheSaleCurrencyAndCashEndsTheCharge) {
     EXPECT_EQ(sdkOf(completions).value("paymentMethod").toString(), "cash");
     EXPECT_DOUBLE_EQ(sdkOf(completions).value("amount").toDouble(), 25.5);
     EXPECT_EQ(sheet(), nullptr);
+}
+
+// The bar shows the title and, under it, the merchant's branch after its icon, the two centred
+// together; without a branch the title fills the bar's middle.
+TEST_F(PickPaymentMethodTest, TheBranchNameIsALabelWithItsIcon) {
+    struct NoBranchAfter {
+        ~NoBranchAfter() { User::instance().setBranchName(QString()); }
+    } noBranchAfter;
+    User::instance().setBranchName("Sucursal Centro");
+    PickPaymentMethodController* screen = charge(25.5);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->navigationItem()->title(), "Medios de pago");
+    QWidget* titleView = screen->navigationItem()->titleView();
+    ASSERT_NE(titleView, nullptr);
+    ASSERT_TRUE(titleView->isVisibleTo(sheet()->view())) << "the bar shows it";
+    auto* navTitle = titleView->findChild<QLabel*>("navTitle");
+    auto* name = titleView->findChild<QLabel*>("branchName");
+    auto* icon = titleView->findChild<QWidget*>("branchIcon");
+    ASSERT_TRUE(navTitle && name && icon);
+    EXPECT_EQ(navTitle->text(), "Medios de pago");
+    EXPECT_EQ(navTitle->geometry(), QRect(0, 0, titleView->width(), 24));
+    EXPECT_EQ(name->text(), "Sucursal Centro");
+    EXPECT_TRUE(name->isVisibleTo(titleView));
+    EXPECT_TRUE(icon->isVisibleTo(titleView));
+    EXPECT_GE(name->y(), 24);
+    EXPECT_EQ(name->x(), icon->x() + 3 + icon->width());
+    const double textWidth = QFontMetricsF(name->font()).horizontalAdvance(name->text());
+    const double right = titleView->width() - (name->x() + textWidth);
+    EXPECT_LE(std::abs(icon->x() - right), 2.0) << "centred together";
+    ASSERT_TRUE(sheet()->view()->grab().save(flowScreenshotPath("pick_payment_method_branch.png")));
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    settle();
+
+    User::instance().setBranchName("");
+    screen = charge(25.5);
+    ASSERT_NE(screen, nullptr);
+    titleView = screen->navigationItem()->titleView();
+    ASSERT_NE(titleView, nullptr);
+    EXPECT_EQ(titleView->findChild<QLabel*>("navTitle")->geometry(), titleView->rect());
+    EXPECT_FALSE(titleView->findChild<QLabel*>("branchName")->isVisibleTo(titleView));
+    EXPECT_FALSE(titleView->findChild<QWidget*>("branchIcon")->isVisibleTo(titleView));
 }
 
 // A charge that starts without a session opens on a placeholder with an overlay; once the
@@ -247,6 +292,7 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     auto* discount = screen->outlet<TextField>("discount");
     auto* picker = screen->outlet<PickerView>("discountPicker");
     auto* total = screen->outlet<QLabel>("total");
+    auto* oldTotal = screen->outlet<QLabel>("oldTotal");
     EXPECT_EQ(total->text(), "$ 20.40");
 
     // Picking 10 % from the wheel.
@@ -255,8 +301,10 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
     EXPECT_EQ(discount->text(), "10%");
     EXPECT_DOUBLE_EQ(Sale::sharedSale().discountPercentage(), double(0.10f));
+    settle();
     EXPECT_EQ(total->text(), "$ 18.36");
-    EXPECT_TRUE(screen->outlet<QLabel>("oldTotal")->isVisibleTo(screen->view()));
+    EXPECT_EQ(View::alpha(oldTotal), 1.0);
+    EXPECT_EQ(oldTotal->text(), "$ 20.40");
 
     // Customize: typed percentages, then an amount clamped to whole units of the subtotal.
     screen->outlet<QPushButton>("discountButton")->click();
@@ -281,10 +329,11 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     EXPECT_EQ(discount->text(), "$0");
     discount->end(false);
     discount->insertText("25");
-    EXPECT_EQ(discount->text(), "$20"); // never above 20.40
+    EXPECT_EQ(discount->text(), "$20"); // 20.40 to the nearest unit
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
     ASSERT_TRUE(Sale::sharedSale().discountAmount());
     EXPECT_DOUBLE_EQ(Sale::sharedSale().discountAmount()->doubleValue(), 20);
+    settle();
     EXPECT_EQ(total->text(), "$ 0.40");
     ASSERT_TRUE(
         sheet()->view()->grab().save(flowScreenshotPath("pick_payment_method_discount.png")));
@@ -295,7 +344,146 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
     EXPECT_FALSE(discount->isEnabled());
     EXPECT_EQ(picker->selectedRowInComponent(0), 500);
-    EXPECT_FALSE(screen->outlet<QLabel>("oldTotal")->isVisibleTo(screen->view()));
+    settle();
+    EXPECT_EQ(View::alpha(oldTotal), 0.0);
+    EXPECT_EQ(total->text(), "$ 20.40");
+}
+
+// The total's changes as a person sees them, step by step on the clock: the old total comes out
+// from under the total to the left of where the new amount begins, the total fades out and back
+// in with the new amount, and the old one is struck out.
+TEST_F(PickPaymentMethodTest, TheNewTotalFadesInBesideTheStruckOldOne) {
+    AccountSettings::instance().setDiscountsEnabled(true);
+    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
+    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    PickPaymentMethodController* screen = charge(20.40);
+    ASSERT_NE(screen, nullptr);
+    auto* picker = screen->outlet<PickerView>("discountPicker");
+    auto* total = screen->outlet<QLabel>("total");
+    auto* oldTotal = screen->outlet<QLabel>("oldTotal");
+    QWidget* row = screen->outlet<QWidget>("totalView");
+    const QRect totalFrame(total->mapTo(row, QPoint(0, 0)), total->size());
+    auto pick = [&](int row) {
+        screen->outlet<QPushButton>("discountButton")->click();
+        picker->pickRow(row, 0);
+        screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    };
+    auto cross = [&] { return row->findChild<QWidget*>("crossView"); };
+    EXPECT_EQ(View::alpha(oldTotal), 0.0);
+
+    pick(502); // 10 %
+    const QRect rest = oldTotal->geometry();
+    EXPECT_EQ(rest.right(), totalFrame.right()) << "at rest under the total";
+    EXPECT_EQ(oldTotal->text(), "$ 20.40");
+    ASSERT_NE(cross(), nullptr);
+    EXPECT_EQ(View::alpha(cross()), 0.0);
+    stepClock(clock.clock(), 250);
+    EXPECT_GT(View::alpha(oldTotal), 0.0);
+    EXPECT_LT(View::alpha(oldTotal), 1.0);
+    EXPECT_LT(oldTotal->x(), rest.x());
+    EXPECT_GT(oldTotal->x(), totalFrame.x() - 105 - totalFrame.width());
+    stepClock(clock.clock(), 250);
+    // Moved: its left edge 105 points before the new amount's text, one point up.
+    QFont medium(QStringLiteral("Helvetica Neue"));
+    medium.setWeight(QFont::Medium);
+    medium.setPointSizeF(17);
+    const double newWidth = QFontMetricsF(medium).horizontalAdvance("$ 18.36");
+    EXPECT_EQ(View::alpha(oldTotal), 1.0);
+    EXPECT_EQ(oldTotal->x(), int(totalFrame.x() + totalFrame.width() - newWidth - 105));
+    EXPECT_EQ(oldTotal->y(), rest.y() - 1);
+    EXPECT_EQ(oldTotal->size(), rest.size());
+    // The strike-out ends with the old total's frame and lies across its line.
+    EXPECT_EQ(cross()->geometry().right(), oldTotal->geometry().right());
+    EXPECT_LT(cross()->y(), oldTotal->y() + oldTotal->height() / 2);
+    EXPECT_GT(cross()->geometry().bottom(), oldTotal->y() + oldTotal->height() / 2);
+    EXPECT_EQ(total->text(), "$ 20.40");
+    EXPECT_EQ(View::alpha(total), 1.0);
+    stepClock(clock.clock(), 500);
+    EXPECT_EQ(View::alpha(total), 0.0);
+    EXPECT_EQ(total->text(), "$ 18.36");
+    stepClock(clock.clock(), 500);
+    EXPECT_EQ(View::alpha(total), 1.0);
+    EXPECT_EQ(View::alpha(cross()), 1.0);
+    ASSERT_TRUE(sheet()->view()->grab().save(flowScreenshotPath("pick_payment_method_struck.png")));
+
+    // Another discount while the old total shows: only the total fades out and in.
+    const QRect moved = oldTotal->geometry();
+    pick(503); // 20 %
+    stepClock(clock.clock(), 500);
+    EXPECT_EQ(View::alpha(total), 0.0);
+    EXPECT_EQ(oldTotal->geometry(), moved);
+    EXPECT_EQ(oldTotal->text(), "$ 20.40");
+    stepClock(clock.clock(), 500);
+    EXPECT_EQ(total->text(), "$ 16.32");
+    EXPECT_EQ(View::alpha(total), 1.0);
+
+    // No discount: everything fades out, the strike-out goes, the total comes back.
+    pick(500);
+    stepClock(clock.clock(), 500);
+    EXPECT_EQ(View::alpha(oldTotal), 0.0);
+    EXPECT_EQ(View::alpha(total), 0.0);
+    settle();
+    EXPECT_EQ(cross(), nullptr);
+    EXPECT_EQ(total->text(), "$ 20.40");
+    EXPECT_EQ(View::alpha(total), 1.0);
+}
+
+// Whole units, halves away from zero on the decimal value; a whole amount that rounds past the
+// subtotal takes off the subtotal, so what is registered adds up.
+TEST_F(PickPaymentMethodTest, DiscountAmountsRoundToWholeUnitsAndTheBodyAddsUp) {
+    AccountSettings::instance().setDiscountsEnabled(true);
+    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
+    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    AccountSettings::instance().setTaxPercentage(0.16);
+    PickPaymentMethodController* screen = charge(20.50);
+    ASSERT_NE(screen, nullptr);
+    auto* discount = screen->outlet<TextField>("discount");
+    screen->outlet<QPushButton>("discountButton")->click();
+    screen->outlet<PickerView>("discountPicker")->pickRow(504, 0);
+    screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    struct Case {
+        QString percent;
+        QString amount;
+    } cases[] = {{"50%", "$10"}, {"10%", "$2"}, {"29%", "$6"}, {"100%", "$21"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent.toStdString());
+        screen->outlet<QPushButton>("percentageSegment")->click();
+        discount->setText(c.percent);
+        screen->outlet<QPushButton>("amountSegment")->click();
+        EXPECT_EQ(discount->text(), c.amount);
+    }
+    discount->setText("$0");
+    discount->end(false);
+    discount->insertText("25");
+    EXPECT_EQ(discount->text(), "$21"); // 20.50 to the nearest unit
+    screen->outlet<QPushButton>("doneWithNumericTextField")->click();
+    ASSERT_TRUE(Sale::sharedSale().discountAmount());
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().discountAmount()->doubleValue(), 20.50);
+    settle();
+    EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 0.00");
+
+    // A tax on top, then cash: the body's lines less its discount and plus its tax make its
+    // total.
+    screen->outlet<QWidget>("taxView")->show();
+    auto* tax = screen->outlet<TextField>("tax");
+    screen->addTaxes();
+    screen->changeNumberType(1);
+    tax->setText("$ 0.00");
+    tax->end(false);
+    tax->insertText("100");
+    EXPECT_EQ(tax->text(), "$ 1.00");
+    screen->outlet<QPushButton>("doneWithNumericTextField")->click();
+    settle();
+    EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 1.00");
+    ASSERT_TRUE(tapRow(screen, "Efectivo"));
+    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+    const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves.first().field("totalAmount"), "1.00");
+    const QJsonObject body =
+        QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+    EXPECT_EQ(body.value("discountAmount").toString(), "20.50");
+    EXPECT_EQ(body.value("totalAmount").toString(), "1.00");
 }
 
 TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
@@ -334,21 +522,48 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(titles(), QStringList({"5%", "10%", "15%"}));
 
-    // The tip row: with a maximum of 12 %, neither form passes it.
+    // The tip row with a maximum of 12 %: an amount cannot pass it; a percentage may reach
+    // 100 % whatever the maximum, and only one above 100 % is refused.
+    screen->outlet<QWidget>("tipView")->show();
     auto* tip = screen->outlet<TextField>("tip");
     screen->addTip();
-    screen->changeNumberType(0);
-    tip->setText("0%");
-    tip->setCursorPosition(1);
-    tip->insertText("3");
-    tip->setCursorPosition(2);
-    tip->insertText("0");
-    EXPECT_EQ(tip->text(), "12%");
     screen->changeNumberType(1);
     tip->setText("$ 0.00");
     tip->end(false);
     tip->insertText("3000");
     EXPECT_EQ(tip->text(), "$ 12.00");
+    screen->changeNumberType(0);
+    tip->setText("0%");
+    for (const char* key : {"3", "0"}) {
+        tip->setCursorPosition(int(tip->text().size()) - 1);
+        tip->insertText(key);
+    }
+    EXPECT_EQ(tip->text(), "30%");
+    screen->outlet<QPushButton>("doneTipBarButton")->click();
+    EXPECT_EQ(shownAlert(screen), nullptr);
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 0.30);
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().total()->doubleValue(), 130);
+
+    screen->addTip();
+    tip->setText("100%");
+    tip->setCursorPosition(3);
+    tip->insertText("5");
+    EXPECT_EQ(tip->text(), "10%") << "101 cannot be typed";
+    tip->setText("100%");
+    screen->outlet<QPushButton>("doneTipBarButton")->click();
+    EXPECT_EQ(shownAlert(screen), nullptr);
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 1.0);
+
+    // A percentage above 100 % (pasted) is refused; "OK" puts a zero amount in the field.
+    screen->addTip();
+    tip->setText("150%");
+    screen->outlet<QPushButton>("doneTipBarButton")->click();
+    ASSERT_NE(shownAlert(screen), nullptr);
+    EXPECT_EQ(shownAlert(screen)->message(), "La propina excede el máximo permitido");
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 1.0);
+    shownAlert(screen)->tapButtonWithTitle("OK");
+    settle();
+    EXPECT_EQ(tip->text(), "$ 0.00");
 }
 
 TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {

@@ -2,8 +2,13 @@
 
 #include "payment/PaymentScreens.h"
 #include "payment/flow/RefundController.h"
+#include "reader/simulated/CardProfile.h"
 
 namespace {
+
+TextField* field(RefundController* screen) {
+    return screen->outlet<TextField>("refundAmount");
+}
 
 // The refund screen in a navigation controller of its own, as the refund presenter shows it.
 class RefundControllerTest : public PaymentFlowTest {
@@ -22,9 +27,6 @@ protected:
         window->rootViewController()->presentViewController(nav, false);
         settle();
         return screen;
-    }
-    static TextField* field(RefundController* screen) {
-        return screen->outlet<TextField>("refundAmount");
     }
     // Types keys at the end of the field, as the keypad does.
     static void type(RefundController* screen, const QString& keys) {
@@ -112,4 +114,60 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
     screen->navigationController()->popViewControllerAnimated(false);
     settle();
     ASSERT_TRUE(screen->view()->window()->grab().save(flowScreenshotPath("refund.png")));
+}
+
+namespace {
+
+// A host's refund with an amount to type, through the SDK's own screens and a simulated reader.
+class RefundFlowTest : public OwnScreensFlowTest {};
+
+} // namespace
+
+// The sale to refund was made in dollars; the last charge was in pesos. The refund request goes
+// in the refunded sale's currency, and the screens after it show that currency.
+TEST_F(RefundFlowTest, TheRefundGoesInTheRefundedSalesCurrency) {
+    Currency::instance()->setCurrencyFormat("$", "484", "Pesos");
+    AccountSettings::instance().setCurrencies(
+        {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}},
+         QVariantMap{{"code", "840"}, {"symbol", "US$"}, {"es", "Dólares"}}});
+    reader->setDefaultCard(CardProfile::named("swipe"));
+    sandbox->script("POST", "/developers/api/operations/getOperationInfo.json",
+                    SandboxReply::json(QVariantMap{{"success", "OK"},
+                                                   {"isClose", true},
+                                                   {"canceled", false},
+                                                   {"canAnnulate", false},
+                                                   {"canRefund", true},
+                                                   {"operationId", 4321},
+                                                   {"saleId", "4321"},
+                                                   {"payment", QVariantMap{{"method", "card"}}},
+                                                   {"totalAmount", 100.0},
+                                                   {"currency", "840"},
+                                                   {"email", "ana@example.com"}}));
+    const QString refundPath = SandboxServer::apiPath("/refunds/makeRefund.json");
+    sandbox->script("POST", refundPath,
+                    SandboxReply::json(QVariantMap{
+                        {"success", "OK"},
+                        {"refundId", 9},
+                        {"sdk", QVariantMap{{"operationId", 4321}, {"currency", "840"}}}}));
+    TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", true, &host,
+                                                                  completions.completion());
+    RefundController* screen = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        screen = sheet() ? qobject_cast<RefundController*>(sheet()->topViewController()) : nullptr;
+        return screen != nullptr;
+    }));
+    settle();
+    EXPECT_EQ(field(screen)->text(), "-US$ 100.00");
+    field(screen)->setText("-US$ 40.00");
+    screen->navigationItem()->rightBarButtonItems().first().action();
+    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+    settle();
+    EXPECT_TRUE(completions.calls[0].success);
+    const auto sent = sandbox->requestsTo(refundPath);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().field("amount"), "40.00");
+    EXPECT_EQ(sent.first().field("currency"), "840");
+    EXPECT_EQ(sent.first().field("currencyCode"), "840");
+    EXPECT_EQ(Currency::instance()->code(), "840");
+    EXPECT_EQ(Currency::instance()->format(), "US$");
 }
