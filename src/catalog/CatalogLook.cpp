@@ -1,8 +1,8 @@
 #include "catalog/CatalogLook.h"
 
 #include "platform/core/VersionDispatch.h"
-#include "ui_kit/UIKitSupport.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -40,6 +40,15 @@ QImage image(const QString& name, const QColor& tint) {
     if (!tint.isValid() || loaded.isNull())
         return loaded;
     return UIKitSupport::tinted(loaded, tint);
+}
+
+QIcon deleteKeyIcon() {
+    return UIKitSupport::templateIcon(QLatin1String(UIKitSupport::kDeleteKeyImage),
+                                      QColor(102, 102, 102));
+}
+
+QSize deleteKeySize() {
+    return UIKitSupport::bundleImage(QLatin1String(UIKitSupport::kDeleteKeyImage)).size();
 }
 
 void setTextColor(QLabel* label, const QColor& color) {

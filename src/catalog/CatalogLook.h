@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QVariantList>
@@ -25,6 +26,9 @@ QFont font(const QString& name, qreal pointSize);
 // A bundle image; a template image is tinted with the colour when one is given.
 QImage image(const QString& name, const QColor& tint = QColor());
 void setTextColor(QLabel* label, const QColor& color);
+// The delete key's picture (the keypads' backspace, in their grey) and its size.
+QIcon deleteKeyIcon();
+QSize deleteKeySize();
 
 // The platform's integer reading of a text: leading blanks, an optional sign, then the leading
 // digits; 0 when there are none ("  12ab" 12, "-3" -3, "x1" 0). Saturates at the int range.

@@ -38,6 +38,10 @@ QWidget* CatalogSaleEditItemController::loadView() {
     amountLabel_->setObjectName(QStringLiteral("amountLabel"));
     amountLabel_->setAlignment(Qt::AlignCenter);
     amountLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 28));
+    for (QPushButton* step : {minusButton_.data(), plusButton_.data()}) {
+        step->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 28));
+        step->setMinimumWidth(44);
+    }
     stepper->addWidget(minusButton_);
     stepper->addWidget(amountLabel_, 1);
     stepper->addWidget(plusButton_);

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/SplitViewController.h"
 
 #include <QGridLayout>
@@ -28,6 +29,8 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
         b->setObjectName(QStringLiteral("segment%1").arg(i));
         b->setCheckable(true);
         b->setChecked(i == 0);
+        // The design's 17 points, in the screen's points.
+        b->setFont(PhoneStyle::font(17, QFont::Medium));
         connect(b, &QPushButton::clicked, this, [this, i] { segmentedControlValueChanged(i); });
         segments_.append(b);
         segmentRow->addWidget(b);
@@ -60,7 +63,9 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
     }
     doubleCeroButton_ = key(QStringLiteral("00"), "doubleCeroButton", 3, 0);
     ceroButton_ = key(QStringLiteral("0"), "ceroButton", 3, 1);
-    eraseButton_ = key(QStringLiteral("\u232B"), "eraseButton", 3, 2);
+    eraseButton_ = key(QString(), "eraseButton", 3, 2);
+    eraseButton_->setIcon(CatalogLook::deleteKeyIcon());
+    eraseButton_->setIconSize(CatalogLook::deleteKeySize());
     cleanButton_ = key(QStringLiteral("C"), "cleanButton", 4, 0);
     doneButton_ = key(CatalogLook::text("GlobalTexts", "done"), "doneButton", 4, 1);
     grid->addWidget(doneButton_, 4, 1, 1, 2);

@@ -77,8 +77,10 @@ QWidget* makeDigitButtons(QWidget* parent, std::function<void(QPushButton*)> dig
     QObject::connect(zero, &QPushButton::clicked, pad, [digit, zero] { digit(zero); });
     QObject::connect(add(QStringLiteral("C"), QStringLiteral("resetButton"), 3, 0),
                      &QPushButton::clicked, pad, [reset] { reset(); });
-    QObject::connect(add(QStringLiteral("\u232B"), QStringLiteral("eraseButton"), 3, 2),
-                     &QPushButton::clicked, pad, [erase] { erase(); });
+    QPushButton* eraseKey = add(QString(), QStringLiteral("eraseButton"), 3, 2);
+    eraseKey->setIcon(CatalogLook::deleteKeyIcon());
+    eraseKey->setIconSize(CatalogLook::deleteKeySize());
+    QObject::connect(eraseKey, &QPushButton::clicked, pad, [erase] { erase(); });
     return pad;
 }
 

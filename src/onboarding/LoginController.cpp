@@ -126,7 +126,7 @@ QWidget* LoginController::loadView() {
     showPasswordButton_->setObjectName(QStringLiteral("showPasswordButton"));
     showPasswordButton_->setCheckable(true);
     showPasswordButton_->setFlat(true);
-    showPasswordButton_->setText(QStringLiteral("👁"));
+    showPasswordButton_->setFocusPolicy(Qt::NoFocus);
     connect(showPasswordButton_, &QPushButton::clicked, this, [this] { toogleShowPassword(); });
     passwordRow->addWidget(showPasswordButton_);
     fields->addLayout(passwordRow);
@@ -169,7 +169,13 @@ void LoginController::viewDidLoad() {
         QPalette palette = field->palette();
         palette.setColor(QPalette::Text, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
         field->setPalette(palette);
+        // The container's border and the divider are the fields' lines.
+        field->setFrame(false);
     }
+    // One picture for every state of the button, tinted in the theme colour.
+    const QImage eye = CatalogLook::image(QStringLiteral("btn_show_password.svg"), theme);
+    showPasswordButton_->setIcon(QIcon(QPixmap::fromImage(eye)));
+    showPasswordButton_->setIconSize(eye.size());
     const QColor darker = darkerColorForColor(theme);
     loginButtonSquared_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; }"

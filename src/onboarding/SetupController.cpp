@@ -1,19 +1,20 @@
 #include "onboarding/SetupController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/SplashScreenController.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/core/Clock.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "session/User.h"
 #include "ui_kit/HelpCard.h"
+#include "ui_kit/PhoneStyle.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -86,6 +87,8 @@ QWidget* SetupController::loadView() {
         f.button = new QPushButton(f.block);
         f.button->setObjectName(name + QStringLiteral("Button"));
         f.button->setFlat(true);
+        // Fits the design's 125-point frame of the button.
+        f.button->setFont(PhoneStyle::font(14));
         connect(f.button, &QPushButton::clicked, this,
                 [this, i] { moreInfo(features_[i].button); });
         f.toggle = new QCheckBox(f.block);
@@ -126,7 +129,7 @@ void SetupController::viewDidLayoutSubviews() {
         QRect button = f.buttonFrame.isValid() ? f.buttonFrame : QRect(15, 70, 125, 30);
         button.moveTop(std::max(button.top(), f.descLabel->geometry().bottom() + 1));
         f.button->setGeometry(button);
-        f.toggle->setGeometry(width - 60, 8, 50, 30);
+        f.toggle->setGeometry(width - 61, 8, 51, 31); // the switch's size
         const int height = std::max(105, button.bottom() + 6);
         f.block->setGeometry(0, y, width, height);
         y += height;

@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "ui_kit/PhoneStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,7 +38,8 @@ QWidget* SignupFormController::buildForm(const QString& continueName) {
     titleBar_ = new QLabel(bar);
     titleBar_->setObjectName(QStringLiteral("titleBar"));
     titleBar_->setAlignment(Qt::AlignCenter);
-    titleBar_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 16));
+    // In the screen's points, so the title keeps its room between the buttons on a small phone.
+    titleBar_->setFont(PhoneStyle::font(16, QFont::Medium));
     continueButton_ = new QPushButton(bar);
     continueButton_->setObjectName(continueName);
     continueButton_->setFlat(true);

@@ -57,10 +57,10 @@ NumericKeyboard::NumericKeyboard(double height, QWidget* parent)
         if (key != rightCorner_)
             connect(key, &QPushButton::clicked, this, [this, key] { buttonClicked(key); });
     }
-    const QImage backspace = UIKitSupport::tinted(
-        UIKitSupport::bundleImage(QStringLiteral("backspace_white.png")), grey(102));
-    rightCorner_->setIcon(QIcon(QPixmap::fromImage(backspace)));
-    rightCorner_->setIconSize(backspace.size());
+    rightCorner_->setIcon(
+        UIKitSupport::templateIcon(QLatin1String(UIKitSupport::kDeleteKeyImage), grey(102)));
+    rightCorner_->setIconSize(
+        UIKitSupport::bundleImage(QLatin1String(UIKitSupport::kDeleteKeyImage)).size());
     connect(rightCorner_, &QPushButton::clicked, this, [this] { eraseDigit(); });
     View::setBackgroundColor(this, grey(200));
     layoutKeys();

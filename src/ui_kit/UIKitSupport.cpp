@@ -5,6 +5,7 @@
 #include "texts/Language.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 namespace UIKitSupport {
 
@@ -29,6 +30,11 @@ QImage tinted(const QImage& image, const QColor& color) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(result.rect(), color);
     return result;
+}
+
+QIcon templateIcon(const QString& name, const QColor& color) {
+    const QImage image = tinted(bundleImage(name), color);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 } // namespace UIKitSupport

@@ -27,14 +27,17 @@ iPadNumericKeyboard::iPadNumericKeyboard(QWidget* parent)
     for (int digit = 1; digit <= 9; ++digit)
         makeKey(QStringLiteral("button%1").arg(digit), QString::number(digit), (digit - 1) / 3,
                 (digit - 1) % 3);
-    hideButton_ = makeKey(QStringLiteral("hideButton"), QStringLiteral("⌨"), 3, 0);
+    hideButton_ = makeKey(QStringLiteral("hideButton"), QString(), 3, 0);
     makeKey(QStringLiteral("button0"), QStringLiteral("0"), 3, 1, 1, 2);
     deleteButton_ = makeKey(QStringLiteral("deleteButton"), QString(), 0, 3);
     doneButton_ = makeKey(QStringLiteral("doneButton"), QString(), 1, 3, 3, 1);
-    const QImage backspace = UIKitSupport::tinted(
-        UIKitSupport::bundleImage(QStringLiteral("backspace_white.png")), QColor(51, 51, 51));
-    deleteButton_->setIcon(QIcon(QPixmap::fromImage(backspace)));
-    deleteButton_->setIconSize(backspace.size());
+    // The special keys show pictures of the bundle in the keys' title colour.
+    const QColor keyColour(51, 51, 51);
+    for (const auto& [key, name] : {std::pair{deleteButton_, UIKitSupport::kDeleteKeyImage},
+                                    std::pair{hideButton_, UIKitSupport::kHideKeyboardImage}}) {
+        key->setIcon(UIKitSupport::templateIcon(QLatin1String(name), keyColour));
+        key->setIconSize(UIKitSupport::bundleImage(QLatin1String(name)).size());
+    }
     QFont font = deleteButton_->font();
     font.setPixelSize(28);
     for (QPushButton* key : std::as_const(buttons_))

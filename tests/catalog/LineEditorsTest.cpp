@@ -55,6 +55,11 @@ TEST_F(LineEditors, QuantityDigitsEraseAndTheCap) {
     ItemPtr item = line("Café", "1", 10, 12);
     auto* editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item);
     EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("12"));
+    // The delete key shows the bundle's picture, not a character of a font.
+    auto* erase = editor->view()->findChild<QPushButton*>(QStringLiteral("eraseButton"));
+    ASSERT_TRUE(erase);
+    EXPECT_TRUE(erase->text().isEmpty());
+    EXPECT_FALSE(erase->icon().isNull());
     digits(editor, "5");
     EXPECT_EQ(editor->quantity(), 125);
     tap(editor, "eraseButton");

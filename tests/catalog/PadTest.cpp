@@ -149,6 +149,8 @@ TEST_F(Pad, KeypadLabelsAndDone) {
     EXPECT_EQ(keypad->priceLabel()->text(), QStringLiteral("$0,00"));
     EXPECT_FALSE(keypad->eraseButton()->isEnabled());
     EXPECT_FALSE(keypad->ceroButton()->isEnabled());
+    EXPECT_TRUE(keypad->eraseButton()->text().isEmpty()); // the bundle's picture instead
+    EXPECT_FALSE(keypad->eraseButton()->icon().isNull());
     const struct {
         const char* typed;
         const char* label;

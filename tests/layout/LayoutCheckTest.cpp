@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ TEST_F(LayoutCheckTest, AChildOutsideTheWindowOrCutByItsParentIsAnOffence) {
 
 TEST_F(LayoutCheckTest, AScrollAreasContentMayReachPastTheViewportNotPastItself) {
     auto* scroll = new QScrollArea(&window);
-    scroll->setGeometry(0, 0, 320, 300);
+    scroll->setGeometry(0, 0, 320, 568);
     auto* content = new QWidget();
     content->resize(320, 900);
     auto* low = new QLabel(QStringLiteral("Al final"), content);
@@ -150,6 +151,76 @@ TEST_F(LayoutCheckTest, AScrollAreasContentMayReachPastTheViewportNotPastItself)
     ASSERT_EQ(offences.size(), 1) << problems(offences).toStdString();
     EXPECT_TRUE(offences.at(0).widget.endsWith("/cut"));
     EXPECT_EQ(offences.at(0).overflow, 30);
+}
+
+TEST_F(LayoutCheckTest, ACharacterTheFontCannotDrawIsAnOffence) {
+    // No font draws a character of the private use planes: a person sees an empty box.
+    const QString box = QString::fromUcs4(U"\U000F0041");
+    auto* eye = new QPushButton(box, &window);
+    eye->setObjectName(QStringLiteral("showPassword"));
+    eye->setGeometry(10, 10, 60, 40);
+    auto* title = new QLabel(QStringLiteral("<b>Cobrar</b> ") + box, &window);
+    title->setObjectName(QStringLiteral("title"));
+    title->setGeometry(10, 60, 200, 30);
+    auto* field = new QLineEdit(&window);
+    field->setObjectName(QStringLiteral("code"));
+    field->setPlaceholderText(QStringLiteral("Código ") + box + box);
+    field->setGeometry(10, 100, 200, 30);
+    // Accents, signs, blanks and line breaks are drawn (or draw nothing).
+    auto* drawn = new QLabel(QStringLiteral("Año\n− ¿Olvidó su contraseña? ✓ ⌫"), &window);
+    drawn->setObjectName(QStringLiteral("drawn"));
+    drawn->setGeometry(10, 140, 300, 60);
+
+    const auto offences = check();
+    ASSERT_EQ(offences.size(), 3) << problems(offences).toStdString();
+    EXPECT_EQ(offences.at(0).widget, "QWidget/showPassword");
+    EXPECT_EQ(offences.at(1).widget, "QWidget/title");
+    EXPECT_EQ(offences.at(2).widget, "QWidget/code");
+    for (const LayoutOffence& offence : offences)
+        EXPECT_EQ(offence.problem, "character the font cannot draw (U+F0041)");
+    const QString message = describeLayoutOffences("Test/Screen", QSize(320, 568), offences);
+    EXPECT_TRUE(message.contains("QWidget/showPassword \"" + box +
+                                 "\" character the font cannot draw (U+F0041)\n"))
+        << message.toStdString();
+}
+
+TEST_F(LayoutCheckTest, AScrollAreaCutShortAboveFreeRoomIsAnOffence) {
+    auto makeScroll = [this](const QString& name, const QRect& frame, int contentHeight) {
+        auto* scroll = new QScrollArea(&window);
+        scroll->setObjectName(name);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setGeometry(frame);
+        auto* content = new QWidget();
+        content->resize(frame.width() - 10, contentHeight);
+        scroll->setWidget(content);
+        return scroll;
+    };
+    // Cut at 300 with a line of text under it and nothing more: it could show 248 more.
+    makeScroll(QStringLiteral("help"), QRect(0, 0, 100, 300), 900);
+    auto* note = new QLabel(QStringLiteral("Al pagar"), &window);
+    note->setGeometry(0, 320, 100, 20);
+    // Cut, with a keypad under it down to the bottom: no room to grow.
+    makeScroll(QStringLiteral("form"), QRect(105, 0, 100, 300), 900);
+    auto* keypad = new QPushButton(QStringLiteral("1"), &window);
+    keypad->setGeometry(105, 300, 100, 268);
+    // A list counts its rows; content that fits leaves room free without an offence, and so
+    // does a margin under an area that is cut.
+    auto* list = new QListWidget(&window);
+    list->setObjectName(QStringLiteral("readers"));
+    list->setGeometry(210, 0, 110, 100);
+    for (int i = 0; i < 20; ++i)
+        list->addItem(QStringLiteral("MPOS-%1").arg(i));
+    makeScroll(QStringLiteral("fits"), QRect(210, 150, 110, 100), 80);
+    makeScroll(QStringLiteral("margin"), QRect(210, 260, 110, 295), 400);
+
+    const auto offences = check();
+    ASSERT_EQ(offences.size(), 2) << problems(offences).toStdString();
+    EXPECT_EQ(offences.at(0).widget, "QWidget/help");
+    EXPECT_EQ(offences.at(0).problem, "content cut with free room below");
+    EXPECT_EQ(offences.at(0).overflow, 248);
+    EXPECT_EQ(offences.at(1).widget, "QWidget/readers");
+    EXPECT_EQ(offences.at(1).problem, "content cut with free room below");
+    EXPECT_EQ(offences.at(1).overflow, 73);
 }
 
 TEST_F(LayoutCheckTest, AWindowLargerThanTheScreenIsAnOffence) {

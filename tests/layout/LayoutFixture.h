@@ -46,7 +46,7 @@ struct ScreenSize {
 };
 inline const ScreenSize kPhoneSmall{"phone", Device::Idiom::Phone, QSize(320, 568)};
 inline const ScreenSize kPhone{"phone", Device::Idiom::Phone, QSize(375, 667)};
-inline const ScreenSize kPad{"pad", Device::Idiom::Pad, QSize(768, 1024)};
+inline const ScreenSize kPad{"pad", Device::Idiom::Pad, QSize(1024, 768)};
 
 // A catalog of a few products in two categories, answered at once.
 class FixtureCatalog : public CatalogSource {

@@ -1,7 +1,7 @@
 #include "OnboardingFixture.h"
 
-#include "login/LoginHelper.h"
 #include "api/APIController.h"
+#include "login/LoginHelper.h"
 #include "onboarding/ActivationScreenController.h"
 #include "onboarding/LoginController.h"
 #include "onboarding/OnboardingScreens.h"
@@ -152,6 +152,24 @@ TEST_F(LoginTest, PasswordAndTokenStayOutOfTheLogs) {
         EXPECT_FALSE(text.contains("Aurora2024"));
         EXPECT_FALSE(text.contains(token));
     }
+}
+
+// The eye shows the bundle's picture in every state, and a tap shows or hides the password.
+TEST_F(LoginTest, TheEyeShowsAndHidesThePassword) {
+    LoginController* screen = showLogin();
+    auto* eye = screen->outlet<QPushButton>("showPasswordButton");
+    auto* password = screen->outlet<TextField>("password");
+    password->setText(QStringLiteral("secreto1"));
+    EXPECT_TRUE(eye->text().isEmpty());
+    ASSERT_FALSE(eye->icon().isNull());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    eye->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(eye->isChecked());
+    EXPECT_EQ(password->text(), QStringLiteral("secreto1"));
+    eye->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(eye->isChecked());
 }
 
 TEST_F(LoginTest, TheKeyboardInsetsTheFormAndAShortScreenGivesUpTheLogo) {

@@ -4,15 +4,19 @@
 #include "platform/ui/View.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,6 +55,104 @@ QString buttonText(const QAbstractButton* button) {
     return text;
 }
 
+// The characters of the text its font cannot draw, each once, as "U+XXXX" names. Blanks,
+// controls, format characters and marks draw nothing of their own.
+QStringList missingCharacters(const QString& text, const QFont& font) {
+    QStringList missing;
+    if (text.isEmpty())
+        return missing;
+    const QFontMetrics metrics(font);
+    const QList<uint> points = text.toUcs4();
+    for (const uint c : points) {
+        const QChar::Category category = QChar::category(c);
+        if (QChar::isSpace(c) || c == 0xFFFC || category == QChar::Other_Control ||
+            category == QChar::Other_Format || category == QChar::Mark_NonSpacing ||
+            category == QChar::Mark_Enclosing || category == QChar::Mark_SpacingCombining)
+            continue;
+        if (metrics.inFontUcs4(c))
+            continue;
+        const QString name = QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+        if (!missing.contains(name))
+            missing << name;
+    }
+    return missing;
+}
+
+// What a label shows, as text: a rich text without its markup.
+QString plainTextOf(const QLabel* label) {
+    if (!isRich(label))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// How much of the area's content lies beyond its viewport, down the page.
+int hiddenContentHeight(const QAbstractScrollArea* area) {
+    if (const auto* scroll = qobject_cast<const QScrollArea*>(area))
+        return scroll->widget() && scroll->widget()->isVisible()
+                   ? scroll->widget()->height() - scroll->viewport()->height()
+                   : 0;
+    const QScrollBar* bar = area->verticalScrollBar();
+    const int range = bar ? bar->maximum() - bar->minimum() : 0;
+    if (range <= 0)
+        return 0;
+    // An item view may scroll a row at a time.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(area);
+        view && view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        return range * std::max(1, view->sizeHintForRow(0));
+    return range;
+}
+
+// Whether a person sees the widget itself: shown, not transparent, of some size, and either a
+// leaf or a container that paints its own background.
+bool showsSomething(const QWidget* w, const QWidget* top) {
+    if (!w->isVisibleTo(top) || w->width() <= 0 || w->height() <= 0)
+        return false;
+    for (const QWidget* p = w; p && p != top; p = p->parentWidget())
+        if (View::alpha(p) <= 0.0)
+            return false;
+    if (w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground))
+        return true;
+    const auto children = w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::none_of(children.begin(), children.end(), [top](const QWidget* child) {
+        return !child->isWindow() && child->isVisibleTo(top);
+    });
+}
+
+// The free room under the area: the height between its bottom and the window's bottom that no
+// widget a person sees takes, within the area's width.
+int freeRoomBelow(const QAbstractScrollArea* area, QWidget* top) {
+    const QRect own(area->mapTo(top, QPoint(0, 0)), area->size());
+    const QRect below(own.left(), own.bottom() + 1, own.width(), top->height() - own.bottom() - 1);
+    if (below.height() <= 0)
+        return 0;
+    QList<QPair<int, int>> taken; // rows from, to (exclusive)
+    const auto all = top->findChildren<QWidget*>();
+    for (const QWidget* w : all) {
+        if (w->window() != top || w == area || area->isAncestorOf(w) || w->isAncestorOf(area))
+            continue;
+        // What is seen of it: the widgets holding it cut it (a scroll area's content too).
+        QRect rect(w->mapTo(top, QPoint(0, 0)), w->size());
+        for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+            rect &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+        rect &= below;
+        if (rect.isEmpty() || !showsSomething(w, top))
+            continue;
+        taken.append({rect.top(), rect.bottom() + 1});
+    }
+    std::sort(taken.begin(), taken.end());
+    int room = below.height();
+    int reached = below.top();
+    for (const auto& [from, to] : taken) {
+        if (to <= reached)
+            continue;
+        room -= to - std::max(from, reached);
+        reached = to;
+    }
+    return room;
+}
+
 class Walk {
 public:
     Walk(QWidget* top, QList<LayoutOffence>& offences)
@@ -77,7 +179,15 @@ public:
             }
         }
         text(w, name);
+        glyphs(w, name);
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            const int hidden = hiddenContentHeight(area);
+            if (hidden > 0) {
+                const int room = freeRoomBelow(area, top_);
+                if (room >= kFreeRoomBelowScrollArea)
+                    add(name, QString(), QStringLiteral("content cut with free room below"),
+                        std::min(hidden, room));
+            }
             // Only the viewport holds what a person sees; its content may reach past it.
             const auto inside =
                 area->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -110,6 +220,30 @@ private:
 
     void add(const QString& name, const QString& text, const QString& problem, int overflow) {
         offences_.append({name, text, problem, overflow});
+    }
+
+    // Characters of the shown text its font cannot draw.
+    void glyphs(QWidget* w, const QString& name) {
+        QStringList texts;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << plainTextOf(label);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts << buttonText(button);
+        else if (auto* field = qobject_cast<QLineEdit*>(w))
+            texts << (field->text().isEmpty()                  ? field->placeholderText()
+                      : field->echoMode() == QLineEdit::Normal ? field->text()
+                                                               : QString());
+        else if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        for (const QString& shown : std::as_const(texts)) {
+            const QStringList missing = missingCharacters(shown, w->font());
+            if (!missing.isEmpty())
+                add(name, shown,
+                    QStringLiteral("character the font cannot draw (%1)")
+                        .arg(missing.join(QStringLiteral(", "))),
+                    0);
+        }
     }
 
     // Text against the room for it.
@@ -215,12 +349,14 @@ QString describeLayoutOffences(const QString& screen, const QSize& size,
         QString text = offence.text.simplified();
         if (text.size() > 60)
             text = text.left(57) + QStringLiteral("...");
-        lines << QStringLiteral("%1 @ %2x%3: %4 \"%5\" %6 by %7 pt")
-                     .arg(screen)
-                     .arg(size.width())
-                     .arg(size.height())
-                     .arg(offence.widget, text, offence.problem)
-                     .arg(offence.overflow);
+        QString line = QStringLiteral("%1 @ %2x%3: %4 \"%5\" %6")
+                           .arg(screen)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(offence.widget, text, offence.problem);
+        if (offence.overflow > 0)
+            line += QStringLiteral(" by %1 pt").arg(offence.overflow);
+        lines << line;
     }
     return lines.join(QLatin1Char('\n'));
 }

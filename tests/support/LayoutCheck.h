@@ -12,7 +12,7 @@ struct LayoutOffence {
     QString widget;   // objectName (or class) with the names of the widgets holding it
     QString text;     // the text concerned, if any
     QString problem;  // "text wider", "text taller", "outside parent", "outside window", ...
-    int overflow = 0; // points beyond the room there is
+    int overflow = 0; // points beyond the room there is (0 where no measure applies)
 };
 
 // The offences in the widget tree under top (usually a window), as it stands now: only
@@ -25,8 +25,16 @@ struct LayoutOffence {
 // - A widget not wholly inside the widget holding it. A scroll area's content may reach past
 //   the viewport; what it holds must lie inside it.
 // - The window itself larger than the device's screen.
+// - A character of a shown text that its font cannot draw (a person sees an empty box): a
+//   label's, a button's, a field's text or placeholder, a tab's title.
+// - A scroll area shorter than its content while free space lies below it in the window: rows
+//   under it that no widget a person sees takes, kFreeRoomBelowScrollArea points or more.
 QList<LayoutOffence> layoutOffences(QWidget* top);
 
-// One line an offence, "screen @ WxH: widget "text" problem by N pt", for a failure message.
+// Free room below a scroll area that hides content, from which it is an offence.
+inline constexpr int kFreeRoomBelowScrollArea = 20;
+
+// One line an offence, "screen @ WxH: widget "text" problem by N pt" ("... problem" without a
+// measure), for a failure message.
 QString describeLayoutOffences(const QString& screen, const QSize& size,
                                const QList<LayoutOffence>& offences);

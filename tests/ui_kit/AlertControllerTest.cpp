@@ -1,12 +1,13 @@
 #include "ui_kit/AlertController.h"
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,23 @@ TEST_F(AlertFixture, RowsFollowTitleMessageAndFields) {
     // With one action the minimum follows the actions' own height.
     EXPECT_EQ(box->actionsMinimunHeightConstraint(), box->actionsHeightConstraint());
     EXPECT_EQ(box->preferredContentSize().width(), 312);
+}
+
+// A message of several lines shows whole: the content rows are as tall as their wrapped
+// text needs at the box's width, and nothing is left to scroll to.
+TEST_F(AlertFixture, ALongMessageShowsWholeWithoutScrolling) {
+    AlertController* box = AlertController::alertControllerWithTitle(
+        QString(), QStringLiteral("Los servicios de geolocalización se encuentran desactivados."
+                                  "\r\n\r\nPor favor, acceda a Ajustes, busque la aplicación, y "
+                                  "allí habilite los permisos para localización."));
+    box->addAction(AlertAction::actionWithTitle("OK", 0));
+    window.rootViewController()->presentViewController(box, false);
+    runEventLoopTurn();
+
+    TableView* content = box->contentTableView();
+    ASSERT_TRUE(content->isVisible());
+    EXPECT_EQ(content->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(content->viewport()->height(), content->widget()->height());
 }
 
 TEST(AlertController, APopoverWithoutRegularWidthBecomesOverCurrentContext) {

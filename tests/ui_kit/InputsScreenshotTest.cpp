@@ -1,5 +1,6 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -53,9 +54,16 @@ TEST(InputsScreenshots, KeypadsAndPhoneField) {
         std::unique_ptr<iPadNumericKeyboard> ipad(iPadNumericKeyboard::instance());
         ipad->show();
         saveShot(ipad.get(), "ipad_numeric_keyboard_pad.png");
+        // As tall as the keyboard it stands in for, as the cardholder check shows it.
+        std::unique_ptr<iPadNumericKeyboard> shortPad(iPadNumericKeyboard::instance());
+        ScreenLook::markScreenWidget(shortPad.get());
+        shortPad->resize(1024, 216);
+        shortPad->show();
+        saveShot(shortPad.get(), "ipad_numeric_keyboard_short.png");
     }
 
     QWidget form;
+    ScreenLook::markScreenWidget(&form);
     form.resize(375, 120);
     auto* column = new QVBoxLayout(&form);
     auto* field = new PhoneTextField(&form);

@@ -1,6 +1,6 @@
-#include "support/Printers.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TextField.h"
+#include "support/Printers.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
@@ -137,6 +137,11 @@ TEST(iPadNumericKeyboard, KeysDispatchToTypingDeletingReturnAndHide) {
     std::unique_ptr<iPadNumericKeyboard> keypad(iPadNumericKeyboard::instance());
     Device::current().setScreenSize(QSize());
     EXPECT_EQ(keypad->geometry(), QRect(0, 0, 1024, 398));
+    // The hide and delete keys show pictures of the bundle, not characters of a font.
+    for (QPushButton* key : {keypad->hideButton(), keypad->deleteButton()}) {
+        EXPECT_TRUE(key->text().isEmpty()) << key->objectName().toStdString();
+        EXPECT_FALSE(key->icon().isNull()) << key->objectName().toStdString();
+    }
 
     QWidget window;
     KeypadField fixture("1", 1);

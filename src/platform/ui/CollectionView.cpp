@@ -1,6 +1,6 @@
 #include "platform/ui/CollectionView.h"
 
-#include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/ScreenLook.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -9,7 +9,7 @@ CollectionView::CollectionView(QWidget* parent)
     : QScrollArea(parent)
     , content_(new QWidget()) {
     setWidget(content_);
-    ScrollIndicators::markScreenWidget(this);
+    ScreenLook::markScreenWidget(this);
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

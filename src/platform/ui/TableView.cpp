@@ -1,6 +1,6 @@
 #include "platform/ui/TableView.h"
 
-#include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/ScreenLook.h"
 
 #include "platform/ui/TableViewCell.h"
 
@@ -51,7 +51,7 @@ TableView::TableView(QWidget* parent)
     aheadTimer_->setInterval(0);
     connect(aheadTimer_, &QTimer::timeout, this, [this] { layoutVisibleItems(true); });
     column_->setContentsMargins(0, 0, 0, 0);
-    ScrollIndicators::markScreenWidget(this);
+    ScreenLook::markScreenWidget(this);
     column_->setSpacing(0);
     spaceAbove_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     spaceBelow_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -430,6 +430,10 @@ void TableView::tapRowAtIndexPath(IndexPath indexPath) {
 
 int TableView::contentHeight() const {
     content_->adjustSize();
+    // Rows of wrapped text are as tall as the width they are shown at needs.
+    const int width = viewport()->width() > 0 ? viewport()->width() : this->width();
+    if (column_->hasHeightForWidth() && width > 0)
+        return column_->totalHeightForWidth(width);
     return column_->sizeHint().height();
 }
 

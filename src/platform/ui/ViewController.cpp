@@ -4,7 +4,7 @@
 #include "platform/core/Logging.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/ScreenLook.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -52,8 +52,7 @@ QWidget* ViewController::view() {
         QWidget* built = loadView();
         if (!view_)
             view_ = built ? built : new QWidget();
-        ScrollIndicators::install();
-        ScrollIndicators::markScreenWidget(view_);
+        ScreenLook::markScreenWidget(view_);
         view_->installEventFilter(this);
         viewDidLoad();
     }

@@ -1,6 +1,6 @@
 #include "platform/ui/Window.h"
 
-#include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -46,8 +46,7 @@ Window::Window(QObject* parent)
     : QObject(parent)
     , widget_(new QWidget()) {
     widget_->resize(Device::current().screenSize());
-    ScrollIndicators::install();
-    ScrollIndicators::markScreenWidget(widget_);
+    ScreenLook::markScreenWidget(widget_);
     auto* layout = View::edgeColumn(widget_);
     // The window is the screen: its root's minimum size must not grow it past the screen.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
@@ -152,7 +151,7 @@ void Window::showPresentation(ViewController* presented) {
         flags = Qt::Dialog | Qt::FramelessWindowHint;
     auto* dialog = new PresentationDialog(widget_, flags, presented);
     dialog->setObjectName(QStringLiteral("presentationContainer"));
-    ScrollIndicators::markScreenWidget(dialog);
+    ScreenLook::markScreenWidget(dialog);
     dialog->setWindowModality(Qt::WindowModal);
     if (style == Style::OverFullScreen || style == Style::OverCurrentContext)
         dialog->setAttribute(Qt::WA_TranslucentBackground);
