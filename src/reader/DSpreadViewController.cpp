@@ -612,6 +612,11 @@ void DSpreadViewController::startDSpreadTrade() {
     transaction_->settleAttempt();
     if (!pos_)
         return;
+    // The sale's card was accepted: back on the screen, the reader connects but reads no card.
+    if (auto* host = delegate(); host && host->cardAccepted()) {
+        log(QStringLiteral("[DSPREAD] card already accepted: no card wait"));
+        return;
+    }
     if (NFCEnabled_) {
         if (nfcController_) {
             pos_->setCardTradeMode(ReaderService::kTradeModeContactless);

@@ -10,6 +10,7 @@
 
 class APIControllerDelegate;
 class AlertController;
+class Client;
 class CreditCard;
 class DeviceSelectorList;
 class QLabel;
@@ -81,9 +82,16 @@ public:
 
     // ---- endings
     virtual void paymentApproved() = 0;
-    // Shows the host's own signature step in place of the signature screen; false when the
-    // host has none and the controller presents the signature screen itself.
-    virtual bool showSignatureStep() { return false; }
+    // The signature screen for the sale and the buyer of its approving answer, to be presented
+    // full screen; null when the host makes none (the controller takes the storyboard's).
+    virtual ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,
+                                            std::shared_ptr<Client> client) {
+        (void)sale;
+        (void)client;
+        return nullptr;
+    }
+    // The operation's card was accepted: no card is read for it again.
+    virtual bool cardAccepted() { return false; }
     virtual void goSendReceipt() = 0;
     virtual void refundDone() = 0;
     virtual void backToSale() = 0;

@@ -342,19 +342,20 @@ void DSpreadViewController::goSign() {
     const auto s = sale();
     if (!host || !s)
         return;
-    if (host->showSignatureStep())
-        return;
-    ViewController* signature = Storyboard::instantiate(QStringLiteral("Signature"),
-                                                        QStringLiteral("SignatureViewController"));
+    std::shared_ptr<Client> client = Client::instanceWithDictionary(host->buyerDic());
+    ViewController* signature = host->signatureScreen(s, std::move(client));
+    if (!signature) {
+        signature = Storyboard::instantiate(QStringLiteral("Signature"),
+                                            QStringLiteral("SignatureViewController"));
+        if (auto* receiver = dynamic_cast<SaleReceiver*>(signature))
+            receiver->setSale(s);
+    }
     if (!signature) {
         // No signature screen in this build: go on as without signature.
         log(QStringLiteral("[DSPREAD] no signature screen: receipt"));
         host->goSendReceipt();
         return;
     }
-    s->setClient(Client::instanceWithDictionary(host->buyerDic()));
-    if (auto* receiver = dynamic_cast<SaleReceiver*>(signature))
-        receiver->setSale(s);
     signature->setModalPresentationStyle(ViewController::ModalPresentationStyle::FullScreen);
     presentAlert(signature);
 }

@@ -11,8 +11,8 @@
 #include "payment/flow/PickPaymentMethodController.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
-#include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TableView.h"
@@ -155,8 +155,8 @@ protected:
         ADD_FAILURE() << "no method " << title.toStdString();
     }
     // Signs across the pad with the mouse and accepts.
-    void sign(SignController* screen) {
-        QWidget* pad = screen->signatureView();
+    void sign(SignatureViewController* screen) {
+        QWidget* pad = screen->signatureContainerView();
         ulong ms = 1000;
         for (int i = 0; i <= 8; ++i) {
             const QPointF at(pad->width() * (0.1 + 0.1 * i), pad->height() * (i % 2 ? 0.3 : 0.7));
@@ -172,7 +172,8 @@ protected:
         up.setTimestamp(ms + 15);
         QCoreApplication::sendEvent(pad, &up);
         step();
-        shoot("road_sign.png");
+        // The signature screen is presented over the window.
+        EXPECT_TRUE(screen->view()->grab().toImage().save(screenshotPath("road_sign.png")));
         screen->continueButton()->click();
         step();
     }
@@ -283,9 +284,8 @@ TEST_F(SaleRoadTest, ChipCardAboveTheSignatureLimitSignsAndSendsTheReceipt) {
     PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "0", "0", "0", "0"});
     ASSERT_NE(methods, nullptr);
     tapMethod(methods, "Visa Crédito");
-    auto* signature = waitForScreen<SignController>();
+    auto* signature = waitForScreen<SignatureViewController>();
     ASSERT_NE(signature, nullptr);
-    EXPECT_FALSE(signature->tipOptionFree()->isHidden()); // the free tip has its screen
     sign(signature);
     auto* form = waitForScreen<SendReceiptDataController>();
     ASSERT_NE(form, nullptr);

@@ -150,10 +150,16 @@ void BuyerAddressController::showProvince(const QString& province, bool clearCab
 }
 
 void BuyerAddressController::selectDefaultRowInPicker(PickerView* picker) {
-    const QStringList list = provinces();
-    // Without a list the wheel is empty and a pre-filled province stays as it is.
-    if (!picker || list.isEmpty())
+    if (!picker)
         return;
+    const QStringList list = provinces();
+    if (list.isEmpty()) {
+        // The wheel has no rows: no row is selected and the province field shows none, a
+        // pre-filled province included; the city keeps its text and is free.
+        picker->reloadAllComponents();
+        showProvince(QString(), false);
+        return;
+    }
     const QString wanted = Values::toText(buyerDic_.value(QStringLiteral("province")));
     int index = States::instance().defaultSelected();
     if (!wanted.isEmpty())

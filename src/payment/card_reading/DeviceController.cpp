@@ -11,6 +11,7 @@
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
+#include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
@@ -29,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +63,68 @@ constexpr int kBlinkMs = 700;
 QString refundRedStyle() {
     return QStringLiteral("color: %1").arg(QColor::fromRgbF(0.89f, 0.29f, 0.34f, 1.0f).name());
 }
+
+// The gap above the amount under the navigation bar.
+constexpr int kTitleGap = 12;
+
+// The reader button: a box with rounded corners ("cornerRadius") and a thin border
+// ("borderWidth", "borderColor"), its picture and name inside.
+class ReaderButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        (void)event;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double width = property("borderWidth").toDouble();
+        const double radius = View::cornerRadius(this);
+        const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        QPainterPath outline;
+        outline.addRoundedRect(box, radius, radius);
+        if (isDown())
+            painter.fillPath(outline, QColor(0, 0, 0, 20));
+        if (width > 0) {
+            painter.setPen(QPen(property("borderColor").value<QColor>(), width));
+            painter.drawPath(outline);
+        }
+    }
+};
+
+// The application's signature step: the signature screen alone in a navigation controller
+// without a bar, which takes the end the screen reports (no flow is above it) and brings the
+// operation back to the card-reading screen once it is gone.
+class ApplicationSignatureStep : public NavigationController, public FlowEndDelegate {
+public:
+    ApplicationSignatureStep(ViewController* signature, DeviceController* screen)
+        : NavigationController(signature)
+        , screen_(screen) {
+        setNavigationBarHidden(true, false);
+    }
+    void paymentDone(std::shared_ptr<Sale> sale) override {
+        (void)sale;
+        end(true);
+    }
+    void operationDone(std::shared_ptr<Sale> sale) override {
+        end(!sale || sale->trxType() == TrxType::Sale);
+    }
+
+private:
+    void end(bool payment) {
+        if (ended_)
+            return;
+        ended_ = true;
+        QPointer<DeviceController> screen = screen_;
+        dismissViewControllerAnimated(true, [screen, payment] {
+            if (screen)
+                screen->signatureStepEnded(payment);
+        });
+    }
+
+    QPointer<DeviceController> screen_;
+    bool ended_ = false;
+};
 
 } // namespace
 
@@ -112,7 +177,7 @@ QWidget* DeviceController::loadView() {
 
     totalView_ = named<QWidget>(root, "totalView");
     auto* totals = new QVBoxLayout(totalView_);
-    totals->setContentsMargins(12, 12, 12, 8);
+    totals->setContentsMargins(12, kTitleGap, 12, 8);
     total_ = named<QLabel>(totalView_, "total");
     total_->setAlignment(Qt::AlignCenter);
     QFont totalFont(QStringLiteral("Helvetica Neue"), 26);
@@ -148,7 +213,7 @@ QWidget* DeviceController::loadView() {
     auto* readerRow = new QWidget(root);
     auto* row = new QHBoxLayout(readerRow);
     row->setContentsMargins(12, 6, 12, 12);
-    auto* readerButton = named<QPushButton>(readerRow, "selectedDeviceView");
+    auto* readerButton = named<ReaderButton>(readerRow, "selectedDeviceView");
     selectedDeviceView_ = readerButton;
     auto* button = new QHBoxLayout(readerButton);
     button->setContentsMargins(10, 2, 10, 2);
@@ -247,6 +312,8 @@ void DeviceController::viewDidLoad() {
                 self->backToSale();
         };
         navigationItem()->setLeftBarButtonItem(cancel);
+        if (Device::current().screenSize().width() == 320)
+            totalView_->layout()->setContentsMargins(12, 0, 12, 8);
     }
     enableNFCButton_->hide();
     loaded_ = true;
@@ -254,9 +321,6 @@ void DeviceController::viewDidLoad() {
 
 void DeviceController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    // Back from the signature step (or under a closing sheet): the reader would charge again.
-    if (cardWasAccepted_)
-        unloadReader();
     enableNFCButton_->setStyleSheet(
         QStringLiteral("color: %1; border: 1px solid %1;").arg(themeColor().name()));
     enableNFCButton_->setIcon(
@@ -266,7 +330,7 @@ void DeviceController::viewWillAppear(bool animated) {
     if (!navigationItem()->rightBarButtonItems().isEmpty())
         setRightBarButtonsEnabled(true);
     selectedDeviceView_->show();
-    View::setCornerRadius(selectedDeviceView_, 16);
+    selectedDeviceStyle();
     batteryIndicator_->hide();
     batteryLowIndicator_->hide();
     showSelectedReader();
@@ -392,6 +456,19 @@ void DeviceController::showSelectedReader() {
     const QString name = currentDeviceName();
     selectedDeviceLabel_->setText(name.isEmpty() ? text("Device", "searchingQPos") : name);
     selectedDeviceImageView_->setImage(Bundle::load(QStringLiteral("icnReaderDSpread_Pinpad.png")));
+}
+
+void DeviceController::selectedDeviceStyle() {
+    // Rounded, with a half-point border of the platform's light grey; the picture and the name
+    // lie inside the rounded box.
+    View::setCornerRadius(selectedDeviceView_, 16);
+    selectedDeviceView_->setProperty("borderWidth", 0.5);
+    selectedDeviceView_->setProperty("borderColor", QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3));
+    selectedDeviceView_->update();
+}
+
+int DeviceController::navigationTitleConstraint() const {
+    return totalView_ ? totalView_->layout()->contentsMargins().top() : kTitleGap;
 }
 
 void DeviceController::showHelpButton(bool show) {
@@ -751,15 +828,13 @@ void DeviceController::handOver(bool payment) {
         endFlowAsCanceled();
 }
 
-bool DeviceController::showSignatureStep() {
+ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& sale,
+                                                  std::shared_ptr<Client> client) {
+    SignatureViewController* signature =
+        SignatureViewController::instanceWithSale(sale, std::move(client));
     if (flowEndDelegate())
-        return false;
-    // The application's tip-and-signature screen, which goes on to the receipt form.
-    if (!handedOver_) {
-        handedOver_ = true;
-        performSegueWithIdentifier(QStringLiteral("signatureSegue"), this);
-    }
-    return true;
+        return signature;
+    return new ApplicationSignatureStep(signature, this);
 }
 
 void DeviceController::readerCardAccepted() {

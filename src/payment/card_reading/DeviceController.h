@@ -27,6 +27,7 @@
 
 class AccountSettings;
 class Buyers;
+class Client;
 class CreditCard;
 class DSpreadViewController;
 class ImageView;
@@ -127,6 +128,9 @@ public:
     SystemAlert* forceTransaction() const;
     // The approval that arrived while the screen was covered, handed over when it shows again.
     bool hasPendingApproval() const { return pendingApproval_; }
+    // The gap above the amount, under the navigation bar; none on a 320-point-wide screen that
+    // shows the cancel button.
+    int navigationTitleConstraint() const;
 
     // ---- lifecycle
     void viewDidLoad() override;
@@ -152,6 +156,8 @@ public:
     DeviceSelector* selectorSheet() const { return sheet_; }
     QString currentDeviceName() const;
     void showSelectedReader() override;
+    // The reader button's look: rounded, with a thin light grey border.
+    void selectedDeviceStyle();
     void showHelpButton(bool show) override;
     void showReaderConnectionError();
     void enableNFCTouched();
@@ -211,9 +217,15 @@ public:
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;
-    // In the application (no flow above the screen) the signature is the tip-and-signature
-    // screen ("signatureSegue"); an SDK flow leaves it to the reader controller.
-    bool showSignatureStep() override;
+    // The signature screen for the sale. In an SDK flow it ends the flow itself; in the
+    // application, which has no flow above the screen, it comes in a bar-less navigation
+    // controller that takes its end and brings the operation back here to be handed over.
+    ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,
+                                    std::shared_ptr<Client> client) override;
+    bool cardAccepted() override { return cardWasAccepted_; }
+    // The application's signature step ended (a payment, or a refund or void): the operation
+    // is handed over as without signature.
+    void signatureStepEnded(bool payment) { handOver(payment); }
     void readerDemoDismissed() override;
     // The merchant declined an offer or a question (forcing the sale, cancelling at the security
     // code): the sale is dropped; an SDK flow ends as the user's cancel, the application goes
@@ -306,7 +318,7 @@ private:
     int entriesRunning_ = 0;
     bool approvalAfterEntry_ = false;
     bool handedOver_ = false;
-    // The back end approved the card: the screen never starts another reading.
+    // The back end approved the operation: the reader reads no other card for it.
     bool cardWasAccepted_ = false;
     double translucentHeight_ = 0;
     // The status text the panel was last sized for, and the label width it was measured at.

@@ -18,8 +18,11 @@
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -29,14 +32,27 @@ constexpr int kSlideMs = 175;
 constexpr int kCardAcceptedDelayMs = 500;
 const QColor kApprovedGreen(0, 182, 0);
 
-// The overlay caption's face and colour, in screen points: the largest size whose line,
-// descenders included, fits the caption's 20-point height.
-void styleOverlayCaption(QLabel* caption) {
+// The overlay caption's face: HelveticaNeue-Medium 18, in screen points.
+QFont overlayCaptionFont() {
     QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
+    font.setPixelSize(18);
     font.setWeight(QFont::Medium);
-    caption->setFont(font);
+    return font;
+}
+
+// The overlay caption's face and colour.
+void styleOverlayCaption(QLabel* caption) {
+    caption->setFont(overlayCaptionFont());
     caption->setStyleSheet(QStringLiteral("color: rgba(247,247,247,255)"));
+}
+
+// The caption's frame for its line: a face whose line is taller than the line reaches past it
+// evenly above and below, so the text stays centred on the line and shows whole.
+QRect captionFrameForLine(const QRect& line) {
+    const int extra = QFontMetrics(overlayCaptionFont()).height() - line.height();
+    if (extra <= 0)
+        return line;
+    return line.adjusted(0, -(extra / 2), 0, extra - extra / 2);
 }
 
 } // namespace
@@ -87,7 +103,8 @@ QLabel* DeviceController::makeOverlayCaption(QWidget* container, const QRect& fr
     View::setTag(caption, kCaptionTag);
     caption->setObjectName(QStringLiteral("overlayCaption"));
     caption->setAlignment(Qt::AlignCenter);
-    View::setFrame(caption, frame);
+    styleOverlayCaption(caption);
+    View::setFrame(caption, captionFrameForLine(frame));
     return caption;
 }
 
@@ -118,7 +135,6 @@ void DeviceController::processingCardWith(bool fromPayment) {
     View::setAlpha(tickView, 0);
     QLabel* caption = makeOverlayCaption(
         container, QRect(0, qRound(centeredLabelY()), width, qRound(labelHeight())));
-    styleOverlayCaption(caption);
     caption->setText(processingCaption("processingCard"));
     Logging::info(tarvelloUi, caption->text());
     addOverlayProgress(container, QRect(width / 2 - 120, qRound(centeredImagebarY()), 240,
@@ -226,6 +242,7 @@ void DeviceController::enteringTip() {
 }
 
 void DeviceController::paymentApproved() {
+    cardWasAccepted_ = true;
     if (!active_) {
         // Covered by another screen: hand over once it shows again.
         pendingApproval_ = true;
@@ -274,6 +291,7 @@ void DeviceController::paymentApproved() {
             if (barGuard)
                 barGuard->deleteLater();
             if (captionGuard) {
+                captionGuard->setFont(overlayCaptionFont());
                 captionGuard->setText(approval);
                 View::setFrame(captionGuard, start.translated(-320, 0));
             }
@@ -341,13 +359,34 @@ void DeviceController::cancelProcessing(std::function<void()> completion) {
     auto restore = [self, completion] {
         if (!self)
             return;
+        std::optional<QRect> backdropFrame;
         if (QWidget* backdrop = self->overlayView(kBackdropTag)) {
+            backdropFrame = View::frame(backdrop);
             backdrop->hide();
             backdrop->deleteLater();
             View::setTag(backdrop, 0);
         }
         self->userMessage_->show();
         self->translucent_->show();
+        if (backdropFrame) {
+            // The panel stands where the backdrop was until the screen lays itself out again
+            // on the next turn, which gives it back its place and its height.
+            QWidget* panel = self->translucent_;
+            const QSize least = panel->minimumSize();
+            const QSize most = panel->maximumSize();
+            panel->setMinimumSize(0, 0);
+            panel->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            View::setFrame(panel, *backdropFrame);
+            QMetaObject::invokeMethod(
+                panel,
+                [panel, least, most] {
+                    panel->setMinimumSize(least);
+                    panel->setMaximumSize(most);
+                    if (QWidget* parent = panel->parentWidget(); parent && parent->layout())
+                        parent->layout()->invalidate();
+                },
+                Qt::QueuedConnection);
+        }
         View::setAlpha(self->enableNFCButton_, 1);
         if (completion)
             completion();

@@ -436,7 +436,7 @@ bool PinController::textFieldShouldReturn(TextField* field) {
 // ---------------------------------------------------------------- continue and cancel
 
 void PinController::done() {
-    if (!sale_)
+    if (!sale_ || registering_)
         return;
     const QString number = idNumber_->text();
     if (number.isEmpty() && sale_->trxType() == TrxType::Sale) {
@@ -448,6 +448,17 @@ void PinController::done() {
     if (!sale_->creditCard())
         sale_->setCreditCard(std::make_shared<CreditCard>());
     sale_->creditCard()->setIdNumber(number);
+    if (forcedRegistration_) {
+        // The refused operation is not registered yet: it goes, forced, and its approval leads
+        // on (finishSale).
+        registering_ = true;
+        setRightButtonEnabled(false);
+        displayLoadingIndicator();
+        const User& user = User::instance();
+        ScreenRequest::sendOperation(this, this, ScreenRequest::Operation::ForTrxType, sale_,
+                                     user.userId(), user.token());
+        return;
+    }
     if (signatureRequired_) {
         presentViewController(SignatureViewController::instanceWithSale(
                                   sale_, Client::instanceWithDictionary(buyerDic_)),
@@ -566,6 +577,7 @@ bool PinController::apiDidFinishDownloadingWithDictionary(
     const QVariantMap reply = dictionary.value_or(QVariantMap());
     if (code == FunctionCode::SavePayment || code == FunctionCode::MakeRefund ||
         code == FunctionCode::MakeAnnulation) {
+        registering_ = false;
         handleRegistration(code, reply);
         return true;
     }
@@ -597,6 +609,7 @@ void PinController::handleRegistration(int code, const QVariantMap& reply) {
     if (!sale_)
         return;
     if (isApproved(reply)) {
+        forcedRegistration_ = false;
         Sale& sale = *sale_;
         applyApprovedReply(reply);
         // A refund's id replaces the sale id.
@@ -655,12 +668,9 @@ void PinController::showResponseError(const QString& message) {
 }
 
 void PinController::resendForced() {
-    // The refused operation goes again, forced.
-    setRightButtonEnabled(false);
-    displayLoadingIndicator();
-    const User& user = User::instance();
-    ScreenRequest::sendOperation(this, this, ScreenRequest::Operation::ForTrxType, sale_,
-                                 user.userId(), user.token());
+    // Force runs continue, which registers the refused operation, forced, once.
+    forcedRegistration_ = true;
+    done();
 }
 
 void PinController::finishSale() {
@@ -686,7 +696,9 @@ void PinController::finishSale() {
 
 void PinController::apiDidFailWithError(const TarvelloError& error, int code) {
     (void)error;
-    (void)code;
+    if (code == FunctionCode::SavePayment || code == FunctionCode::MakeRefund ||
+        code == FunctionCode::MakeAnnulation)
+        registering_ = false;
     setRightButtonEnabled(true);
     hideLoadingIndicator();
     showBackButton();

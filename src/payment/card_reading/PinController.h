@@ -53,7 +53,8 @@ public:
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     bool shouldAutorotate() const override { return true; }
 
-    // Continue: checks the document number, then signature or upload and the receipt step.
+    // Continue: checks the document number, then signature or upload and the receipt step;
+    // after the merchant forced a refused operation, registers it (forced) first.
     void done();
     void cancel();
     void changeDocumentType();
@@ -128,6 +129,10 @@ private:
     std::optional<QString> oldTransactionType_;
     QPointer<QWidget> numericKeyboard_;
     QPointer<SystemAlert> responseError_;
+    // The merchant forced the refused operation: continue registers it before going on.
+    bool forcedRegistration_ = false;
+    // A registration of this screen is on its way: continue waits for its answer.
+    bool registering_ = false;
 
     QPointer<QLabel> header_;
     QPointer<QLabel> instructions_;

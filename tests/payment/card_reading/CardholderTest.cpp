@@ -382,7 +382,9 @@ TEST_F(CardholderFixture, RefusalsOfTheOperation) {
     }
 }
 
-TEST_F(CardholderFixture, ForceResendsTheRefusedOperationAndCancelEndsTheFlow) {
+// Force runs continue: a refused refund, forced, is registered once and ends the refund.
+// Cancelling the question ends the flow as the user's.
+TEST_F(CardholderFixture, ForceRunsContinueAndCancelEndsTheFlow) {
     sandbox->scriptOnce(
         "POST", "/developers/api/refunds/makeRefund.json",
         SandboxReply::json(QVariantMap{
@@ -398,6 +400,7 @@ TEST_F(CardholderFixture, ForceResendsTheRefusedOperationAndCancelEndsTheFlow) {
     const auto sent = requests("/refunds/makeRefund.json");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_TRUE(refund->force());
+    EXPECT_EQ(refund->saleId(), "5");
     closeWindow();
 
     scriptSave({{"success", "NO"}, {"response", QVariantMap{{"code", 723}, {"message", "F"}}}});
@@ -410,6 +413,68 @@ TEST_F(CardholderFixture, ForceResendsTheRefusedOperationAndCancelEndsTheFlow) {
     EXPECT_EQ(flow->ends, QStringList{"canceled"});
     ASSERT_TRUE(flow->error);
     EXPECT_EQ(flow->error->code, 1000);
+}
+
+// A forced sale is not registered until continue sends it: force sets the sale's force and
+// runs continue, which first asks for the document when it is missing, then registers the
+// sale once (a second tap while it goes sends nothing), and goes on to the receipt step only
+// with the registered sale.
+TEST_F(CardholderFixture, AForcedSaleIsRegisteredOnceBeforeTheReceiptStep) {
+    AccountSettings::instance().setSignatureLimitAmount(1000);
+    for (const bool documentFirst : {true, false}) {
+        SCOPED_TRACE(documentFirst ? "document typed first" : "document asked for");
+        sandbox->clearRequests();
+        const QString path = SandboxServer::apiPath("/payments/savePayment.json");
+        sandbox->scriptOnce("POST", path,
+                            SandboxReply::json(QVariantMap{
+                                {"success", "NO"},
+                                {"response", QVariantMap{{"code", 723}, {"message", "Forzar?"}}}}));
+        sandbox->script(
+            "POST", path,
+            SandboxReply::json(QVariantMap{{"success", "OK"}, {"saleId", 88}}).withDelay(200));
+        auto sale = swipedSale(10);
+        sale->setSaleId(QString());
+        PinController* pin = show(new PinController(), sale);
+        auto* idNumber = pin->outlet<TextField>("idNumber");
+        if (documentFirst)
+            idNumber->insertText(QStringLiteral("30111222"));
+        sendOperation(pin, pin, sale);
+        ASSERT_TRUE(waitFor([&] { return pin->forceTransaction() != nullptr; }));
+        pin->forceTransaction()->tapButtonWithTitle(sectionText("GlobalTexts", "forceTransaction"));
+        settle(1);
+        EXPECT_TRUE(sale->force());
+        if (!documentFirst) {
+            ASSERT_NE(shownAlert(), nullptr);
+            EXPECT_EQ(shownAlert()->message(), sectionText("Pin", "completeIdNumber"));
+            shownAlert()->tapButtonWithTitle("OK");
+            settle();
+            EXPECT_EQ(requests("/payments/savePayment.json").size(), 1);
+            EXPECT_EQ(top(), pin);
+            idNumber->insertText(QStringLiteral("30111222"));
+            pin->done();
+        }
+        // A second tap while the forced sale goes.
+        pin->done();
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<SendReceiptDataController*>(top()); }));
+        settle();
+        const auto sent = requests("/payments/savePayment.json");
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent.first().field("forceTransaction"), "0");
+        EXPECT_EQ(sent.last().field("forceTransaction"), "1");
+        EXPECT_EQ(sale->saleId(), "88");
+        ASSERT_EQ(requests("/payments/operationCompletion.json").size(), 1);
+        EXPECT_EQ(requests("/payments/operationCompletion.json").first().field("operationId"),
+                  "88");
+        // The document's upload is not awaited by the screen.
+        ASSERT_TRUE(waitFor([&] { return !requests("/payments/savePersonalId.json").isEmpty(); }));
+        settle();
+        const auto upload = requests("/payments/savePersonalId.json");
+        ASSERT_EQ(upload.size(), 1);
+        EXPECT_EQ(upload.first().field("saleId"), "88");
+        EXPECT_TRUE(flow->ends.isEmpty());
+        dismissAll();
+        closeWindow();
+    }
 }
 
 TEST_F(CardholderFixture, BuyerLookupOpensTheAddressStepEvenWhenItFails) {
@@ -672,7 +737,8 @@ TEST_F(CardholderFixture, ArgentineProvinces) {
 }
 
 TEST_F(CardholderFixture, AddressIsSentAndTheSignatureFollows) {
-    // "MX" has no province list: a pre-filled province is kept and sent.
+    // "MX" has no province list: the wheel has no rows, a pre-filled province is emptied and
+    // the province goes empty; the city keeps its text and stays free.
     scriptSave({{"success", "ok"}, {"saleId", 321}, {"buyer", QVariantMap{{"name", "Ana"}}}});
     auto* screen = new BuyerAddressController();
     screen->setBuyerDic({{"address", "Av. Libertad 1200"},
@@ -683,6 +749,9 @@ TEST_F(CardholderFixture, AddressIsSentAndTheSignatureFollows) {
     auto sale = swipedSale(10);
     BuyerAddressController* address = show(screen, sale);
     EXPECT_EQ(address->outlet<PickerView>("statePicker")->numberOfRowsInComponent(0), 0);
+    EXPECT_EQ(address->outlet<TextField>("provinceTextField")->text(), "");
+    EXPECT_EQ(address->outlet<TextField>("cityTextField")->text(), "Puebla");
+    EXPECT_TRUE(address->outlet<TextField>("cityTextField")->isEnabled());
     window->rootViewController()->view()->resize(375, 667);
     settle();
     shoot("buyer_address");
@@ -690,7 +759,8 @@ TEST_F(CardholderFixture, AddressIsSentAndTheSignatureFollows) {
     ASSERT_TRUE(waitFor([&] { return presented<SignatureViewController>() != nullptr; }));
     const auto sent = requests("/payments/savePayment.json");
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent.first().field("province"), "Puebla");
+    EXPECT_EQ(sent.first().field("province"), "");
+    EXPECT_EQ(sent.first().field("city"), "Puebla");
     EXPECT_EQ(sent.first().field("address"), "Av. Libertad 1200");
     EXPECT_EQ(sent.first().field("department"), "");
     EXPECT_EQ(sale->saleId(), "321");

@@ -134,6 +134,66 @@ TEST_F(DeviceFixture, RootOfItsStackGetsCancelAndTheReaderIsMadeOnce) {
     EXPECT_EQ(screen->readerLoads(), 1);
 }
 
+// The gap above the amount goes on a 320-point-wide screen that shows the cancel button (the
+// screen alone in its stack, or the demo), and only there.
+TEST_F(DeviceFixture, TitleGapGoesOnANarrowScreenWithTheCancelButton) {
+    struct Case {
+        const char* name;
+        int width;
+        bool alone;
+        bool demo;
+        int gap;
+    } cases[] = {
+        {"narrow, alone", 320, true, false, 0},
+        {"narrow, demo", 320, true, true, 0},
+        {"narrow, pushed", 320, false, false, 12},
+        {"usual, alone", 375, true, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device::current().setScreenSize(QSize(c.width, 568));
+        if (c.alone) {
+            auto* screen = new DeviceController();
+            screen->setSale(swipedSale(7));
+            screen->setDemoPresentation(c.demo);
+            navigation = new FlowRecorder(screen);
+            window = new Window();
+            window->setRootViewController(navigation);
+            window->makeKeyAndVisible();
+            device = screen;
+            settle();
+        } else {
+            open(swipedSale(7));
+        }
+        EXPECT_EQ(device->navigationItem()->leftBarButtonItems().size(), c.alone ? 1 : 0);
+        EXPECT_EQ(device->navigationTitleConstraint(), c.gap);
+        EXPECT_EQ(label("total")->geometry().top(), c.gap);
+        closeWindow();
+    }
+    Device::current().setScreenSize(QSize());
+}
+
+// The reader button is a rounded box with a half-point border of the platform's light grey:
+// its edge shows a thin grey line, lighter than the grey itself, over the white screen.
+TEST_F(DeviceFixture, ReaderButtonIsRoundedWithAThinLightGreyBorder) {
+    DeviceController* screen = open(swipedSale(7));
+    window->widget()->resize(375, 667);
+    settle();
+    QWidget* button = screen->outlet<QWidget>("selectedDeviceView");
+    EXPECT_EQ(View::cornerRadius(button), 16);
+    EXPECT_EQ(button->property("borderWidth").toDouble(), 0.5);
+    EXPECT_EQ(button->property("borderColor").value<QColor>(), QColor(170, 170, 170));
+    const QImage picture = button->grab().toImage();
+    const QColor edge = picture.pixelColor(0, picture.height() / 2);
+    const QColor inside = picture.pixelColor(4, picture.height() / 2);
+    EXPECT_EQ(edge.red(), edge.blue());
+    EXPECT_GT(edge.red(), 170);
+    EXPECT_LT(edge.red(), 250);
+    EXPECT_EQ(inside, QColor(Qt::white));
+    // The corners are round: the corner pixel is the screen's white.
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::white));
+}
+
 // The reader demo opens in the application's navigation controller, whose chrome asks the
 // screen for its bar; its cancel closes the whole presentation.
 TEST_F(DeviceFixture, DemoOpensInTheApplicationsNavigationAndCancelClosesIt) {
@@ -600,12 +660,89 @@ TEST_F(DeviceFixture, ProcessingOverlayIsPlacedFromTheMainScreenHeight) {
         };
         EXPECT_EQ(frame(DeviceController::kOverlayTag).height(), c.screenHeight - 64);
         EXPECT_EQ(frame(DeviceController::kTickTag), QRect(0, qRound(c.tickY), 375, 67));
-        EXPECT_EQ(frame(DeviceController::kCaptionTag), QRect(0, qRound(c.labelY), 375, 20));
+        // The caption stands on its 20-point line, as tall as its face's line needs.
+        QWidget* label = View::viewWithTag(screen->view(), DeviceController::kCaptionTag);
+        const QRect caption = View::frame(label);
+        const int lineHeight = std::max(20, QFontMetrics(label->font()).height());
+        EXPECT_EQ(caption.x(), 0);
+        EXPECT_EQ(caption.width(), 375);
+        EXPECT_EQ(caption.height(), lineHeight);
+        EXPECT_NEAR(caption.center().y() + 0.5, qRound(c.labelY) + 10, 0.5);
         EXPECT_EQ(frame(DeviceController::kProgressTag),
                   QRect(375 / 2 - 120, qRound(c.barY), 240, 3));
         closeWindow();
     }
     Device::current().setScreenSize(QSize());
+}
+
+// Each caption of the overlay is in HelveticaNeue-Medium 18: processing the card, the PIN on
+// the reader, the approval and the payment step.
+TEST_F(DeviceFixture, OverlayCaptionsAreHelveticaNeueMedium18) {
+    using Step = std::function<void(DeviceController*)>;
+    const QList<QPair<const char*, Step>> steps = {
+        {"processing", [](DeviceController* screen) { screen->processingCard(); }},
+        {"PIN",
+         [](DeviceController* screen) {
+             screen->processingCard();
+             screen->enteringPin();
+         }},
+        {"approved",
+         [](DeviceController* screen) {
+             screen->processingCard();
+             screen->paymentApproved();
+         }},
+        {"payment",
+         [](DeviceController* screen) {
+             screen->setCurrentCreditCard(screen->sale()->creditCard());
+             screen->processingCard();
+             screen->processingPayment();
+         }},
+    };
+    for (const auto& [step, run] : steps) {
+        SCOPED_TRACE(step);
+        DeviceController* screen = open(swipedSale(9, TrxType::Annulment));
+        run(screen);
+        clock->advance(1500 + 175 + 175);
+        auto* label =
+            qobject_cast<QLabel*>(View::viewWithTag(screen->view(), DeviceController::kCaptionTag));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->font().family(), "Helvetica Neue");
+        EXPECT_EQ(label->font().pixelSize(), 18);
+        EXPECT_EQ(label->font().weight(), QFont::Medium);
+        if (QLatin1String(step) == QLatin1String("approved")) {
+            EXPECT_EQ(label->text(), sectionText("Device", "transactionAccepted"));
+        }
+        dismissAll();
+        closeWindow();
+    }
+}
+
+// Taking the overlay down puts the status panel where the backdrop was, until the screen lays
+// itself out again: then the panel is back in its place, under the reader.
+TEST_F(DeviceFixture, CancellingProcessingGivesThePanelTheBackdropsFrame) {
+    DeviceController* screen = open(swipedSale(9));
+    QWidget* panel = screen->view()->findChild<QWidget*>(QStringLiteral("translucent"));
+    settle();
+    const QRect place = View::frame(panel);
+    screen->processingCard();
+    settle();
+    QWidget* backdrop = View::viewWithTag(screen->view(), DeviceController::kBackdropTag);
+    ASSERT_TRUE(backdrop);
+    const QRect backdropFrame = View::frame(backdrop);
+    bool ran = false;
+    std::optional<QRect> atBlock;
+    screen->cancelProcessing([&] {
+        ran = true;
+        atBlock = View::frame(panel);
+    });
+    clock->advance(500);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(atBlock, backdropFrame);
+    EXPECT_FALSE(screen->isProcessingCard());
+    EXPECT_FALSE(panel->isHidden());
+    settle();
+    EXPECT_EQ(View::viewWithTag(screen->view(), DeviceController::kBackdropTag), nullptr);
+    EXPECT_EQ(View::frame(panel), place);
 }
 
 // Every caption the overlay puts up fits its line, descenders included, on the small phone and
