@@ -1,5 +1,6 @@
 #include "ChargeAutopilot.h"
 #include "SigningAutopilot.h"
+#include "WatchedClock.h"
 
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr int kStepMs = 100;
 constexpr int kPatienceSteps = 150; // 15 s on one screen without progress
 constexpr int kMaxSteps = 1800;     // 3 min for the whole run
 constexpr int kMaxVisits = 4;       // a screen (other than an alert) coming up more often loops
+constexpr int kMovingSteps = 50;    // 5 s: a screen that never keeps still is pictured as it is
 
 QString titleOfRow(TableView* table, int row) {
     QWidget* cell = table->cellForRowAtIndexPath({0, row});
@@ -39,9 +42,13 @@ void say(const QString& line) {
 ChargeAutopilot::ChargeAutopilot(QWidget* host, Script script, QObject* parent)
     : QObject(parent)
     , host_(host)
-    , script_(std::move(script)) {
-    timer_.setInterval(kStepMs);
-    connect(&timer_, &QTimer::timeout, this, &ChargeAutopilot::step);
+    , script_(std::move(script)) {}
+
+ChargeAutopilot::~ChargeAutopilot() {
+    if (clock_) {
+        clock_->cancel(ticker_);
+        WatchedClock::uninstall(clock_);
+    }
 }
 
 bool ChargeAutopilot::prepareReader(QString* error) {
@@ -64,7 +71,8 @@ bool ChargeAutopilot::prepareReader(QString* error) {
 void ChargeAutopilot::start() {
     if (!script_.screenshots.isEmpty())
         QDir().mkpath(script_.screenshots);
-    timer_.start();
+    clock_ = WatchedClock::install();
+    ticker_ = clock_->repeatEvery(kStepMs, this, [this] { step(); });
 }
 
 void ChargeAutopilot::step() {
@@ -86,7 +94,9 @@ void ChargeAutopilot::step() {
         lastScreen_ = top;
         idleSteps_ = 0;
         tapped_ = false;
-        saveScreen(top);
+        movingSteps_ = 0;
+        pictured_ = false;
+        picturedLoad_ = false;
         const QString name = nameOf(top);
         if (!qobject_cast<SystemAlert*>(top) && ++visits_[name] > kMaxVisits) {
             fail(QStringLiteral("%1 came up %2 times; the run goes round in circles")
@@ -101,10 +111,36 @@ void ChargeAutopilot::step() {
             return;
         }
     }
-    act(top);
+    // The host's own window, once the sheet has gone, is no screen of the run's.
+    act(top, top == window->rootViewController() || pictureWhenShown(top));
 }
 
-void ChargeAutopilot::saveScreen(ViewController* screen) {
+// A screen is pictured as a person sees it once it has come in and nothing on the screens moves
+// (an overlay growing, a message fading in, a panel resizing): while its loading overlay covers
+// it, that overlay, and its content once the overlay is gone. True once the content is pictured,
+// or when no pictures are asked.
+bool ChargeAutopilot::pictureWhenShown(ViewController* screen) {
+    if (script_.screenshots.isEmpty() || pictured_)
+        return true;
+    if (!(screen->isVisible() && clock_->isStill())) {
+        if (++movingSteps_ < kMovingSteps)
+            return false;
+        if (movingSteps_ == kMovingSteps)
+            say(QStringLiteral("%1 does not keep still; pictured as it is").arg(nameOf(screen)));
+    }
+    if (ActivityIndicator::isDisplayingActivityIndicator(screen->mainView())) {
+        if (!std::exchange(picturedLoad_, true)) {
+            saveScreen(screen, QStringLiteral("-loading"));
+            movingSteps_ = 0; // the overlay's fade-out is still to come
+        }
+        return false;
+    }
+    pictured_ = true;
+    saveScreen(screen, QString());
+    return true;
+}
+
+void ChargeAutopilot::saveScreen(ViewController* screen, const QString& suffix) {
     if (script_.screenshots.isEmpty())
         return;
     // The topmost presented screen's own window when there is one, else the host's.
@@ -117,10 +153,10 @@ void ChargeAutopilot::saveScreen(ViewController* screen) {
                 break;
             }
     }
-    const QString file =
-        QDir(script_.screenshots)
-            .filePath(
-                QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QChar('0')).arg(nameOf(screen)));
+    const QString file = QDir(script_.screenshots)
+                             .filePath(QStringLiteral("%1-%2%3.png")
+                                           .arg(++shots_, 2, 10, QChar('0'))
+                                           .arg(nameOf(screen), suffix));
     shown->grab().save(file);
 }
 
@@ -131,7 +167,8 @@ QString ChargeAutopilot::nameOf(ViewController* screen) {
 }
 
 void ChargeAutopilot::fail(const QString& reason) {
-    timer_.stop();
+    if (clock_)
+        clock_->cancel(std::exchange(ticker_, 0));
     say(QStringLiteral("gives up: ") + reason);
     emit failed(reason);
 }
@@ -156,8 +193,10 @@ void ChargeAutopilot::giveUp(ViewController* screen) {
     screen->dismissViewControllerAnimated(true);
 }
 
-void ChargeAutopilot::act(ViewController* screen) {
+void ChargeAutopilot::act(ViewController* screen, bool pictured) {
     if (auto* alert = qobject_cast<SystemAlert*>(screen)) {
+        if (!pictured)
+            return;
         // A person reads the message and answers with its last (cancel-style) button.
         if (alert->message() != lastAlert_) {
             lastAlert_ = alert->message();
@@ -174,7 +213,8 @@ void ChargeAutopilot::act(ViewController* screen) {
         giveUp(screen);
         return;
     }
-    if (tapped_ || ActivityIndicator::isDisplayingActivityIndicator(screen->mainView()))
+    if (!pictured || tapped_ ||
+        ActivityIndicator::isDisplayingActivityIndicator(screen->mainView()))
         return;
     if (signOrSendReceipt(screen, script_.receipt.isEmpty()
                                       ? QStringLiteral("comprador@ejemplo.com")

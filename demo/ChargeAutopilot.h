@@ -5,19 +5,23 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
+#include <memory>
 #include <optional>
+
+#include "platform/core/Clock.h"
 
 class ViewController;
 class QWidget;
+class WatchedClock;
 
 // Plays the merchant through a charge or refund the demo started: it looks at what the host window
 // shows and acts only as a person would, by visible texts and outlet names (taps, alert answers).
 // It picks the payment method and the installment plan (or types the count or the refund amount),
 // presents the scripted card when the card-reading screen waits, and
-// saves a picture of every new screen. With nothing left to do it closes the sheet, as a person
-// giving up would ("Salir"). When that does not end the run, a screen keeps coming back, or the
-// run goes on too long, it stops and reports failed().
+// saves a picture of every new screen once nothing on it moves: its loading overlay while it
+// loads, then its content, which it pictures before it acts on it. With nothing left to do it
+// closes the sheet, as a person giving up would ("Salir"). When that does not end the run, a screen
+// keeps coming back, or the run goes on too long, it stops and reports failed().
 class ChargeAutopilot : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +36,7 @@ public:
     };
 
     ChargeAutopilot(QWidget* host, Script script, QObject* parent = nullptr);
+    ~ChargeAutopilot() override;
 
     // Presents the card on the simulated reader; false with *error when it cannot.
     bool prepareReader(QString* error);
@@ -43,25 +48,30 @@ signals:
 
 private:
     void step();
-    void act(ViewController* screen);
+    bool pictureWhenShown(ViewController* screen);
+    void act(ViewController* screen, bool pictured);
     bool pickPaymentMethod(ViewController* screen);
     bool pickInstallments(ViewController* screen);
     bool typeCount(ViewController* screen);
     bool typeRefundAmount(ViewController* screen);
-    void saveScreen(ViewController* screen);
+    void saveScreen(ViewController* screen, const QString& suffix);
     void giveUp(ViewController* screen);
     void fail(const QString& reason);
     static QString nameOf(ViewController* screen);
 
     QPointer<QWidget> host_;
     Script script_;
-    QTimer timer_;
+    std::shared_ptr<WatchedClock> clock_;
+    Clock::Handle ticker_ = 0;
     QPointer<ViewController> lastScreen_;
     QString lastAlert_;
     int shots_ = 0;
     int idleSteps_ = 0;
     int steps_ = 0;
     int giveUps_ = 0;
+    int movingSteps_ = 0;       // steps the new screen has not been still for
+    bool pictured_ = false;     // the screen's content is pictured
+    bool picturedLoad_ = false; // its loading overlay is pictured
     QHash<QString, int> visits_;
     bool tapped_ = false;
     bool sawAlert_ = false;

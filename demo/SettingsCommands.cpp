@@ -1,12 +1,14 @@
 #include "SettingsCommands.h"
+#include "WatchedClock.h"
+#include "WindowPicture.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "model/values/CBUStatus.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "settings/bank_account/CBUStatusController.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
 #include "settings/configuration/ConfigurationController.h"
@@ -31,7 +33,8 @@ public:
     SettingsRun(QWidget* host, const QString& folder, TarvelloSDK::Completion completion)
         : host_(host)
         , folder_(folder)
-        , completion_(std::move(completion)) {
+        , completion_(std::move(completion))
+        , clock_(WatchedClock::install()) {
         QDir().mkpath(folder_);
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
         ticker_.start(kStepMs);
@@ -55,9 +58,10 @@ private:
     bool busy(ConfigurationController* settings) const {
         return ActivityIndicator::isDisplayingActivityIndicator(settings->view());
     }
-    void shoot(QWidget* shown, const QString& name) {
-        const QString file = QDir(folder_).filePath(name);
-        if (shown && shown->grab().save(file))
+    // The window as the merchant sees it, with what is presented over it.
+    void shoot(const QString& name) {
+        const QString file = saveWindowPicture(window(), QDir(folder_).filePath(name));
+        if (!file.isEmpty())
             screenshots_.append(file);
     }
 
@@ -70,10 +74,10 @@ private:
         ConfigurationController* settings = screen();
         switch (stage_) {
         case 0: // the screen shows: picture of it, then the feedback switch
-            if (!settings || !settings->isVisible())
+            if (!settings || !settings->isVisible() || busy(settings) || !clock_->isStill())
                 return;
             rows_ = settings->visibleRows();
-            shoot(settings->navigationController()->view(), QStringLiteral("settings.png"));
+            shoot(QStringLiteral("settings.png"));
             if (auto* toggle = settings->outlet<QAbstractButton>(QStringLiteral("feedbackSwitch"));
                 toggle && rows_.contains(QStringLiteral("feedback")))
                 toggle->click();
@@ -86,11 +90,11 @@ private:
             settings->outlet<QAbstractButton>(QStringLiteral("changePasswordButton"))->click();
             stage_ = 2;
             return;
-        case 2: // the reset's message
-            if (!alert() || !alert()->isVisible())
+        case 2: // the reset's message, over the settings
+            if (!alert() || !alert()->isVisible() || !clock_->isStill())
                 return;
             message_ = alert()->message();
-            shoot(alert()->view(), QStringLiteral("settings-message.png"));
+            shoot(QStringLiteral("settings-message.png"));
             alert()->tapButtonWithTitle(QStringLiteral("OK"));
             stage_ = 3;
             return;
@@ -123,6 +127,7 @@ private:
     QPointer<QWidget> host_;
     QString folder_;
     TarvelloSDK::Completion completion_;
+    std::shared_ptr<WatchedClock> clock_;
     QTimer ticker_;
     int elapsed_ = 0;
     int stage_ = 0;

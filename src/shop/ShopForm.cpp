@@ -45,6 +45,7 @@ Builder::Builder(QWidget* root, QVBoxLayout* column, TextFieldDelegate* delegate
         scroll_ = new QScrollArea(root);
         scroll_->setObjectName(QStringLiteral("scrollView"));
         scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame); // the form is the screen, not a box on it
         body_ = new QWidget();
         form_ = new QFormLayout(body_);
         form_->setContentsMargins(16, 8, 16, 8);
@@ -81,6 +82,10 @@ void Builder::addProvinceChooser(QPushButton** button, PickerView** picker) {
     auto* stateButton = new QPushButton(body_);
     stateButton->setObjectName(QStringLiteral("stateButton"));
     stateButton->setMinimumHeight(36);
+    // A row of the form like its fields: the province on a thin line, no raised box.
+    stateButton->setStyleSheet(QStringLiteral(
+        "QPushButton { text-align: left; padding: 6px 2px; border: none; "
+        "border-bottom: 1px solid #c8c8c8; background: transparent; color: black; }"));
     form_->addRow(stateButton);
     auto* statePicker = new PickerView(body_);
     statePicker->setObjectName(QStringLiteral("statePicker"));

@@ -8,13 +8,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TableView.h"
+#include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -132,6 +133,21 @@ QPushButton* goButton(QWidget* parent, const QString& objectName) {
     button->setObjectName(objectName);
     styleGoButton(button);
     return button;
+}
+
+void styleTabs(QTabBar* tabs) {
+    tabs->setExpanding(true);
+    tabs->setDrawBase(false);
+    tabs->setDocumentMode(true);
+    const QString theme = UIKitSupport::mainColor().name();
+    tabs->setStyleSheet(
+        QStringLiteral("QTabBar { background: white; font-family: 'HelveticaNeue'; "
+                       "font-size: 14px; }"
+                       "QTabBar::tab { background: white; color: #8e8e93; border: none; "
+                       "border-bottom: 1px solid #c8c8c8; padding: 11px 8px 10px 8px; }"
+                       "QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; "
+                       "padding-bottom: 9px; }")
+            .arg(theme));
 }
 
 QLabel* label(QWidget* parent, const QString& objectName, const QString& style) {

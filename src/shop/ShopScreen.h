@@ -8,6 +8,7 @@
 #include <QString>
 
 class APIController;
+class QTabBar;
 class TableView;
 class TableViewDataSource;
 class TableViewDelegate;
@@ -72,6 +73,9 @@ QString connError();
 // Background the theme colour, pressed its darker shade, white title.
 void styleGoButton(QPushButton* button);
 QPushButton* goButton(QWidget* parent, const QString& objectName);
+// Flat tabs as wide as the screen: titles in HelveticaNeue 14, the chosen one in the theme colour
+// over a bar of it, the others grey over a thin separator.
+void styleTabs(QTabBar* tabs);
 QLabel* label(QWidget* parent, const QString& objectName, const QString& style = {});
 // "$ 1,234.50": the money text with two decimals.
 QString money(double value);

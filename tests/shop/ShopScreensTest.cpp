@@ -14,9 +14,12 @@
 #include "shop/payment/BuyReaderWithWalletController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "shop/shipping/BuyReaderSelectShippingController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabBar>
+#include <functional>
 
 using namespace shoptest;
 
@@ -693,6 +696,68 @@ TEST_F(ShopScreenTest, ShippingRowsFillTheRecordAndAProvinceChangeTakesItsFirstB
     ASSERT_TRUE(table->indexPathForSelectedRow());
     EXPECT_EQ(table->indexPathForSelectedRow()->section, 1);
     EXPECT_EQ(goOnAndBack(), (QVariantMap{{"method", "pickUp"}, {"pickUpId", 7001}}));
+}
+
+// On a phone the card form shows every field at once, the terms and the pay button under them;
+// the other address's form likewise.
+TEST_F(ShopScreenTest, FormsShowEveryFieldOnAPhoneScreen) {
+    const struct {
+        const char* what;
+        std::function<ShopScreen*()> make;
+        QStringList fields;
+    } forms[] = {
+        {"card",
+         [] { return new BuyReaderWithCardController(); },
+         {"cardNumber", "expirationDate", "securityCode", "nameOnCard", "personalId"}},
+        {"other address",
+         [] { return new BuyReaderAddAddressController(); },
+         {"streetName", "streetNumber", "zipCode", "floor", "city"}},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        ShopScreen* screen = form.make();
+        screen->setPurchase(recordWithBilling("Córdoba"));
+        shop = new NavigationController(screen);
+        host->presentViewController(shop, false);
+        settle();
+        auto* scroll = screen->view()->findChild<QScrollArea*>("scrollView");
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->frameShape(), QFrame::NoFrame);
+        QWidget* viewport = scroll->viewport();
+        for (const QString& name : form.fields) {
+            auto* field = screen->view()->findChild<TextField*>(name);
+            ASSERT_TRUE(field) << name.toStdString();
+            if (field->isHidden())
+                continue;
+            const QRect shown(field->mapTo(viewport, QPoint(0, 0)), field->size());
+            EXPECT_TRUE(viewport->rect().contains(shown))
+                << name.toStdString() << " lies outside the form's view";
+        }
+        shop->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// The shipping step's modes are flat tabs: the chosen one in the theme colour over a bar of it,
+// the other on white over a thin grey line.
+TEST_F(ShopScreenTest, ShippingModesAreFlatTabs) {
+    auto* shipping = pushed<BuyReaderSelectShippingController>("BuyReaderSelectShippingController",
+                                                               recordWithBilling("CABA"));
+    auto* tabs = shipping->view()->findChild<QTabBar*>("tabs");
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    EXPECT_GE(tabs->width(), window.widget()->width() - 4);
+    const QImage image = tabs->grab().toImage();
+    const QRect chosen = tabs->tabRect(0);
+    const QRect other = tabs->tabRect(1);
+    const QColor theme = UIKitSupport::mainColor();
+    EXPECT_EQ(image.pixelColor(chosen.center().x(), chosen.bottom()), theme);
+    EXPECT_EQ(image.pixelColor(other.center().x(), other.top() + 2), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(chosen.left() + 4, chosen.top() + 2), QColor(Qt::white));
+    const QColor line = image.pixelColor(other.center().x(), other.bottom());
+    EXPECT_NE(line, theme);
+    EXPECT_NE(line, QColor(Qt::white));
+    screenshot("20-shipping-tabs");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +50,8 @@ QWidget* BuyReaderTermsController::loadView() {
     webView_ = new QTextBrowser(root);
     webView_->setObjectName(QStringLiteral("webView"));
     webView_->setOpenLinks(false);
+    webView_->setFrameShape(QFrame::NoFrame);
+    webView_->document()->setDocumentMargin(12);
     column->addWidget(webView_);
     connect(webView_, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { linkTapped(url); });

@@ -45,8 +45,8 @@ QWidget* BuyReaderWithCardController::loadView() {
     for (const auto& made : requiredFields_)
         connect(made, &TextField::editingChanged, this,
                 [this, field = made.data()] { checkLength(field); });
+    // The form takes the screen's free height; the terms and the button stand under it.
     termsTextView_ = addTermsText(root, column);
-    column->addStretch(1);
     continueButton_ = ShopLook::goButton(root, QStringLiteral("continueButton"));
     column->addWidget(continueButton_);
     ShopForm::addKeyboardGap(root, column);

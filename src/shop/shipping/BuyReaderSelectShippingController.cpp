@@ -1,10 +1,10 @@
 #include "shop/shipping/BuyReaderSelectShippingController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "model/States.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "session/User.h"
 #include "shop/BuyReaderSelectAmountController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "shop/shipping/BuyReaderAddressCell.h"
@@ -27,13 +27,11 @@ BuyReaderSelectShippingController::BuyReaderSelectShippingController(QObject* pa
 QWidget* BuyReaderSelectShippingController::loadView() {
     const auto layout = ShopLook::screenLayout(QStringLiteral("#f2f2f2"), true);
     const auto [root, column] = layout;
-    column->setContentsMargins(0, 8, 0, 0);
     tabs_ = new QTabBar(root);
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->addTab(QStringLiteral("Envío a domicilio"));
     tabs_->addTab(QStringLiteral("Retiro en sucursal"));
-    tabs_->setExpanding(true);
-    tabs_->setStyleSheet(QStringLiteral("font-family: 'Helvetica Neue'; font-size: 14px;"));
+    ShopLook::styleTabs(tabs_);
     column->addWidget(tabs_);
     chooseLabel_ = ShopLook::label(root, QStringLiteral("chooseLabel"),
                                    QStringLiteral("padding: 8px 16px; color: #555;"));
