@@ -12,6 +12,7 @@
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -136,18 +137,13 @@ QPushButton* goButton(QWidget* parent, const QString& objectName) {
 }
 
 void styleTabs(QTabBar* tabs) {
+    // The phone look draws the tabs flat; the shop gives their titles' font.
     tabs->setExpanding(true);
     tabs->setDrawBase(false);
     tabs->setDocumentMode(true);
-    const QString theme = UIKitSupport::mainColor().name();
-    tabs->setStyleSheet(
-        QStringLiteral("QTabBar { background: white; font-family: 'HelveticaNeue'; "
-                       "font-size: 14px; }"
-                       "QTabBar::tab { background: white; color: #8e8e93; border: none; "
-                       "border-bottom: 1px solid #c8c8c8; padding: 11px 8px 10px 8px; }"
-                       "QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; "
-                       "padding-bottom: 9px; }")
-            .arg(theme));
+    QFont font(QStringLiteral("HelveticaNeue"));
+    font.setPixelSize(14);
+    tabs->setFont(font);
 }
 
 QLabel* label(QWidget* parent, const QString& objectName, const QString& style) {

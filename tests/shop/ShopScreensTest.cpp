@@ -752,8 +752,11 @@ TEST_F(ShopScreenTest, ShippingModesAreFlatTabs) {
     const QRect other = tabs->tabRect(1);
     const QColor theme = UIKitSupport::mainColor();
     EXPECT_EQ(image.pixelColor(chosen.center().x(), chosen.bottom()), theme);
-    EXPECT_EQ(image.pixelColor(other.center().x(), other.top() + 2), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(chosen.left() + 4, chosen.top() + 2), QColor(Qt::white));
+    // Flat: the chosen and the other tab share one fill, without a desktop tab's frame.
+    EXPECT_EQ(image.pixelColor(other.center().x(), other.top() + 2),
+              image.pixelColor(chosen.left() + 4, chosen.top() + 2));
+    EXPECT_EQ(image.pixelColor(chosen.left() + 1, chosen.center().y()),
+              image.pixelColor(chosen.center().x(), chosen.top() + 2));
     const QColor line = image.pixelColor(other.center().x(), other.bottom());
     EXPECT_NE(line, theme);
     EXPECT_NE(line, QColor(Qt::white));
