@@ -1,7 +1,5 @@
 #include "payment/flow/PaymentDoneController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "model/Sale.h"
 #include "payment/SaleEntryScreens.h"
@@ -12,6 +10,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "ui_kit/Markup.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
@@ -243,8 +243,9 @@ void PaymentDoneController::printReceipt() {
 
 bool PaymentDoneController::apiDidFinishDownloadingWithData(int, const QByteArray& data) {
     std::shared_ptr<PrintService> printing = Services::printing();
-    // Only a PDF document goes to the printer; an error page or an empty answer does not.
-    if (!data.startsWith("%PDF-") || !printing || !printing->isPrintingAvailable()) {
+    // Only a document the printing service can read goes to the printer; an error page or an
+    // empty answer does not.
+    if (!printing || !printing->isPrintingAvailable() || !printing->canPrintData(data)) {
         showPrintError();
         return true;
     }
