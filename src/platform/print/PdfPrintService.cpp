@@ -14,8 +14,8 @@
 
 namespace {
 
-// Pages are drawn from pictures of this resolution at most: sharp on paper, a few tens of
-// megabytes for the largest sheet.
+// Pages are drawn from pictures of this resolution at most: sharp on paper, and one A4 page
+// is about 35 MB while it is drawn.
 constexpr double kMaxRenderDpi = 300;
 
 struct Outcome {
