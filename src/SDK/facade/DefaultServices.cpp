@@ -1,15 +1,16 @@
 #include "SDK/facade/DefaultServices.h"
 
-#include "login/LoginHelper.h"
-#include "session/SessionExpiry.h"
 #include "api/BackEndCatalogSource.h"
 #include "api/NetworkImageConnection.h"
+#include "login/LoginHelper.h"
 #include "model/values/ModelTexts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/ServiceRegistry.h"
+#include "platform/print/PdfPrintService.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "session/SessionExpiry.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void install() {
     Services::setDefault<SessionExpiry>(std::make_shared<LoginSessionExpiry>());
     Services::setDefault<ImageConnectionFactory>(std::make_shared<NetworkImageConnectionFactory>());
     Services::setDefault<ModelAlertService>(std::make_shared<WindowModelAlerts>());
+    Services::setDefault<PrintService>(std::make_shared<PdfPrintService>());
 }
 
 } // namespace DefaultServices

@@ -3,8 +3,9 @@
 // The library's one place of defaults for services whose implementation lives in a higher layer
 // than the code that uses them: the catalog source (model uses it, the back-end source is in
 // api), the session expiry (session and api use it, the login layer ends the session), the
-// image downloader's connections (ui_kit uses them, the network transport is in api) and the
-// model's plain alerts (the model sits below the screens). It runs once, when the library is
+// image downloader's connections (ui_kit uses them, the network transport is in api), the
+// model's plain alerts (the model sits below the screens) and printing (the screens use it, the
+// system's printers are reached in platform/print). It runs once, when the library is
 // loaded; services defined with their implementation make their own default on first need
 // (Clock, UserDefaults, DocumentsFolder, LocationProviderFactory, APIConfiguration, the screens'
 // services). The coming reader factory follows the same rule: its default is made where it is

@@ -1,7 +1,5 @@
 #include "payment/flow/PaymentDoneController.h"
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "model/Sale.h"
 #include "payment/SaleEntryScreens.h"
@@ -12,10 +10,13 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 #include "ui_kit/Markup.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,6 +84,9 @@ QWidget* PaymentDoneController::loadView() {
     thanksLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(thanksLabel_);
 
+    // The receipt note's distance from the amount: set at load, after the screen's height.
+    receiptTop_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(receiptTop_);
     receiptSent_ = new QLabel(root);
     receiptSent_->setObjectName(QStringLiteral("receiptSent"));
     receiptSent_->setAlignment(Qt::AlignCenter);
@@ -156,6 +160,12 @@ void PaymentDoneController::viewDidLoad() {
         UIKitSupport::tinted(UIKitSupport::bundleImage(QStringLiteral("page1.png")), theme));
     loading_->hide();
 
+    // The gap between the amount and the receipt note is an eighth of the screen's height (the
+    // column's spacing included).
+    const int receiptTop = qRound(Device::current().screenSize().height() * 0.125);
+    receiptTop_->changeSize(0, qMax(0, receiptTop - view()->layout()->spacing()),
+                            QSizePolicy::Minimum, QSizePolicy::Fixed);
+    view()->layout()->invalidate();
     view()->layout()->activate();
     if (AccountSettings::instance().tutorialAmount()) {
         tutorialStep_ = 0;
@@ -243,8 +253,9 @@ void PaymentDoneController::printReceipt() {
 
 bool PaymentDoneController::apiDidFinishDownloadingWithData(int, const QByteArray& data) {
     std::shared_ptr<PrintService> printing = Services::printing();
-    // Only a PDF document goes to the printer; an error page or an empty answer does not.
-    if (!data.startsWith("%PDF-") || !printing || !printing->isPrintingAvailable()) {
+    // Only a document the printing service can read goes to the printer; an error page or an
+    // empty answer does not.
+    if (!printing || !printing->isPrintingAvailable() || !printing->canPrintData(data)) {
         showPrintError();
         return true;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ViewController.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/TutorialHint.h"
 
@@ -13,6 +13,7 @@
 #include <memory>
 
 class ImageView;
+class QSpacerItem;
 class Sale;
 
 // The end of a card sale in the merchant application: the amount collected, whether the receipt
@@ -79,4 +80,5 @@ private:
     QPointer<QWidget> pictureBorder_, sendReceiptUnderline_, accountUnderline_, loading_;
     QPointer<ImageView> userPicture_;
     QPointer<QPushButton> continueButton_;
+    QSpacerItem* receiptTop_ = nullptr; // owned by the view's layout
 };

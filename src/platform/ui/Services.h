@@ -74,6 +74,8 @@ class PrintService {
 public:
     virtual ~PrintService() = default;
     virtual bool isPrintingAvailable() = 0;
+    // Whether the data is a document it can print.
+    virtual bool canPrintData(const QByteArray& data) { return data.startsWith("%PDF-"); }
     virtual void
     printPDF(const QByteArray& pdf, const PrintJob& job, QWidget* parent,
              std::function<void(bool printed, const std::optional<TarvelloError>& error)>

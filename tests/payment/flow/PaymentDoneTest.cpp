@@ -159,6 +159,26 @@ TEST_F(PaymentDone, ShowsTheAmountCollectedAndWhetherTheReceiptWent) {
     }
 }
 
+TEST_F(PaymentDone, TheReceiptNoteSitsAnEighthOfTheScreenBelowTheAmount) {
+    struct ScreenBack {
+        ~ScreenBack() { Device::current().setScreenSize(QSize()); }
+    } back;
+    for (const QSize& screen : {QSize(375, 667), QSize(320, 480)}) {
+        SCOPED_TRACE(screen.height());
+        Device::current().setScreenSize(screen);
+        window.widget()->resize(screen);
+        SalePtr paid = finishedSale();
+        paid->setReceiptSent(true);
+        PaymentDoneController* result = presentResult(root, paid);
+        ASSERT_NE(result, nullptr);
+        const QRect amount = result->outlet<QLabel>("paymentAmount")->geometry();
+        const QRect note = result->outlet<QLabel>("receiptSent")->geometry();
+        EXPECT_EQ(note.top() - amount.bottom() - 1, qRound(screen.height() * 0.125));
+        result->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(PaymentDone, WithoutASaleItTakesTheSharedOne) {
     sale().addItem(Item::init());
     sale().items().front()->product()->setPrice(Amount::initWithDouble(3));
