@@ -57,7 +57,8 @@ void AvailableCreditCardsController::viewDidLoad() {
         table_->reloadData();
         return;
     }
-    displayLoadingIndicator();
+    // Not on view yet: the cover is there whole, with its caption, from the first frame.
+    displayLoadingIndicatorAnimated(false);
     auto* api = new APIController(this);
     api->setDelegate(this);
     const User& user = User::instance();

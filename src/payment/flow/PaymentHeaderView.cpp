@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
 #include "texts/Language.h"
+#include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QFontMetricsF>
@@ -67,15 +68,55 @@ void setFont(QWidget* widget, bool bold, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-// An "OK" button closing one of the header's bars.
+// Lays a widget's children out again each time the widget changes size.
+class WhenResized : public QObject {
+public:
+    WhenResized(QWidget* widget, std::function<void()> layout)
+        : QObject(widget)
+        , layout_(std::move(layout)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            layout_();
+        return false;
+    }
+
+private:
+    std::function<void()> layout_;
+};
+
+constexpr int kSegmentHeight = 29;
+constexpr int kSegmentMinWidth = 90;
+// Set on the discount wheel while it slides.
+constexpr const char* kSliding = "tarvelloSliding";
+
+// A bar over the keypad: the light grey of the bars with a thin line along its top.
+void styleBar(QWidget* bar, int height) {
+    bar->setFixedHeight(height);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#%1 { background: #f7f7f7; border-top: 1px solid #d2d2d2; }")
+                           .arg(bar->objectName()));
+}
+
+// The "OK" item closing one of the header's bars, in the bar's tint and bold, as a done item.
 void addDoneButton(QWidget* bar, QBoxLayout* layout, const char* name,
                    PickPaymentMethodController* screen,
-                   void (PickPaymentMethodController::*action)(), Qt::Alignment alignment = {}) {
+                   void (PickPaymentMethodController::*action)(), const QColor& tint) {
     auto* done = new QPushButton(QStringLiteral("OK"), bar);
     done->setObjectName(QString::fromLatin1(name));
+    done->setFlat(true);
+    done->setFocusPolicy(Qt::NoFocus);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
+    font.setWeight(QFont::DemiBold);
+    done->setFont(font);
+    QPalette palette = done->palette();
+    palette.setColor(QPalette::ButtonText, tint);
+    done->setPalette(palette);
     QObject::connect(done, &QPushButton::clicked, screen,
                      [screen, action] { (screen->*action)(); });
-    layout->addWidget(done, 0, alignment);
+    layout->addWidget(done);
 }
 
 } // namespace
@@ -228,57 +269,97 @@ void PaymentHeaderView::buildBars(QWidget* root, QVBoxLayout* column,
     // The number bar of the discount and tax fields: percentage / amount and "OK".
     numberToolbar = new QWidget(root);
     numberToolbar->setObjectName(QStringLiteral("numberToolbar"));
+    styleBar(numberToolbar, kNumberBarHeight);
     auto* bar = new QHBoxLayout(numberToolbar);
+    bar->setContentsMargins(kBarMargin, 0, kBarMargin, 0);
+    // The two segments side by side make one control.
+    auto* segments = new QHBoxLayout();
+    segments->setSpacing(0);
     percentageSegment = new QPushButton(numberToolbar);
     percentageSegment->setObjectName(QStringLiteral("percentageSegment"));
     amountSegment = new QPushButton(numberToolbar);
     amountSegment->setObjectName(QStringLiteral("amountSegment"));
     for (QPushButton* b : {percentageSegment.data(), amountSegment.data()}) {
         b->setCheckable(true);
-        bar->addWidget(b);
+        b->setFixedHeight(kSegmentHeight);
+        b->setMinimumWidth(kSegmentMinWidth);
+        b->setFocusPolicy(Qt::NoFocus);
+        segments->addWidget(b);
     }
+    bar->addLayout(segments);
     QObject::connect(percentageSegment, &QPushButton::clicked, screen,
                      [screen] { screen->changeNumberType(0); });
     QObject::connect(amountSegment, &QPushButton::clicked, screen,
                      [screen] { screen->changeNumberType(1); });
     bar->addStretch(1);
+    // A done item tinted dark grey.
     addDoneButton(numberToolbar, bar, "doneWithNumericTextField", screen,
-                  &PickPaymentMethodController::doneWithNumericTextField);
+                  &PickPaymentMethodController::doneWithNumericTextField,
+                  QColor::fromRgbF(0.2f, 0.2f, 0.2f));
     numberToolbar->hide();
     column->addWidget(numberToolbar);
 
-    // The tip bar: three fixed tips and "OK".
+    // The tip bar, tinted in the theme colour: three fixed tips and "OK".
     tipToolBar = new QWidget(root);
     tipToolBar->setObjectName(QStringLiteral("tipToolBar"));
+    styleBar(tipToolBar, kTipBarHeight);
     auto* tipBar = new QHBoxLayout(tipToolBar);
+    tipBar->setContentsMargins(kBarMargin, 0, kBarMargin, 0);
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(tipToolBar);
         b->setObjectName(QStringLiteral("fixedTipButton%1").arg(i));
+        b->setFixedHeight(kFixedTipHeight);
+        b->setFocusPolicy(Qt::NoFocus);
         QObject::connect(b, &QPushButton::clicked, screen,
                          [screen, b] { screen->fixedTipButtonTapped(b); });
         fixedTipButtons << b;
         tipBar->addWidget(b);
     }
+    tipBar->addStretch(1);
     addDoneButton(tipToolBar, tipBar, "doneTipBarButton", screen,
-                  &PickPaymentMethodController::tipDoneBarButtonTapped);
+                  &PickPaymentMethodController::tipDoneBarButtonTapped, UIKitSupport::mainColor());
+    // Each fixed tip takes its share of the bar's width.
+    new WhenResized(tipToolBar, [bar = tipToolBar, buttons = fixedTipButtons] {
+        const int width = int(kFixedTipShare * (bar->width() - 2 * kBarMargin));
+        for (QPushButton* b : buttons)
+            if (b)
+                b->setFixedWidth(std::max(0, width));
+    });
     tipToolBar->hide();
     column->addWidget(tipToolBar);
 
-    // The discount wheel with its bar, shown when the discount row opens.
+    // The discount wheel with its bar, over the bottom of the screen while the discount row is
+    // open (out of the column: the list keeps its room under it).
     discountPickerView = new QWidget(root);
     discountPickerView->setObjectName(QStringLiteral("discountPickerView"));
+    discountPickerView->setAttribute(Qt::WA_StyledBackground);
+    discountPickerView->setStyleSheet(QStringLiteral("#discountPickerView { background: white; }"));
     auto* pickerColumn = new QVBoxLayout(discountPickerView);
     pickerColumn->setContentsMargins(0, 0, 0, 0);
-    addDoneButton(discountPickerView, pickerColumn, "doneWithDiscountPicker", screen,
-                  &PickPaymentMethodController::doneWithDiscountPicker, Qt::AlignRight);
+    pickerColumn->setSpacing(0);
+    auto* pickerBar = new QWidget(discountPickerView);
+    pickerBar->setObjectName(QStringLiteral("discountPickerToolbar"));
+    styleBar(pickerBar, kPickerBarHeight);
+    auto* pickerBarLayout = new QHBoxLayout(pickerBar);
+    pickerBarLayout->setContentsMargins(kBarMargin, 0, kBarMargin, 0);
+    pickerBarLayout->addStretch(1);
+    addDoneButton(pickerBar, pickerBarLayout, "doneWithDiscountPicker", screen,
+                  &PickPaymentMethodController::doneWithDiscountPicker,
+                  QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+    pickerColumn->addWidget(pickerBar);
     discountPicker = new PickerView(discountPickerView);
     discountPicker->setObjectName(QStringLiteral("discountPicker"));
-    discountPicker->setFixedHeight(216);
+    discountPicker->setFixedHeight(kPickerHeight);
     discountPicker->setDataSource(screen);
     discountPicker->setDelegate(screen);
     pickerColumn->addWidget(discountPicker);
     discountPickerView->hide();
-    column->addWidget(discountPickerView);
+    // It keeps to the bottom of the screen as the screen changes size.
+    new WhenResized(root, [picker = discountPickerView, root] {
+        if (!picker || picker->isHidden() || picker->property(kSliding).toBool())
+            return;
+        picker->setGeometry(0, root->height() - picker->height(), root->width(), picker->height());
+    });
 
     for (TextField* f : {discount.data(), tax.data(), tip.data()})
         f->setDelegate(screen);
@@ -286,6 +367,52 @@ void PaymentHeaderView::buildBars(QWidget* root, QVBoxLayout* column,
                      [screen] { screen->setDiscountFormat(); });
     QObject::connect(tip, &TextField::editingChanged, screen, [screen] { screen->setTipFormat(); });
     QObject::connect(tax, &TextField::editingChanged, screen, [screen] { screen->setTaxFormat(); });
+}
+
+void PaymentHeaderView::openDiscountPicker() {
+    QWidget* host = discountPickerView->parentWidget();
+    const int height = kPickerBarHeight + kPickerHeight;
+    if (discountPickerView->isHidden())
+        discountPickerView->setGeometry(0, host->height(), host->width(), height);
+    discountPickerView->show();
+    discountPickerView->raise();
+    // Sized now, the wheel can put its chosen row in the middle.
+    const int row = discountPicker->selectedRowInComponent(0);
+    if (row >= 0)
+        discountPicker->selectRow(row, 0, false);
+    slidePicker(host->height() - height, false);
+}
+
+void PaymentHeaderView::closeDiscountPicker() {
+    if (discountPickerView->isHidden())
+        return;
+    slidePicker(discountPickerView->parentWidget()->height(), true);
+}
+
+void PaymentHeaderView::slidePicker(int toY, bool hideAtEnd) {
+    Clock& clock = Clock::current();
+    clock.cancel(pickerSlide_);
+    QPointer<QWidget> picker = discountPickerView;
+    const int fromY = picker->y();
+    picker->setProperty(kSliding, true);
+    pickerSlide_ = clock.animate(
+        kPickerSlideMs, picker,
+        [picker, fromY, toY](double t) {
+            if (picker)
+                picker->move(0, int(std::lround(fromY + (toY - fromY) * t)));
+        },
+        [picker, hideAtEnd](bool finished) {
+            if (!finished || !picker)
+                return;
+            picker->setProperty(kSliding, false);
+            if (hideAtEnd)
+                picker->hide();
+        });
+}
+
+void PaymentHeaderView::selectSegment(int segment) {
+    percentageSegment->setChecked(segment == 0);
+    amountSegment->setChecked(segment == 1);
 }
 
 void PaymentHeaderView::stackRows() {
@@ -347,6 +474,8 @@ void PaymentHeaderView::highlightRow(QObject* sender, bool highlighted) {
 
 void PaymentHeaderView::configureFixedTipButtons(double maxTip) {
     const QVariantList tips = AccountSettings::instance().tipsList();
+    const QColor theme = UIKitSupport::mainColor();
+    const QColor pressed = AutoLayoutUtilities::darkerColorForColor(theme).value_or(theme);
     for (int i = 0; i < fixedTipButtons.size(); ++i) {
         int v = int(maxTip / 3 * (i + 1));
         if (v % 5 != 0)
@@ -357,6 +486,11 @@ void PaymentHeaderView::configureFixedTipButtons(double maxTip) {
             v = entry > 0 && entry <= 1 ? int(std::lround(entry * 100)) : int(entry);
         }
         fixedTipButtons.at(i)->setText(QStringLiteral("%1%").arg(v));
+        // Filled in the theme colour, darker while held down, the title in white.
+        fixedTipButtons.at(i)->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; }"
+                           " QPushButton:pressed { background: %2; }")
+                .arg(theme.name(), pressed.name()));
     }
 }
 

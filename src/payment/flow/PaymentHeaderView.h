@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Clock.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 
@@ -16,14 +17,22 @@ class QVBoxLayout;
 
 // The header of the payment-method screen and the bars that edit it. The header holds rows of
 // a caption and a value under a transparent button: discount, total without taxes, taxes, tip
-// and total. The bars show while a row is edited: the number bar (percentage / amount, "OK"),
-// the tip bar (three fixed tips, "OK") and the discount wheel. Rows and bars call the screen's
-// actions; the outlets carry their property names as objectName.
+// and total. The bars show under the list while a row is edited: the number bar (percentage /
+// amount, "OK") and the tip bar (three fixed tips, "OK"). The discount wheel with its bar slides
+// up over the bottom of the screen. Rows and bars call the screen's actions; the outlets carry
+// their property names as objectName.
 struct PaymentHeaderView {
     // Adds the header with its rows to the screen's column.
     void buildRows(QWidget* root, QVBoxLayout* column, PickPaymentMethodController* screen);
-    // Adds the bars, hidden, to the screen's column.
+    // Adds the bars, hidden, to the screen's column, and the discount wheel over the screen.
     void buildBars(QWidget* root, QVBoxLayout* column, PickPaymentMethodController* screen);
+
+    // The discount wheel slides up to the bottom of the screen, its chosen row in the middle;
+    // closing slides it down and away.
+    void openDiscountPicker();
+    void closeDiscountPicker();
+    // Shows which of percentage (0) and amount (1) the number bar edits.
+    void selectSegment(int segment);
 
     // Shows the header only while a row other than the total shows.
     void stackRows();
@@ -52,6 +61,17 @@ struct PaymentHeaderView {
 
     static constexpr int kTotalWidth = 160;
     static constexpr int kOldTotalWidth = 100;
+    // The discount wheel's bar and wheel, and how long it takes to slide in or out.
+    static constexpr int kPickerBarHeight = 45;
+    static constexpr int kPickerHeight = 216;
+    static constexpr int kPickerSlideMs = 500;
+    // The number bar's and the tip bar's heights, the fixed tips' height and their share of the
+    // bar's width (less its margins).
+    static constexpr int kNumberBarHeight = 45;
+    static constexpr int kTipBarHeight = 48;
+    static constexpr int kFixedTipHeight = 32;
+    static constexpr double kFixedTipShare = 0.22;
+    static constexpr int kBarMargin = 16;
 
     // The whole percentage typed into a percent field: a deleted "%" sign takes the digit before
     // it along; more than two digits keep the first two, except 100 (and 1000, a digit typed
@@ -79,4 +99,8 @@ struct PaymentHeaderView {
     QPointer<QPushButton> percentageSegment, amountSegment;
     QPointer<QWidget> tipToolBar;
     QList<QPointer<QPushButton>> fixedTipButtons;
+
+private:
+    void slidePicker(int toY, bool hideAtEnd);
+    Clock::Handle pickerSlide_ = 0;
 };

@@ -214,7 +214,8 @@ void PickPaymentMethodController::viewDidLoad() {
                                                          : settings.globalMaxTipPercentage();
     configureFixedTipButtons();
 
-    displayLoadingIndicator();
+    // Not on view yet: the cover is there whole, with its caption, from the first frame.
+    displayLoadingIndicatorAnimated(false);
     auto* api = new APIController(this);
     api->setDelegate(this);
     // The total exactly, not through single precision.
@@ -534,7 +535,7 @@ void PickPaymentMethodController::makeDiscount() {
         header_.numberToolbar->show();
         return;
     }
-    header_.discountPickerView->show();
+    header_.openDiscountPicker();
 }
 
 void PickPaymentMethodController::addTip() {
@@ -543,6 +544,7 @@ void PickPaymentMethodController::addTip() {
     if (!header_.discountView->isHidden())
         headerCellUntouch(header_.discountButton);
     segment_ = header_.tip->text().endsWith(u'%') ? 0 : 1;
+    header_.selectSegment(segment_);
     header_.tip->setEnabled(true);
     header_.tip->becomeFirstResponder();
     header_.tipToolBar->show();
@@ -554,6 +556,7 @@ void PickPaymentMethodController::addTaxes() {
     if (!header_.discountView->isHidden())
         headerCellUntouch(header_.discountButton);
     segment_ = header_.tax->text().endsWith(u'%') ? 0 : 1;
+    header_.selectSegment(segment_);
     header_.tax->setEnabled(true);
     header_.tax->becomeFirstResponder();
     header_.numberToolbar->show();
@@ -569,8 +572,7 @@ void PickPaymentMethodController::headerCellUntouch(QObject* sender) {
 
 void PickPaymentMethodController::changeNumberType(int segment) {
     segment_ = segment;
-    header_.percentageSegment->setChecked(segment == 0);
-    header_.amountSegment->setChecked(segment == 1);
+    header_.selectSegment(segment);
     const double sub = subtotal();
     const double total = sale_->total()->doubleValue();
     if (segment == 1) {
@@ -775,8 +777,7 @@ void PickPaymentMethodController::doneWithDiscountPicker() {
     const int c = header_.discountPicker->selectedRowInComponent(0) % count;
     if (c == count - 1) {
         segment_ = 0;
-        header_.percentageSegment->setChecked(true);
-        header_.amountSegment->setChecked(false);
+        header_.selectSegment(0);
         header_.discount->setEnabled(true);
         header_.discount->becomeFirstResponder();
         header_.numberToolbar->show();
@@ -793,7 +794,7 @@ void PickPaymentMethodController::doneWithDiscountPicker() {
                 float(sale_->total()->doubleValue() * (1 - double(card->discount())) *
                       (1 + double(card->interest())) / card->installments()));
     }
-    header_.discountPickerView->hide();
+    header_.closeDiscountPicker();
 }
 
 void PickPaymentMethodController::configureFixedTipButtons() {

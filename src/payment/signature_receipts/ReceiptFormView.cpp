@@ -12,11 +12,90 @@
 #include "ui_kit/UIKitSupport.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kVirtualRowsPerEntry = 100;
+// The height of a phone's picker, which takes the keyboard's place.
+constexpr int kWheelHeight = 216;
 } // namespace
+
+DateWheel::DateWheel(QWidget* parent)
+    : QWidget(parent)
+    , wheels_(new PickerView(this)) {
+    wheels_->setObjectName(QStringLiteral("dateWheels"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(wheels_);
+    wheels_->setDataSource(this);
+    wheels_->setDelegate(this);
+}
+
+void DateWheel::reload() {
+    wheels_->reloadAllComponents();
+    showDate();
+}
+
+void DateWheel::setDate(const QDate& date) {
+    if (!date.isValid())
+        return;
+    const QDate within = std::clamp(date, QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
+    const bool changed = within != date_;
+    date_ = within;
+    showDate();
+    if (changed)
+        emit dateChanged(date_);
+}
+
+void DateWheel::showDate() {
+    // Days and months from the middle of their rounds, so the wheel turns either way.
+    wheels_->selectRow(31 * kVirtualRowsPerEntry / 2 + date_.day() - 1, 0, false);
+    wheels_->selectRow(12 * kVirtualRowsPerEntry / 2 + date_.month() - 1, 1, false);
+    wheels_->selectRow(date_.year() - kFirstYear, 2, false);
+}
+
+int DateWheel::numberOfComponentsInPickerView(PickerView*) {
+    return 3;
+}
+
+int DateWheel::pickerViewNumberOfRowsInComponent(PickerView*, int component) {
+    switch (component) {
+    case 0:
+        return 31 * kVirtualRowsPerEntry;
+    case 1:
+        return 12 * kVirtualRowsPerEntry;
+    default:
+        return kLastYear - kFirstYear + 1;
+    }
+}
+
+QString DateWheel::pickerViewTitleForRow(PickerView*, int row, int component) {
+    switch (component) {
+    case 0:
+        return QString::number(row % 31 + 1);
+    case 1:
+        return QLocale(Language::applicationLanguage())
+            .standaloneMonthName(row % 12 + 1, QLocale::LongFormat);
+    default:
+        return QString::number(kFirstYear + row);
+    }
+}
+
+void DateWheel::pickerViewDidSelectRow(PickerView*, int row, int component) {
+    int day = date_.day();
+    int month = date_.month();
+    int year = date_.year();
+    if (component == 0)
+        day = row % 31 + 1;
+    else if (component == 1)
+        month = row % 12 + 1;
+    else
+        year = kFirstYear + row;
+    day = std::min(day, QDate(year, month, 1).daysInMonth());
+    setDate(QDate(year, month, day));
+}
 
 QString ReceiptFormView::recordText(const std::optional<QVariantMap>& record, const char* key) {
     if (!record)
@@ -163,12 +242,11 @@ void ReceiptFormView::build(QWidget* root) {
     countryPicker->setObjectName(QStringLiteral("countryPicker"));
     statePicker = new PickerView(inputArea);
     statePicker->setObjectName(QStringLiteral("statePicker"));
-    datePicker = new QDateEdit(inputArea);
+    datePicker = new DateWheel(inputArea);
     datePicker->setObjectName(QStringLiteral("datePicker"));
-    datePicker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    datePicker->setCalendarPopup(true);
     for (QWidget* w : {static_cast<QWidget*>(countryPicker), static_cast<QWidget*>(statePicker),
                        static_cast<QWidget*>(datePicker)}) {
+        w->setFixedHeight(kWheelHeight);
         w->setVisible(false);
         inputColumn->addWidget(w);
     }
@@ -236,6 +314,7 @@ void ReceiptFormView::prepareInputs() {
     // The bar and the input views leave the focus on the field they serve.
     countryPicker->reloadAllComponents();
     statePicker->reloadAllComponents();
+    datePicker->reload();
     for (QWidget* w : inputArea->findChildren<QWidget*>())
         w->setFocusPolicy(Qt::NoFocus);
 }
@@ -358,4 +437,19 @@ void ReceiptFormView::selectDefaultProvince(const std::optional<QVariantMap>& bu
     statePicker->reloadAllComponents();
     statePicker->selectRow(int(states->size()) * 50 + index, 0, false);
     state->setText(states->value(index));
+}
+
+void ReceiptFormView::centreWheels(QWidget* input) {
+    if (!input || input->isHidden())
+        return;
+    // The input area takes its new height now, and the form gives it its room.
+    inputArea->layout()->activate();
+    if (QLayout* around = inputArea->parentWidget()->layout())
+        around->activate();
+    QList<PickerView*> wheels = input->findChildren<PickerView*>();
+    if (auto* own = qobject_cast<PickerView*>(input))
+        wheels.prepend(own);
+    for (PickerView* wheel : wheels)
+        for (int c = 0; c < wheel->numberOfComponents(); ++c)
+            wheel->selectRow(wheel->selectedRowInComponent(c), c, false);
 }

@@ -4,7 +4,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 
-#include <QDateEdit>
+#include <QDate>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -15,6 +15,37 @@
 #include <optional>
 
 class PhoneTextField;
+
+// A date on three wheels, day, month and year, as a phone's date picker shows it. The day and
+// month wheels go round; a day past the chosen month's end turns back to its last day.
+class DateWheel : public QWidget, public PickerViewDataSource, public PickerViewDelegate {
+    Q_OBJECT
+public:
+    explicit DateWheel(QWidget* parent = nullptr);
+
+    // Loads the wheels' rows (once the wheels are on their screen) and turns them to the date.
+    void reload();
+    QDate date() const { return date_; }
+    // Turns the wheels to the date (within the years shown); tells dateChanged when it changes.
+    void setDate(const QDate& date);
+
+    static constexpr int kFirstYear = 1900;
+    static constexpr int kLastYear = 2100;
+
+    int numberOfComponentsInPickerView(PickerView* picker) override;
+    int pickerViewNumberOfRowsInComponent(PickerView* picker, int component) override;
+    QString pickerViewTitleForRow(PickerView* picker, int row, int component) override;
+    void pickerViewDidSelectRow(PickerView* picker, int row, int component) override;
+
+signals:
+    void dateChanged(const QDate& date);
+
+private:
+    void showDate();
+
+    PickerView* wheels_ = nullptr;
+    QDate date_{2000, 1, 1};
+};
 
 // The widgets of the receipt form and what they hold. The form scrolls: a header, the buyer
 // list's button, the picture beside the name and the e-mail, the "more data" button and the
@@ -56,6 +87,8 @@ struct ReceiptFormView {
     void selectDefaultCountry(const std::optional<QVariantMap>& buyer);
     void selectCountryEntry(int index, bool byHand, const std::optional<QVariantMap>& buyer);
     void selectDefaultProvince(const std::optional<QVariantMap>& buyer);
+    // Once the input view is shown and sized, its wheels put their chosen rows in the middle.
+    void centreWheels(QWidget* input);
 
     // A text of the buyer's record; empty without a record or for a missing or null value.
     static QString recordText(const std::optional<QVariantMap>& record, const char* key);
@@ -79,7 +112,7 @@ struct ReceiptFormView {
     QPointer<PhoneTextField> phone;
     QPointer<PickerView> countryPicker;
     QPointer<PickerView> statePicker;
-    QPointer<QDateEdit> datePicker;
+    QPointer<DateWheel> datePicker;
     QPointer<QWidget> inputArea;
     QPointer<QWidget> numberToolbar;
     QPointer<QPushButton> previousButton, nextButton, numberToolbarDone;

@@ -25,7 +25,6 @@
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/ViewAnimation.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -79,7 +78,7 @@ QWidget* SendReceiptDataController::loadView() {
     connect(form_.selectBuyerButton, &QPushButton::clicked, this, [this] { chooseBuyer(); });
     connect(form_.cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(form_.userPictureButton, &QPushButton::clicked, this, [this] { addPicture(); });
-    connect(form_.datePicker, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+    connect(form_.datePicker, &DateWheel::dateChanged, this, [this](const QDate& date) {
         form_.birthdate->setText(date.toString(QStringLiteral("dd/MM/yyyy")));
     });
     for (TextField* f : {form_.emailAddress.data(), form_.firstName.data()})
@@ -317,7 +316,8 @@ void SendReceiptDataController::viewWillDisappear(bool) {
 }
 
 void SendReceiptDataController::requestCountries() {
-    displayLoadingIndicator();
+    // Asked as the form comes on view: the cover is there whole from its first frame.
+    displayLoadingIndicatorAnimated(false);
     auto* client = new APIController(this);
     client->setDelegate(this);
     client->getCountriesWithUserId(User::instance().userId(), User::instance().token());
@@ -387,6 +387,7 @@ void SendReceiptDataController::showInputViews(TextField* field) {
           static_cast<QWidget*>(form_.datePicker)})
         w->setVisible(w == input);
     form_.numberToolbar->setVisible(field && field->inputAccessoryView() == form_.numberToolbar);
+    form_.centreWheels(input);
 }
 
 void SendReceiptDataController::showMoreInfo() {

@@ -12,7 +12,6 @@
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/TutorialNavBar.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

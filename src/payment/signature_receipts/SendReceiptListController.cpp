@@ -122,7 +122,8 @@ void SendReceiptListController::viewDidLoad() {
     tableView_->setDelegate(this);
     viewWillAppear(false);
     navigationItem()->setHidesBackButton(true);
-    displayLoadingIndicator();
+    // Not on view yet: the cover is there whole, with its caption, from the first frame.
+    displayLoadingIndicatorAnimated(false);
     auto* client = new APIController(this);
     client->setDelegate(this);
     client->getBuyersForUserId(User::instance().userId(), User::instance().token());

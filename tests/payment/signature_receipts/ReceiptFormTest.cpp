@@ -8,6 +8,7 @@
 #include "support/FixedCameras.h"
 #include "ui_kit/PhoneTextField.h"
 
+#include <QListView>
 #include <QTest>
 
 namespace {
@@ -136,6 +137,64 @@ TEST_F(ReceiptFormTest, ACardSaleIsSavedWithTheTypedData) {
               "ana@mail.com");
     // The rebuilt record names the buyer the back end made.
     EXPECT_NE(form->buyerDic()->value("buyerId").toString(), "0");
+}
+
+// The countries are asked as the form is about to show: it shows the cover, whole and with its
+// caption, from its first frame.
+TEST_F(ReceiptFormTest, TheCountriesLoadUnderAWholeCover) {
+    SendReceiptDataController* form = open(cardSale(120));
+    EXPECT_TRUE(coversWhole(form->mainView()));
+    waitForCountries();
+}
+
+// The chosen row of a wheel shown under the form, in its middle.
+static bool chosenInTheMiddle(QListView* wheel) {
+    const QRect chosen = wheel->visualRect(wheel->currentIndex());
+    return chosen.isValid() &&
+           std::abs(chosen.center().y() - wheel->viewport()->rect().center().y()) <=
+               chosen.height() / 2;
+}
+
+// The birth date is turned on wheels of day, month and year, and the country on its wheel,
+// each with its chosen row in the middle as the field is edited.
+TEST_F(ReceiptFormTest, TheBirthDateAndTheCountryOnWheels) {
+    window.widget()->resize(320, 568);
+    SendReceiptDataController* form = open(cardSale(120));
+    waitForCountries();
+    reveal(form);
+    form->field("birthdate")->becomeFirstResponder();
+    drain(3);
+    auto* date = form->view()->findChild<QWidget*>("datePicker");
+    ASSERT_TRUE(date->isVisible());
+    auto* wheels = date->findChild<PickerView*>();
+    ASSERT_NE(wheels, nullptr);
+    ASSERT_EQ(wheels->numberOfComponents(), 3);
+    for (QListView* wheel : wheels->findChildren<QListView*>())
+        EXPECT_TRUE(chosenInTheMiddle(wheel)) << wheel->objectName().toStdString();
+    EXPECT_EQ(form->field("birthdate")->text(), "01/01/2000");
+    const auto rowShowing = [&](int component, const QString& title) {
+        const int chosen = wheels->selectedRowInComponent(component);
+        for (int row = chosen; row < chosen + 40; ++row)
+            if (wheels->titleForRow(row, component) == title)
+                return row;
+        return -1;
+    };
+    // The 31st, then February: the day turns back to the month's last (2000 is a leap year).
+    wheels->pickRow(rowShowing(0, "31"), 0);
+    EXPECT_EQ(form->field("birthdate")->text(), "31/01/2000");
+    wheels->pickRow(rowShowing(1, "febrero"), 1);
+    EXPECT_EQ(form->field("birthdate")->text(), "29/02/2000");
+    wheels->pickRow(rowShowing(2, "2001"), 2);
+    EXPECT_EQ(form->field("birthdate")->text(), "28/02/2001");
+
+    form->field("country")->becomeFirstResponder();
+    drain(3);
+    ASSERT_TRUE(form->countryPicker()->isVisible());
+    auto* countries = form->countryPicker()->findChild<QListView*>();
+    ASSERT_NE(countries, nullptr);
+    EXPECT_TRUE(chosenInTheMiddle(countries));
+    EXPECT_EQ(countries->model()->data(countries->currentIndex()).toString(),
+              form->field("country")->text());
 }
 
 TEST_F(ReceiptFormTest, ARefusedOrLostSaveMovesOnNotSent) {

@@ -55,6 +55,14 @@ TEST_F(ReceiptListTest, BuyersSortedByFullNameUnderTheNewCustomerRow) {
     EXPECT_EQ(juan->findChild<QLabel*>("lastAccess")->text(), "jp@correo.com");
 }
 
+// The buyers are asked as the list opens: it shows the cover, whole and with its caption, from
+// its first frame.
+TEST_F(ReceiptListTest, TheBuyersLoadUnderAWholeCover) {
+    SendReceiptListController* list = open();
+    EXPECT_TRUE(coversWhole(list->mainView()));
+    ASSERT_TRUE(settle([&] { return list->buyersList().has_value(); }));
+}
+
 TEST_F(ReceiptListTest, SearchByWords) {
     SendReceiptListController* list = open();
     ASSERT_TRUE(settle([&] { return list->buyersList().has_value(); }));

@@ -8,6 +8,7 @@
 #include "platform/core/DocumentsFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
@@ -15,11 +16,13 @@
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
+#include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -140,4 +143,24 @@ inline int inkPixels(const QImage& image, const QRect& area) {
                 ++count;
         }
     return count;
+}
+
+// The loading cover over the whole of its host with its caption whole inside it, as it shows
+// now, before any time passes.
+inline ::testing::AssertionResult coversWhole(QWidget* host) {
+    QWidget* cover = View::viewWithTag(host, ActivityIndicator::kOverlayTag);
+    if (!cover)
+        return ::testing::AssertionFailure() << "no loading cover";
+    if (cover->geometry() != host->rect())
+        return ::testing::AssertionFailure()
+               << "the cover takes " << cover->width() << "x" << cover->height() << " at "
+               << cover->x() << "," << cover->y() << " of " << host->width() << "x"
+               << host->height();
+    auto* caption = cover->findChild<QLabel*>(QStringLiteral("loadingLabel"));
+    if (!caption || !caption->isVisibleTo(host) || caption->text() != "Cargando")
+        return ::testing::AssertionFailure() << "no \"Cargando\" on the cover";
+    const QRect shown(caption->mapTo(cover, QPoint(0, 0)), caption->size());
+    if (!cover->rect().contains(shown))
+        return ::testing::AssertionFailure() << "the caption is cut by the cover";
+    return ::testing::AssertionSuccess();
 }
