@@ -15,8 +15,9 @@ CatalogSaleEditItemController::CatalogSaleEditItemController(QObject* parent)
 QWidget* CatalogSaleEditItemController::loadView() {
     auto* root = new QWidget();
     View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(20, 16, 20, 16);
+    columnMargins_ = QMargins(20, 16, 20, 16);
+    column_ = LineEditorScene::editorColumn(root, isIpad(), columnMargins_);
+    auto* column = column_;
     picture_ = LineEditorScene::addCentredPicture(column, root, 76);
 
     itemPriceAndQuantity_ = new QLabel(root);
@@ -49,13 +50,15 @@ QWidget* CatalogSaleEditItemController::loadView() {
     connect(minusButton_, &QPushButton::clicked, this, [this] { substract(); });
     connect(plusButton_, &QPushButton::clicked, this, [this] { add(); });
 
-    column->addWidget(LineEditorScene::makeDigitButtons(
+    digitButtons_ = LineEditorScene::makeDigitButtons(
         root, [this](QPushButton* b) { addDigitButton(b); }, [this] { eraseLastDigit(); },
-        [this] { resetNumber(); }));
+        [this] { resetNumber(); });
+    column->addWidget(digitButtons_, 1);
     deleteButton_ = new QPushButton(CatalogLook::text("EditItem", "deleteItem"), root);
     deleteButton_->setObjectName(QStringLiteral("deleteButton"));
     connect(deleteButton_, &QPushButton::clicked, this, [this] { deleteItem(); });
     column->addWidget(deleteButton_);
+    column->addStretch(0);
     return root;
 }
 
@@ -72,26 +75,71 @@ void CatalogSaleEditItemController::viewDidLoad() {
     navigationItem()->setHidesBackButton(true);
     if (!item_)
         return;
-    navigationItem()->setTitle(item_->product()->name());
-    setTitle(item_->product()->name());
+    const Product& product = *item_->product();
+    navigationItem()->setTitle(product.name());
+    setTitle(product.name());
     quantity_ = item_->quantity();
     amountLabel_->setText(QString::number(quantity_));
-    const bool picture = LineEditorScene::showPicture(*item_->product(), picture_, 38, false);
-    if (picture)
-        picture_.itemPicture->setStyleSheet(
-            QStringLiteral("border: 0.5px solid rgb(200,200,200); border-radius: 38px;"));
+    if (!LineEditorScene::showHeldPicture(product, picture_, false)) {
+        downloader_ = LineEditorScene::downloadPicture(product, picture_, this, false);
+        if (!downloader_)
+            LineEditorScene::showAvatar(product, picture_, 38);
+    }
+    if (!picture_.itemPicture->isHidden()) {
+        picture_.itemPicture->setCornerRadius(38);
+        picture_.itemPicture->setBorder(QColor(200, 200, 200), 0.5);
+    }
     updateItemInformationFields();
 }
 
+void CatalogSaleEditItemController::downloadDidFinishDownloading(ImageDownloader* downloader) {
+    if (CustomActivitySpinnerView* spinner = downloader->activityView())
+        spinner->stopAnimating();
+    picture_.itemNoPicture->hide();
+    picture_.itemPictureBorder->hide();
+    picture_.itemPicture->show();
+    downloader->setDelegate(nullptr);
+}
+
+void CatalogSaleEditItemController::download(ImageDownloader* downloader,
+                                             const std::optional<TarvelloError>&) {
+    // The picture area stays as it is; no avatar is drawn.
+    if (CustomActivitySpinnerView* spinner = downloader->activityView())
+        spinner->stopAnimating();
+    downloader->setDelegate(nullptr);
+}
+
 void CatalogSaleEditItemController::prepareCustomInputView() {
-    // On a pad the pad keypad is the field's input view, docked under the scene; a phone
-    // types with the system number pad. Either way the keys arrive as text changes.
+    // On a pad the pad keypad is the field's input view, with a Done bar above it; both show
+    // at the bottom while the field is edited. A phone types with the system number pad.
     if (isIpad()) {
         numericKeyboard_ = iPadNumericKeyboard::instance();
         numericKeyboard_->setParent(view());
         numericKeyboard_->setObjectName(QStringLiteral("numericKeyboard"));
-        static_cast<QBoxLayout*>(view()->layout())->addWidget(numericKeyboard_);
+        numericKeyboard_->hide();
         amountLabel_->setInputView(numericKeyboard_);
+
+        keypadAccessory_ = new QWidget(view());
+        keypadAccessory_->setObjectName(QStringLiteral("keypadAccessory"));
+        keypadAccessory_->setAutoFillBackground(true);
+        View::setBackgroundColor(keypadAccessory_, QColor(247, 247, 247));
+        auto* bar = new QHBoxLayout(keypadAccessory_);
+        bar->setContentsMargins(0, 0, 4, 0);
+        bar->addStretch(1);
+        auto* done = new QPushButton(CatalogLook::text("GlobalTexts", "done"), keypadAccessory_);
+        done->setObjectName(QStringLiteral("keypadDoneButton"));
+        done->setFlat(true);
+        done->setFocusPolicy(Qt::NoFocus); // the field keeps editing until Done acts
+        done->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+        connect(done, &QPushButton::clicked, this, [this] { doneWithNumberPad(); });
+        bar->addWidget(done);
+        for (QPointer<QWidget>& hairline : accessoryLines_) {
+            hairline = new QWidget(keypadAccessory_);
+            hairline->setAutoFillBackground(true);
+            View::setBackgroundColor(hairline, QColor(200, 200, 200));
+        }
+        keypadAccessory_->hide();
+        amountLabel_->setInputAccessoryView(keypadAccessory_);
     } else {
         amountLabel_->setKeyboardType(TextField::KeyboardType::NumberPad);
     }
@@ -102,9 +150,54 @@ void CatalogSaleEditItemController::prepareCustomInputView() {
     connect(amountLabel_, &TextField::editingChanged, this, [this] { textFieldDidChange(); });
 }
 
+void CatalogSaleEditItemController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (numericKeyboard_ && !numericKeyboard_->isHidden())
+        placeKeypad();
+}
+
+void CatalogSaleEditItemController::placeKeypad() {
+    const int w = view()->width();
+    const int keypadTop = view()->height() - iPadNumericKeyboard::kHeight;
+    numericKeyboard_->setGeometry(0, keypadTop, w, iPadNumericKeyboard::kHeight);
+    keypadAccessory_->setGeometry(0, keypadTop - kAccessoryHeight, w, kAccessoryHeight);
+    accessoryLines_[0]->setGeometry(0, 0, w, 1);
+    accessoryLines_[1]->setGeometry(0, kAccessoryHeight - 1, w, 1);
+}
+
+void CatalogSaleEditItemController::showKeypad(bool shown) {
+    if (!numericKeyboard_ || !keypadAccessory_)
+        return;
+    // The scene's digits and remove button lie where the keypad comes up: they give way, and
+    // the rest of the scene keeps to the room above the keypad.
+    digitButtons_->setVisible(!shown);
+    deleteButton_->setVisible(!shown);
+    QMargins margins = columnMargins_;
+    if (shown)
+        margins.setBottom(margins.bottom() + iPadNumericKeyboard::kHeight + kAccessoryHeight);
+    column_->setContentsMargins(margins);
+    // While the digits are away the rest keeps to the top.
+    column_->setStretch(column_->count() - 1, shown ? 1 : 0);
+    column_->activate();
+    numericKeyboard_->setVisible(shown);
+    keypadAccessory_->setVisible(shown);
+    if (shown) {
+        placeKeypad();
+        keypadAccessory_->raise();
+        numericKeyboard_->raise();
+    }
+}
+
 void CatalogSaleEditItemController::textFieldDidBeginEditing(TextField* field) {
-    if (numericKeyboard_ && field->inputView() == numericKeyboard_)
+    if (numericKeyboard_ && field->inputView() == numericKeyboard_) {
         numericKeyboard_->setTextField(field);
+        showKeypad(true);
+    }
+}
+
+void CatalogSaleEditItemController::textFieldDidEndEditing(TextField* field) {
+    if (numericKeyboard_ && field->inputView() == numericKeyboard_)
+        showKeypad(false);
 }
 
 bool CatalogSaleEditItemController::textFieldShouldReturn(TextField*) {

@@ -4,9 +4,11 @@
 #include "catalog/SaleLineReceivers.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "ui_kit/ImageDownloader.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QPointer>
+#include <memory>
 
 class SystemAlert;
 
@@ -18,13 +20,18 @@ public:
 };
 
 // Changes the quantity of one sale line (0 to 999). Accepting writes the quantity into the
-// sale's own line and pops; 0 asks first and marks the line for removal by the cart.
+// sale's own line and pops; 0 asks first and marks the line for removal by the cart. On a pad
+// the pad keypad is the quantity field's input view: it shows, with its Done bar, at the bottom
+// while the field is edited, in place of the scene's digit buttons.
 class CatalogSaleEditItemController : public ViewController,
                                       public SaleLineEditor,
-                                      public TextFieldDelegate {
+                                      public TextFieldDelegate,
+                                      public ImageDownloaderDelegate {
     Q_OBJECT
 public:
     static constexpr int kMaximumQuantity = 999;
+    // Height of the Done bar above the pad keypad.
+    static constexpr int kAccessoryHeight = 50;
 
     explicit CatalogSaleEditItemController(QObject* parent = nullptr);
 
@@ -34,6 +41,7 @@ public:
     void setDelegate(CatalogSaleEditItemControllerDelegate* delegate) { delegate_ = delegate; }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // Actions of the scene.
     void addDigitButton(QPushButton* sender);
@@ -49,11 +57,20 @@ public:
     void doneWithNumberPad();
 
     void textFieldDidBeginEditing(TextField* field) override;
+    void textFieldDidEndEditing(TextField* field) override;
     bool textFieldShouldReturn(TextField* field) override;
 
+    void downloadDidFinishDownloading(ImageDownloader* downloader) override;
+    void download(ImageDownloader* downloader, const std::optional<TarvelloError>& error) override;
+
     TextField* amountLabel() const { return amountLabel_; }
-    // The pad keypad typing into the quantity field; null on a phone.
+    // The pad keypad typing into the quantity field, and the bar above it; null on a phone.
     iPadNumericKeyboard* numericKeyboard() const { return numericKeyboard_; }
+    QWidget* keypadAccessory() const { return keypadAccessory_; }
+    QWidget* digitButtons() const { return digitButtons_; }
+    const LineEditorScene::Picture& picture() const { return picture_; }
+    // The product picture's downloader; null when the picture was not downloaded.
+    ImageDownloader* imageDownloader() const { return downloader_.get(); }
     QLabel* itemPriceAndQuantity() const { return itemPriceAndQuantity_; }
     QLabel* totalPrice() const { return totalPrice_; }
 
@@ -67,6 +84,9 @@ private:
     void writeAndPop();
     void prepareCustomInputView();
     void updateItemInformationFields();
+    // Shows or hides the pad keypad and its bar at the bottom, the scene's digits giving way.
+    void showKeypad(bool shown);
+    void placeKeypad();
 
     ItemPtr item_;
     int quantity_ = 0;
@@ -78,6 +98,13 @@ private:
     QPointer<QPushButton> minusButton_;
     QPointer<QPushButton> plusButton_;
     QPointer<QPushButton> deleteButton_;
+    QPointer<QWidget> digitButtons_;
+    QVBoxLayout* column_ = nullptr;
+    QMargins columnMargins_;
     LineEditorScene::Picture picture_;
+    std::unique_ptr<ImageDownloader> downloader_;
     QPointer<iPadNumericKeyboard> numericKeyboard_;
+    QPointer<QWidget> keypadAccessory_;
+    // The bar's top and bottom lines.
+    QPointer<QWidget> accessoryLines_[2];
 };

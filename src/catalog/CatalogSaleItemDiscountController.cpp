@@ -16,8 +16,7 @@ CatalogSaleItemDiscountController::CatalogSaleItemDiscountController(QObject* pa
 QWidget* CatalogSaleItemDiscountController::loadView() {
     auto* root = new QWidget();
     View::setBackgroundColor(root, Qt::white);
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(20, 16, 20, 16);
+    auto* column = LineEditorScene::editorColumn(root, isIpad(), QMargins(20, 16, 20, 16));
     auto* segmentRow = new QHBoxLayout();
     segmentRow->setSpacing(0);
     for (int i = 0; i < 2; ++i) {
@@ -45,8 +44,9 @@ QWidget* CatalogSaleItemDiscountController::loadView() {
     totalPrice_->setGeometry(200, 0, 80, 24);
     column->addWidget(prices);
     column->addWidget(LineEditorScene::makeDigitButtons(
-        root, [this](QPushButton* b) { addDigitButton(b); }, [this] { eraseLastDigit(); },
-        [this] { resetNumber(); }));
+                          root, [this](QPushButton* b) { addDigitButton(b); },
+                          [this] { eraseLastDigit(); }, [this] { resetNumber(); }),
+                      1);
     return root;
 }
 
@@ -73,8 +73,31 @@ void CatalogSaleItemDiscountController::viewDidLoad() {
         selectSegment(0);
         amountLabel_->setText(CatalogLook::percentText(discountPercentage_));
     }
-    LineEditorScene::showPicture(*item_->product(), picture_, 39, true);
+    const Product& product = *item_->product();
+    if (!LineEditorScene::showHeldPicture(product, picture_, true)) {
+        downloader_ = LineEditorScene::downloadPicture(product, picture_, this, true);
+        if (!downloader_)
+            LineEditorScene::showAvatar(product, picture_, 40);
+    }
+    if (!picture_.itemPicture->isHidden())
+        picture_.itemPicture->setCornerRadius(39);
     updateItemInformationFields();
+}
+
+void CatalogSaleItemDiscountController::downloadDidFinishDownloading(ImageDownloader* downloader) {
+    if (CustomActivitySpinnerView* spinner = downloader->activityView())
+        spinner->stopAnimating();
+    picture_.itemNoPicture->hide();
+    picture_.itemPictureBorder->show();
+    picture_.itemPicture->show();
+    downloader->setDelegate(nullptr);
+}
+
+void CatalogSaleItemDiscountController::download(ImageDownloader* downloader,
+                                                 const std::optional<TarvelloError>&) {
+    if (CustomActivitySpinnerView* spinner = downloader->activityView())
+        spinner->stopAnimating();
+    downloader->setDelegate(nullptr);
 }
 
 void CatalogSaleItemDiscountController::viewWillAppear(bool animated) {
@@ -176,8 +199,9 @@ void CatalogSaleItemDiscountController::layoutPriceLabels() {
     const QFontMetricsF metrics(CatalogLook::font(QStringLiteral("HelveticaNeue-Bold"), 13));
     const int t = int(std::ceil(metrics.horizontalAdvance(totalPrice_->text())));
     const int s = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("#"))));
+    // The labels' holder may sit in a centred column: the block is centred in the whole view.
     QWidget* holder = totalPrice_->parentWidget();
-    const int offset = holder ? holder->x() : 0;
+    const int offset = holder ? holder->mapTo(view(), QPoint(0, 0)).x() : 0;
     totalPrice_->setGeometry(right - t - offset, totalPrice_->y(), t, totalPrice_->height());
     itemPriceAndDiscount_->setGeometry(left - offset, itemPriceAndDiscount_->y(),
                                        std::max(0, kBlockWidth - (t + s)),

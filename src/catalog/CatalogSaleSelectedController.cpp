@@ -89,7 +89,8 @@ void CatalogSaleSelectedController::viewDidLoad() {
 }
 
 void CatalogSaleSelectedController::viewWillAppear(bool animated) {
-    preferredContentSize_ = QSize(view()->width(), kHeight);
+    // The scene's width: the view is laid out to the popover's size only once it shows.
+    preferredContentSize_ = QSize(kWidth, kHeight);
     ViewController::viewWillAppear(animated);
     if (!selectedItem_) {
         navigationItem()->setTitle(CatalogLook::text("SaleDetails", "manualEntry"));

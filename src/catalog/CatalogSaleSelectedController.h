@@ -17,6 +17,8 @@ class Sale;
 class CatalogSaleSelectedController : public ViewController {
     Q_OBJECT
 public:
+    // The scene's size: the popover shows its content at this size.
+    static constexpr int kWidth = 320;
     static constexpr int kHeight = 156;
 
     explicit CatalogSaleSelectedController(QObject* parent = nullptr);

@@ -46,6 +46,7 @@ void CatalogScreens::registerScreens() {
         {saleSplit,
          [] {
              auto* split = new SplitViewController();
+             split->setPrimaryColumnWidth(ItemsSaleKeyboardIpadController::kColumnWidth);
              split->setViewControllers(
                  {new NavigationController(Storyboard::instantiate(keyboardIpad)),
                   new NavigationController(Storyboard::instantiate(saleIpad))});

@@ -1,9 +1,10 @@
 #include "catalog/CategoryTableViewCell.h"
 
 #include "catalog/CatalogLook.h"
-#include "platform/core/Logging.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Logging.h"
 #include "platform/ui/View.h"
+#include "ui_kit/PhoneStyle.h"
 
 CategoryTableViewCell::CategoryTableViewCell(QWidget* parent)
     : TableViewCell(parent) {
@@ -33,6 +34,10 @@ CategoryTableViewCell::CategoryTableViewCell(QWidget* parent)
     divisionView_ = new QWidget(this);
     divisionView_->setObjectName(QStringLiteral("divisionView"));
     divisionView_->setAutoFillBackground(true);
+    separatorView_ = new QWidget(this);
+    separatorView_->setObjectName(QStringLiteral("separatorView"));
+    separatorView_->setAutoFillBackground(true);
+    View::setBackgroundColor(separatorView_, PhoneStyle::separatorColor());
     // At load: grey, then the theme colour, and no background steps.
     hideDivision(true);
     View::setBackgroundColor(divisionView_, CatalogLook::mainColor());
@@ -209,6 +214,7 @@ void CategoryTableViewCell::applyInsets() {
     gradientLayersContainerView_->setGeometry(0, 0, w, kHeight);
     gradientLayersContainerView_->lower();
     const int x = int(levelIndicator_) + 15;
+    // The content above the table's separator line; the division at the content's foot.
     containerView_->setGeometry(x, 0, w - x, kHeight - 1);
     categoryTitleLabel_->setGeometry(0, 6, w - x - 80, 22);
     subcategoryTitleLabel_->setGeometry(0, 28, w - x - 80, 16);
@@ -218,7 +224,9 @@ void CategoryTableViewCell::applyInsets() {
         checkMarkImageView_->setGeometry(int(levelIndicator_) + 4, (kHeight - 18) / 2, 18, 18);
     if (chevronImageView_)
         chevronImageView_->setGeometry(w - 30, (kHeight - 16) / 2, 16, 16);
-    divisionView_->setGeometry(int(divisionMarginValue_), kHeight - 1,
+    divisionView_->setGeometry(int(divisionMarginValue_), kHeight - 2,
                                w - int(divisionMarginValue_), 1);
+    separatorView_->setGeometry(separatorInset_, kHeight - 1, std::max(0, w - separatorInset_), 1);
     containerView_->raise();
+    separatorView_->raise();
 }

@@ -18,6 +18,8 @@ public:
     static constexpr int kHeight = 50;
     static constexpr int kStep = 12;
     static constexpr int kMarkInset = 34;
+    // The table's separator inset of a row that sets none.
+    static constexpr int kDefaultSeparatorInset = 15;
 
     explicit CategoryTableViewCell(QWidget* parent = nullptr);
 
@@ -54,6 +56,8 @@ public:
     QLabel* checkMarkImageView() const { return checkMarkImageView_; }
     QLabel* chevronImageView() const { return chevronImageView_; }
     QWidget* divisionView() const { return divisionView_; }
+    // The table's separator under the row, from the separator inset to the right edge.
+    QWidget* separatorView() const { return separatorView_; }
     bool isMarked() const { return marked_; }
 
 protected:
@@ -66,7 +70,7 @@ private:
     IndexPath indexPath_;
     double levelIndicator_ = 0;
     double divisionMarginValue_ = 0;
-    int separatorInset_ = 0;
+    int separatorInset_ = kDefaultSeparatorInset;
     bool marked_ = false;
     QList<QPointer<QWidget>> gradientSubviews_;
     QPointer<QWidget> gradientLayersContainerView_;
@@ -77,4 +81,5 @@ private:
     QPointer<QLabel> checkMarkImageView_;
     QPointer<QLabel> chevronImageView_;
     QPointer<QWidget> divisionView_;
+    QPointer<QWidget> separatorView_;
 };

@@ -10,10 +10,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
-#include "ui_kit/Extensions/Deprecations.h"
+#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/TutorialHint.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,14 +42,13 @@ QWidget* EditIndividualSaleController::loadView() {
     totalView_->setFixedSize(kTotalAreaWidth, 40);
     totalTitle_ = new QLabel(CatalogLook::text("SaleDetails", "subtotalTitle"), totalView_);
     totalTitle_->setObjectName(QStringLiteral("totalTitle"));
-    totalTitle_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
-    totalTitle_->setGeometry(
-        0, 0, std::max(90, totalTitle_->fontMetrics().horizontalAdvance(totalTitle_->text()) + 2),
-        40);
+    totalTitle_->setFont(captionFont(kTotalFontSize));
+    totalTitle_->setGeometry(0, 0, totalTitle_->sizeHint().width(), 40);
     total_ = new QLabel(totalView_);
     total_->setObjectName(QStringLiteral("total"));
-    total_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 17));
-    total_->setGeometry(95, 0, 85, 40);
+    total_->setFont(amountFont(kTotalFontSize));
+    total_->setGeometry(totalTitle_->width() + kTotalGap, 0,
+                        std::max(0, kTotalAreaWidth - totalTitle_->width() - kTotalGap), 40);
     confirmButton_ = new QPushButton(CatalogLook::text("EditIndividualSale", "collect"), root);
     confirmButton_->setObjectName(QStringLiteral("confirmButton"));
     confirmButton_->setMinimumHeight(40);
@@ -149,32 +149,47 @@ void EditIndividualSaleController::viewWillDisappear(bool animated) {
         removeTutorialViews();
 }
 
+QFont EditIndividualSaleController::captionFont(int size) {
+    return PhoneStyle::font(size, QFont::Medium);
+}
+
+QFont EditIndividualSaleController::amountFont(int size) {
+    return PhoneStyle::font(size, QFont::Light);
+}
+
 void EditIndividualSaleController::layoutTotal() {
-    qreal s = 17;
-    const QSizeF amount = Deprecations::deprecatedSizeWithFontMinFontSize(
-        total_->text(), CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 17), 14, &s,
-        total_->width(), LineBreakMode::ByTruncatingTail);
-    if (s < 17)
-        totalTitle_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), s));
-    else
-        s = 17;
-    // The amount shrinks to the fitted size rather than losing its last digits.
-    total_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), s));
-    // The caption's label is as wide as its text needs, 90 points at least.
-    const QRect before = totalTitle_->geometry();
-    totalTitle_->setGeometry(
-        before.x(), before.y(),
-        std::max(90, totalTitle_->fontMetrics().horizontalAdvance(totalTitle_->text()) + 2),
-        before.height());
-    const QSizeF caption = Deprecations::deprecatedSizeWithFontConstrainedToSize(
-        totalTitle_->text(), CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), s),
-        QSizeF(totalTitle_->size()));
-    const int x = int((kTotalAreaWidth - (amount.width() + caption.width() + 5)) / 2);
-    const QRect title = totalTitle_->geometry();
-    totalTitle_->setGeometry(x, title.y(), title.width(), title.height());
-    const QRect amountFrame = total_->geometry();
-    total_->setGeometry(x + title.width() + 5, amountFrame.y(), amountFrame.width(),
-                        amountFrame.height());
+    const QString caption = totalTitle_->text();
+    const QString text = total_->text();
+    // The room a label gives a text on one line, as it lays the text out.
+    const auto width = [](const QFont& font, const QString& shown) {
+        const QFontMetrics metrics(font);
+        return std::max(
+            metrics.horizontalAdvance(shown),
+            metrics.boundingRect(QRect(0, 0, 100000, 100), Qt::AlignLeft, shown).width());
+    };
+    // The amount is fitted, from 17 points down to 14, into its label: the room the area
+    // leaves beside the caption (as wide as its text) drawn at the same size.
+    int s = kTotalFontSize;
+    while (s > kTotalMinimumFontSize &&
+           width(amountFont(s), text) + kTotalGap + width(captionFont(s), caption) >
+               kTotalAreaWidth)
+        --s;
+    if (s < kTotalFontSize)
+        totalTitle_->setFont(captionFont(s));
+    // The amount's label shrinks its font to the fitted size.
+    total_->setFont(amountFont(s));
+    const int captionWidth = width(totalTitle_->font(), caption);
+    const int amountWidth = width(total_->font(), text);
+    totalTitle_->resize(captionWidth, totalTitle_->height());
+    // An amount too long even at the smallest size is shown whole: the area widens to it
+    // rather than cutting off its last digits.
+    const int used = captionWidth + kTotalGap + amountWidth;
+    const int area = std::max(kTotalAreaWidth, used);
+    total_->resize(area - captionWidth - kTotalGap, total_->height());
+    totalView_->setFixedWidth(area);
+    const int x = (area - used) / 2;
+    totalTitle_->move(x, totalTitle_->y());
+    total_->move(x + totalTitle_->width() + kTotalGap, total_->y());
 }
 
 int EditIndividualSaleController::tableViewNumberOfRowsInSection(TableView*, int) {

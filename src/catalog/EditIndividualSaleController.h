@@ -25,8 +25,12 @@ class EditIndividualSaleController : public ViewController,
     Q_OBJECT
 public:
     static constexpr int kToolbarHeight = 44;
-    // Width of the area the caption and the amount are centred in.
-    static constexpr int kTotalAreaWidth = 180; // room for caption and amount at 17 points
+    // Width of the area the caption and the amount are centred in, and the gap between them.
+    static constexpr int kTotalAreaWidth = 150;
+    static constexpr int kTotalGap = 5;
+    // The total's font size in screen points, and the smallest it shrinks to.
+    static constexpr int kTotalFontSize = 17;
+    static constexpr int kTotalMinimumFontSize = 14;
 
     explicit EditIndividualSaleController(QObject* parent = nullptr);
 
@@ -65,6 +69,7 @@ public:
     TableView* salesTable() const { return salesTable_; }
     QLabel* total() const { return total_; }
     QLabel* totalTitle() const { return totalTitle_; }
+    QWidget* totalView() const { return totalView_; }
     QPushButton* deleteItemButton() const { return deleteItemButton_; }
     QPushButton* modifyItemButton() const { return modifyItemButton_; }
     QPushButton* discountItemButton() const { return discountItemButton_; }
@@ -75,7 +80,10 @@ protected:
 private:
     void deleteAllItems();
     void updateFinalAmount(const QString& text);
+    // Fits the caption and the amount into the total area.
     void layoutTotal();
+    static QFont captionFont(int size);
+    static QFont amountFont(int size);
     void checkingChanged(bool checkedSecondRow, bool uncheckedFirstRow);
     // Whether modify has a screen for the line: a catalog line always, a typed-in line while
     // its editor is there.

@@ -21,36 +21,49 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
     auto* root = new QWidget();
     View::setBackgroundColor(root, Qt::white);
     auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(40, 20, 40, 20);
-    auto* segmentRow = new QHBoxLayout();
-    segmentRow->setSpacing(0);
+    // The segments at x 40, 20 under the bar, kContentWidth wide; the label and keys under them.
+    column->setContentsMargins(40, 20, 38, 20);
+    column->setSpacing(10);
+    auto* segmentRow = new QWidget(root);
+    segmentRow->setObjectName(QStringLiteral("segmentedControl"));
+    segmentRow->setMaximumWidth(kContentWidth);
+    segmentRow->setFixedHeight(44);
+    segmentRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* segmentLayout = new QHBoxLayout(segmentRow);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(root);
+        auto* b = new QPushButton(segmentRow);
         b->setObjectName(QStringLiteral("segment%1").arg(i));
         b->setCheckable(true);
         b->setChecked(i == 0);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The design's 17 points, in the screen's points.
         b->setFont(PhoneStyle::font(17, QFont::Medium));
         connect(b, &QPushButton::clicked, this, [this, i] { segmentedControlValueChanged(i); });
         segments_.append(b);
-        segmentRow->addWidget(b);
+        segmentLayout->addWidget(b);
     }
-    column->addLayout(segmentRow);
+    column->addWidget(segmentRow);
     priceLabel_ = new QLabel(root);
     priceLabel_->setObjectName(QStringLiteral("priceLabel"));
     priceLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     priceLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 44));
     priceLabel_->setMinimumHeight(90);
+    priceLabel_->setMaximumWidth(kContentWidth);
     column->addWidget(priceLabel_);
     buttonsView_ = new QWidget(root);
     buttonsView_->setObjectName(QStringLiteral("buttonsView"));
+    buttonsView_->setMaximumWidth(kContentWidth);
     auto* grid = new QGridLayout(buttonsView_);
-    grid->setSpacing(2);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
     auto key = [this, grid](const QString& title, const char* name, int row, int col) {
         auto* b = new QPushButton(title, buttonsView_);
         b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(64);
-        b->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 26));
+        b->setMinimumHeight(54);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 30));
         grid->addWidget(b, row, col);
         return b;
     };
@@ -85,11 +98,15 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
 void ItemsSaleKeyboardIpadController::viewDidLoad() {
     if (SplitViewController* split = splitView())
         View::setBackgroundColor(split->view(), QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f));
-    for (QPushButton* b : buttonsView_->findChildren<QPushButton*>())
-        b->setStyleSheet(QStringLiteral("border-radius: 2px; background: rgb(242,242,242);"));
     enableKeys(false);
-    doneButton_->setStyleSheet(QStringLiteral("border-radius: 2px; color: white; background: %1;")
-                                   .arg(CatalogLook::mainColor().name()));
+    // The keys are the look's flat keys; done is filled with the theme colour, its title white.
+    QPalette done = doneButton_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        done.setColor(group, QPalette::Button, CatalogLook::mainColor());
+        done.setColor(group, QPalette::ButtonText,
+                      group == QPalette::Disabled ? QColor(255, 255, 255, 128) : Qt::white);
+    }
+    doneButton_->setPalette(done);
 }
 
 void ItemsSaleKeyboardIpadController::viewWillAppear(bool animated) {

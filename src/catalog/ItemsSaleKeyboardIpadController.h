@@ -19,6 +19,10 @@ class ItemsSaleKeyboardIpadController : public ViewController {
 public:
     enum class Swipe { Left, Right };
     static constexpr int kHideUnhideMs = 250;
+    // Width of the segments, the amount and the keys.
+    static constexpr int kContentWidth = 626;
+    // Width of the keypad's column beside the sale view in the pad's sale split.
+    static constexpr int kColumnWidth = 704;
 
     explicit ItemsSaleKeyboardIpadController(QObject* parent = nullptr);
 

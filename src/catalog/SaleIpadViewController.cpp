@@ -8,6 +8,7 @@
 #include "model/Sale.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
 #include "ui_kit/ScreenRoot.h"
 
@@ -84,6 +85,29 @@ void SaleIpadViewController::tableViewDidSelectRowAtIndexPath(TableView*, IndexP
     while (top->parentViewController())
         top = top->parentViewController();
     top->presentViewController(navigation, true);
+    placePopover(navigation, popover->preferredContentSize(), indexPath);
+}
+
+void SaleIpadViewController::placePopover(ViewController* shown, const QSize& content,
+                                          IndexPath indexPath) {
+    Window* window = shown->window();
+    QWidget* box = window ? window->presentationContainer(shown) : nullptr;
+    QWidget* row = table_ ? table_->cellForRowAtIndexPath(indexPath) : nullptr;
+    if (!box || !row || !window->widget())
+        return;
+    // The popover's size is its content's under its bar; it stands beside the row, over the
+    // column on the row's left, pointing at it, and inside the window.
+    auto* navigation = qobject_cast<NavigationController*>(shown);
+    const int bar =
+        navigation && navigation->navigationBar() ? navigation->navigationBar()->height() : 0;
+    const QSize size(content.width(), content.height() + bar);
+    box->resize(size);
+    QWidget* screen = window->widget();
+    const QRect rowRect(row->mapTo(screen, QPoint(0, 0)), row->size());
+    const int x = std::max(0, rowRect.left() - kPopoverGap - size.width());
+    const int y = std::clamp(rowRect.center().y() - size.height() / 2, 0,
+                             std::max(0, screen->height() - size.height()));
+    box->move(screen->mapToGlobal(QPoint(x, y)));
 }
 
 ItemPtr SaleIpadViewController::itemAtIndexpath(IndexPath indexPath) {

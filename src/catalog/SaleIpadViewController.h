@@ -38,12 +38,16 @@ public:
     void tableViewDidSelectRowAtIndexPath(TableView* table, IndexPath indexPath) override;
 
     QLabel* subtotalLabel() const { return subtotal_; }
+    // Gap between a line and the popover shown beside it.
+    static constexpr int kPopoverGap = 8;
 
 protected:
     QWidget* loadView() override;
 
 private:
     void removeLine(const ItemPtr& item);
+    // Sizes the presented popover to its content and puts it beside the row.
+    void placePopover(ViewController* shown, const QSize& content, IndexPath indexPath);
     Sale* sale_;
     QPointer<TableView> table_;
     QPointer<QLabel> subtotal_;

@@ -9,7 +9,9 @@
 #include "ui_kit/TutorialHint.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QPointer>
+#include <cmath>
 
 using namespace catalogtest;
 
@@ -123,6 +125,68 @@ TEST_F(Cart, RemovingSomeLinesFadesTheNewSubtotalAndEndsEditing) {
     EXPECT_FALSE(cart->isEditing());
     EXPECT_EQ(cart->editToolbarBottom(), -EditIndividualSaleController::kToolbarHeight);
     EXPECT_EQ(rightButton(), QStringLiteral("editButton"));
+}
+
+TEST_F(Cart, TheTotalAreaIs150WideAndItsFontShrinksToFit) {
+    // Each case shows a cart of its own.
+    delete cart.data();
+    delete tabBar;
+    tabBar = nullptr;
+    const int area = EditIndividualSaleController::kTotalAreaWidth;
+    const struct {
+        double price;
+        int quantity;
+        const char* shown;
+        bool shrinks;   // drawn below 17 points
+        bool overflows; // too long even at 14: shown whole in a wider area
+    } cases[] = {
+        {92.80, 1, "$ 92.80", false, false},
+        {1234.56, 1, "$ 1,234.56", true, false},
+        {12345.67, 1, "$ 12,345.67", true, false},
+        {9999999.99, 999, "$ 9,989,999,990.01", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        sale().cleanSale();
+        sale().addItem(line("Vino", "4", c.price, c.quantity));
+        Window shownIn;
+        auto* screen = qobject_cast<EditIndividualSaleController*>(
+            Storyboard::instantiate(CatalogScreens::cart));
+        ASSERT_TRUE(screen);
+        auto* stack = new NavigationController();
+        stack->setViewControllers({new StubTabBar(), new ViewController(), screen}, false);
+        shownIn.setRootViewController(stack);
+        shownIn.widget()->resize(320, 568);
+        shownIn.makeKeyAndVisible();
+        clock->advance(1000);
+
+        QLabel* amount = screen->total();
+        QLabel* caption = screen->totalTitle();
+        ASSERT_EQ(amount->text(), QString(c.shown));
+        // Sizes in screen points.
+        const int size = amount->font().pixelSize();
+        const int shownArea = screen->totalView()->width();
+        if (c.overflows) {
+            EXPECT_EQ(size, 14);
+            EXPECT_GT(shownArea, area);
+        } else {
+            EXPECT_EQ(shownArea, area);
+            EXPECT_EQ(size < 17, c.shrinks) << size;
+            EXPECT_GE(size, 14);
+        }
+        // The caption takes the amount's size; both stand whole in the area, centred in it.
+        EXPECT_EQ(caption->font().pixelSize(), size);
+        const auto advance = [](const QLabel* label) {
+            return int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
+        };
+        EXPECT_LE(advance(amount), amount->width());
+        EXPECT_LE(advance(caption), caption->width());
+        EXPECT_GE(caption->x(), 0);
+        EXPECT_EQ(amount->x(), caption->x() + caption->width() + 5);
+        const int right = shownArea - (amount->x() + advance(amount));
+        EXPECT_GE(right, 0);
+        EXPECT_LE(std::abs(right - caption->x()), 2);
+    }
 }
 
 TEST_F(Cart, AllOrNoneCheckedAsksBeforeCleaning) {

@@ -4,6 +4,7 @@
 #include "catalog/ItemsAndCategoriesTabController.h"
 #include "catalog/NewItemTableViewCell.h"
 #include "platform/ui/SlidingViewController.h"
+#include "ui_kit/PhoneStyle.h"
 
 using namespace catalogtest;
 
@@ -60,6 +61,13 @@ TEST_F(CategoryCells, InsetsSeparatorAndBackgroundSteps) {
             EXPECT_EQ(steps.at(i)->geometry().x(), 12 * i);
         EXPECT_NEAR(CategoryTableViewCell::getWhiteColorForLevel(c.level), c.lastWhite, 1e-9);
         EXPECT_NEAR(steps.last()->palette().color(QPalette::Window).redF(), c.lastWhite, 0.005);
+        // The separator is drawn along the row's foot from its inset to the right edge.
+        const QImage shown = cell.grab().toImage();
+        const int foot = CategoryTableViewCell::kHeight - 1;
+        const QColor line = PhoneStyle::separatorColor();
+        EXPECT_EQ(shown.pixelColor(c.separator + 1, foot), line);
+        EXPECT_EQ(shown.pixelColor(319, foot), line);
+        EXPECT_NE(shown.pixelColor(c.separator - 1, foot), line);
     }
 }
 

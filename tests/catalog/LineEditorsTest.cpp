@@ -2,10 +2,17 @@
 #include "catalog/CatalogSaleEditItemController.h"
 #include "catalog/CatalogSaleItemDiscountController.h"
 #include "catalog/CatalogScreens.h"
+#include "platform/core/DocumentsFolder.h"
+#include "sandbox/routes/ImageRoutes.h"
+#include "support/LayoutCheck.h"
+#include "support/SandboxFixture.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace catalogtest;
 
@@ -14,14 +21,15 @@ namespace {
 class LineEditors : public CatalogTest {
 protected:
     // Shows the editor of the line on top of a list screen, as the cart pushes it.
-    template <class Editor> Editor* open(const ScreenName& name, const ItemPtr& item) {
+    template <class Editor>
+    Editor* open(const ScreenName& name, const ItemPtr& item, const QSize& size = {375, 667}) {
         auto* editor = qobject_cast<Editor*>(Storyboard::instantiate(name));
         EXPECT_TRUE(editor);
         editor->setItem(item);
         root = new ViewController();
         navigation = new NavigationController(root);
         window.setRootViewController(navigation);
-        window.widget()->resize(375, 667);
+        window.widget()->resize(size);
         window.makeKeyAndVisible();
         navigation->pushViewController(editor, false);
         clock->advance(500);
@@ -203,18 +211,191 @@ TEST_F(LineEditors, DiscountOnALineOfNoAmountStaysAtZeroPercent) {
     EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("$ 0.00"));
 }
 
-TEST_F(LineEditors, PadKeypadTypesTheQuantity) {
+TEST_F(LineEditors, PadQuantityEditorShowsOneKeypadAtATime) {
     Device::current().setIdiom(Device::Idiom::Pad);
+    const QSize pad(1024, 768);
     ItemPtr item = line("Pan", "7", 3, 2);
-    auto* editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item);
+    auto* editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item, pad);
+    QCoreApplication::processEvents();
     iPadNumericKeyboard* keypad = editor->numericKeyboard();
     ASSERT_TRUE(keypad);
     EXPECT_EQ(editor->amountLabel()->inputView(), keypad);
-    editor->amountLabel()->becomeFirstResponder();
-    editor->textFieldDidBeginEditing(editor->amountLabel());
+    QWidget* view = editor->view();
+    const auto offences = [&] {
+        return describeLayoutOffences("pad quantity editor", pad, layoutOffences(window.widget()))
+            .toStdString();
+    };
+    // At rest: the scene's digits in a centred column, no pad keypad.
+    EXPECT_FALSE(keypad->isVisible());
+    EXPECT_TRUE(editor->digitButtons()->isVisible());
+    const QRect digits(editor->digitButtons()->mapTo(view, QPoint(0, 0)),
+                       editor->digitButtons()->size());
+    EXPECT_NEAR(digits.left() + digits.width() / 2.0, view->width() / 2.0, 1);
+    EXPECT_LE(digits.width(), LineEditorScene::kPadColumnWidth);
+    EXPECT_TRUE(layoutOffences(window.widget()).isEmpty()) << offences();
+
+    // A tap on the quantity: the pad keypad and its bar come up across the bottom, the digits
+    // give way, and the quantity stays in sight above them.
+    QTest::mouseClick(editor->amountLabel(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(keypad->isVisible());
+    EXPECT_FALSE(editor->digitButtons()->isVisible());
     EXPECT_EQ(keypad->textField(), editor->amountLabel());
+    EXPECT_EQ(keypad->geometry(), QRect(0, view->height() - iPadNumericKeyboard::kHeight,
+                                        view->width(), iPadNumericKeyboard::kHeight));
+    QWidget* bar = editor->keypadAccessory();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->geometry().bottom() + 1, keypad->y());
+    const QRect field(editor->amountLabel()->mapTo(view, QPoint(0, 0)),
+                      editor->amountLabel()->size());
+    EXPECT_LE(field.bottom(), bar->y());
+    EXPECT_TRUE(layoutOffences(window.widget()).isEmpty()) << offences();
+
     keypad->findChild<QPushButton*>("button5")->click();
     EXPECT_EQ(editor->quantity(), 25);
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 75.00"));
+    // The bar's Done puts the keypad away and brings the digits back.
+    bar->findChild<QPushButton*>("keypadDoneButton")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(keypad->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(editor->digitButtons()->isVisible());
+    EXPECT_FALSE(editor->amountLabel()->isFirstResponder());
+    // So do the keypad's hide and continue keys.
+    for (const char* key : {"hideButton", "doneButton"}) {
+        SCOPED_TRACE(key);
+        QTest::mouseClick(editor->amountLabel(), Qt::LeftButton);
+        ASSERT_TRUE(keypad->isVisible());
+        keypad->findChild<QPushButton*>(key)->click();
+        EXPECT_FALSE(keypad->isVisible());
+        EXPECT_TRUE(editor->digitButtons()->isVisible());
+    }
+    EXPECT_EQ(item->quantity(), 2); // nothing written before accepting
     Device::current().setIdiom(Device::Idiom::Phone);
+}
+
+TEST_F(LineEditors, PadDiscountEditorCentresItsColumnAndPriceBlock) {
+    Device::current().setIdiom(Device::Idiom::Pad);
+    const QSize pad(1024, 768);
+    auto* editor = open<CatalogSaleItemDiscountController>(CatalogScreens::itemDiscount,
+                                                           line("Vino", "4", 40, 2), pad);
+    QCoreApplication::processEvents();
+    QWidget* view = editor->view();
+    const auto inView = [view](QWidget* w) {
+        return QRect(w->mapTo(view, QPoint(0, 0)), w->size());
+    };
+    // The 280-point block of the two price labels centred in the whole view.
+    const int left = (view->width() - CatalogSaleItemDiscountController::kBlockWidth) / 2;
+    EXPECT_EQ(inView(editor->itemPriceAndDiscount()).left(), left);
+    EXPECT_EQ(inView(editor->totalPrice()).right() + 1,
+              left + CatalogSaleItemDiscountController::kBlockWidth);
+    auto* digits = view->findChild<QWidget*>("digitButtons");
+    ASSERT_TRUE(digits);
+    EXPECT_NEAR(inView(digits).left() + digits->width() / 2.0, view->width() / 2.0, 1);
+    EXPECT_TRUE(layoutOffences(window.widget()).isEmpty())
+        << describeLayoutOffences("pad discount editor", pad, layoutOffences(window.widget()))
+               .toStdString();
+    Device::current().setIdiom(Device::Idiom::Phone);
+}
+
+namespace {
+
+// The line editors loading the product's picture from the sandbox's picture route.
+class LineEditorPictures : public LineEditors {
+protected:
+    void SetUp() override {
+        LineEditors::SetUp();
+        ASSERT_TRUE(trustSandboxAuthority(sandbox));
+        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
+    }
+    void TearDown() override {
+        leaveSandboxBackEnd();
+        Services::set<DocumentsFolder>(nullptr);
+        LineEditors::TearDown();
+    }
+    ItemPtr pictured(const QString& pictureName) {
+        ItemPtr item = line("Café", "11", 12.5, 2);
+        item->product()->setImageUrl(sandbox.baseUrl() + "/images/" + pictureName);
+        return item;
+    }
+    // The colour in the middle of what the picture view shows; invalid while it shows none.
+    static QColor centre(const LineEditorScene::Picture& picture) {
+        const QImage shown = picture.itemPicture->image();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    }
+
+    SandboxFixture sandbox;
+    QTemporaryDir documents;
+};
+
+} // namespace
+
+TEST_F(LineEditorPictures, BothEditorsShowTheDownloadedPictureOrStayEmptyOnAFailure) {
+    for (bool discount : {false, true}) {
+        // Each editor its own picture: a downloaded one is kept, and not asked for again.
+        const QString stem = discount ? QStringLiteral("te") : QStringLiteral("cafe");
+        // The picture the route draws for the name, as the editor should show it.
+        const QImage served =
+            QImage::fromData(ImageRoutes::drawnPicture(stem + QStringLiteral(".png"), "PNG"));
+        const QColor expected = served.pixelColor(served.width() / 2, served.height() / 2);
+        for (bool found : {true, false}) {
+            SCOPED_TRACE(std::string(discount ? "discount" : "quantity") +
+                         (found ? " editor, picture found" : " editor, picture missing"));
+            sandbox->clearRequests();
+            const QString name = stem + (found ? QStringLiteral(".png") : QStringLiteral(".gif"));
+            ViewController* editor = nullptr;
+            const LineEditorScene::Picture* views = nullptr;
+            std::function<ImageDownloader*()> downloader;
+            if (discount) {
+                auto* screen = open<CatalogSaleItemDiscountController>(CatalogScreens::itemDiscount,
+                                                                       pictured(name));
+                editor = screen;
+                views = &screen->picture();
+                downloader = [screen] { return screen->imageDownloader(); };
+            } else {
+                auto* screen =
+                    open<CatalogSaleEditItemController>(CatalogScreens::editItem, pictured(name));
+                editor = screen;
+                views = &screen->picture();
+                downloader = [screen] { return screen->imageDownloader(); };
+            }
+            ASSERT_TRUE(editor);
+            ASSERT_TRUE(downloader());
+            // While it loads: the picture view with the spinner, no avatar, the screen's
+            // spinner stopped.
+            EXPECT_FALSE(views->itemPicture->isHidden());
+            EXPECT_TRUE(views->itemPicture->isAnimating());
+            EXPECT_TRUE(views->itemNoPicture->isHidden());
+            EXPECT_FALSE(views->loading->animating());
+            ASSERT_TRUE(waitUntil([&] { return downloader()->delegate() == nullptr; }));
+            EXPECT_EQ(sandbox->requestsTo("/images/" + name).size(), 1);
+            EXPECT_TRUE(views->itemNoPicture->isHidden()); // no avatar drawn, even on a failure
+            EXPECT_FALSE(views->itemPicture->isHidden());
+            EXPECT_FALSE(views->itemPicture->isAnimating());
+            EXPECT_FALSE(views->loading->animating());
+            if (found) {
+                EXPECT_EQ(centre(*views), expected);
+                // The frame shows with the picture on the discount editor alone.
+                EXPECT_EQ(views->itemPictureBorder->isHidden(), !discount);
+                EXPECT_TRUE(QFile::exists(documents.filePath(name)));
+                EXPECT_TRUE(window.widget()->grab().save(screenshotPath(
+                    discount ? "discount_editor_picture.png" : "quantity_editor_picture.png")));
+            } else {
+                EXPECT_FALSE(centre(*views).isValid());
+                EXPECT_FALSE(QFile::exists(documents.filePath(name)));
+            }
+        }
+    }
+}
+
+TEST_F(LineEditorPictures, APictureHeldInMemoryIsShownWithoutADownload) {
+    ItemPtr item = pictured("cafe.png");
+    QImage held(30, 30, QImage::Format_RGB32);
+    held.fill(Qt::red);
+    item->product()->setImage(held);
+    auto* editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item);
+    EXPECT_FALSE(editor->imageDownloader());
+    EXPECT_EQ(centre(editor->picture()), QColor(Qt::red));
+    EXPECT_TRUE(editor->picture().itemNoPicture->isHidden());
+    EXPECT_TRUE(sandbox->requestsTo("/images/cafe.png").isEmpty());
 }

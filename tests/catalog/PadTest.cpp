@@ -4,6 +4,7 @@
 #include "catalog/IpadSaleView.h"
 #include "catalog/ItemsSaleKeyboardIpadController.h"
 #include "catalog/SaleIpadViewController.h"
+#include "support/LayoutCheck.h"
 #include "ui_kit/SplitViewController.h"
 
 #include <QPointer>
@@ -232,4 +233,88 @@ TEST_F(Pad, SaleViewAddsTypedAmountsAndRemovesTheShownLineOnce) {
     ASSERT_EQ(sale().items().size(), 1u);
     EXPECT_EQ(sale().items().front()->product()->name(), QStringLiteral("Otro"));
     EXPECT_TRUE(view->isMainCurrency());
+}
+
+TEST_F(Pad, TheSaleSplitFillsThePadWithTheKeypadBesideTheLines) {
+    sale().addItem(line("Pan", "7", 3, 2));
+    auto* split =
+        qobject_cast<SplitViewController*>(Storyboard::instantiate(CatalogScreens::saleSplit));
+    ASSERT_TRUE(split);
+    window.setRootViewController(split);
+    window.widget()->resize(1024, 768);
+    window.makeKeyAndVisible();
+    clock->advance(500);
+    QCoreApplication::processEvents();
+    auto* keypadColumn = split->viewControllers().value(0);
+    auto* saleColumn = split->viewControllers().value(1);
+    ASSERT_TRUE(keypadColumn && saleColumn);
+    // The keypad's column from the left edge, 704 wide; the lines take the rest.
+    EXPECT_EQ(keypadColumn->view()->geometry().left(), 0);
+    EXPECT_EQ(keypadColumn->view()->width(), ItemsSaleKeyboardIpadController::kColumnWidth);
+    EXPECT_GE(saleColumn->view()->geometry().left(), keypadColumn->view()->geometry().right());
+    EXPECT_EQ(saleColumn->view()->geometry().right(), 1023);
+    // The segments at (40, 20) under the bar, 626 x 44; the keys in the same width below the
+    // amount, down to the column's foot.
+    auto* keypadScreen = qobject_cast<ItemsSaleKeyboardIpadController*>(
+        qobject_cast<NavigationController*>(keypadColumn)->topViewController());
+    ASSERT_TRUE(keypadScreen);
+    QWidget* root = keypadScreen->view();
+    auto* segments = root->findChild<QWidget*>("segmentedControl");
+    auto* buttons = root->findChild<QWidget*>("buttonsView");
+    ASSERT_TRUE(segments && buttons);
+    EXPECT_EQ(segments->geometry(), QRect(40, 20, 626, 44));
+    EXPECT_EQ(buttons->x(), 40);
+    EXPECT_EQ(buttons->width(), 626);
+    EXPECT_GT(buttons->y(), keypadScreen->priceLabel()->geometry().bottom());
+    EXPECT_GE(buttons->geometry().bottom(), root->height() - 21);
+    // Keys as a person sees them: typed, shown, handed to the lines.
+    for (const char* name : {"oneButton", "fiveButton", "doubleCeroButton"})
+        root->findChild<QPushButton*>(name)->click();
+    EXPECT_EQ(keypadScreen->priceLabel()->text(), QStringLiteral("$15,00"));
+    keypadScreen->doneButton()->click();
+    EXPECT_EQ(sale().items().size(), 2u);
+    clock->advance(100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(layoutOffences(window.widget()).isEmpty())
+        << describeLayoutOffences("pad sale", QSize(1024, 768), layoutOffences(window.widget()))
+               .toStdString();
+}
+
+TEST_F(Pad, ALinesPopoverShowsAtItsOwnSizeBesideTheTappedLine) {
+    sale().addItem(line("Pan", "7", 3, 2));
+    sale().addItem(line("Vino", "8", 40, 1));
+    auto* view =
+        qobject_cast<SaleIpadViewController*>(Storyboard::instantiate(CatalogScreens::saleIpad));
+    build(view);
+    view->refreshSaleView();
+    QCoreApplication::processEvents();
+    view->tableView()->tapRowAtIndexPath({0, 1});
+    clock->advance(500);
+    ViewController* shown = window.topViewController();
+    auto* navigation = qobject_cast<NavigationController*>(shown);
+    ASSERT_TRUE(navigation);
+    auto* popover = qobject_cast<CatalogSaleSelectedController*>(navigation->topViewController());
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->navigationItem()->title(), QStringLiteral("Vino"));
+    QWidget* box = window.presentationContainer(shown);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->size(), QSize(CatalogSaleSelectedController::kWidth,
+                                 CatalogSaleSelectedController::kHeight +
+                                     navigation->navigationBar()->height()));
+    // Beside the line, over the column on its left, inside the window.
+    QWidget* row = view->tableView()->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(row);
+    const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+    const QRect boxOnScreen(box->pos(), box->size());
+    const QRect screen(window.widget()->mapToGlobal(QPoint(0, 0)), window.widget()->size());
+    EXPECT_LE(boxOnScreen.right(), rowOnScreen.left());
+    EXPECT_TRUE(boxOnScreen.top() <= rowOnScreen.center().y() &&
+                rowOnScreen.center().y() <= boxOnScreen.bottom());
+    EXPECT_TRUE(screen.contains(boxOnScreen));
+    // Its stepper works as shown and done changes the line.
+    popover->addButton()->click();
+    EXPECT_EQ(popover->itemAmount()->text(), QStringLiteral("2"));
+    popover->done();
+    clock->advance(500);
+    EXPECT_EQ(sale().items().at(1)->quantity(), 2);
 }

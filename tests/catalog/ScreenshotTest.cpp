@@ -15,6 +15,8 @@
 #include "ui_kit/SplitViewController.h"
 
 #include <QAbstractButton>
+#include <QPainter>
+#include <QTest>
 
 #include <QVBoxLayout>
 
@@ -89,12 +91,21 @@ TEST_F(Screenshots, EveryScreenAndRowKind) {
         auto* quantity = qobject_cast<CatalogSaleEditItemController*>(
             Storyboard::instantiate(CatalogScreens::editItem));
         quantity->setItem(sale().items().at(0));
-        shoot(quantity, "quantity_editor" + suffix, onPad ? QSize(540, 620) : phone);
+        shoot(quantity, "quantity_editor" + suffix, onPad ? pad : phone);
         auto* discount = qobject_cast<CatalogSaleItemDiscountController*>(
             Storyboard::instantiate(CatalogScreens::itemDiscount));
         discount->setItem(sale().items().at(1));
-        shoot(discount, "discount_editor" + suffix, onPad ? QSize(540, 620) : phone);
+        shoot(discount, "discount_editor" + suffix, onPad ? pad : phone);
     }
+    // The pad quantity editor while its field is edited: the pad keypad in place of the digits.
+    Device::current().setIdiom(Device::Idiom::Pad);
+    auto* editing = qobject_cast<CatalogSaleEditItemController*>(
+        Storyboard::instantiate(CatalogScreens::editItem));
+    editing->setItem(sale().items().at(0));
+    shoot(editing, "quantity_editor_pad_editing.png", pad, [this, editing] {
+        QTest::mouseClick(editing->amountLabel(), Qt::LeftButton);
+        clock->advance(100);
+    });
 
     Device::current().setIdiom(Device::Idiom::Phone);
     ViewController* freeLine = Storyboard::instantiate(CatalogScreens::editFreeItem);
@@ -109,10 +120,10 @@ TEST_F(Screenshots, EveryScreenAndRowKind) {
     Device::current().setIdiom(Device::Idiom::Pad);
     {
         Window window;
-        auto* outer = new SplitViewController();
-        outer->setViewControllers(
-            {new ViewController(), Storyboard::instantiate(CatalogScreens::saleSplit)});
-        window.setRootViewController(outer);
+        auto* split =
+            qobject_cast<SplitViewController*>(Storyboard::instantiate(CatalogScreens::saleSplit));
+        ASSERT_TRUE(split);
+        window.setRootViewController(split);
         window.widget()->resize(pad);
         window.makeKeyAndVisible();
         clock->advance(600);
@@ -121,15 +132,25 @@ TEST_F(Screenshots, EveryScreenAndRowKind) {
         keypad->click();
         window.widget()->findChild<QPushButton*>("twoButton")->click();
         window.widget()->findChild<QPushButton*>("ceroButton")->click();
+        QCoreApplication::processEvents();
         save(window.widget(), "pad_keypad.png");
-        auto* popover = qobject_cast<CatalogSaleSelectedController*>(
-            Storyboard::instantiate(CatalogScreens::catalogSaleSelected));
-        popover->setSelectedItem(sale().items().at(0));
-        auto* holder = new NavigationController(popover);
-        outer->presentViewController(holder, false);
+        // A tap on the first line opens its popover beside it.
+        auto* lines = window.widget()->findChild<TableView*>("saleTable");
+        ASSERT_TRUE(lines);
+        lines->tapRowAtIndexPath({0, 0});
         clock->advance(600);
-        holder->view()->resize(320, 220);
-        save(holder->view(), "pad_line_popover.png");
+        QCoreApplication::processEvents();
+        ViewController* shown = window.topViewController();
+        QWidget* box = window.presentationContainer(shown);
+        ASSERT_TRUE(box);
+        QPixmap picture = window.widget()->grab();
+        {
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(0, 0, 0, 40)); // the window behind, dimmed
+            painter.drawPixmap(window.widget()->mapFromGlobal(box->pos()), box->grab());
+        }
+        const QString file = screenshotPath("pad_line_popover.png");
+        ASSERT_TRUE(picture.save(file)) << file.toStdString();
     }
     Device::current().setIdiom(Device::Idiom::Phone);
 }
@@ -178,6 +199,7 @@ TEST_F(Screenshots, Rows) {
     column->addWidget(b);
     auto* c = new CategoryTableViewCell();
     column->addWidget(c);
+    sheet.resize(375, column->sizeHint().height());
     sheet.show();
     a->prepareCellForCategory(root, 0, {0, 0}, false);
     b->prepareCellForCategory(child, 0, {0, 1}, true);
