@@ -14,6 +14,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabBar>
 
 using namespace shoptest;
@@ -23,6 +24,8 @@ namespace {
 // A card number and code no log line may show.
 const QString kCardNumber = QStringLiteral("5105105105105100");
 const QString kCode = QStringLiteral("739");
+// The code as a number of its own, not as digits of a port or an id.
+const QRegularExpression kCodeAlone(QStringLiteral("\\b739\\b"));
 
 class ShopFlow : public ShopTest {
 protected:
@@ -190,7 +193,7 @@ TEST_F(ShopFlow, CardOrderAtABranchReachesTheSandboxAndNoLogShowsTheCard) {
         EXPECT_FALSE(line.contains("12,345,678"));
         EXPECT_FALSE(line.contains("12%2C345%2C678"));
         if (line.contains("securityCode")) {
-            EXPECT_FALSE(line.contains(kCode));
+            EXPECT_FALSE(line.contains(kCodeAlone)) << line.toStdString();
         }
         if (line.contains("expireDate")) {
             EXPECT_FALSE(line.contains("1230"));
@@ -257,7 +260,7 @@ TEST_F(ShopFlow, WalletOrderShipsWithTheFavouriteCardAndItsCode) {
         EXPECT_FALSE(line.contains("5485123456780604"));
         EXPECT_FALSE(line.contains("12,345,678"));
         if (line.contains("securityCode")) {
-            EXPECT_FALSE(line.contains(kCode));
+            EXPECT_FALSE(line.contains(kCodeAlone)) << line.toStdString();
         }
     }
 }
