@@ -138,6 +138,7 @@ DeviceController::DeviceController(QObject* parent)
 
 DeviceController::~DeviceController() {
     SessionTimer::instance().removeDelegate(this);
+    removeNavigationBarShade();
     if (blink_)
         Clock::current().cancel(blink_);
     if (cardAccepted_)
@@ -197,6 +198,10 @@ QWidget* DeviceController::loadView() {
 
     translucent_ = named<QWidget>(root, "translucent");
     View::setBackgroundColor(translucent_, QColor(245, 245, 245, 230));
+    // Hidden under the overlay, the panel keeps its room: the reader picture stays where it is.
+    QSizePolicy panelPolicy = translucent_->sizePolicy();
+    panelPolicy.setRetainSizeWhenHidden(true);
+    translucent_->setSizePolicy(panelPolicy);
     auto* panel = new QVBoxLayout(translucent_);
     panel->setContentsMargins(16, 8, 16, 8);
     userMessage_ = named<QLabel>(translucent_, "userMessage");
@@ -329,6 +334,8 @@ void DeviceController::viewWillAppear(bool animated) {
     active_ = true;
     if (!navigationItem()->rightBarButtonItems().isEmpty())
         setRightBarButtonsEnabled(true);
+    if (barShade_ && overlayView(kBackdropTag))
+        shadeNavigationBar(1);
     selectedDeviceView_->show();
     selectedDeviceStyle();
     batteryIndicator_->hide();
@@ -357,6 +364,9 @@ void DeviceController::viewDidAppear(bool animated) {
 
 void DeviceController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
+    // The bar shows the next screen's items: the shade comes back with this screen.
+    if (barShade_)
+        barShade_->hide();
     removeDeviceSelector();
     active_ = false;
 }
