@@ -598,7 +598,7 @@ void DeviceController::changeUserMessage(const QString& message) {
     userMessageStr_ = message;
     if (isProcessingCard_)
         return;
-    const int height = messageHeight(message, false, userMessage_->width());
+    const int height = messageHeight(message, false, messageWidth());
     QPointer<DeviceController> self(this);
     View::animateAlpha(userMessage_, 0, kStepMs, [self](bool) {
         if (!self)
@@ -617,7 +617,7 @@ void DeviceController::changeUserMessage(const QString& message) {
 
 void DeviceController::changeUserAttributedMessage(const QString& message) {
     Logging::info(tarvelloUi, QStringLiteral("changeUserAttributedMessage: ") + message);
-    const int height = messageHeight(message, true, userMessage_->width());
+    const int height = messageHeight(message, true, messageWidth());
     QPointer<DeviceController> self(this);
     View::animateAlpha(userMessage_, 0, kStepMs, [self, message](bool) {
         if (!self)
@@ -650,11 +650,20 @@ int DeviceController::messageHeight(const QString& message, bool rich, int width
 }
 
 void DeviceController::fitTranslucentViewToWidth() {
-    if (!userMessage_ || measuredMessage_.isEmpty() || userMessage_->width() <= 0 ||
-        userMessage_->width() == measuredWidth_)
+    const int width = messageWidth();
+    if (!userMessage_ || measuredMessage_.isEmpty() || width <= 0 || width == measuredWidth_)
         return;
-    transformTranslucentViewWithHeight(
-        messageHeight(measuredMessage_, measuredRich_, userMessage_->width()) + 34);
+    transformTranslucentViewWithHeight(messageHeight(measuredMessage_, measuredRich_, width) + 34);
+}
+
+int DeviceController::messageWidth() const {
+    // The panel is laid out with the screen; the label in it only once it shows, which can be
+    // after the first text arrives: its width is the panel's inside its margins.
+    const QLayout* panel = translucent_ ? translucent_->layout() : nullptr;
+    if (!panel || translucent_->width() <= 0)
+        return userMessage_ ? userMessage_->width() : 0;
+    const QMargins margins = panel->contentsMargins();
+    return translucent_->width() - margins.left() - margins.right();
 }
 
 void DeviceController::transformTranslucentViewWithHeight(double height) {

@@ -268,6 +268,8 @@ private:
     int messageHeight(const QString& message, bool rich, int width);
     // Sizes the status panel again when the label's width is not the one it was sized for.
     void fitTranslucentViewToWidth();
+    // The status label's width in the panel as the screen is laid out.
+    int messageWidth() const;
     void chooseSale();
     QWidget* overlayView(int tag) const;
     // Where the overlay's tick, caption and bar go, in the screen's view: clear of the reader

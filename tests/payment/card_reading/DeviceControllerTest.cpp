@@ -1071,6 +1071,43 @@ TEST_F(DeviceFixture, ReaderPictureStaysWholeWhileItAnimates) {
     }
 }
 
+// Pushed in a window of the demo host's size, the screen gets its first status text before the
+// label in the panel is laid out: the panel is sized for the text at the width it shows at,
+// from the start, and never stands over the reader picture.
+TEST_F(DeviceFixture, FirstStatusTextSizesThePanelForTheShownWidth) {
+    const QSize size(640, 560);
+    Device::current().setScreenSize(size);
+    navigation = new FlowRecorder(new ViewController());
+    flow = static_cast<FlowRecorder*>(navigation.data());
+    window = new Window();
+    window->widget()->resize(size);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runEventLoopTurn();
+    auto* screen = new DeviceController();
+    screen->setSale(swipedSale(30));
+    device = screen;
+    navigation->pushViewController(screen, false);
+    QWidget* panel = screen->translucent();
+    int tallest = 0;
+    for (int step = 0; step < 60; ++step) {
+        clock->advance(25);
+        runEventLoopTurn();
+        tallest = std::max(tallest, panel->height());
+    }
+    ASSERT_FALSE(screen->userMessageStr().isEmpty());
+    QLabel* message = screen->userMessage();
+    EXPECT_EQ(message->width(), size.width() - 32);
+    EXPECT_LE(tallest, message->heightForWidth(message->width()) + 34 + 44 + 8);
+    auto* picture = qobject_cast<DSpreadPinpad*>(screen->a19()->view());
+    ASSERT_TRUE(picture);
+    const QRect reader(picture->reader()->mapTo(screen->view(), QPoint(0, 0)),
+                       picture->reader()->size());
+    EXPECT_LE(reader.bottom(), View::frame(panel).top());
+    closeWindow();
+    Device::current().setScreenSize(QSize());
+}
+
 // The status panel is sized for its text at the width the screen is laid out at: a text set
 // before a narrower or wider layout gets the panel's height for the new width, and the reader
 // picture keeps to the room left on the small phone.
