@@ -135,6 +135,30 @@ TEST(ReaderIllustration, ReaderPictureStaysCentredInEveryState) {
     }
 }
 
+// The swiped card passes above the reader, whole inside the view even where the view is short
+// (the card-reading screen on a small phone or in the demo host's window).
+TEST(ReaderIllustration, SwipeCardPassesWholeInsideTheView) {
+    for (const int height : {568, 307, 299}) {
+        SCOPED_TRACE(height);
+        ScopedManualClock clock;
+        QWidget host;
+        host.resize(320, height);
+        auto* view = new DSpreadPinpad(&host);
+        view->setGeometry(host.rect());
+        host.show();
+        view->startSearching();
+        view->deviceConnected();
+        view->startAnimations();
+        clock->advance(1000 + 500 + 1000 + 1000 + 500 + 1000); // into the swipe pass
+        const QRect swipe = view->cardSwipe()->geometry();
+        EXPECT_GE(swipe.top(), 0);
+        EXPECT_LE(swipe.bottom(), height - 1);
+        EXPECT_EQ(swipe.top(), std::max(0, view->connectedReaderFrame().y() - 135));
+        view->resize(320, height + 40); // taller: the card follows the reader
+        EXPECT_EQ(view->cardSwipe()->y(), std::max(0, view->connectedReaderFrame().y() - 135));
+    }
+}
+
 // A chip card in the reader stays in it when the view changes size; one waiting off the edge
 // stays off the edge.
 TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {

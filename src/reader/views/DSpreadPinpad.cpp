@@ -122,6 +122,11 @@ void DSpreadPinpad::placeReaderFrames() {
     connectedReaderFrame_ = withY(disconnectedReaderFrame_, c);
 }
 
+float DSpreadPinpad::swipeCardY() const {
+    // Above the connected reader, no higher than the view's top where the view is short.
+    return std::max(0.0f, float(connectedReaderFrame_.y()) - 135.0f);
+}
+
 float DSpreadPinpad::chipStopX() const {
     return float(connectedReaderFrame_.x()) + float(connectedReaderFrame_.width()) / 2.0f;
 }
@@ -146,7 +151,7 @@ void DSpreadPinpad::initialReaderPosition() {
     if (cardSwipe_)
         View::setFrame(cardSwipe_, withY(withX(View::frame(cardSwipe_),
                                                -float(View::frame(cardSwipe_).width())),
-                                         c - 135.0f));
+                                         swipeCardY()));
     if (noConnection_)
         View::setFrame(noConnection_, withX(View::frame(noConnection_),
                                             getScreenXCenterForFrame(View::frame(noConnection_))));
@@ -306,7 +311,8 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     const bool chipInReader = cardChip_ && cardChip_->x() < placedSize_.width();
     ViewAnimation::translate(cardChip_,
                              chipInReader ? readerMove : QPoint(width() - placedSize_.width(), dy));
-    ViewAnimation::translate(cardSwipe_, QPoint(0, dy));
+    if (cardSwipe_)
+        ViewAnimation::translate(cardSwipe_, QPoint(0, qRound(swipeCardY()) - cardSwipe_->y()));
     placedSize_ = size();
 }
 

@@ -161,6 +161,8 @@ private:
     void placeReaderFrames();
     // Where the chip card stops: its left edge on the connected reader's centre line.
     float chipStopX() const;
+    // The swipe card's height in the view as it passes.
+    float swipeCardY() const;
 
     bool deviceIsConnected_ = false;
     bool chipCardWasPresented_ = false;
