@@ -25,9 +25,12 @@ bool become(QWidget* widget) {
         return true;
     if (auto* field = qobject_cast<TextField*>(widget))
         return field->becomeFirstResponder();
-    if (!resign())
+    if (!widget || !resign())
         return false;
     responder() = widget;
+    if (widget->focusPolicy() == Qt::NoFocus)
+        widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -38,6 +41,7 @@ bool resign() {
     if (auto* field = qobject_cast<TextField*>(current))
         return field->resignFirstResponder();
     responder() = nullptr;
+    current->clearFocus();
     return true;
 }
 

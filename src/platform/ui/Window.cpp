@@ -185,6 +185,14 @@ void Window::hidePresentation(ViewController* presented) {
         presented->view_->hide();
         presented->view_->setParent(nullptr);
     }
+    const bool hadKeyboard = dialog->isActiveWindow();
     dialog->hide();
     dialog->deleteLater();
+    // The keyboard goes back to what shows below: the presenter's presentation or the window.
+    if (hadKeyboard) {
+        ViewController* below = presented->presenting_;
+        QWidget* container = below ? below->presentationContainer_.data() : nullptr;
+        if (QWidget* next = container ? container : widget_.data(); next && next->isVisible())
+            next->activateWindow();
+    }
 }
