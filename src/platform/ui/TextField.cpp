@@ -65,6 +65,9 @@ TextField::TextField(QWidget* parent)
 bool TextField::becomeFirstResponder() {
     if (responder() == this)
         return true;
+    // A disabled field takes no typing.
+    if (!isEnabled())
+        return false;
     if (delegate_ && !delegate_->textFieldShouldBeginEditing(this))
         return false;
     if (responder() && !FirstResponder::resign())
