@@ -451,11 +451,11 @@ void ConfigurationController::prepareForSegue(StoryboardSegue& segue, QObject*) 
         segue.destinationViewController()->setProperty("valuesType", valuesType_);
 }
 
-// The reset goes out at once with the e-mail alone: the back end mails the instructions and
-// the current password stays as it is.
+// The reset goes out at once, no password typed: the e-mail with an empty "password" field.
+// The back end mails the instructions and the current password stays as it is.
 void ConfigurationController::sendPasswordReset() {
     ActivityIndicator::displayLoadingIndicator(view());
-    newClient()->recoverPasswordWithEmail(User::instance().emailAddress(), QString());
+    newClient()->recoverPasswordWithEmail(User::instance().emailAddress(), QString(""));
     rows_->setPressed(rows_->row(QStringLiteral("changePassword")), false);
     rows_->setPressed(rows_->row(QStringLiteral("pin")), false);
 }
