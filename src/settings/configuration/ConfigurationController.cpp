@@ -28,6 +28,7 @@
 #include "texts/TextFormatter.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/Extensions/Traits.h"
+#include "ui_kit/Extensions/imagePicker.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QHBoxLayout>
@@ -450,11 +451,11 @@ void ConfigurationController::prepareForSegue(StoryboardSegue& segue, QObject*) 
         segue.destinationViewController()->setProperty("valuesType", valuesType_);
 }
 
-// The reset goes out at once with the e-mail alone: the back end mails the instructions and
-// the current password stays as it is.
+// The reset goes out at once, no password typed: the e-mail with an empty "password" field.
+// The back end mails the instructions and the current password stays as it is.
 void ConfigurationController::sendPasswordReset() {
     ActivityIndicator::displayLoadingIndicator(view());
-    newClient()->recoverPasswordWithEmail(User::instance().emailAddress(), QString());
+    newClient()->recoverPasswordWithEmail(User::instance().emailAddress(), QString(""));
     rows_->setPressed(rows_->row(QStringLiteral("changePassword")), false);
     rows_->setPressed(rows_->row(QStringLiteral("pin")), false);
 }
@@ -667,21 +668,27 @@ void ConfigurationController::offerPicture(bool hasCamera) {
                                  self->removePicture();
                          });
     }
+    // On a pad the sheet is a popover at the picture button.
+    if (userPictureButton_)
+        sheet->setSourceView(userPictureButton_, userPictureButton_->geometry());
     presentViewController(sheet, true);
 }
 
-// The photo comes from the image source in force; a cancelled pick ends here.
+// The album's photo comes through the album picker, the camera's from the image source in
+// force; a cancelled pick ends here.
 void ConfigurationController::pickPhoto(bool camera) {
     QPointer<ConfigurationController> self(this);
     auto picked = [self](const QImage& photo) {
         if (self && !photo.isNull())
             self->showCropEditor(photo);
     };
-    std::shared_ptr<ImageSource> source = Services::imageSource();
-    if (camera)
-        source->takePicture(view(), picked);
-    else
-        source->pickImage(view(), picked);
+    if (camera) {
+        Services::imageSource()->takePicture(view(), picked);
+        return;
+    }
+    delete albumPicker_.data();
+    albumPicker_ = new imagePicker(this);
+    albumPicker_->pickImage(view(), picked);
 }
 
 void ConfigurationController::showCropEditor(const QImage& photo) {

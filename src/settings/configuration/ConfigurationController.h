@@ -21,6 +21,7 @@ class ConfigurationHelpCard;
 class ConfigurationRowColumn;
 class PhotoCropController;
 class ImageView;
+class imagePicker;
 class LayoutConstraint;
 class QLabel;
 class QPushButton;
@@ -165,6 +166,8 @@ private:
     QPointer<SystemAlert> changePinAlert_;
     QImage tempUserPicture_;
     QPointer<PhotoCropController> picker_;
+    // The album's picker of the last album choice.
+    QPointer<imagePicker> albumPicker_;
 
     QPointer<QScrollArea> scrollView_;
     QPointer<QWidget> contentView_;
