@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SlidingViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -269,7 +270,7 @@ void ConfigurationController::viewWillAppear(bool animated) {
 
     user_ = &User::instance();
     settings_ = &settings;
-    if (settings.hasVirtualAccount())
+    if (settings.hasVirtualAccount() || standsInMainView())
         navigationItem()->setRightBarButtonItems({});
     else
         navigationItem()->setRightBarButtonItem(BarButtonItem{
@@ -435,6 +436,14 @@ void ConfigurationController::buttonTouched(QObject* sender) {
     } else if (name == QLatin1String("pin")) {
         askPinPassword();
     } else if (name == QLatin1String("logout")) {
+        if (standsInMainView()) {
+            if (ViewController* logout =
+                    Storyboard::instantiate(QStringLiteral("Logout"), QStringLiteral("Logout"))) {
+                logout->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+                presentViewController(logout, true);
+                return;
+            }
+        }
         LoginHelper().logout();
         closeScreen();
         return;
@@ -616,6 +625,14 @@ void ConfigurationController::done() {
 
 void ConfigurationController::revealMenu() {
     showSlidingMenu();
+}
+
+bool ConfigurationController::standsInMainView() const {
+    const ViewController* shown = navigationController();
+    if (!shown)
+        shown = this;
+    return !shown->presentingViewController() &&
+           SlidingViewController::slidingViewControllerFor(this) != nullptr;
 }
 
 void ConfigurationController::closeScreen() {
