@@ -144,6 +144,9 @@ private:
     void offerPicture(bool hasCamera);
     void showMessage(const QString& message);
     void closeScreen();
+    // The rows left for after the first appearance: a few on each turn, or all that wait.
+    void buildRowsLater();
+    void finishRows();
     // In the application's main view (the centre of its side menu), presented by nothing: there
     // is nothing to close, and the logout row goes to the application's logout screen.
     bool standsInMainView() const;
