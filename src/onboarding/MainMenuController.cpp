@@ -8,8 +8,11 @@
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
 #include "ui_kit/AlertController.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -155,7 +158,8 @@ void MainMenuController::placeInCentre(SlidingViewController* container, ViewCon
     if (screen->navigationItem()->leftBarButtonItems().isEmpty()) {
         BarButtonItem menuButton;
         menuButton.objectName = QStringLiteral("menuButton");
-        menuButton.title = QStringLiteral("☰");
+        menuButton.icon =
+            QIcon(QPixmap::fromImage(AccountSettings::instance().menuButtonPicture()));
         QPointer<ViewController> guard(screen);
         menuButton.action = [guard] {
             if (guard)

@@ -133,6 +133,10 @@ void NavigationBar::showItem(NavigationItem* item, const QString& backTitle, boo
             button->setAutoRaise(true);
             button->setText(barItem.title);
             button->setIcon(barItem.icon);
+            // A picture shows at its own size, not shrunk to the style's small icon.
+            if (const QList<QSize> sizes = barItem.icon.availableSizes(); !sizes.isEmpty())
+                button->setIconSize(
+                    barItem.icon.pixmap(sizes.first()).deviceIndependentSize().toSize());
             button->setEnabled(barItem.enabled);
             auto action = barItem.action;
             connect(button, &QToolButton::clicked, this, [action] {
