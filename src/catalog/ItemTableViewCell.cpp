@@ -265,6 +265,8 @@ void ItemTableViewCell::layoutRow() {
     const bool secondLine =
         !mainAuxLabel_->text().isEmpty() || !secondaryAuxLabel_->text().isEmpty();
     const int top = std::max(0, (kHeight - mainH - (secondLine ? auxH : 0)) / 2);
+    mainAuxLabel_->setVisible(secondLine);
+    secondaryAuxLabel_->setVisible(secondLine);
     mainLabel_->setGeometry(textX, top, w - textX - priceW - right, mainH);
     mainAuxLabel_->setGeometry(textX, top + mainH, w - textX - priceW - right, auxH);
     secondaryLabel_->setGeometry(w - priceW - right, top, priceW, mainH);
