@@ -13,6 +13,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/KeyboardNotifications.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
@@ -146,8 +147,33 @@ QWidget* LoginController::loadView() {
     versionLabel_->setObjectName(QStringLiteral("versionLabel"));
     versionLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(versionLabel_);
+    // The previous and next bar: the fields' accessory, over the page just above the keyboard.
+    numberToolbar_ = new QWidget(page);
+    numberToolbar_->setObjectName(QStringLiteral("numberToolbar"));
+    numberToolbar_->setAttribute(Qt::WA_StyledBackground);
+    numberToolbar_->setStyleSheet(
+        QStringLiteral("#numberToolbar { background: #f7f7f7; border-top: 1px solid #d2d2d2; }"));
+    auto* tools = new QHBoxLayout(numberToolbar_);
+    tools->setContentsMargins(8, 0, 8, 0);
+    tools->setSpacing(8);
+    previousButton_ = new QPushButton(numberToolbar_);
+    previousButton_->setObjectName(QStringLiteral("previousButton"));
+    connect(previousButton_, &QPushButton::clicked, this, [this] { previousField(); });
+    nextButton_ = new QPushButton(numberToolbar_);
+    nextButton_->setObjectName(QStringLiteral("nextButton"));
+    connect(nextButton_, &QPushButton::clicked, this, [this] { nextField(); });
+    for (QPushButton* button : {previousButton_, nextButton_}) {
+        button->setFlat(true);
+        // The bar leaves the focus on the field it serves.
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(44, kToolbarHeight);
+        tools->addWidget(button);
+    }
+    tools->addStretch();
+    numberToolbar_->hide();
     for (TextField* field : {emailAddress_, password_}) {
         field->setDelegate(this);
+        field->setInputAccessoryView(numberToolbar_);
         connect(field, &TextField::editingChanged, this, [this] { checkCredentials(); });
     }
     return page;
@@ -183,6 +209,13 @@ void LoginController::viewDidLoad() {
             .arg(theme.name(), darker.name()));
     forgotPasswordLabel_->setStyleSheet(QStringLiteral("color: rgb(51,51,51); border: none;"));
     loginButtonSquared_->setEnabled(true);
+    for (auto [button, name] :
+         {std::pair{previousButton_, "back.png"}, {nextButton_, "next.png"}}) {
+        const QImage arrow = CatalogLook::image(QString::fromLatin1(name), theme);
+        button->setIcon(QIcon(QPixmap::fromImage(arrow)));
+        button->setIconSize(arrow.size());
+    }
+    previousButton_->setEnabled(false);
     logo_->setPixmap(
         QPixmap::fromImage(CatalogLook::image(QStringLiteral("loginLogoTarvello.png"))));
     View::setBackgroundColor(view(), Qt::white);
@@ -193,9 +226,19 @@ void LoginController::keyboardFrameWillChange(const QRect& endFrame) {
     QWidget* shown = view();
     if (!shown)
         return;
-    // The part of the keyboard over the window: nothing once it has slid out below it.
+    // The part of the keyboard over the window: nothing once it has slid out below it. While a
+    // field of the form is edited the bar above it counts as the keyboard's.
     const QRect window(QPoint(0, 0), shown->window()->size());
-    const int bottom = endFrame.intersected(window).height();
+    QRect keyboard = endFrame.intersected(window);
+    auto* edited = qobject_cast<TextField*>(FirstResponder::current());
+    const bool bar =
+        !keyboard.isEmpty() && edited && edited->inputAccessoryView() == numberToolbar_;
+    if (bar)
+        keyboard.setTop(keyboard.top() - kToolbarHeight);
+    keyboardFrame_ = bar ? keyboard : QRect();
+    numberToolbar_->setVisible(bar);
+    placeNumberToolbar();
+    const int bottom = keyboard.height();
     contentInset_ = QMargins(0, contentInset_.top(), 0, bottom);
     scrollView_->widget()->layout()->setContentsMargins(kContentMargins +
                                                         QMargins(0, 0, 0, bottom));
@@ -222,6 +265,20 @@ void LoginController::keyboardFrameWillChange(const QRect& endFrame) {
         });
 }
 
+void LoginController::placeNumberToolbar() {
+    QWidget* page = view();
+    if (!numberToolbar_ || numberToolbar_->isHidden() || !page)
+        return;
+    const int top = page->mapFrom(page->window(), keyboardFrame_.topLeft()).y();
+    numberToolbar_->setGeometry(0, top, page->width(), kToolbarHeight);
+    numberToolbar_->raise();
+}
+
+void LoginController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    placeNumberToolbar();
+}
+
 void LoginController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     password_->setText(QString());
@@ -237,16 +294,21 @@ void LoginController::viewWillAppear(bool animated) {
     if (!enforcedUserAccount_.isEmpty()) {
         emailAddress_->setText(enforcedUserAccount_);
         emailAddress_->setEnabled(false);
+        nextButton_->setEnabled(false);
+        previousButton_->setEnabled(false);
     }
 }
 
 void LoginController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     if (Device::current().screenSize().height() > 600) {
-        if (!emailAddress_->text().isEmpty())
+        if (!emailAddress_->text().isEmpty()) {
             password_->becomeFirstResponder();
-        else
+            previousButton_->setEnabled(true);
+            nextButton_->setEnabled(false);
+        } else {
             emailAddress_->becomeFirstResponder();
+        }
     }
     CacheHelper cache;
     if (cache.isSessionExpired()) {
@@ -338,9 +400,19 @@ void LoginController::alertControllerDefaultAction() {
         emailAddress_->becomeFirstResponder();
 }
 
+// While a request runs Cancel stays in place, disabled; only a back button leaves the bar.
 void LoginController::setNavigationButtonsEnabled(bool enabled) {
+    NavigationController* navigation = navigationController();
+    NavigationItem* item = navigation ? navigation->navigationItem() : navigationItem();
+    QList<BarButtonItem> left = item->leftBarButtonItems();
+    QList<BarButtonItem> right = item->rightBarButtonItems();
+    for (QList<BarButtonItem>* items : {&left, &right})
+        for (BarButtonItem& button : *items)
+            button.enabled = enabled;
+    item->setLeftBarButtonItems(left);
+    item->setRightBarButtonItems(right);
+    item->setHidesBackButton(!enabled);
     cancelButton_->setEnabled(enabled);
-    cancelButton_->setVisible(enabled);
 }
 
 QColor LoginController::darkerColorForColor(const QColor& color) {
@@ -370,10 +442,14 @@ void LoginController::cancel() {
 
 void LoginController::nextField() {
     password_->becomeFirstResponder();
+    previousButton_->setEnabled(true);
+    nextButton_->setEnabled(false);
 }
 
 void LoginController::previousField() {
     emailAddress_->becomeFirstResponder();
+    previousButton_->setEnabled(false);
+    nextButton_->setEnabled(true);
 }
 
 void LoginController::forgotPassword() {
@@ -488,10 +564,14 @@ void LoginController::showForcedUpdate(const QString& message, const QString& ad
 void LoginController::openStoreLink(const QString& address) {
     if (address.isEmpty())
         return;
-    // Lossy ASCII: anything outside it becomes "?".
+    // Lossy ASCII: a letter keeps its base without the accent; what has no ASCII base is "?".
     QString ascii;
-    for (const QChar c : address)
-        ascii += c.unicode() < 128 ? c : QLatin1Char('?');
+    for (const QChar c : address.normalized(QString::NormalizationForm_D)) {
+        if (c.unicode() < 128)
+            ascii += c;
+        else if (c.category() != QChar::Mark_NonSpacing)
+            ascii += QLatin1Char('?');
+    }
     if (!LoginHelper::isOpenableUpdateURL(ascii)) {
         Logging::warning(tarvelloSdk, QStringLiteral("Update address refused: not a web address"));
         return;

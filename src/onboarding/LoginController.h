@@ -30,6 +30,7 @@ class LoginController : public ViewController,
     Q_OBJECT
 public:
     static constexpr int kLogoRemovalMs = 500;
+    static constexpr int kToolbarHeight = 45;
     static constexpr QMargins kContentMargins{20, 10, 20, 16};
 
     explicit LoginController(QObject* parent = nullptr);
@@ -75,8 +76,9 @@ public:
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
     void loginSuccessful();
-    // Opens a store address from an update message: "https" becomes "itms-apps"... only web
-    // addresses are opened here, as typed.
+    // Opens a store address from an update message in its lossy ASCII form: accented letters
+    // lose their accents, other characters outside ASCII become "?". Only web addresses are
+    // opened.
     static void openStoreLink(const QString& address);
 
     // The keyboard's end frame, in window coordinates: the form's scroll view takes the covered
@@ -84,15 +86,19 @@ public:
     void keyboardFrameWillChange(const QRect& endFrame);
     QScrollArea* scrollView() const { return scrollView_; }
     QMargins contentInset() const { return contentInset_; }
+    // The previous and next bar shown above the keyboard while a field of the form is edited.
+    QWidget* numberToolbar() const { return numberToolbar_; }
 
     bool textFieldShouldReturn(TextField* field) override;
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
+    void viewDidLayoutSubviews() override;
 
 protected:
     QWidget* loadView() override;
 
 private:
     void showForcedUpdate(const QString& message, const QString& address);
+    void placeNumberToolbar();
 
     LoginControllerDelegate* delegate_ = nullptr;
     QString enforcedUserAccount_;
@@ -106,6 +112,11 @@ private:
     QPushButton* loginButtonSquared_ = nullptr;
     QPushButton* forgotPasswordLabel_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    QWidget* numberToolbar_ = nullptr;
+    QPushButton* previousButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    // The keyboard's frame in the window's coordinates; empty while it is away.
+    QRect keyboardFrame_;
     QLabel* versionLabel_ = nullptr;
     QLabel* logo_ = nullptr;
     QScrollArea* scrollView_ = nullptr;

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/core/UserDefaults.h"
@@ -14,18 +12,23 @@
 #include "reader/ReaderScreens.h"
 #include "reader/SettingsScreen.h"
 #include "reader/views/ImageOutlet.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 const QString kReaderCell = QStringLiteral("readerCell");
 const QString kHeaderCell = QStringLiteral("headerCell");
 const QColor kBarGrey = QColor::fromRgbF(250 / 255.0, 250 / 255.0, 250 / 255.0, 1);
+// The grid's margins and the gaps between its tiles.
+constexpr int kTileGap = 8;
 
 // The save's request to the back end: its answer is not read; the client goes once it ends.
 class DroppedAnswer : public QObject, public APIControllerDelegate {
@@ -107,9 +110,9 @@ QWidget* ReaderController::loadView() {
     readersCollectionView_ = new CollectionView(root);
     readersCollectionView_->setObjectName(QStringLiteral("readersCollectionView"));
     readersCollectionView_->setFrameShape(QFrame::NoFrame);
-    readersCollectionView_->setSectionInset(QMargins(8, 8, 8, 8));
-    readersCollectionView_->setMinimumInteritemSpacing(8);
-    readersCollectionView_->setMinimumLineSpacing(8);
+    readersCollectionView_->setSectionInset(QMargins(kTileGap, kTileGap, kTileGap, kTileGap));
+    readersCollectionView_->setMinimumInteritemSpacing(kTileGap);
+    readersCollectionView_->setMinimumLineSpacing(kTileGap);
     readersCollectionView_->setHeaderReferenceSize(QSize(0, 84));
     readersCollectionView_->registerCell(kReaderCell, [this] { return makeCell(); });
     readersCollectionView_->registerSupplementaryView(CollectionView::sectionHeaderKind,
@@ -304,8 +307,32 @@ QWidget* ReaderController::collectionViewCellForItemAtIndexPath(CollectionView* 
 }
 
 QSize ReaderController::collectionViewSizeForItemAtIndexPath(CollectionView*, IndexPath) {
+    if (isIpad())
+        return padTileSize();
     const int width = int((view()->width() - 24) / 2.0);
     return QSize(width, width + 60);
+}
+
+QSize ReaderController::padTileSize() const {
+    // Two columns of the phone's tiles would be taller than a pad's screen. The tiles fill the
+    // width in the number of columns that makes them tallest with every row in view, at most
+    // as tall as wide and 60 points more; fewer columns when two counts tie.
+    const CollectionView* grid = readersCollectionView_;
+    const QMargins inset = grid->sectionInset();
+    const int gap = kTileGap;
+    const int width = grid->viewport()->width() - inset.left() - inset.right();
+    const int height = grid->viewport()->height() - grid->headerReferenceSize().height() -
+                       inset.top() - inset.bottom();
+    const int count = std::max(1, int(availableReaders_.size()));
+    QSize best;
+    for (int columns = 2; columns <= std::max(2, count); ++columns) {
+        const int rows = (count + columns - 1) / columns;
+        const int tileWidth = (width - gap * (columns - 1)) / columns;
+        const int tileHeight = std::min(tileWidth + 60, (height - gap * (rows - 1)) / rows);
+        if (tileWidth > 0 && tileHeight > best.height())
+            best = QSize(tileWidth, tileHeight);
+    }
+    return best.isValid() ? best : QSize(std::max(1, width), std::max(1, height));
 }
 
 void ReaderController::collectionViewDidSelectItemAtIndexPath(CollectionView* collection,

@@ -74,6 +74,8 @@ private:
     void leaveAfterSave();
     QWidget* makeCell();
     QWidget* makeHeader();
+    // A pad's tiles: all of them show above the footer, as large as the columns allow.
+    QSize padTileSize() const;
 
     User* user_ = nullptr;
     AccountSettings* settings_ = nullptr;

@@ -256,6 +256,12 @@ void AlertController::viewWillAppear(bool animated) {
     updateSizes();
 }
 
+void AlertController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (mainView_)
+        FirstResponder::become(mainView_);
+}
+
 void AlertController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
     updateSizes();

@@ -73,6 +73,8 @@ public:
     bool tapActionWithTitle(const QString& title);
 
     void viewWillAppear(bool animated) override;
+    // The box takes the keyboard focus once it shows.
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     int tableViewNumberOfRowsInSection(TableView* table, int section) override;

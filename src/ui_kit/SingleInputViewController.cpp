@@ -12,12 +12,14 @@
 #include "ui_kit/UIKitSupport.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 const QString kTitle = QStringLiteral("Confirmar venta");
 const QString kEmptyFieldMessage = QStringLiteral("El campo no puede estar vacío");
 constexpr int kTipMaxWidth = 200;
+constexpr int kFormMargin = 24;
 
 // The bottom safe-area inset of the key window: the desktop windows have none.
 constexpr int kBottomSafeAreaInset = 0;
@@ -114,7 +116,7 @@ QWidget* SingleInputViewController::loadView() {
     column->addWidget(tintedView_, 1);
 
     auto* form = new QVBoxLayout();
-    form->setContentsMargins(24, 0, 24, 0);
+    form->setContentsMargins(kFormMargin, 0, kFormMargin, 0);
     form->setSpacing(16);
     label_ = new QLabel(root);
     label_->setObjectName(QStringLiteral("label"));
@@ -150,9 +152,33 @@ QWidget* SingleInputViewController::loadView() {
 
 void SingleInputViewController::setBottomConstant(int constant) {
     bottomConstant_ = constant;
+    keyboardSpace_ = constant;
     if (bottomSpace_)
         bottomSpace_->setFixedHeight(constant);
     layoutIfNeeded();
+}
+
+void SingleInputViewController::viewWillLayoutSubviews() {
+    ViewController::viewWillLayoutSubviews();
+    fitKeyboardSpace();
+}
+
+void SingleInputViewController::fitKeyboardSpace() {
+    QWidget* root = isViewLoaded() ? view() : nullptr;
+    QLayout* column = root ? root->layout() : nullptr;
+    if (!column || !bottomSpace_ || !root->isVisible())
+        return;
+    // What the column needs besides the keyboard's room, the prompt wrapped at the form's width.
+    const int promptLeast = label_->minimumSizeHint().height();
+    const int prompt =
+        std::max(promptLeast, label_->heightForWidth(root->width() - 2 * kFormMargin));
+    const int others =
+        column->minimumSize().height() - bottomSpace_->height() - promptLeast + prompt;
+    const int space = std::clamp(root->height() - others, 0, bottomConstant_);
+    if (space == keyboardSpace_)
+        return;
+    keyboardSpace_ = space;
+    bottomSpace_->setFixedHeight(space);
 }
 
 void SingleInputViewController::configurateView() {

@@ -79,8 +79,10 @@ public:
     TextField* textField() const { return textField_; }
     QWidget* tintedView() const { return tintedView_; }
     QPushButton* continueButton() const { return continueButton_; }
-    // The space between the continue button and the bottom of the screen.
-    int continueButtonBottomConstraint() const { return bottomConstant_; }
+    // The space between the continue button and the bottom of the screen: the keyboard's room,
+    // less where the screen is too short to show the picture band at its least, the prompt, the
+    // field and the button above it.
+    int continueButtonBottomConstraint() const { return keyboardSpace_; }
     PopoverTip* popoverTip() const { return tip_; }
 
     // Actions.
@@ -94,6 +96,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
 
 protected:
     QWidget* loadView() override;
@@ -105,6 +108,8 @@ private:
                   bool canBeCanceled, CancelHandler cancelationHandler, DismissHandler onDismiss);
     void configurateView();
     void setBottomConstant(int constant);
+    // Fits the keyboard's room to the height of the shown screen.
+    void fitKeyboardSpace();
     bool isOnTop() const;
 
     std::shared_ptr<SingleInputConfigurator> configurator_;
@@ -125,4 +130,5 @@ private:
     QPointer<QWidget> bottomSpace_;
     QPointer<PopoverTip> tip_;
     int bottomConstant_ = 0;
+    int keyboardSpace_ = 0;
 };

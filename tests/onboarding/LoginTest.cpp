@@ -7,10 +7,12 @@
 #include "onboarding/OnboardingScreens.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/KeyboardNotifications.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -185,8 +187,10 @@ TEST_F(LoginTest, TheKeyboardInsetsTheFormAndAShortScreenGivesUpTheLogo) {
         auto* logo = screen->outlet<QLabel>("logo");
         auto* password = screen->outlet<TextField>("password");
         password->becomeFirstResponder();
-        EXPECT_EQ(screen->contentInset(),
-                  QMargins(0, 0, 0, KeyboardNotifications::kKeyboardHeight));
+        // The previous and next bar above the keyboard counts as the keyboard's.
+        EXPECT_EQ(screen->contentInset(), QMargins(0, 0, 0,
+                                                   KeyboardNotifications::kKeyboardHeight +
+                                                       LoginController::kToolbarHeight));
         EXPECT_FALSE(logo->isHidden()); // it goes over half a second
         clock->advance(LoginController::kLogoRemovalMs);
         EXPECT_EQ(logo->isHidden(), c.logoGoes);
@@ -200,6 +204,131 @@ TEST_F(LoginTest, TheKeyboardInsetsTheFormAndAShortScreenGivesUpTheLogo) {
         EXPECT_EQ(logo->isHidden(), c.logoGoes); // the logo is gone for good, or never goes
         screen->outlet<TextField>("emailAddress")->resignFirstResponder();
         settle();
+    }
+}
+
+// The previous and next bar stands just above the keyboard while a field of the form is edited;
+// its buttons move between the two fields and enable the way that leads somewhere.
+TEST_F(LoginTest, PreviousAndNextBarMovesBetweenTheFields) {
+    Device::current().setScreenSize(QSize(320, 667));
+    window->widget()->resize(320, 667);
+    window->widget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->widget()->isActiveWindow(); }));
+    UserDefaults::standardUserDefaults().setObject(QString("marta@cafeaurora.com"),
+                                                   "lastUserEmail");
+    LoginController* screen = showLogin();
+    runEventLoopTurn(); // the window shows the screen
+    auto* email = screen->outlet<TextField>("emailAddress");
+    auto* password = screen->outlet<TextField>("password");
+    auto* bar = screen->outlet<QWidget>("numberToolbar");
+    auto* previous = screen->outlet<QPushButton>("previousButton");
+    auto* next = screen->outlet<QPushButton>("nextButton");
+    ASSERT_TRUE(bar && previous && next);
+    EXPECT_FALSE(previous->icon().isNull());
+    EXPECT_FALSE(next->icon().isNull());
+
+    // A tall screen with a remembered e-mail starts on the password.
+    EXPECT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(QApplication::focusWidget(), password);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect keyboard = KeyboardNotifications::keyboardFrame(window->widget()->size());
+    EXPECT_EQ(bar->mapTo(window->widget(), QPoint(0, bar->height())).y(), keyboard.top());
+    EXPECT_EQ(bar->width(), window->widget()->width());
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+
+    previous->click();
+    EXPECT_EQ(QApplication::focusWidget(), email);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+
+    next->click();
+    EXPECT_EQ(QApplication::focusWidget(), password);
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+
+    // The keyboard goes, and the bar with it.
+    password->resignFirstResponder();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(screen->contentInset(), QMargins());
+    settle();
+}
+
+// With an enforced account the e-mail is locked and neither button of the bar is enabled.
+TEST_F(LoginTest, AnEnforcedAccountDisablesTheBar) {
+    auto* screen =
+        qobject_cast<LoginController*>(Storyboard::instantiate(OnboardingScreens::login));
+    screen->setEnforcedUserAccount("marta@cafeaurora.com");
+    show(screen);
+    runEventLoopTurn();
+    auto* email = screen->outlet<TextField>("emailAddress");
+    auto* password = screen->outlet<TextField>("password");
+    EXPECT_EQ(email->text(), "marta@cafeaurora.com");
+    EXPECT_FALSE(email->isEnabled());
+    EXPECT_FALSE(email->becomeFirstResponder());
+    ASSERT_TRUE(password->becomeFirstResponder());
+    EXPECT_TRUE(screen->outlet<QWidget>("numberToolbar")->isVisible());
+    EXPECT_FALSE(screen->outlet<QPushButton>("previousButton")->isEnabled());
+    EXPECT_FALSE(screen->outlet<QPushButton>("nextButton")->isEnabled());
+    password->resignFirstResponder();
+}
+
+// While the login request runs, Cancel stays in its place but cannot be tapped, and a back
+// button leaves the bar; both come back with the answer.
+TEST_F(LoginTest, WhileTheRequestRunsCancelIsDisabledAndOnlyTheBackButtonHides) {
+    for (bool inNavigation : {false, true}) {
+        SCOPED_TRACE(inNavigation);
+        auto* login =
+            qobject_cast<LoginController*>(Storyboard::instantiate(OnboardingScreens::login));
+        NavigationController* navigation = inNavigation ? new NavigationController(login) : nullptr;
+        show(navigation ? static_cast<ViewController*>(navigation) : login);
+        runEventLoopTurn();
+        auto* cancel = login->outlet<QPushButton>("cancelButton");
+        NavigationItem* item = navigation ? navigation->navigationItem() : login->navigationItem();
+        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
+        login->outlet<TextField>("password")->setText("wrong");
+        login->outlet<QPushButton>("loginButtonSquared")->click();
+
+        EXPECT_TRUE(login->isDisplayingActivityIndicator());
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_TRUE(item->hidesBackButton());
+
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_TRUE(cancel->isEnabled());
+        EXPECT_FALSE(item->hidesBackButton());
+        EXPECT_TRUE(tap("OK"));
+        settle();
+    }
+}
+
+// The store address of a forced update opens in its lossy ASCII form: accented letters keep
+// their base letter.
+TEST_F(LoginTest, TheStoreLinkLosesItsAccents) {
+    const struct {
+        QString url;
+        QString opened;
+    } cases[] = {
+        {"https://tienda.example.com/aplicación/café-niño-über",
+         "https://tienda.example.com/aplicacion/cafe-nino-uber"},
+        {"https://tienda.example.com/app/1", "https://tienda.example.com/app/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        opener->opened.clear();
+        showLogin();
+        sandbox->scriptOnce("POST", "/developers/api/users/login.json",
+                            SandboxReply::json(QVariantMap{
+                                {"error", "update_version"},
+                                {"response", QVariantMap{{"message", "Actualizá la aplicación"},
+                                                         {"url", c.url}}}}));
+        logIn("marta@cafeaurora.com", "Aurora2024");
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_TRUE(tap(Language::textForFile("GlobalTexts", "update")));
+        settle();
+        EXPECT_EQ(opener->opened, QStringList{c.opened});
     }
 }
 

@@ -1,7 +1,9 @@
 #include "OnboardingFixture.h"
 
+#include "onboarding/LoginController.h"
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/SetupController.h"
+#include "platform/ui/TextField.h"
 
 #include <QPushButton>
 
@@ -50,6 +52,23 @@ TEST_F(OnboardingScreenshots, EveryScreenOnPhone) {
     clock->advance(900);
     EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath("setup_help.png")));
     shoot(OnboardingScreens::logout, "logout.png");
+}
+
+// The login on a tall phone: the password edited with the previous and next bar above the
+// keyboard, then the form while the login request runs.
+TEST_F(OnboardingScreenshots, LoginEditingAndWhileTheRequestRuns) {
+    Device::current().setScreenSize(QSize(375, 667));
+    window->widget()->resize(Device::current().screenSize());
+    UserDefaults::standardUserDefaults().setObject(QString("marta@cafeaurora.com"),
+                                                   "lastUserEmail");
+    shoot(OnboardingScreens::login, "login_editing.png");
+    auto* login = qobject_cast<LoginController*>(window->rootViewController());
+    ASSERT_NE(login, nullptr);
+    login->outlet<TextField>("password")->setText("Aurora2024");
+    login->outlet<QPushButton>("loginButtonSquared")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath("login_request.png")));
+    settle();
 }
 
 TEST_F(OnboardingScreenshots, SplashLoginAndResetOnPad) {

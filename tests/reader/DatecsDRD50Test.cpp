@@ -3,6 +3,9 @@
 #include "platform/ui/View.h"
 #include "reader/views/Datecs_DRD50.h"
 
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace drd50_test {
@@ -123,6 +126,43 @@ TEST(DatecsDRD50, ConnectionErrorColumnFollowsTheViewHeight) {
         EXPECT_EQ(s.view->connectionErrorScroll()->geometry(), QRect(0, 0, 320, c.height));
         EXPECT_EQ(s.view->connectionErrorLabel()->text(), "<b>Sin conexión</b>");
         EXPECT_EQ(s.view->connectionErrorLabel()->x(), (320 - 280) / 2);
+    }
+}
+
+// The connection-error panel over the whole picture: its steps fit a phone's screen without a
+// scroll indicator; on a view too short for them it scrolls exactly far enough to show the
+// last step whole, above a margin.
+TEST(DatecsDRD50, ConnectionErrorPanelScrollsOnlyWhenItsStepsAreTaller) {
+    struct Case {
+        QSize size;
+        int scrollRange;
+    } cases[] = {
+        {{320, 416}, 0}, {{320, 504}, 0}, {{320, 568}, 0}, {{375, 667}, 0}, {{320, 400}, 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width() * 10000 + c.size.height());
+        ShownDRD50 s(c.size.height(), 568);
+        s.host.resize(c.size);
+        s.view->setGeometry(s.host.rect());
+        QWidget* panel = s.view->connectionError(
+            "<b>No se pudo conectar el lector</b>", "Conectá el lector de nuevo",
+            "Probá cargarlo con el cable USB", "Si sigue sin conectar, llamanos");
+        panel->setGeometry(s.view->rect());
+        panel->show();
+        QCoreApplication::processEvents();
+        QScrollArea* scroll = s.view->connectionErrorScroll();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_EQ(bar->maximum(), c.scrollRange);
+        EXPECT_EQ(scroll->widget()->width(), c.size.width());
+        bar->setValue(bar->maximum());
+        QWidget* viewport = scroll->viewport();
+        const QRect last(s.view->callLabel()->mapTo(viewport, QPoint(0, 0)),
+                         s.view->callLabel()->size());
+        EXPECT_TRUE(viewport->rect().contains(last));
+        if (c.scrollRange > 0) {
+            // Scrolled to the end: the margin under the last step, no more.
+            EXPECT_EQ(viewport->height() - (last.bottom() + 1), 24);
+        }
     }
 }
 

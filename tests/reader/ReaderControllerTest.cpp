@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,46 @@ TEST_F(ReaderChoiceTest, CellSizeAndFooterFollowTheViewSize) {
         EXPECT_EQ(screen->footerHeightConstraint(), c.footer);
         window.setRootViewController(nullptr);
     }
+}
+
+// On a pad, landscape and portrait, every reader model shows whole above the footer, picture
+// and name, in tiles no smaller than a phone's: nothing is cut by the footer or needs scrolling.
+TEST_F(ReaderChoiceTest, OnAPadEveryTileShowsWholeAboveTheFooter) {
+    Device::current().setIdiom(Device::Idiom::Pad);
+    for (const QSize size : {QSize(1024, 768), QSize(768, 1024)}) {
+        SCOPED_TRACE(size.width());
+        Device::current().setScreenSize(size);
+        auto* screen = new ReaderController();
+        window.setRootViewController(new NavigationController(screen));
+        window.widget()->resize(size);
+        window.makeKeyAndVisible();
+        clock->advance(0);
+        QCoreApplication::sendPostedEvents();
+        screen->layoutIfNeeded();
+        CollectionView* grid = screen->readersCollectionView();
+        ASSERT_NE(screen->footerView(), nullptr);
+        const QRect footer(screen->footerView()->mapTo(screen->view(), QPoint(0, 0)),
+                           screen->footerView()->size());
+        const QRect viewport(grid->viewport()->mapTo(screen->view(), QPoint(0, 0)),
+                             grid->viewport()->size());
+        EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
+        const int count = int(screen->availableReaders().size());
+        ASSERT_EQ(count, 7);
+        for (int row = 0; row < count; ++row) {
+            QWidget* cell = grid->cellForItemAtIndexPath({0, row});
+            ASSERT_TRUE(cell);
+            const QRect place(cell->mapTo(screen->view(), QPoint(0, 0)), cell->size());
+            EXPECT_TRUE(viewport.contains(place)) << row;
+            EXPECT_FALSE(place.intersects(footer)) << row;
+            EXPECT_GE(place.height(), 208) << row;
+            auto* name = qobject_cast<QLabel*>(View::viewWithTag(cell, 1002));
+            ASSERT_TRUE(name);
+            EXPECT_TRUE(name->isVisible());
+            EXPECT_GE(name->height(), name->sizeHint().height()) << row;
+        }
+        window.setRootViewController(nullptr);
+    }
+    Device::current().setScreenSize(QSize());
 }
 
 TEST_F(ReaderChoiceTest, PresentedScreenLeavesByItsPresenter) {

@@ -48,9 +48,9 @@ TEST(ReaderIllustration, ConnectedReaderRunsTheCardLoopPhaseByPhase) {
     s.advance(1000); // A
     EXPECT_EQ(s.view->reader()->geometry(), connected);
     EXPECT_DOUBLE_EQ(s.badgeAlpha(), 0);
-    s.advance(500); // B: the reader's centre line where the chip card stops
-    const int chipStop = 320 - 100 - 10;
-    EXPECT_EQ(s.view->reader()->x(), chipStop - 65);
+    s.advance(500); // B: the reader stays centred; the chip card stops on its centre line
+    const int chipStop = 160;
+    EXPECT_EQ(s.view->reader()->geometry(), connected);
     EXPECT_EQ(s.view->readerFront()->geometry(), s.view->reader()->geometry());
     s.advance(1000); // C
     EXPECT_EQ(s.view->cardChip()->x(), chipStop);
@@ -70,6 +70,115 @@ TEST(ReaderIllustration, ConnectedReaderRunsTheCardLoopPhaseByPhase) {
 }
 
 // The three badge loops: searching, Bluetooth off and not connected.
+// Whatever the reader does, its picture stands in the middle of the view, on a small phone as on
+// a pad: the inserted chip card sticks out of its right side, from its centre line.
+TEST(ReaderIllustration, ReaderPictureStaysCentredInEveryState) {
+    struct State {
+        const char* name;
+        std::function<void(DSpreadPinpad*, ManualClock&)> drive;
+    } states[] = {
+        {"searching",
+         [](DSpreadPinpad* v, ManualClock& c) { v->startSearching(), c.advance(400); }},
+        {"not connected",
+         [](DSpreadPinpad* v, ManualClock& c) {
+             v->startSearching();
+             v->deviceDisconnected();
+             v->startAnimations();
+             c.advance(400);
+         }},
+        {"chip card on its way in",
+         [](DSpreadPinpad* v, ManualClock& c) {
+             v->startSearching();
+             v->deviceConnected();
+             v->startAnimations();
+             c.advance(1000 + 500 + 600);
+         }},
+        {"chip card presented",
+         [](DSpreadPinpad* v, ManualClock& c) {
+             v->startSearching();
+             v->deviceConnected();
+             v->startAnimations();
+             v->cardPresented(true);
+             c.advance(5000);
+         }},
+        {"card swiped",
+         [](DSpreadPinpad* v, ManualClock& c) {
+             v->startSearching();
+             v->deviceConnected();
+             v->startAnimations();
+             v->cardPresented(false);
+             c.advance(8000);
+         }},
+    };
+    for (const QSize size : {QSize(320, 307), QSize(375, 406), QSize(1024, 507)}) {
+        for (const State& state : states) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 wide, %2").arg(size.width()).arg(state.name).toStdString());
+            ScopedManualClock clock;
+            QWidget host;
+            host.resize(size);
+            auto* view = new DSpreadPinpad(&host);
+            view->setGeometry(host.rect());
+            host.show();
+            state.drive(view, clock.clock());
+            const QRect reader = view->reader()->geometry();
+            EXPECT_NEAR(reader.center().x(), size.width() / 2, 1);
+            EXPECT_EQ(view->readerFront()->geometry(), reader);
+            EXPECT_EQ(view->pictureFrame().center().x(), reader.center().x());
+            if (QLatin1String(state.name) == QLatin1String("chip card presented")) {
+                const QRect chip = view->cardChip()->geometry();
+                EXPECT_EQ(chip.x(), reader.x() + reader.width() / 2);
+                EXPECT_GT(chip.right(), reader.right()); // a part shows beside the reader
+                EXPECT_TRUE(reader.contains(QPoint(chip.x() + 2, chip.center().y())));
+            }
+        }
+    }
+}
+
+// The swiped card passes above the reader, whole inside the view even where the view is short
+// (the card-reading screen on a small phone or in the demo host's window).
+TEST(ReaderIllustration, SwipeCardPassesWholeInsideTheView) {
+    for (const int height : {568, 307, 299}) {
+        SCOPED_TRACE(height);
+        ScopedManualClock clock;
+        QWidget host;
+        host.resize(320, height);
+        auto* view = new DSpreadPinpad(&host);
+        view->setGeometry(host.rect());
+        host.show();
+        view->startSearching();
+        view->deviceConnected();
+        view->startAnimations();
+        clock->advance(1000 + 500 + 1000 + 1000 + 500 + 1000); // into the swipe pass
+        const QRect swipe = view->cardSwipe()->geometry();
+        EXPECT_GE(swipe.top(), 0);
+        EXPECT_LE(swipe.bottom(), height - 1);
+        EXPECT_EQ(swipe.top(), std::max(0, view->connectedReaderFrame().y() - 135));
+        view->resize(320, height + 40); // taller: the card follows the reader
+        EXPECT_EQ(view->cardSwipe()->y(), std::max(0, view->connectedReaderFrame().y() - 135));
+    }
+}
+
+// A chip card in the reader stays in it when the view changes size; one waiting off the edge
+// stays off the edge.
+TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
+    Shown<DSpreadPinpad> s;
+    s.view->startSearching();
+    s.view->deviceConnected();
+    s.view->startAnimations();
+    s.view->cardPresented(true);
+    s.advance(5000);
+    const int inReader = s.view->cardChip()->x() - s.view->reader()->x();
+    s.view->resize(600, 500);
+    EXPECT_EQ(s.view->cardChip()->x() - s.view->reader()->x(), inReader);
+    EXPECT_NEAR(s.view->reader()->geometry().center().x(), 300, 1);
+
+    Shown<DSpreadPinpad> t;
+    t.view->startSearching();
+    t.view->resize(600, 500);
+    EXPECT_EQ(t.view->cardChip()->x(), 610);
+}
+
 TEST(ReaderIllustration, BadgeLoopsPulseTheirBadgeUntilTheirConditionEnds) {
     struct Case {
         const char* name;
@@ -142,10 +251,10 @@ TEST(ReaderIllustration, PresentedCardsStopTheLoopWhereTheyShould) {
         s.advance(1000 + 500 + 1000 + 1000 + 200);
         s.view->cardPresented(true);
         s.advance(300 + 2000 + 500 + 1000 + 500 + 1000);
-        EXPECT_EQ(s.view->cardChip()->x(), 320 - 100 - 10);
+        EXPECT_EQ(s.view->cardChip()->x(), 160);
         EXPECT_TRUE(s.view->cardAnimated());
         s.advance(10000);
-        EXPECT_EQ(s.view->cardChip()->x(), 320 - 100 - 10);
+        EXPECT_EQ(s.view->cardChip()->x(), 160);
         EXPECT_EQ(s.clock->pendingCount(), 0);
     }
     {
@@ -192,7 +301,7 @@ TEST(ReaderIllustration, RestartAfterTheCardFadesResetsAndRunsTheCardLoopAgain) 
     EXPECT_FALSE(s.view->chipCardWasPresented());
     EXPECT_TRUE(s.view->cardAnimated()); // the card loop is running again
     s.advance(2500);
-    EXPECT_EQ(s.view->cardChip()->x(), 320 - 100 - 10);
+    EXPECT_EQ(s.view->cardChip()->x(), 160);
 }
 
 TEST(ReaderIllustration, StoppingOrLeavingTheWindowLeavesNothingRunning) {

@@ -197,12 +197,14 @@ TEST(ReaderScreenshots, ReaderModelScreenOnPhoneAndPad) {
         Window window;
         auto* screen = new ReaderController();
         window.setRootViewController(new NavigationController(screen));
-        window.widget()->resize(pad ? QSize(768, 1024) : QSize(375, 667));
+        Device::current().setScreenSize(pad ? QSize(1024, 768) : QSize(375, 667));
+        window.widget()->resize(Device::current().screenSize());
         window.makeKeyAndVisible();
         clock->advance(0);
         screen->readersCollectionView()->tapItemAtIndexPath({0, 1});
         save(window.widget(), pad ? "reader_model_pad.png" : "reader_model_phone.png");
     }
+    Device::current().setScreenSize(QSize());
     Device::current().setIdiom(Device::Idiom::Phone);
 }
 

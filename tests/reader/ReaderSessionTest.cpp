@@ -424,10 +424,10 @@ TEST(ReaderSessionCases, TradeModeFollowsWhetherContactlessIsAllowed) {
         if (c.contactless) {
             EXPECT_EQ(s.world->service()->cardTradeMode(),
                       ReaderService::kTradeModeWithContactless);
-            EXPECT_TRUE(s.host->nfcButton.isEnabled());
+            EXPECT_TRUE(s.host->nfcButton()->isEnabled());
         } else {
             EXPECT_EQ(s.tradeModeCalls(), 0);
-            EXPECT_TRUE(s.host->nfcButton.isEnabled()) << "the button is left alone";
+            EXPECT_TRUE(s.host->nfcButton()->isEnabled()) << "the button is left alone";
         }
     }
 }

@@ -112,12 +112,15 @@ TEST_F(ConfigurationActions, RefusedOrFailedSwitchesComeBack) {
     }
 }
 
-TEST_F(ConfigurationActions, PasswordResetSendsTheAddressAlone) {
+// No password is typed: the reset carries the address and an empty "password" field, and the
+// back end mails the instructions without changing the password.
+TEST_F(ConfigurationActions, PasswordResetSendsTheAddressAndAnEmptyPassword) {
     tap("changePasswordButton");
     ASSERT_TRUE(waitForRequest("/users/resetPassword.json"));
     const SandboxRequest request = sent("/users/resetPassword.json").first();
     EXPECT_EQ(request.field("email"), "ana@cafe-aurora.example");
-    EXPECT_FALSE(request.fieldNames().contains("password"));
+    EXPECT_TRUE(request.hasField("password"));
+    EXPECT_EQ(request.field("password"), "");
     ASSERT_TRUE(waitForAlert());
     EXPECT_EQ(alertMessage(), "Le hemos enviado instrucciones para restablecer su contraseña a "
                               "su dirección de e-mail");

@@ -1,12 +1,13 @@
-#include "session/CacheHelper.h"
 #include "SettingsFixture.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "session/CacheHelper.h"
 #include "settings/configuration/PhotoCropController.h"
 #include "support/FixedCameras.h"
+#include "ui_kit/Extensions/imagePicker.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QTest>
@@ -46,6 +47,7 @@ class PictureChange : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
+        prepareHost();
         photos = std::make_shared<StubPhotos>();
         photos->photo = bandedPhoto();
         Services::set<ImageSource>(photos);
@@ -57,6 +59,8 @@ protected:
         Services::set<ImageSource>(nullptr);
         Services::set<CameraDevices>(nullptr);
     }
+    // The host as the settings find it.
+    virtual void prepareHost() {}
     SystemAlert* openSheet() {
         tap("userPictureButton");
         // The camera is asked off the main thread: the sheet follows its answer.
@@ -290,6 +294,117 @@ TEST_F(PictureChange, RefusedUploadKeepsThePicture) {
         EXPECT_TRUE(User::instance().image().isNull());
         EXPECT_EQ(User::instance().imageURL(), "");
     }
+}
+
+// The album's photo comes through the landscape-only album picker; the camera's does not.
+TEST_F(PictureChange, TheAlbumPickGoesThroughTheAlbumPicker) {
+    Services::set<CameraDevices>(std::make_shared<FixedCameras>(true));
+    SystemAlert* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->tapButtonWithTitle("Tomar fotografía"));
+    settle();
+    EXPECT_EQ(photos->shots, 1);
+    EXPECT_EQ(settings->findChild<imagePicker*>(), nullptr);
+    ASSERT_NE(editor(), nullptr);
+    editor()->outlet<QAbstractButton>("cancelButton")->click();
+    settle();
+
+    ASSERT_NE(pickFromAlbum(), nullptr);
+    EXPECT_EQ(photos->picks, 1);
+    const QList<imagePicker*> pickers = settings->findChildren<imagePicker*>();
+    ASSERT_EQ(pickers.size(), 1);
+    EXPECT_EQ(pickers.first()->supportedInterfaceOrientations(), imagePicker::kLandscapeMask);
+    QPointer<imagePicker> first = pickers.first();
+    editor()->outlet<QAbstractButton>("cancelButton")->click();
+    settle();
+    // A new picker for each album choice.
+    ASSERT_NE(pickFromAlbum(), nullptr);
+    settle();
+    EXPECT_EQ(settings->findChildren<imagePicker*>().size(), 1);
+    EXPECT_TRUE(first.isNull());
+}
+
+// The settings on a pad: the picture sheet is a popover next to the picture button, without
+// its cancel button; a tap beside it cancels.
+class PictureSheetOnPad : public PictureChange {
+protected:
+    void prepareHost() override {
+        Device::current().setIdiom(Device::Idiom::Pad);
+        Device::current().setScreenSize(QSize(1024, 768));
+        host.resize(1024, 768);
+        runEventLoopTurn();
+    }
+    void TearDown() override {
+        PictureChange::TearDown();
+        Device::current().setIdiom(Device::Idiom::Phone);
+        Device::current().setScreenSize(QSize());
+    }
+    QWidget* popover(SystemAlert* sheet) { return window->presentationContainer(sheet); }
+};
+
+TEST_F(PictureSheetOnPad, TheSheetIsAPopoverAtThePictureButton) {
+    ConsoleLines console;
+    Services::set<CameraDevices>(std::make_shared<FixedCameras>(true));
+    SystemAlert* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    QWidget* shown = popover(sheet);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(shown->isVisible());
+
+    // Below the button, centred on it, no wider than a popover.
+    auto* button = settings->outlet<QWidget>("userPictureButton");
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect frame(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    EXPECT_GT(frame.top(), anchor.bottom());
+    EXPECT_LE(frame.top(), anchor.bottom() + 20);
+    EXPECT_LE(frame.width(), 320);
+    EXPECT_LE(frame.left(), anchor.center().x());
+    EXPECT_GE(frame.right(), anchor.center().x());
+    EXPECT_TRUE(QRect(host.mapToGlobal(QPoint(0, 0)), host.size()).contains(frame));
+
+    // Its choices, without "Cancelar".
+    QStringList visible;
+    for (QPushButton* choice : shown->findChildren<QPushButton*>())
+        if (choice->isVisible())
+            visible << choice->text();
+    EXPECT_EQ(visible, QStringList({"Seleccionar de mis albums", "Tomar fotografía"}));
+
+    // A tap beside it closes it as "Cancelar" would.
+    QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, {}, QPoint(-40, -40));
+    settle();
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(ConsoleLines::contains("Canceled"));
+    EXPECT_EQ(photos->picks + photos->shots, 0);
+
+    // A choice in the popover goes on as on a phone.
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->tapButtonWithTitle("Seleccionar de mis albums"));
+    settle();
+    EXPECT_EQ(photos->picks, 1);
+    ASSERT_NE(editor(), nullptr);
+    editor()->outlet<QAbstractButton>("cancelButton")->click();
+    settle();
+}
+
+// On a phone the same sheet rises from the bottom, its "Cancelar" last.
+TEST_F(PictureChange, OnAPhoneTheSheetRisesFromTheBottom) {
+    SystemAlert* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    QWidget* shown = window->presentationContainer(sheet);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(shown->size(), host.size());
+    QPushButton* cancel = nullptr;
+    for (QPushButton* choice : shown->findChildren<QPushButton*>())
+        if (choice->text() == "Cancelar")
+            cancel = choice;
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_GT(cancel->mapTo(shown, QPoint(0, 0)).y(), shown->height() / 2);
+    sheet->tapButtonWithTitle("Cancelar");
+    settle();
 }
 
 namespace {

@@ -119,6 +119,25 @@ TEST_F(SettingsScreenshots, PictureSheetCropAndHelpCard) {
     clock->advance(200);
 }
 
+// On a pad the picture sheet is a popover at the picture button.
+TEST_F(SettingsScreenshots, PictureSheetOnPad) {
+    Device::current().setIdiom(Device::Idiom::Pad);
+    Device::current().setScreenSize(QSize(1024, 768));
+    host.resize(1024, 768);
+    runEventLoopTurn();
+    ConfigurationController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    User::instance().setImage(QImage(8, 8, QImage::Format_RGB32));
+    settings->changePicture(nullptr);
+    ASSERT_TRUE(waitFor([this] { return alert() != nullptr; }));
+    settle();
+    save(&host, "settings_picture_sheet_pad.png", window);
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    settle();
+    Device::current().setIdiom(Device::Idiom::Phone);
+    Device::current().setScreenSize(QSize());
+}
+
 TEST_F(SettingsScreenshots, BankLinkScreens) {
     SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
     User::instance().setIsLoggedIn(true);

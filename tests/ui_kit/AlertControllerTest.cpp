@@ -6,6 +6,7 @@
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -141,6 +142,37 @@ TEST_F(AlertFixture, ALongMessageShowsWholeWithoutScrolling) {
     ASSERT_TRUE(content->isVisible());
     EXPECT_EQ(content->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(content->viewport()->height(), content->widget()->height());
+}
+
+// The box takes the keyboard focus from the field being edited once it shows; after it has gone
+// the caller puts the focus where it wants.
+TEST_F(AlertFixture, TheBoxTakesTheKeyboardFocusWhenItAppears) {
+    QWidget* screen = window.rootViewController()->view();
+    auto* field = new TextField(screen);
+    field->show();
+    window.widget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.widget()->isActiveWindow(); }));
+    ASSERT_TRUE(field->becomeFirstResponder());
+    runEventLoopTurn();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    QPointer<AlertController> box = AlertController::alertControllerWithTitle("T", "M");
+    box->addAction(AlertAction::actionWithTitle(
+        "OK", 0, [field](AlertAction*) { field->becomeFirstResponder(); }));
+    window.rootViewController()->presentViewController(box, true);
+    clock->advance(ViewController::kTransitionMs);
+    runEventLoopTurn();
+    EXPECT_FALSE(field->isFirstResponder());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), box->mainView());
+    EXPECT_EQ(FirstResponder::current(), box->mainView());
+
+    ASSERT_TRUE(box->tapActionWithTitle("OK"));
+    clock->advance(ViewController::kTransitionMs);
+    runEventLoopTurn();
+    EXPECT_TRUE(field->isFirstResponder());
+    // The window under the box is active again, with the focus on the field.
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
 }
 
 TEST(AlertController, APopoverWithoutRegularWidthBecomesOverCurrentContext) {

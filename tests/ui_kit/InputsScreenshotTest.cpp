@@ -75,11 +75,21 @@ TEST(InputsScreenshots, KeypadsAndPhoneField) {
     saveShot(&form, "phone_text_field_phone.png");
 }
 
+// The phone held upright and sideways (320 high: the keyboard's room gives way), and the pad.
 TEST(InputsScreenshots, OneFieldInputOnPhoneAndPad) {
-    for (const auto idiom : {Device::Idiom::Phone, Device::Idiom::Pad}) {
-        IdiomScope scope(idiom);
+    const struct {
+        Device::Idiom idiom;
+        QSize size;
+        const char* file;
+    } cases[] = {{Device::Idiom::Phone, QSize(), "single_input_phone.png"},
+                 {Device::Idiom::Phone, QSize(568, 320), "single_input_phone_landscape.png"},
+                 {Device::Idiom::Pad, QSize(), "single_input_pad.png"}};
+    for (const auto& c : cases) {
+        IdiomScope scope(c.idiom);
         ScopedManualClock clock;
         Window window;
+        const QSize size = c.size.isValid() ? c.size : Device::current().screenSize();
+        window.widget()->resize(size);
         auto* root = new ViewController();
         window.setRootViewController(new NavigationController(root));
         window.makeKeyAndVisible();
@@ -97,10 +107,10 @@ TEST(InputsScreenshots, OneFieldInputOnPhoneAndPad) {
         QWidget* shown = window.presentationContainer(top);
         if (!shown)
             shown = top->view();
-        shown->resize(Device::current().screenSize());
+        shown->resize(size);
         top->layoutIfNeeded();
-        saveShot(shown,
-                 idiom == Device::Idiom::Phone ? "single_input_phone.png" : "single_input_pad.png");
+        QCoreApplication::processEvents();
+        saveShot(shown, c.file);
     }
 }
 

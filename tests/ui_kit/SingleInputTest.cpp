@@ -1,8 +1,8 @@
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "ui_kit/SingleInputViewController.h"
 
@@ -207,4 +207,39 @@ TEST_F(InputFixture, MisuseStopsWithAnAssertion) {
                   start({inputStep("a", 1), nullptr});
               }),
               "All objects should be configurators.");
+}
+
+// The keyboard's room under the continue button is the full one on a tall screen; on a short
+// one (a phone held sideways) it gives way, so the button never covers the field.
+TEST_F(InputFixture, TheKeyboardRoomFitsTheScreensHeight) {
+    const struct {
+        QSize screen;
+        bool fullRoom;
+    } cases[] = {{QSize(375, 667), true}, {QSize(568, 320), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.height());
+        window.widget()->resize(c.screen);
+        start({inputStep("tip", std::nullopt)}, true);
+        runEventLoopTurn();
+        SingleInputViewController* screen = shown();
+        ASSERT_NE(screen, nullptr);
+        QWidget* view = screen->view();
+        ASSERT_TRUE(view->isVisible());
+        const QRect field(screen->textField()->mapTo(view, QPoint(0, 0)),
+                          screen->textField()->size());
+        const QRect button(screen->continueButton()->mapTo(view, QPoint(0, 0)),
+                           screen->continueButton()->size());
+        EXPECT_GT(button.top(), field.bottom());
+        EXPECT_GE(field.top(), 0);
+        // The room left under the button holds the keyboard's.
+        EXPECT_GE(view->height() - 1 - button.bottom(), screen->continueButtonBottomConstraint());
+        if (c.fullRoom)
+            EXPECT_EQ(screen->continueButtonBottomConstraint(),
+                      SingleInputViewController::kKeyboardSpace + 20);
+        else
+            EXPECT_LT(screen->continueButtonBottomConstraint(),
+                      SingleInputViewController::kKeyboardSpace);
+        screen->navigationController()->dismissViewControllerAnimated(false);
+        runEventLoopTurn();
+    }
 }

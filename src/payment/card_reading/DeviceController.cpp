@@ -138,6 +138,7 @@ DeviceController::DeviceController(QObject* parent)
 
 DeviceController::~DeviceController() {
     SessionTimer::instance().removeDelegate(this);
+    removeNavigationBarShade();
     if (blink_)
         Clock::current().cancel(blink_);
     if (cardAccepted_)
@@ -197,6 +198,10 @@ QWidget* DeviceController::loadView() {
 
     translucent_ = named<QWidget>(root, "translucent");
     View::setBackgroundColor(translucent_, QColor(245, 245, 245, 230));
+    // Hidden under the overlay, the panel keeps its room: the reader picture stays where it is.
+    QSizePolicy panelPolicy = translucent_->sizePolicy();
+    panelPolicy.setRetainSizeWhenHidden(true);
+    translucent_->setSizePolicy(panelPolicy);
     auto* panel = new QVBoxLayout(translucent_);
     panel->setContentsMargins(16, 8, 16, 8);
     userMessage_ = named<QLabel>(translucent_, "userMessage");
@@ -329,6 +334,8 @@ void DeviceController::viewWillAppear(bool animated) {
     active_ = true;
     if (!navigationItem()->rightBarButtonItems().isEmpty())
         setRightBarButtonsEnabled(true);
+    if (barShade_ && overlayView(kBackdropTag))
+        shadeNavigationBar(1);
     selectedDeviceView_->show();
     selectedDeviceStyle();
     batteryIndicator_->hide();
@@ -357,6 +364,9 @@ void DeviceController::viewDidAppear(bool animated) {
 
 void DeviceController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
+    // The bar shows the next screen's items: the shade comes back with this screen.
+    if (barShade_)
+        barShade_->hide();
     removeDeviceSelector();
     active_ = false;
 }
@@ -588,7 +598,7 @@ void DeviceController::changeUserMessage(const QString& message) {
     userMessageStr_ = message;
     if (isProcessingCard_)
         return;
-    const int height = messageHeight(message, false, userMessage_->width());
+    const int height = messageHeight(message, false, messageWidth());
     QPointer<DeviceController> self(this);
     View::animateAlpha(userMessage_, 0, kStepMs, [self](bool) {
         if (!self)
@@ -607,7 +617,7 @@ void DeviceController::changeUserMessage(const QString& message) {
 
 void DeviceController::changeUserAttributedMessage(const QString& message) {
     Logging::info(tarvelloUi, QStringLiteral("changeUserAttributedMessage: ") + message);
-    const int height = messageHeight(message, true, userMessage_->width());
+    const int height = messageHeight(message, true, messageWidth());
     QPointer<DeviceController> self(this);
     View::animateAlpha(userMessage_, 0, kStepMs, [self, message](bool) {
         if (!self)
@@ -640,11 +650,20 @@ int DeviceController::messageHeight(const QString& message, bool rich, int width
 }
 
 void DeviceController::fitTranslucentViewToWidth() {
-    if (!userMessage_ || measuredMessage_.isEmpty() || userMessage_->width() <= 0 ||
-        userMessage_->width() == measuredWidth_)
+    const int width = messageWidth();
+    if (!userMessage_ || measuredMessage_.isEmpty() || width <= 0 || width == measuredWidth_)
         return;
-    transformTranslucentViewWithHeight(
-        messageHeight(measuredMessage_, measuredRich_, userMessage_->width()) + 34);
+    transformTranslucentViewWithHeight(messageHeight(measuredMessage_, measuredRich_, width) + 34);
+}
+
+int DeviceController::messageWidth() const {
+    // The panel is laid out with the screen; the label in it only once it shows, which can be
+    // after the first text arrives: its width is the panel's inside its margins.
+    const QLayout* panel = translucent_ ? translucent_->layout() : nullptr;
+    if (!panel || translucent_->width() <= 0)
+        return userMessage_ ? userMessage_->width() : 0;
+    const QMargins margins = panel->contentsMargins();
+    return translucent_->width() - margins.left() - margins.right();
 }
 
 void DeviceController::transformTranslucentViewWithHeight(double height) {

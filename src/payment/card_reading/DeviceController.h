@@ -84,8 +84,6 @@ public:
     static constexpr int kProgressTag = 10001;
     static constexpr int kContinueTag = 10002;
     static constexpr int kTickTag = 10014;
-    // The height of the navigation bar and the status bar above the screen's view.
-    static constexpr int kBarHeight = 64;
     // Error codes of the flow's end.
     static constexpr int kUserCanceled = 1000;
     static constexpr int kSessionExpired = 1003;
@@ -270,8 +268,25 @@ private:
     int messageHeight(const QString& message, bool rich, int width);
     // Sizes the status panel again when the label's width is not the one it was sized for.
     void fitTranslucentViewToWidth();
+    // The status label's width in the panel as the screen is laid out.
+    int messageWidth() const;
     void chooseSale();
     QWidget* overlayView(int tag) const;
+    // Where the overlay's tick, caption and bar go, in the screen's view: clear of the reader
+    // picture, the amount lines and the reader button, in the larger free band above or below
+    // the picture; the tick is smaller where that band is short. Without a picture to keep
+    // clear of, the places of the layout values above.
+    struct OverlayPlaces {
+        int tickY = 0;
+        int tickHeight = 0;
+        int labelY = 0;
+        int barY = 0;
+    };
+    OverlayPlaces overlayPlaces();
+    // The dark layer's part over the navigation bar, following the backdrop's growth (0 to 1);
+    // none while the bar is hidden.
+    void shadeNavigationBar(double grown);
+    void removeNavigationBarShade();
     // The overlay's views as they are first made.
     QRect overlayContainerFrame();
     QWidget* makeOverlayBackdrop();
@@ -325,6 +340,7 @@ private:
     QString measuredMessage_;
     bool measuredRich_ = false;
     int measuredWidth_ = 0;
+    QPointer<QWidget> barShade_;
     Clock::Handle blink_ = 0;
     Clock::Handle cardAccepted_ = 0;
     std::unique_ptr<SaleAnswers> answers_;

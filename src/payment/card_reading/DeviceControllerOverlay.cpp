@@ -15,9 +15,11 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewController.h"
+#include "reader/views/DSpreadView.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QChildEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -29,6 +31,12 @@ namespace {
 using UIKitSupport::text;
 
 constexpr int kSlideMs = 175;
+const QColor kBackdropColour(0, 0, 0, 204);
+// The gaps of the overlay's column: tick, caption, bar.
+constexpr int kTickToCaption = 8;
+constexpr int kCaptionToBar = 12;
+// The smallest tick the overlay shrinks it to in a short band.
+constexpr int kSmallestTick = 32;
 constexpr int kCardAcceptedDelayMs = 500;
 const QColor kApprovedGreen(0, 182, 0);
 
@@ -55,6 +63,43 @@ QRect captionFrameForLine(const QRect& line) {
     return line.adjusted(0, -(extra / 2), 0, extra - extra / 2);
 }
 
+// The dark layer over the navigation bar: the bar's width, as far down as the backdrop has
+// grown, over the bar's items; taps go through to them (the screen enables and disables them).
+class BarShade : public QWidget {
+public:
+    explicit BarShade(QWidget* bar)
+        : QWidget(bar) {
+        setObjectName(QStringLiteral("navigationBarShade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        View::setBackgroundColor(this, kBackdropColour);
+        bar->installEventFilter(this);
+    }
+    void setGrown(double grown) {
+        grown_ = std::clamp(grown, 0.0, 1.0);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize)
+                place();
+            else if (event->type() == QEvent::ChildAdded &&
+                     static_cast<QChildEvent*>(event)->child() != this)
+                raise(); // items the bar makes later stay under the shade
+        }
+        return false;
+    }
+
+private:
+    void place() {
+        const QWidget* bar = parentWidget();
+        setGeometry(0, 0, bar->width(), qRound(bar->height() * grown_));
+        raise();
+    }
+    double grown_ = 0;
+};
+
 } // namespace
 
 QWidget* DeviceController::overlayView(int tag) const {
@@ -75,17 +120,71 @@ double DeviceController::centeredImagebarY() const {
     return centeredLabelY() + labelHeight() + 12;
 }
 
-// The screen's view starts below the navigation bar: the container starts at its top and
-// reaches the bottom of the main screen.
+// The screen's view starts below the navigation bar: the container covers it.
 QRect DeviceController::overlayContainerFrame() {
-    return QRect(0, 0, view()->width(), Device::current().screenSize().height() - kBarHeight);
+    return view()->rect();
+}
+
+DeviceController::OverlayPlaces DeviceController::overlayPlaces() {
+    OverlayPlaces places;
+    places.tickHeight = qRound(tickHeight());
+    places.tickY = qRound(centeredTickY());
+    places.labelY = qRound(centeredLabelY());
+    places.barY = qRound(centeredImagebarY());
+    QWidget* root = view();
+    if (root->layout())
+        root->layout()->activate();
+    DSpreadView* device = a19_ ? a19_->device() : nullptr;
+    const QRect picture = device ? device->pictureFrame() : QRect();
+    if (picture.isEmpty() || !device->widget()->isVisible())
+        return places;
+    const QRect shown(device->widget()->mapTo(root, picture.topLeft()), picture.size());
+    const int top = totalView_ ? totalView_->geometry().bottom() + 1 : 0;
+    const QWidget* readerRow = selectedDeviceView_ ? selectedDeviceView_->parentWidget() : nullptr;
+    const int bottom =
+        readerRow && readerRow != root ? readerRow->geometry().top() : root->height();
+    const int above = shown.top() - top;
+    const int below = bottom - (shown.bottom() + 1);
+    const int bandTop = above > below ? top : shown.bottom() + 1;
+    const int band = std::max(above, below);
+    const int rest =
+        kTickToCaption + qRound(labelHeight()) + kCaptionToBar + qRound(imageBarHeight());
+    places.tickHeight = std::clamp(band - rest, kSmallestTick, qRound(tickHeight()));
+    places.tickY = bandTop + (band - places.tickHeight - rest) / 2;
+    places.labelY = places.tickY + places.tickHeight + kTickToCaption;
+    places.barY = places.labelY + qRound(labelHeight()) + kCaptionToBar;
+    return places;
+}
+
+void DeviceController::shadeNavigationBar(double grown) {
+    NavigationController* navigation = navigationController();
+    QWidget* bar = navigation && !navigation->isNavigationBarHidden()
+                       ? static_cast<QWidget*>(navigation->navigationBar())
+                       : nullptr;
+    if (!bar || !bar->isVisible()) {
+        removeNavigationBarShade();
+        return;
+    }
+    auto* shade = dynamic_cast<BarShade*>(barShade_.data());
+    if (!shade || shade->parentWidget() != bar) {
+        removeNavigationBarShade();
+        shade = new BarShade(bar);
+        barShade_ = shade;
+    }
+    shade->setGrown(grown);
+    shade->show();
+}
+
+void DeviceController::removeNavigationBarShade() {
+    delete barShade_.data();
+    barShade_ = nullptr;
 }
 
 QWidget* DeviceController::makeOverlayBackdrop() {
     auto* backdrop = new QWidget(view());
     View::setTag(backdrop, kBackdropTag);
     backdrop->setObjectName(QStringLiteral("overlayBackdrop"));
-    View::setBackgroundColor(backdrop, QColor(0, 0, 0, 204));
+    View::setBackgroundColor(backdrop, kBackdropColour);
     View::setFrame(backdrop, QRect(0, 0, view()->width(), 0));
     return backdrop;
 }
@@ -125,20 +224,21 @@ void DeviceController::processingCardWith(bool fromPayment) {
     navigationItem()->setHidesBackButton(true);
 
     const int width = view()->width();
+    const OverlayPlaces places = overlayPlaces();
     QWidget* backdrop = makeOverlayBackdrop();
     QWidget* container = makeOverlayContainer();
     auto* tickView = new ImageView(container);
     View::setTag(tickView, kTickTag);
     tickView->setImage(Bundle::load(QStringLiteral("tick_payment_accepted.png")));
     tickView->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-    View::setFrame(tickView, QRect(0, qRound(centeredTickY()), width, qRound(tickHeight())));
+    View::setFrame(tickView, QRect(0, places.tickY, width, places.tickHeight));
     View::setAlpha(tickView, 0);
-    QLabel* caption = makeOverlayCaption(
-        container, QRect(0, qRound(centeredLabelY()), width, qRound(labelHeight())));
+    QLabel* caption =
+        makeOverlayCaption(container, QRect(0, places.labelY, width, qRound(labelHeight())));
     caption->setText(processingCaption("processingCard"));
     Logging::info(tarvelloUi, caption->text());
-    addOverlayProgress(container, QRect(width / 2 - 120, qRound(centeredImagebarY()), 240,
-                                        qRound(imageBarHeight())));
+    addOverlayProgress(container,
+                       QRect(width / 2 - 120, places.barY, 240, qRound(imageBarHeight())));
     raiseOverlay(backdrop, container, true, {});
 }
 
@@ -179,13 +279,15 @@ void DeviceController::entryAnimation(bool layoutAtEnd, std::function<void()> do
             return;
         self->userMessage_->hide();
         QWidget* backdrop = self->overlayView(kBackdropTag);
-        // The backdrop grows over the whole main screen.
-        const QSize size = Device::current().screenSize();
+        // The backdrop grows over the whole screen, the navigation bar with it.
+        const QSize size = self->view()->size().expandedTo(Device::current().screenSize());
         Clock::current().animate(
             kStepMs, self,
             [self, backdrop = QPointer<QWidget>(backdrop), size](double p) {
-                if (backdrop)
-                    View::setFrame(backdrop, QRect(0, 0, size.width(), int(size.height() * p)));
+                if (!self || !backdrop)
+                    return;
+                View::setFrame(backdrop, QRect(0, 0, size.width(), int(size.height() * p)));
+                self->shadeNavigationBar(p);
             },
             [self, layoutAtEnd, atEnd](bool) {
                 if (!self)
@@ -217,12 +319,17 @@ void DeviceController::keypadOverlay(const QString& captionText, std::function<v
     if (!container)
         container = makeOverlayContainer();
     auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
-    if (!caption)
-        caption = makeOverlayCaption(container, QRect(0, 150, width, 20));
+    const bool captionMissing = !caption;
+    const bool barMissing = !overlayView(kProgressTag);
+    const OverlayPlaces places = captionMissing || barMissing ? overlayPlaces() : OverlayPlaces{};
+    if (captionMissing)
+        caption =
+            makeOverlayCaption(container, QRect(0, places.labelY, width, qRound(labelHeight())));
     styleOverlayCaption(caption);
     caption->setText(captionText);
-    if (!overlayView(kProgressTag))
-        addOverlayProgress(container, QRect(width / 2 - 120, 185, 240, 3));
+    if (barMissing)
+        addOverlayProgress(container,
+                           QRect(width / 2 - 120, places.barY, 240, qRound(imageBarHeight())));
     raiseOverlay(backdrop, container, false, std::move(atEnd));
 }
 
@@ -366,6 +473,7 @@ void DeviceController::cancelProcessing(std::function<void()> completion) {
             backdrop->deleteLater();
             View::setTag(backdrop, 0);
         }
+        self->removeNavigationBarShade();
         self->userMessage_->show();
         self->translucent_->show();
         if (backdropFrame) {

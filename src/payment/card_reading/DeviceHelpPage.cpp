@@ -1,13 +1,13 @@
 #include "payment/card_reading/DeviceHelpPage.h"
 
-#include "platform/core/VersionDispatch.h"
 #include "platform/core/Clock.h"
+#include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/Markup.h"
 #include "texts/Language.h"
+#include "ui_kit/Markup.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -123,7 +123,8 @@ void DeviceHelpPage::layoutForWidth(int w) {
     const int textHeight = std::max(110, label_->heightForWidth(w - 40));
     label_->setGeometry(20, 40, w - 40, textHeight);
     const int top = std::max(180, 40 + textHeight + 20);
-    image1In_ = QRect(w / 2 - 110, top, 120, 160);
+    // Two pictures side by side, or the last page's one in the middle.
+    image1In_ = image2_ ? QRect(w / 2 - 110, top, 120, 160) : QRect(w / 2 - 60, top, 120, 160);
     image2In_ = image2_ ? QRect(w / 2 + 10, top + 20, 100, 140) : QRect();
     switch (pageIndex_) {
     case 0:

@@ -1,13 +1,16 @@
 #include "payment/card_reading/DeviceHelpViewController.h"
 
 #include "payment/card_reading/DeviceHelpPage.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/View.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 DeviceHelpViewController::DeviceHelpViewController(QObject* parent)
@@ -64,7 +67,81 @@ QWidget* DeviceHelpViewController::loadView() {
     column->addWidget(pageControl_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { scrollViewDidScroll(value, scroll_->viewport()->width()); });
+    viewport_ = scroll_->viewport();
+    viewport_->installEventFilter(this);
     return root;
+}
+
+bool DeviceHelpViewController::eventFilter(QObject* watched, QEvent* event) {
+    // Compared with the kept viewport: while the scroll area is torn down its viewport still
+    // gets events, and the area is no longer one to ask.
+    if (!viewport_ || watched != viewport_)
+        return ViewController::eventFilter(watched, event);
+    QScrollBar* bar = nullptr;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        bar = scroll_->horizontalScrollBar();
+        break;
+    default:
+        return ViewController::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        if (settling_) {
+            Clock::current().cancel(settling_);
+            settling_ = 0;
+        }
+        dragging_ = true;
+        dragStartX_ = qRound(mouse->position().x());
+        dragStartValue_ = bar->value();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (dragging_) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            bar->setValue(dragStartValue_ - (qRound(mouse->position().x()) - dragStartX_));
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (dragging_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            dragging_ = false;
+            const int width = std::max(1, scroll_->viewport()->width());
+            const int moved = bar->value() - dragStartValue_;
+            int page = qRound(double(dragStartValue_) / width);
+            if (moved > width / 5)
+                ++page;
+            else if (moved < -width / 5)
+                --page;
+            settleOnPage(page);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return ViewController::eventFilter(watched, event);
+}
+
+void DeviceHelpViewController::settleOnPage(int page) {
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    const int target = std::clamp(page, 0, 2) * scroll_->viewport()->width();
+    const int from = bar->value();
+    if (settling_)
+        Clock::current().cancel(settling_);
+    QPointer<QScrollBar> guard(bar);
+    settling_ = Clock::current().animate(
+        kSettleMs, this,
+        [guard, from, target](double p) {
+            if (guard)
+                guard->setValue(from + qRound((target - from) * p));
+        },
+        [this](bool) { settling_ = 0; });
 }
 
 void DeviceHelpViewController::viewDidLoad() {
@@ -79,10 +156,15 @@ void DeviceHelpViewController::viewDidLoad() {
 void DeviceHelpViewController::viewDidLayoutSubviews() {
     const int w = scroll_->viewport()->width();
     const int h = scroll_->viewport()->height();
+    if (strip_->size() == QSize(w * 3, h))
+        return;
     strip_->setFixedSize(w * 3, h);
     for (int i = 0; i < pages_.size(); ++i)
         if (pages_.at(i))
             pages_.at(i)->view()->setGeometry(i * w, 0, w, h);
+    // A new width keeps the page on show.
+    if (!dragging_ && !settling_)
+        scroll_->horizontalScrollBar()->setValue(currentPage_ * w);
 }
 
 void DeviceHelpViewController::scrollViewDidScroll(double offsetX, double width) {

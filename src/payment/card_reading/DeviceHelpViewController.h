@@ -30,15 +30,27 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
+    // The time a page takes to settle after the merchant lets go of a swipe.
+    static constexpr int kSettleMs = 300;
+
 protected:
     QWidget* loadView() override;
+    // A drag across the pages is the merchant's swipe: the pages follow the finger and settle
+    // on the nearest page once it lets go, or on the next one a fifth of a page away.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPageControl();
+    void settleOnPage(int page);
 
     QList<QPointer<DeviceHelpPage>> pages_;
     QScrollArea* scroll_ = nullptr;
+    QPointer<QWidget> viewport_;
     QWidget* strip_ = nullptr;
     QLabel* pageControl_ = nullptr;
     int currentPage_ = 0;
+    bool dragging_ = false;
+    int dragStartX_ = 0;
+    int dragStartValue_ = 0;
+    quint64 settling_ = 0;
 };

@@ -748,6 +748,7 @@ void SignController::prepareTipScreen(ViewController* destination) {
     // Only an amount can be typed: up to seven digits and two decimals.
     if (TextField* field = input->view() ? input->textField() : nullptr)
         field->setDelegate(new TipAmountField(field));
+    input->setTitle(signText("Sign", "addTip"));
     destination->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
     tipScreen_ = destination;
 }

@@ -16,15 +16,20 @@
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 using UIKitSupport::text;
 const QColor kOperationRed(227, 75, 86);
+// The continue button's least width, and the authorisation text's in a row beside the buttons.
+constexpr int kContinueWidth = 160;
+constexpr int kDisclaimerWidth = 160;
 const QColor kBlackText(51, 51, 51);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& style) {
@@ -107,27 +112,34 @@ QWidget* SignatureViewController::loadView() {
     signaturePlaceholderLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(signaturePlaceholderLabel_);
 
-    auto* footer = new QHBoxLayout();
+    // The card and the authorisation, then the buttons: one row where the screen is wide
+    // enough (landscape, as the screen is meant), the buttons under the text on a narrower
+    // one (a phone held upright, which the window cannot turn).
+    footer_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* cardLine = new QHBoxLayout();
     cardIssuerImageView_ = new ImageView(root);
     cardIssuerImageView_->setObjectName(QStringLiteral("cardIssuerImageView"));
     cardIssuerImageView_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
     cardIssuerImageView_->setFixedSize(44, 28);
-    footer->addWidget(cardIssuerImageView_);
+    cardLine->addWidget(cardIssuerImageView_);
     cardNumberLabel_ = makeLabel(root, "cardNumberLabel", QStringLiteral("font-size: 15px;"));
     cardNumberLabel_->setWordWrap(false);
-    footer->addWidget(cardNumberLabel_);
+    cardLine->addWidget(cardNumberLabel_);
     disclaimerLabel_ = makeLabel(root, "disclaimerLabel", QStringLiteral("font-size: 12px;"));
-    footer->addWidget(disclaimerLabel_, 1);
+    cardLine->addWidget(disclaimerLabel_, 1);
+    footer_->addLayout(cardLine, 1);
+    auto* buttons = new QHBoxLayout();
     eraseButton_ = new QPushButton(root);
     eraseButton_->setObjectName(QStringLiteral("eraseButton"));
     eraseButton_->setText(QStringLiteral("✕"));
     eraseButton_->setFixedSize(44, 44);
-    footer->addWidget(eraseButton_);
+    buttons->addWidget(eraseButton_);
     continueButton_ = new QPushButton(root);
     continueButton_->setObjectName(QStringLiteral("continueButton"));
-    continueButton_->setMinimumSize(160, 44);
-    footer->addWidget(continueButton_);
-    column->addLayout(footer);
+    continueButton_->setMinimumSize(kContinueWidth, 44);
+    buttons->addWidget(continueButton_, 1);
+    footer_->addLayout(buttons);
+    column->addLayout(footer_);
 
     connect(continueButton_, &QPushButton::clicked, this, [this] { continueButtonTapped(); });
     connect(eraseButton_, &QPushButton::clicked, this, [this] { eraseButtonTapped(); });
@@ -278,6 +290,31 @@ void SignatureViewController::done() {
         return;
     ended_ = true;
     FlowSteps::endWithSale(flowEndDelegate(), sale_);
+}
+
+void SignatureViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (!footer_ || !continueButton_ || !cardNumberLabel_)
+        return;
+    // The row needs the card, its number, a readable text and both buttons side by side.
+    if (!view()->layout())
+        return;
+    const QMargins margins = view()->layout()->contentsMargins();
+    const int room = view()->width() - view()->contentsMargins().left() -
+                     view()->contentsMargins().right() - margins.left() - margins.right();
+    const int spacing = std::max(0, footer_->spacing());
+    const int row = cardIssuerImageView_->width() + cardNumberLabel_->sizeHint().width() +
+                    kDisclaimerWidth + eraseButton_->width() +
+                    std::max(kContinueWidth, continueButton_->sizeHint().width()) + 4 * spacing;
+    const auto direction = row <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (footer_->direction() != direction) {
+        footer_->setDirection(direction);
+        view()->layout()->activate();
+    }
+}
+
+bool SignatureViewController::footerInOneRow() const {
+    return footer_ && footer_->direction() == QBoxLayout::LeftToRight;
 }
 
 void SignatureViewController::viewDidAppear(bool) {

@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +49,7 @@ public:
     void setSignatureQueue(SignatureQueue* queue) { queue_ = queue; }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
@@ -70,6 +72,9 @@ public:
     ImageView* cardIssuerImageView() const { return cardIssuerImageView_; }
     QPushButton* continueButton() const { return continueButton_; }
     QPushButton* eraseButton() const { return eraseButton_; }
+    // The card, the authorisation and the buttons in one row (a wide screen), or the buttons
+    // under the rest (a narrow one).
+    bool footerInOneRow() const;
 
 protected:
     QWidget* loadView() override;
@@ -103,5 +108,6 @@ private:
     QPointer<ImageView> cardIssuerImageView_;
     QPointer<QPushButton> continueButton_;
     QPointer<QPushButton> eraseButton_;
+    QPointer<QBoxLayout> footer_;
     QPointer<ImageDownloader> downloader_;
 };

@@ -70,16 +70,23 @@ QList<TextField*> SystemAlert::textFields() const {
 QWidget* SystemAlert::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("alertBackdrop"));
-    View::setBackgroundColor(root, QColor(0, 0, 0, 100));
     const bool sheet = style_ == Style::ActionSheet;
+    const bool popover = isAnchoredPopover();
+    View::setBackgroundColor(root, popover ? QColor(Qt::white) : QColor(0, 0, 0, 100));
     auto* outer = new QVBoxLayout(root);
-    // An alert stands in the middle, 270 wide; a sheet across the bottom, 8 from the edges.
+    // An alert stands in the middle, 270 wide; a sheet across the bottom, 8 from the edges; an
+    // anchored sheet fills its popover.
     const int margin = sheet ? kSheetMargin : kAlertMargin;
-    outer->setContentsMargins(margin, kAlertMargin, margin, margin);
+    if (popover)
+        outer->setContentsMargins(0, 0, 0, 0);
+    else
+        outer->setContentsMargins(margin, kAlertMargin, margin, margin);
     auto* panel = new QWidget(root);
     panel->setObjectName(QStringLiteral("alertPanel"));
     const int room = Device::current().screenSize().width() - 2 * margin;
-    if (sheet && room > 0)
+    if (popover)
+        panel->setFixedWidth(kPopoverWidth);
+    else if (sheet && room > 0)
         panel->setFixedWidth(room);
     else
         panel->setFixedWidth(room > 0 ? std::min(kAlertWidth, room) : kAlertWidth);
@@ -143,8 +150,10 @@ void SystemAlert::rebuildButtons() {
     for (int i = 0; i < int(actions_.size()); ++i)
         if (style_ == Style::Alert || actions_[i]->style() != SystemAlertAction::Cancel)
             order.append(i);
+    // An anchored sheet has no cancel button: a tap beside it cancels.
     for (int i = 0; i < int(actions_.size()); ++i)
-        if (style_ == Style::ActionSheet && actions_[i]->style() == SystemAlertAction::Cancel)
+        if (style_ == Style::ActionSheet && actions_[i]->style() == SystemAlertAction::Cancel &&
+            !isAnchoredPopover())
             order.append(i);
     for (int i = 0; i < int(actions_.size()); ++i)
         buttons_.append(nullptr);
@@ -194,6 +203,22 @@ bool SystemAlert::tapButtonWithTitle(const QString& title) {
             }
         }
     return false;
+}
+
+void SystemAlert::setSourceView(QWidget* sourceView, const QRect& sourceRect) {
+    setPopoverSource(sourceView, sourceRect);
+    if (style_ == Style::ActionSheet)
+        setModalPresentationStyle(ModalPresentationStyle::Popover);
+}
+
+void SystemAlert::presentationClosedByUser() {
+    if (isAnchoredPopover() && !isBeingDismissed())
+        for (int i = 0; i < int(actions_.size()); ++i)
+            if (actions_[i]->style() == SystemAlertAction::Cancel) {
+                tapped(i);
+                return;
+            }
+    ViewController::presentationClosedByUser();
 }
 
 void SystemAlert::tapped(int index) {

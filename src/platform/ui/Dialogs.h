@@ -63,6 +63,11 @@ public:
     QPushButton* buttonForAction(int index);
     // Taps the button with the title as a person would.
     bool tapButtonWithTitle(const QString& title);
+    // Anchors an action sheet at a rectangle of a view: on a pad it shows as a popover there,
+    // without its cancel button (a tap beside it cancels); on a phone it rises from the bottom.
+    void setSourceView(QWidget* sourceView, const QRect& sourceRect);
+    // A tap beside an anchored sheet runs its cancel action.
+    void presentationClosedByUser() override;
 
 protected:
     QWidget* loadView() override;
@@ -84,6 +89,7 @@ private:
     bool tappedOnce_ = false;
 
     static constexpr int kAlertWidth = 270;
+    static constexpr int kPopoverWidth = 304;
     static constexpr int kAlertMargin = 24;
     static constexpr int kSheetMargin = 8;
     static constexpr int kActionHeight = 44;

@@ -25,9 +25,12 @@ bool become(QWidget* widget) {
         return true;
     if (auto* field = qobject_cast<TextField*>(widget))
         return field->becomeFirstResponder();
-    if (!resign())
+    if (!widget || !resign())
         return false;
     responder() = widget;
+    if (widget->focusPolicy() == Qt::NoFocus)
+        widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -38,6 +41,7 @@ bool resign() {
     if (auto* field = qobject_cast<TextField*>(current))
         return field->resignFirstResponder();
     responder() = nullptr;
+    current->clearFocus();
     return true;
 }
 
@@ -61,6 +65,9 @@ TextField::TextField(QWidget* parent)
 bool TextField::becomeFirstResponder() {
     if (responder() == this)
         return true;
+    // A disabled field takes no typing.
+    if (!isEnabled())
+        return false;
     if (delegate_ && !delegate_->textFieldShouldBeginEditing(this))
         return false;
     if (responder() && !FirstResponder::resign())

@@ -101,6 +101,7 @@ private:
 // other widgets may become first responder through become().
 namespace FirstResponder {
 QWidget* current();
+// Gives the widget the keyboard focus as the first responder.
 bool become(QWidget* widget);
 // Resigns the current first responder; true when nothing is left editing.
 bool resign();

@@ -328,6 +328,22 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         finish();
 }
 
+void ViewController::setPopoverSource(QWidget* sourceView, const QRect& sourceRect) {
+    popoverSourceView_ = sourceView;
+    popoverSourceRect_ = sourceRect;
+}
+
+bool ViewController::isAnchoredPopover() const {
+    return modalStyle_ == ModalPresentationStyle::Popover && popoverSourceView_ &&
+           Device::current().isIpad();
+}
+
+void ViewController::presentationClosedByUser() {
+    if (modalInPresentation_ || isBeingDismissed())
+        return;
+    dismissViewControllerAnimated(false);
+}
+
 void ViewController::dismissViewControllerAnimated(bool animated,
                                                    std::function<void()> completion) {
     ViewController* top = topLevel();

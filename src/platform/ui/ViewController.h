@@ -136,6 +136,16 @@ public:
     virtual void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
     bool isModalInPresentation() const { return modalInPresentation_; }
     void setModalInPresentation(bool modal) { modalInPresentation_ = modal; }
+    // Where a popover presentation points: a rectangle in the source view's coordinates. On a
+    // pad an anchored popover stands next to it; on a phone it shows over the full screen.
+    void setPopoverSource(QWidget* sourceView, const QRect& sourceRect);
+    QWidget* popoverSourceView() const { return popoverSourceView_; }
+    QRect popoverSourceRect() const { return popoverSourceRect_; }
+    // Shown as a popover anchored at its source: the popover style, a source, a pad.
+    bool isAnchoredPopover() const;
+    // The user closed the presentation from outside it (a tap beside a popover, the window's
+    // close): dismisses the screen unless it is modal in presentation.
+    virtual void presentationClosedByUser();
     // The window this screen's presentation chain belongs to, if any.
     Window* window() const;
 
@@ -251,6 +261,8 @@ private:
     QPointer<ViewController> presenting_;
     QPointer<Window> window_;
     QPointer<QWidget> presentationContainer_;
+    QPointer<QWidget> popoverSourceView_;
+    QRect popoverSourceRect_;
     bool ownedByPresentation_ = false;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;

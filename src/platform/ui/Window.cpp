@@ -8,7 +8,10 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHash>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QPointer<Window>& key() {
@@ -17,8 +20,17 @@ QPointer<Window>& key() {
 }
 const char* const kWindowProperty = "tarvelloWindow";
 
+// An anchored popover: its distance from the window's edges and from its source, its arrow's
+// height, its corners' radius and the frame around its content.
+constexpr int kPopoverMargin = 8;
+constexpr int kPopoverGap = 2;
+constexpr int kPopoverArrow = 10;
+constexpr int kPopoverRadius = 10;
+constexpr int kPopoverInset = 4;
+
 // The modal container of a presented screen. Closing it by the window system (Escape, the
-// close button) dismisses the screen, unless the screen is modal in presentation.
+// close button, a tap beside a popover) is the screen's to answer: by default it is dismissed,
+// unless it is modal in presentation.
 class PresentationDialog : public QDialog {
 public:
     PresentationDialog(QWidget* parent, Qt::WindowFlags flags, ViewController* screen)
@@ -26,9 +38,17 @@ public:
         , screen_(screen) {}
 
     void reject() override {
-        if (!screen_ || screen_->isModalInPresentation() || screen_->isBeingDismissed())
-            return;
-        screen_->dismissViewControllerAnimated(false);
+        if (screen_)
+            screen_->presentationClosedByUser();
+    }
+
+    // Drawn as a popover's bubble: a rounded panel with an arrow at x towards its source, on
+    // the top edge (up) or the bottom one.
+    void setBubble(bool arrowUp, int arrowX) {
+        bubble_ = true;
+        arrowUp_ = arrowUp;
+        arrowX_ = arrowX;
+        update();
     }
 
 protected:
@@ -36,10 +56,73 @@ protected:
         event->ignore();
         reject();
     }
+    void paintEvent(QPaintEvent* event) override {
+        if (!bubble_) {
+            QDialog::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF body = QRectF(rect()).adjusted(0.5, arrowUp_ ? kPopoverArrow + 0.5 : 0.5, -0.5,
+                                                    arrowUp_ ? -0.5 : -kPopoverArrow - 0.5);
+        QPainterPath path;
+        path.addRoundedRect(body, kPopoverRadius, kPopoverRadius);
+        const qreal edge = arrowUp_ ? body.top() : body.bottom();
+        const qreal tip = arrowUp_ ? edge - kPopoverArrow : edge + kPopoverArrow;
+        QPainterPath arrow;
+        arrow.moveTo(arrowX_ - kPopoverArrow, edge + (arrowUp_ ? 1 : -1));
+        arrow.lineTo(arrowX_, tip);
+        arrow.lineTo(arrowX_ + kPopoverArrow, edge + (arrowUp_ ? 1 : -1));
+        arrow.closeSubpath();
+        path = path.united(arrow);
+        painter.fillPath(path, Qt::white);
+        painter.setPen(QPen(QColor(200, 199, 204), 1));
+        painter.drawPath(path);
+    }
 
 private:
     QPointer<ViewController> screen_;
+    bool bubble_ = false;
+    bool arrowUp_ = true;
+    int arrowX_ = 0;
 };
+
+// The popover takes its content's size and stands below its source's rectangle, its arrow
+// pointing at it, or above it when there is no room below; always within the window's area.
+void placeAnchoredPopover(PresentationDialog* popover, ViewController* presented,
+                          const QRect& area) {
+    QWidget* source = presented->popoverSourceView();
+    QWidget* content = presented->view();
+    const QMargins frame(kPopoverInset, kPopoverInset, kPopoverInset, kPopoverInset);
+    const QSize room = area.size() - QSize(2 * kPopoverMargin, 2 * kPopoverMargin + kPopoverArrow) -
+                       QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize inner = content->sizeHint().expandedTo(content->minimumSize()).boundedTo(room);
+    const QSize size(inner.width() + frame.left() + frame.right(),
+                     inner.height() + frame.top() + frame.bottom() + kPopoverArrow);
+    const QRect anchor(source->mapToGlobal(presented->popoverSourceRect().topLeft()),
+                       presented->popoverSourceRect().size());
+    const int top = area.top() + kPopoverMargin;
+    const int lowest = std::max(top, area.bottom() + 1 - kPopoverMargin - size.height());
+    bool below = true;
+    int y = anchor.bottom() + 1 + kPopoverGap;
+    if (y > lowest && anchor.top() - kPopoverGap - size.height() >= top) {
+        below = false;
+        y = anchor.top() - kPopoverGap - size.height();
+    }
+    y = std::clamp(y, top, lowest);
+    const int left = area.left() + kPopoverMargin;
+    const int x = std::clamp(anchor.center().x() - size.width() / 2, left,
+                             std::max(left, area.right() + 1 - kPopoverMargin - size.width()));
+    if (auto* layout = popover->layout())
+        layout->setContentsMargins(
+            frame + (below ? QMargins(0, kPopoverArrow, 0, 0) : QMargins(0, 0, 0, kPopoverArrow)));
+    popover->setAttribute(Qt::WA_TranslucentBackground);
+    popover->resize(size);
+    popover->move(x, y);
+    const int reach = kPopoverRadius + kPopoverArrow;
+    popover->setBubble(
+        below, std::clamp(anchor.center().x() - x, reach, std::max(reach, size.width() - reach)));
+}
 } // namespace
 
 Window::Window(QObject* parent)
@@ -143,7 +226,11 @@ QWidget* Window::presentationContainer(ViewController* presented) const {
 
 void Window::showPresentation(ViewController* presented) {
     using Style = ViewController::ModalPresentationStyle;
-    const Style style = presented->modalStyle_;
+    const bool anchored = presented->isAnchoredPopover();
+    Style style = presented->modalStyle_;
+    // A popover pointing at a view adapts to the full screen on a phone.
+    if (style == Style::Popover && presented->popoverSourceView_ && !anchored)
+        style = Style::OverFullScreen;
     Qt::WindowFlags flags = Qt::Dialog;
     if (style == Style::Popover)
         flags = Qt::Popup;
@@ -164,6 +251,13 @@ void Window::showPresentation(ViewController* presented) {
     const QSize whole = widget_ && widget_->size().isValid() && !widget_->size().isEmpty()
                             ? widget_->size()
                             : Device::current().screenSize();
+    if (anchored) {
+        const QPoint origin = widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint();
+        placeAnchoredPopover(dialog, presented, QRect(origin, whole));
+        presented->presentationContainer_ = dialog;
+        dialog->show();
+        return;
+    }
     const bool sheet = style == Style::FormSheet || style == Style::PageSheet;
     const QSize size = sheet && Device::current().isIpad() ? QSize(540, 620) : whole;
     dialog->resize(size);
@@ -185,6 +279,14 @@ void Window::hidePresentation(ViewController* presented) {
         presented->view_->hide();
         presented->view_->setParent(nullptr);
     }
+    const bool hadKeyboard = dialog->isActiveWindow();
     dialog->hide();
     dialog->deleteLater();
+    // The keyboard goes back to what shows below: the presenter's presentation or the window.
+    if (hadKeyboard) {
+        ViewController* below = presented->presenting_;
+        QWidget* container = below ? below->presentationContainer_.data() : nullptr;
+        if (QWidget* next = container ? container : widget_.data(); next && next->isVisible())
+            next->activateWindow();
+    }
 }

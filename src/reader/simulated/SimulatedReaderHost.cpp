@@ -9,6 +9,12 @@ SimulatedReaderHost::SimulatedReaderHost(QObject* parent)
 
 SimulatedReaderHost::~SimulatedReaderHost() = default;
 
+QWidget* SimulatedReaderHost::nfcButton() {
+    if (!nfcButton_)
+        nfcButton_ = new QWidget(view());
+    return nfcButton_;
+}
+
 DeviceSelectorList* SimulatedReaderHost::createDeviceSelector() {
     selector = new DeviceSelectorList(this);
     return selector;

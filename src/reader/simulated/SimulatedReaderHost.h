@@ -26,7 +26,9 @@ public:
     DeviceSelectorList* selector = nullptr;
     AlertController* help = nullptr;
     int helpShown = 0;
-    QWidget nfcButton;
+    // The contactless button, on the host's own (never shown) view: shown by the session, it
+    // makes no window of its own.
+    QWidget* nfcButton();
     QStringList messages;
     float battery = -1;
     bool charging = false;
@@ -44,7 +46,7 @@ public:
     void removeDeviceSelector() override;
     AlertController* deviceConnectionErrorAlertController() override { return help; }
     void setDeviceConnectionErrorAlertController(AlertController* alert) override;
-    QWidget* enableNFCButton() override { return &nfcButton; }
+    QWidget* enableNFCButton() override { return nfcButton(); }
     QWidget* translucent() override { return nullptr; }
     QLabel* userMessage() override { return nullptr; }
     QString userMessageStr() override { return messages.value(messages.size() - 1); }
@@ -78,5 +80,6 @@ public:
     int endings = 0;
 
 private:
+    QWidget* nfcButton_ = nullptr;
     QVariantMap buyer_;
 };

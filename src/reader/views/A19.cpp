@@ -2,8 +2,8 @@
 
 #include "platform/core/Logging.h"
 #include "platform/ui/View.h"
-#include "ui_kit/ViewAnimation.h"
 #include "texts/Language.h"
+#include "ui_kit/ViewAnimation.h"
 
 namespace {
 
@@ -33,6 +33,10 @@ void A19::resizeEvent(QResizeEvent* event) {
 float A19::YPositionForFrame(const QRect& frame, float value) const {
     (void)frame;
     return float(height()) - 504.0f + value;
+}
+
+QRect A19::pictureFrame() const {
+    return View::frame(reader_);
 }
 
 void A19::initialReaderPosition() {

@@ -14,6 +14,8 @@ public:
     void initialReaderPosition() override;
     void animateCard() override;
     float YPositionForFrame(const QRect& frame, float value) const override;
+    // The reader does not move: its frame.
+    QRect pictureFrame() const override;
 
 protected:
     void badgeAppearChanges(ViewAnimation& animation) override;

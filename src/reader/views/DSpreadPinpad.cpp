@@ -122,6 +122,19 @@ void DSpreadPinpad::placeReaderFrames() {
     connectedReaderFrame_ = withY(disconnectedReaderFrame_, c);
 }
 
+float DSpreadPinpad::swipeCardY() const {
+    // Above the connected reader, no higher than the view's top where the view is short.
+    return std::max(0.0f, float(connectedReaderFrame_.y()) - 135.0f);
+}
+
+float DSpreadPinpad::chipStopX() const {
+    return float(connectedReaderFrame_.x()) + float(connectedReaderFrame_.width()) / 2.0f;
+}
+
+QRect DSpreadPinpad::pictureFrame() const {
+    return readerGoesConnected_ ? connectedReaderFrame_ : disconnectedReaderFrame_;
+}
+
 void DSpreadPinpad::initialReaderPosition() {
     placedSize_ = size();
     placeReaderFrames();
@@ -138,7 +151,7 @@ void DSpreadPinpad::initialReaderPosition() {
     if (cardSwipe_)
         View::setFrame(cardSwipe_, withY(withX(View::frame(cardSwipe_),
                                                -float(View::frame(cardSwipe_).width())),
-                                         c - 135.0f));
+                                         swipeCardY()));
     if (noConnection_)
         View::setFrame(noConnection_, withX(View::frame(noConnection_),
                                             getScreenXCenterForFrame(View::frame(noConnection_))));
@@ -281,8 +294,9 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     if (!placedSize_.isValid() || placedSize_ == size())
         return;
     // The reader and the badge keep to their places for the new size (the connected place or
-    // the centred one, whichever the reader is in), the chip card keeps its distance to the
-    // right edge, the swipe card to the left; the cards follow the vertical centre.
+    // the centred one, whichever the reader is in); the chip card stays in the reader when it
+    // is on its way in or inserted, else keeps its distance to the right edge; the swipe card
+    // keeps its distance to the left and follows the vertical centre.
     const auto half = [](int length) { return qRound(float(length) / 2.0f); };
     const int dy = half(height()) - half(placedSize_.height());
     const QRect wasConnected = connectedReaderFrame_;
@@ -294,8 +308,11 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     ViewAnimation::translate(reader_, readerMove);
     ViewAnimation::translate(readerFront_, readerMove);
     ViewAnimation::translate(noConnection_, readerMove);
-    ViewAnimation::translate(cardChip_, QPoint(width() - placedSize_.width(), dy));
-    ViewAnimation::translate(cardSwipe_, QPoint(0, dy));
+    const bool chipInReader = cardChip_ && cardChip_->x() < placedSize_.width();
+    ViewAnimation::translate(cardChip_,
+                             chipInReader ? readerMove : QPoint(width() - placedSize_.width(), dy));
+    if (cardSwipe_)
+        ViewAnimation::translate(cardSwipe_, QPoint(0, qRound(swipeCardY()) - cardSwipe_->y()));
     placedSize_ = size();
 }
 
@@ -405,23 +422,17 @@ void DSpreadPinpad::animateCard() {
         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
             if (!alive)
                 return; // the view is gone: its animations end without it
-            // B: the reader moves sideways so that its centre line is where the chip card stops.
-            const float W = float(width());
-            const float chipWidth = float(View::frame(cardChip_).width());
-            const QRect shifted =
-                withX(connectedReaderFrame_,
-                      W - chipWidth - 10.0f - float(connectedReaderFrame_.width()) / 2.0f);
+            // B: the reader holds its connected place, centred across the view; its centre
+            // line is where the chip card stops.
             ViewAnimation()
-                .frame(reader_, shifted)
-                .frame(readerFront_, shifted)
+                .frame(reader_, connectedReaderFrame_)
+                .frame(readerFront_, connectedReaderFrame_)
                 .start(this, 500, [this, alive = QPointer<QObject>(this)](bool) {
                     if (!alive)
                         return; // the view is gone: its animations end without it
-                    // C: the chip card slides in from the right edge.
-                    const float W = float(width());
-                    const QRect chip = View::frame(cardChip_);
+                    // C: the chip card slides in from the right edge into the reader.
                     ViewAnimation()
-                        .frame(cardChip_, withX(chip, W - float(chip.width()) - 10.0f))
+                        .frame(cardChip_, withX(View::frame(cardChip_), chipStopX()))
                         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
                             if (!alive)
                                 return; // the view is gone: its animations end without it

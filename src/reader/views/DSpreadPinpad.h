@@ -45,6 +45,9 @@ public:
     QImage swipeIcon() override;
     AlertController*
     connectionErrorAlertControllerWithActionHandler(AlertAction::Handler handler) override;
+    // The reader's place: the connected one while the reader is in it or on its way there,
+    // else the centred one.
+    QRect pictureFrame() const override;
 
     // Ends the searching loop after its current pass.
     void searchComplete();
@@ -156,6 +159,10 @@ private:
     void buildSubviews(const Pictures& pictures);
     // The reader's connected and disconnected frames for the view's size.
     void placeReaderFrames();
+    // Where the chip card stops: its left edge on the connected reader's centre line.
+    float chipStopX() const;
+    // The swipe card's height in the view as it passes.
+    float swipeCardY() const;
 
     bool deviceIsConnected_ = false;
     bool chipCardWasPresented_ = false;

@@ -2,7 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
-#include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "reader/views/ImageOutlet.h"
@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,6 +33,22 @@ QLabel* panelLabel(QWidget* parent, const QString& name, const QRect& frame) {
     label->setTextFormat(Qt::RichText);
     return label;
 }
+
+// The connection-error steps: as tall as they stand, with a margin under the last; the scroll
+// area gives the column the panel's width and at least its height, so it scrolls only when the
+// steps are taller than the panel.
+class StepsColumn : public QWidget {
+public:
+    static constexpr int kBottomMargin = 24;
+    QSize minimumSizeHint() const override {
+        int bottom = 0;
+        for (const QWidget* step : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!step->isHidden())
+                bottom = std::max(bottom, step->geometry().bottom() + 1);
+        return QSize(0, bottom + kBottomMargin);
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+};
 
 } // namespace
 
@@ -103,11 +120,11 @@ void Datecs_DRD50::buildConnectionErrorPanel() {
     connectionErrorScroll_ = new QScrollArea(connectionErrorView_);
     connectionErrorScroll_->setObjectName(QStringLiteral("connectionErrorScroll"));
     connectionErrorScroll_->setFrameShape(QFrame::NoFrame);
-    ScrollIndicators::markScreenWidget(connectionErrorScroll_);
+    ScreenLook::markScreenWidget(connectionErrorScroll_);
     connectionErrorScroll_->setGeometry(0, 0, 320, 504);
-    auto* column = new QWidget();
+    connectionErrorScroll_->setWidgetResizable(true);
+    auto* column = new StepsColumn();
     column->setObjectName(QStringLiteral("connectionErrorColumn"));
-    column->resize(320, 640);
     connectionErrorScroll_->setWidget(column);
     connectionErrorLabel_ =
         panelLabel(column, QStringLiteral("connectionErrorLabel"), QRect(20, 24, 280, 44));
@@ -491,6 +508,8 @@ QWidget* Datecs_DRD50::connectionError(const QString& error, const QString& conn
     place(phoneImg_, y);
     y = grow(y, heightOf(phoneImg_) + step);
     place(callLabel_, y);
+    if (QWidget* column = connectionErrorScroll_ ? connectionErrorScroll_->widget() : nullptr)
+        column->updateGeometry();
     View::setFrame(connectionErrorScroll_, QRect(0, 0, width(), Hn));
     const QList<QPair<QLabel*, QString>> texts = {{connectionErrorLabel_, error},
                                                   {connectAgainLabel_, connectAgain},

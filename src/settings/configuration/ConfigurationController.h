@@ -21,6 +21,7 @@ class ConfigurationHelpCard;
 class ConfigurationRowColumn;
 class PhotoCropController;
 class ImageView;
+class imagePicker;
 class LayoutConstraint;
 class QLabel;
 class QPushButton;
@@ -144,6 +145,12 @@ private:
     void offerPicture(bool hasCamera);
     void showMessage(const QString& message);
     void closeScreen();
+    // The rows left for after the first appearance: a few on each turn, or all that wait.
+    void buildRowsLater();
+    void finishRows();
+    // In the application's main view (the centre of its side menu), presented by nothing: there
+    // is nothing to close, and the logout row goes to the application's logout screen.
+    bool standsInMainView() const;
     void switchFailed(int functionName, const std::optional<QVariantMap>& reply);
     APIController* newClient();
     void pickPhoto(bool camera);
@@ -165,6 +172,8 @@ private:
     QPointer<SystemAlert> changePinAlert_;
     QImage tempUserPicture_;
     QPointer<PhotoCropController> picker_;
+    // The album's picker of the last album choice.
+    QPointer<imagePicker> albumPicker_;
 
     QPointer<QScrollArea> scrollView_;
     QPointer<QWidget> contentView_;

@@ -12,6 +12,7 @@
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/SlidingViewController.h"
 #include "support/AmountKeypadStandIn.h"
+#include "ui_kit/UIKitSupport.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QToolButton>
@@ -220,10 +221,22 @@ TEST_F(CardholderFixture, NumberFieldsTypeWithTheDevicesKeypad) {
     }
     closeWindow();
 
+    // The pictures a merchant sees: the bundle's.
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
     Device::current().setIdiom(Device::Idiom::Pad);
     pin = show(new PinController(), swipedSale(10));
     auto* keypad = qobject_cast<iPadNumericKeyboard*>(pin->numericKeyboard());
     ASSERT_NE(keypad, nullptr);
+    // The delete and hide keys show the bundle's pictures at their own size.
+    for (const char* key : {UIKitSupport::kDeleteKeyImage, UIKitSupport::kHideKeyboardImage}) {
+        const QImage picture = Bundle::load(QLatin1String(key));
+        ASSERT_FALSE(picture.isNull()) << key;
+        auto* button = keypad->findChild<QPushButton*>(
+            key == UIKitSupport::kDeleteKeyImage ? "deleteButton" : "hideButton");
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->icon().isNull()) << key;
+        EXPECT_EQ(button->iconSize(), picture.size()) << key;
+    }
     auto* idNumber = pin->outlet<TextField>("idNumber");
     auto* cvv = pin->outlet<TextField>("cvv");
     EXPECT_EQ(idNumber->inputView(), keypad);

@@ -635,9 +635,11 @@ TEST_F(DeviceFixture, TipOnTheReaderIsCheckedKeptAndCharged) {
     }
 }
 
-// The overlay's tick, caption and bar stand where the main screen's height puts them, however
-// high the screen's view is when the card is read.
-TEST_F(DeviceFixture, ProcessingOverlayIsPlacedFromTheMainScreenHeight) {
+// The overlay's layout values follow the main screen's height; its column keeps their sizes
+// and gaps where the room allows: the tick 67 points high, the caption 8 points under it on its
+// 20-point line, as tall as its face's line needs, the bar 12 points under the caption. The
+// container covers the screen's view.
+TEST_F(DeviceFixture, ProcessingOverlayColumnKeepsItsSizesAndGaps) {
     struct Case {
         int screenHeight;
         double tickY, labelY, barY;
@@ -653,25 +655,26 @@ TEST_F(DeviceFixture, ProcessingOverlayIsPlacedFromTheMainScreenHeight) {
         EXPECT_NEAR(screen->centeredTickY(), c.tickY, 0.001);
         EXPECT_NEAR(screen->centeredLabelY(), c.labelY, 0.001);
         EXPECT_NEAR(screen->centeredImagebarY(), c.barY, 0.001);
-        screen->view()->resize(375, 15);
-        screen->processingCard();
-        const auto frame = [&](int tag) {
-            return View::frame(View::viewWithTag(screen->view(), tag));
-        };
-        EXPECT_EQ(frame(DeviceController::kOverlayTag).height(), c.screenHeight - 64);
-        EXPECT_EQ(frame(DeviceController::kTickTag), QRect(0, qRound(c.tickY), 375, 67));
-        // The caption stands on its 20-point line, as tall as its face's line needs.
-        QWidget* label = View::viewWithTag(screen->view(), DeviceController::kCaptionTag);
-        const QRect caption = View::frame(label);
-        const int lineHeight = std::max(20, QFontMetrics(label->font()).height());
-        EXPECT_EQ(caption.x(), 0);
-        EXPECT_EQ(caption.width(), 375);
-        EXPECT_EQ(caption.height(), lineHeight);
-        EXPECT_NEAR(caption.center().y() + 0.5, qRound(c.labelY) + 10, 0.5);
-        EXPECT_EQ(frame(DeviceController::kProgressTag),
-                  QRect(375 / 2 - 120, qRound(c.barY), 240, 3));
         closeWindow();
     }
+    Device::current().setScreenSize(QSize(375, 667));
+    DeviceController* screen = open(swipedSale(9));
+    screen->processingCard();
+    const auto frame = [&](int tag) { return View::frame(View::viewWithTag(screen->view(), tag)); };
+    EXPECT_EQ(frame(DeviceController::kOverlayTag), screen->view()->rect());
+    const QRect tick = frame(DeviceController::kTickTag);
+    EXPECT_EQ(tick.x(), 0);
+    EXPECT_EQ(tick.size(), QSize(375, 67));
+    QWidget* label = View::viewWithTag(screen->view(), DeviceController::kCaptionTag);
+    const QRect caption = View::frame(label);
+    const int lineHeight = std::max(20, QFontMetrics(label->font()).height());
+    EXPECT_EQ(caption.x(), 0);
+    EXPECT_EQ(caption.width(), 375);
+    EXPECT_EQ(caption.height(), lineHeight);
+    const int line = tick.bottom() + 1 + 8;
+    EXPECT_NEAR(caption.center().y() + 0.5, line + 10, 0.5);
+    EXPECT_EQ(frame(DeviceController::kProgressTag), QRect(375 / 2 - 120, line + 20 + 12, 240, 3));
+    closeWindow();
     Device::current().setScreenSize(QSize());
 }
 
@@ -743,6 +746,102 @@ TEST_F(DeviceFixture, CancellingProcessingGivesThePanelTheBackdropsFrame) {
     settle();
     EXPECT_EQ(View::viewWithTag(screen->view(), DeviceController::kBackdropTag), nullptr);
     EXPECT_EQ(View::frame(panel), place);
+}
+
+namespace {
+
+// The rectangle of a widget in the window's coordinates.
+QRect inWindow(const QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+// How light the window looks at a point (0 black, 255 white).
+int lightness(QWidget* window, QPoint point) {
+    return qGray(window->grab().toImage().pixel(point));
+}
+
+} // namespace
+
+// On the small phone, the phone, the demo host's window and the pad, with a chip card in the
+// reader: the reader picture stands in the middle and stays put when the overlay comes up; the
+// overlay dims the navigation bar with the screen, and its tick, caption and bar, processing
+// and approved, are clear of the reader picture, the amount lines and the reader button.
+TEST_F(DeviceFixture, OverlayDimsTheBarAndKeepsClearOfTheCentredReader) {
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
+    for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(640, 560), QSize(1024, 768)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        Device::current().setIdiom(size.width() == 1024 ? Device::Idiom::Pad
+                                                        : Device::Idiom::Phone);
+        Device::current().setScreenSize(size);
+        auto sale = swipedSale(300);
+        sale->setPaymentMethodName(QStringLiteral("Banco Sur"));
+        DeviceController* screen = open(sale);
+        window->widget()->resize(size);
+        window->rootViewController()->view()->resize(size);
+        screen->changeUserMessage(QStringLiteral("Inserte o deslice la tarjeta en el lector"));
+        settle();
+        auto* picture = qobject_cast<DSpreadPinpad*>(screen->a19()->view());
+        ASSERT_TRUE(picture);
+        picture->deviceConnected();
+        picture->startAnimations();
+        picture->cardPresented(true);
+        for (int i = 0; i < 10; ++i)
+            settle(1), clock->advance(500);
+        QWidget* shown = window->widget();
+        const QRect reader = inWindow(picture->reader());
+        EXPECT_NEAR(reader.center().x(), size.width() / 2, 1);
+        QWidget* bar = navigation->navigationBar();
+        const QPoint barPoint = inWindow(bar).topLeft() + QPoint(bar->width() / 2, 4);
+        EXPECT_GT(lightness(shown, barPoint), 200);
+
+        screen->processingCard();
+        settle();
+        EXPECT_EQ(inWindow(picture->reader()), reader);
+        EXPECT_LT(lightness(shown, barPoint), 100);
+        screen->paymentApproved();
+        clock->advance(350);
+        settle(1);
+        const QRect amount = inWindow(screen->outlet<QWidget>("totalView"));
+        const QRect readerButton = inWindow(screen->outlet<QWidget>("selectedDeviceView"));
+        for (const int tag : {DeviceController::kTickTag, DeviceController::kCaptionTag}) {
+            QWidget* part = View::viewWithTag(screen->view(), tag);
+            ASSERT_TRUE(part);
+            const QRect place = inWindow(part);
+            EXPECT_FALSE(place.intersects(reader)) << tag;
+            EXPECT_FALSE(place.intersects(amount)) << tag;
+            EXPECT_FALSE(place.intersects(readerButton)) << tag;
+            EXPECT_TRUE(shown->rect().contains(place)) << tag;
+        }
+        auto* band = screen->view()->findChild<QWidget*>(QStringLiteral("approvedBand"));
+        ASSERT_TRUE(band);
+        EXPECT_FALSE(inWindow(band).intersects(reader));
+        EXPECT_FALSE(inWindow(band).intersects(readerButton));
+        EXPECT_LT(lightness(shown, barPoint), 100);
+        shoot(QStringLiteral("approved_chip_%1x%2").arg(size.width()).arg(size.height()));
+        dismissAll();
+        closeWindow();
+    }
+    Device::current().setScreenSize(QSize());
+    Device::current().setIdiom(Device::Idiom::Phone);
+}
+
+// The bar's shade goes with the overlay, and with the screen while another covers it.
+TEST_F(DeviceFixture, BarShadeLeavesWithTheOverlayAndTheScreen) {
+    DeviceController* screen = open(swipedSale(9));
+    QWidget* bar = navigation->navigationBar();
+    const QPoint barPoint(bar->width() / 2, 4);
+    screen->enteringPin();
+    settle();
+    EXPECT_LT(lightness(window->widget(), barPoint), 100);
+    navigation->pushViewController(new ViewController(), false);
+    settle();
+    EXPECT_GT(lightness(window->widget(), barPoint), 200);
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_LT(lightness(window->widget(), barPoint), 100);
+    screen->cancelProcessing({});
+    settle();
+    EXPECT_GT(lightness(window->widget(), barPoint), 200);
+    EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("navigationBarShade")), nullptr);
 }
 
 // Every caption the overlay puts up fits its line, descenders included, on the small phone and
@@ -972,6 +1071,43 @@ TEST_F(DeviceFixture, ReaderPictureStaysWholeWhileItAnimates) {
     }
 }
 
+// Pushed in a window of the demo host's size, the screen gets its first status text before the
+// label in the panel is laid out: the panel is sized for the text at the width it shows at,
+// from the start, and never stands over the reader picture.
+TEST_F(DeviceFixture, FirstStatusTextSizesThePanelForTheShownWidth) {
+    const QSize size(640, 560);
+    Device::current().setScreenSize(size);
+    navigation = new FlowRecorder(new ViewController());
+    flow = static_cast<FlowRecorder*>(navigation.data());
+    window = new Window();
+    window->widget()->resize(size);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runEventLoopTurn();
+    auto* screen = new DeviceController();
+    screen->setSale(swipedSale(30));
+    device = screen;
+    navigation->pushViewController(screen, false);
+    QWidget* panel = screen->translucent();
+    int tallest = 0;
+    for (int step = 0; step < 60; ++step) {
+        clock->advance(25);
+        runEventLoopTurn();
+        tallest = std::max(tallest, panel->height());
+    }
+    ASSERT_FALSE(screen->userMessageStr().isEmpty());
+    QLabel* message = screen->userMessage();
+    EXPECT_EQ(message->width(), size.width() - 32);
+    EXPECT_LE(tallest, message->heightForWidth(message->width()) + 34 + 44 + 8);
+    auto* picture = qobject_cast<DSpreadPinpad*>(screen->a19()->view());
+    ASSERT_TRUE(picture);
+    const QRect reader(picture->reader()->mapTo(screen->view(), QPoint(0, 0)),
+                       picture->reader()->size());
+    EXPECT_LE(reader.bottom(), View::frame(panel).top());
+    closeWindow();
+    Device::current().setScreenSize(QSize());
+}
+
 // The status panel is sized for its text at the width the screen is laid out at: a text set
 // before a narrower or wider layout gets the panel's height for the new width, and the reader
 // picture keeps to the room left on the small phone.
@@ -1015,13 +1151,15 @@ TEST_F(DeviceFixture, Screenshots) {
         TrxType trxType;
     } shots[] = {{"waiting", QSize(375, 667), TrxType::Sale},
                  {"waiting_320", QSize(320, 568), TrxType::Sale},
-                 {"waiting_pad", QSize(768, 1024), TrxType::Sale},
+                 {"waiting_640x560", QSize(640, 560), TrxType::Sale},
+                 {"waiting_pad", QSize(1024, 768), TrxType::Sale},
                  {"refund", QSize(375, 667), TrxType::Refund}};
     Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
-        const bool pad = shot.size.width() >= 768;
+        const bool pad = shot.size.width() >= 1024;
         Device::current().setIdiom(pad ? Device::Idiom::Pad : Device::Idiom::Phone);
+        Device::current().setScreenSize(shot.size);
         auto sale = swipedSale(shot.trxType == TrxType::Sale ? 1250.75 : 300, shot.trxType);
         sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
         DeviceController* screen = open(sale);
@@ -1043,5 +1181,6 @@ TEST_F(DeviceFixture, Screenshots) {
         dismissAll();
         closeWindow();
     }
+    Device::current().setScreenSize(QSize());
     Device::current().setIdiom(Device::Idiom::Phone);
 }

@@ -3,6 +3,9 @@
 #include "payment/card_reading/DeviceHelpPage.h"
 #include "payment/card_reading/DeviceHelpViewController.h"
 
+#include "ui_kit/MainNavigationController.h"
+
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -132,22 +135,86 @@ TEST_F(HelpFixture, LastPageDialsTheSupportDigits) {
     Services::set<URLOpener>(nullptr);
 }
 
-TEST(DeviceHelpPad, NoCallButtonOnAPad) {
-    ScopedManualClock clock;
-    Device::current().setIdiom(Device::Idiom::Pad);
-    {
-        Window window;
-        auto* help = new DeviceHelpViewController();
-        window.setRootViewController(help);
-        window.makeKeyAndVisible();
-        help->view()->resize(768, 1024);
-        help->layoutIfNeeded();
-        clock->advance(1000);
-        help->scrollViewDidScroll(2 * 768, 768);
-        EXPECT_EQ(help->pages().at(2)->callButton(), nullptr);
-        help->view()->grab().save(areaScreenshotPath(QStringLiteral("card_reading"),
-                                                     QStringLiteral("help_page3_pad.png")));
-        window.setRootViewController(nullptr);
+namespace {
+
+// A drag across the help screen as a finger (or the mouse) makes it, by dx points.
+void swipe(QWidget* surface, int dx, ManualClock& clock) {
+    const QPoint from(surface->width() / 2, surface->height() / 2);
+    const auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::NoButton);
+    clock.advance(DeviceHelpViewController::kSettleMs + DeviceHelpPage::kTransitionMs);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Swiped to the last page on the phone and on the pad (1024 x 768, in the navigation
+// controller the card-reading screen opens it in): the page shows its own text with the
+// support number, its picture in the middle and, on the phone only, the call button. A short
+// drag settles back on the page it started from.
+TEST(DeviceHelpSwipe, TheLastPageShowsEverythingOnThePhoneAndThePad) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "pad" : "phone");
+        ScopedManualClock clock;
+        Device::current().setIdiom(pad ? Device::Idiom::Pad : Device::Idiom::Phone);
+        Device::current().setScreenSize(pad ? QSize(1024, 768) : QSize(375, 667));
+        {
+            Window window;
+            auto* help = new DeviceHelpViewController();
+            window.setRootViewController(new MainNavigationController(help));
+            window.widget()->resize(Device::current().screenSize());
+            window.makeKeyAndVisible();
+            clock->advance(1000);
+            QCoreApplication::processEvents();
+            auto* scroll = help->view()->findChild<QScrollArea*>(QStringLiteral("scrollView"));
+            ASSERT_NE(scroll, nullptr);
+            QWidget* surface = scroll->viewport();
+            const int w = surface->width();
+
+            swipe(surface, -w / 10, clock.clock()); // too short: back to the first page
+            EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(help->currentPage(), 0);
+            swipe(surface, -w / 2, clock.clock());
+            EXPECT_EQ(help->currentPage(), 1);
+            swipe(surface, -w / 2, clock.clock());
+            EXPECT_EQ(help->currentPage(), 2);
+            EXPECT_EQ(scroll->horizontalScrollBar()->value(), 2 * w);
+
+            DeviceHelpPage* last = help->pages().at(2);
+            const QRect page(last->view()->mapTo(surface, QPoint(0, 0)), last->view()->size());
+            EXPECT_EQ(page, surface->rect());
+            auto* label = last->outlet<QLabel>("label");
+            EXPECT_TRUE(
+                label->text().contains(DeviceHelpPage::supportPhoneNumber().toHtmlEscaped()));
+            EXPECT_FALSE(label->text().contains(sectionText("DSpreadHelp", "Step1").left(20)));
+            EXPECT_TRUE(surface->rect().contains(
+                QRect(label->mapTo(surface, QPoint(0, 0)), label->size())));
+            ImageView* picture = last->image1();
+            EXPECT_DOUBLE_EQ(View::alpha(picture), 1);
+            EXPECT_FALSE(picture->image().isNull());
+            const QRect shown(picture->mapTo(surface, QPoint(0, 0)), picture->size());
+            EXPECT_TRUE(surface->rect().contains(shown));
+            EXPECT_NEAR(shown.center().x(), w / 2, 1);
+            if (pad) {
+                EXPECT_EQ(last->callButton(), nullptr); // a pad offers no call
+            } else {
+                ASSERT_NE(last->callButton(), nullptr);
+                EXPECT_DOUBLE_EQ(View::alpha(last->callButton()), 1);
+                EXPECT_TRUE(last->callButton()->isVisible());
+            }
+            window.widget()->grab().save(areaScreenshotPath(
+                QStringLiteral("card_reading"), pad ? QStringLiteral("help_page3_pad.png")
+                                                    : QStringLiteral("help_page3_swiped.png")));
+            window.setRootViewController(nullptr);
+        }
     }
+    Device::current().setScreenSize(QSize());
     Device::current().setIdiom(Device::Idiom::Phone);
 }

@@ -26,6 +26,7 @@ TEST_F(ReceiptScreenshotTest, SignatureScreenSignedOnPhoneAndPad) {
         Device::Idiom idiom;
     };
     for (const Case& c : {Case{"signature_phone.png", {568, 320}, Device::Idiom::Phone},
+                          Case{"signature_phone_upright.png", {375, 667}, Device::Idiom::Phone},
                           Case{"signature_pad.png", {1024, 768}, Device::Idiom::Pad}}) {
         Device::current().setIdiom(c.idiom);
         window.widget()->resize(c.size);

@@ -4,6 +4,9 @@
 #include "payment/signature_receipts/SignatureView.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 
+#include "support/LayoutCheck.h"
+
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -38,6 +41,54 @@ protected:
 
     SignatureQueue queue;
 };
+
+// Signed, on a phone held upright (the window does not turn) and on the landscape phone the
+// screen is meant for: the bottom row fits, "Continuar" whole inside the screen, and the
+// authorisation reads in a few lines rather than a word a line; upright, the buttons go under
+// the authorisation, with the pad above them as tall as the screen allows.
+TEST_F(SignatureScreenTest, SignedBottomRowFitsUprightAndLandscape) {
+    struct Case {
+        QSize size;
+        bool oneRow;
+    } cases[] = {{{375, 667}, false}, {{320, 568}, false}, {{568, 320}, true}, {{667, 375}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        window.widget()->resize(c.size);
+        auto* screen = present(cardSale(300, "GOMEZ/ANA"));
+        screen->view()->resize(c.size);
+        screen->layoutIfNeeded();
+        sign(screen);
+        QCoreApplication::processEvents();
+        screen->layoutIfNeeded();
+        EXPECT_EQ(screen->footerInOneRow(), c.oneRow);
+        QPushButton* next = screen->continueButton();
+        ASSERT_TRUE(next->isVisible() && screen->eraseButton()->isVisible());
+        const QRect view = screen->view()->rect();
+        const auto place = [&](QWidget* widget) {
+            return QRect(widget->mapTo(screen->view(), QPoint(0, 0)), widget->size());
+        };
+        EXPECT_TRUE(view.contains(place(next)));
+        EXPECT_GE(next->width(), next->sizeHint().width());
+        EXPECT_FALSE(place(next).intersects(place(screen->eraseButton())));
+        auto* disclaimer = screen->view()->findChild<QLabel*>(QStringLiteral("disclaimerLabel"));
+        ASSERT_TRUE(disclaimer);
+        EXPECT_TRUE(view.contains(place(disclaimer)));
+        EXPECT_FALSE(place(disclaimer).intersects(place(next)));
+        const int lines = disclaimer->heightForWidth(disclaimer->width()) /
+                          QFontMetrics(disclaimer->font()).lineSpacing();
+        EXPECT_LE(lines, 3);
+        EXPECT_LE(disclaimer->heightForWidth(disclaimer->width()), disclaimer->height());
+        if (!c.oneRow) {
+            EXPECT_GT(place(next).top(), place(disclaimer).bottom());
+            EXPECT_GE(next->width(), view.width() / 2);
+        }
+        const QString offences =
+            describeLayoutOffences("Signature", c.size, layoutOffences(screen->view()));
+        EXPECT_TRUE(offences.isEmpty()) << offences.toStdString();
+        screen->dismissViewControllerAnimated(false);
+        clock->advance(0);
+    }
+}
 
 TEST_F(SignatureScreenTest, PaymentLineAndCardPicture) {
     struct Case {
