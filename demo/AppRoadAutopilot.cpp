@@ -1,6 +1,7 @@
 #include "AppRoadAutopilot.h"
 
 #include "SigningAutopilot.h"
+#include "WatchedClock.h"
 #include "WindowPicture.h"
 
 #include "api/APIController.h"
@@ -14,8 +15,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "ui_kit/AlertController.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,8 @@ constexpr int kTickMs = 50;
 // A screen shows this long, untouched, before the walk looks at it and acts: its transitions
 // and the answers it waits for have ended by then.
 constexpr int kDwellMs = 700;
+// A screen that has not settled this long after its dwell is pictured as it is.
+constexpr int kMovingMs = 5000;
 // A card-reading message shows this long, unchanged, before it is pictured.
 constexpr int kSettleMs = 400;
 // Waiting on one screen without anything to do, and the whole walk.
@@ -261,8 +265,13 @@ AppRoadAutopilot::AppRoadAutopilot(Window* window, Script script, TarvelloSDK::C
     connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
 }
 
+AppRoadAutopilot::~AppRoadAutopilot() {
+    WatchedClock::uninstall(watch_);
+}
+
 void AppRoadAutopilot::start() {
     QDir().mkpath(script_.screenshots);
+    watch_ = WatchedClock::install();
     clock_.start();
     ticker_.start(kTickMs);
 }
@@ -490,6 +499,7 @@ void AppRoadAutopilot::tick() {
         waitingSinceMs_ = now;
         actsOnVisit_ = 0;
         pictured_ = false;
+        settled_ = false;
         if (name != QLatin1String("alert")) {
             if (screens_.isEmpty() || screens_.constLast() != name)
                 screens_.append(name);
@@ -508,6 +518,14 @@ void AppRoadAutopilot::tick() {
         return;
     }
     if (!pictured_) {
+        // Settled at this tick and the one before: what its last change left to the event loop
+        // (a widget shown, a layout redone) has been done.
+        const bool before = std::exchange(settled_, screenSettled(screen, window_, *watch_));
+        if (!(settled_ && before)) {
+            if (now - std::max(visitSinceMs_, lastActMs_) < kDwellMs + kMovingMs)
+                return;
+            say(QStringLiteral("%1 does not keep still; pictured as it is").arg(name));
+        }
         pictured_ = true;
         picture(name);
     }

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 class ViewController;
+class WatchedClock;
 class Window;
 
 // Plays a merchant through a sale in the merchant application, from the login screen on. It
@@ -20,7 +22,7 @@ class Window;
 // outlet names (taps on buttons, tabs and table rows, typing in fields, a stroke on the
 // signature pad). It walks a plan of steps, each bound to a screen; on the screens in between
 // (issuer and installment lists, the card-reading screen, the signature pad, alerts) it does
-// what they ask. It saves a PNG of every screen it passes.
+// what they ask. It saves a PNG of every screen it passes, once the screen has settled.
 //
 // The sale road types an amount on the keypad tab, taps "Cobrar", pays cash or with the card on
 // the simulated reader, signs when asked, sends the receipt to a typed address or skips it,
@@ -47,6 +49,7 @@ public:
 
     AppRoadAutopilot(Window* window, Script script, TarvelloSDK::Completion done,
                      QObject* parent = nullptr);
+    ~AppRoadAutopilot() override;
 
     void start();
 
@@ -101,6 +104,7 @@ private:
 
     QTimer ticker_;
     QElapsedTimer clock_;
+    std::shared_ptr<WatchedClock> watch_; // tells when nothing on the screens moves
     QPointer<ViewController> visit_;
     QString visitName_;
     qint64 visitSinceMs_ = 0;
@@ -108,6 +112,7 @@ private:
     qint64 waitingSinceMs_ = 0;
     int actsOnVisit_ = 0;
     bool pictured_ = false;
+    bool settled_ = false; // the screen had settled at the last tick
     QHash<QString, int> visits_;
     QHash<QString, int> alertsSeen_;
     int shots_ = 0;

@@ -1,6 +1,7 @@
 #include "ChargeAutopilot.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
+#include "WindowPicture.h"
 
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
@@ -95,6 +96,7 @@ void ChargeAutopilot::step() {
         idleSteps_ = 0;
         tapped_ = false;
         movingSteps_ = 0;
+        settled_ = false;
         pictured_ = false;
         picturedLoad_ = false;
         const QString name = nameOf(top);
@@ -115,14 +117,19 @@ void ChargeAutopilot::step() {
     act(top, top == window->rootViewController() || pictureWhenShown(top));
 }
 
-// A screen is pictured as a person sees it once it has come in and nothing on the screens moves
-// (an overlay growing, a message fading in, a panel resizing): while its loading overlay covers
-// it, that overlay, and its content once the overlay is gone. True once the content is pictured,
-// or when no pictures are asked.
+bool ChargeAutopilot::settled(ViewController* screen) const {
+    return screenSettled(screen, host_ ? Window::forWidget(host_) : nullptr, *clock_);
+}
+
+// A screen is pictured as a person sees it once it has settled, and was settled at the step
+// before too: what the last change left to the event loop (a widget shown, a layout redone)
+// has then been done. While its loading overlay covers it, that overlay, and its content once
+// the overlay is gone. True once the content is pictured, or when no pictures are asked.
 bool ChargeAutopilot::pictureWhenShown(ViewController* screen) {
     if (script_.screenshots.isEmpty() || pictured_)
         return true;
-    if (!(screen->isVisible() && clock_->isStill())) {
+    const bool settledBefore = std::exchange(settled_, settled(screen));
+    if (!(settled_ && settledBefore)) {
         if (++movingSteps_ < kMovingSteps)
             return false;
         if (movingSteps_ == kMovingSteps)

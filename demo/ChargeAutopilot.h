@@ -17,11 +17,11 @@ class WatchedClock;
 // Plays the merchant through a charge or refund the demo started: it looks at what the host window
 // shows and acts only as a person would, by visible texts and outlet names (taps, alert answers).
 // It picks the payment method and the installment plan (or types the count or the refund amount),
-// presents the scripted card when the card-reading screen waits, and
-// saves a picture of every new screen once nothing on it moves: its loading overlay while it
-// loads, then its content, which it pictures before it acts on it. With nothing left to do it
-// closes the sheet, as a person giving up would ("Salir"). When that does not end the run, a screen
-// keeps coming back, or the run goes on too long, it stops and reports failed().
+// presents the scripted card when the card-reading screen waits, and saves a picture of every new
+// screen once it has come in whole and nothing on it moves, for a whole step: its loading overlay
+// while it loads, then its content, which it pictures before it acts on it. With nothing left to
+// do it closes the sheet, as a person giving up would ("Salir"). When that does not end the run,
+// a screen keeps coming back, or the run goes on too long, it stops and reports failed().
 class ChargeAutopilot : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +48,7 @@ signals:
 
 private:
     void step();
+    bool settled(ViewController* screen) const;
     bool pictureWhenShown(ViewController* screen);
     void act(ViewController* screen, bool pictured);
     bool pickPaymentMethod(ViewController* screen);
@@ -70,6 +71,7 @@ private:
     int steps_ = 0;
     int giveUps_ = 0;
     int movingSteps_ = 0;       // steps the new screen has not been still for
+    bool settled_ = false;      // the screen had settled at the last step
     bool pictured_ = false;     // the screen's content is pictured
     bool picturedLoad_ = false; // its loading overlay is pictured
     QHash<QString, int> visits_;

@@ -1,8 +1,8 @@
 #include "ShopCommands.h"
 
+#include "api/APIController.h"
 #include "login/LoginHelper.h"
 #include "login/SessionCheck.h"
-#include "api/APIController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Storyboard.h"
@@ -132,8 +132,8 @@ private:
                 QWidget* container = level->view()->window();
                 if (container == base || !container->isVisible())
                     continue;
-                painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
-                                       base->mapToGlobal(QPoint(0, 0)),
+                // Where the screen was put: a window frame's margin is no part of it.
+                painter.drawPixmap(container->pos() - base->mapToGlobal(QPoint(0, 0)),
                                    container->grab());
             }
         }

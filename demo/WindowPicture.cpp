@@ -1,4 +1,5 @@
 #include "WindowPicture.h"
+#include "WatchedClock.h"
 
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -6,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 
 QString saveWindowPicture(Window* window, const QString& file) {
     if (!window || !window->widget())
@@ -15,11 +17,26 @@ QString saveWindowPicture(Window* window, const QString& file) {
     QPainter painter(&picture);
     for (ViewController* presented : window->presentedViewControllers()) {
         QWidget* container = window->presentationContainer(presented);
+        // Where the screen was put (its frame's corner), as a phone shows it: a window frame's
+        // margin is no part of the screen.
         if (container && container->isVisible())
-            painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
-                                   base->mapToGlobal(QPoint(0, 0)),
+            painter.drawPixmap(container->pos() - base->mapToGlobal(QPoint(0, 0)),
                                container->grab());
     }
     painter.end();
     return picture.save(file) ? file : QString();
+}
+
+bool screenSettled(ViewController* screen, Window* window, const WatchedClock& clock) {
+    if (!screen || !screen->isVisible() || !clock.isStill())
+        return false;
+    if (window)
+        for (ViewController* presented : window->presentedViewControllers())
+            if (presented->isBeingPresented() || presented->isBeingDismissed())
+                return false;
+    const auto covers =
+        screen->mainView()->findChildren<QWidget*>(QStringLiteral("loadingOverlay"));
+    return std::none_of(covers.begin(), covers.end(), [](const QWidget* cover) {
+        return cover->property("tarvelloHiding").toBool();
+    });
 }

@@ -185,7 +185,7 @@ void EditIndividualSaleController::layoutTotal() {
     // rather than cutting off its last digits.
     const int used = captionWidth + kTotalGap + amountWidth;
     const int area = std::max(kTotalAreaWidth, used);
-    total_->resize(area - captionWidth - kTotalGap, total_->height());
+    total_->resize(amountWidth, total_->height());
     totalView_->setFixedWidth(area);
     const int x = (area - used) / 2;
     totalTitle_->move(x, totalTitle_->y());

@@ -1,12 +1,12 @@
 #include "catalog/ItemTableViewCell.h"
 
-#include "session/AccountSettings.h"
 #include "catalog/CatalogLook.h"
 #include "catalog/ItemColor.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
 
 #include <QPainter>
 
@@ -258,10 +258,15 @@ void ItemTableViewCell::layoutRow() {
     quantityContainerView_->move(12 + kAvatarSide - 16, 4);
     const int textX = 12 + kAvatarSide + 12;
     const int priceW = 110;
-    // The two lines as tall as their fonts, centred in the row together.
+    // The two lines as tall as their fonts, centred in the row together; without a second
+    // line the first is centred alone, beside the picture's middle.
     const int mainH = std::max(24, mainLabel_->fontMetrics().height() + 2);
     const int auxH = std::max(18, mainAuxLabel_->fontMetrics().height() + 2);
-    const int top = std::max(0, (kHeight - mainH - auxH) / 2);
+    const bool secondLine =
+        !mainAuxLabel_->text().isEmpty() || !secondaryAuxLabel_->text().isEmpty();
+    const int top = std::max(0, (kHeight - mainH - (secondLine ? auxH : 0)) / 2);
+    mainAuxLabel_->setVisible(secondLine);
+    secondaryAuxLabel_->setVisible(secondLine);
     mainLabel_->setGeometry(textX, top, w - textX - priceW - right, mainH);
     mainAuxLabel_->setGeometry(textX, top + mainH, w - textX - priceW - right, auxH);
     secondaryLabel_->setGeometry(w - priceW - right, top, priceW, mainH);

@@ -182,6 +182,7 @@ TEST_F(Cart, TheTotalAreaIs150WideAndItsFontShrinksToFit) {
         EXPECT_LE(advance(amount), amount->width());
         EXPECT_LE(advance(caption), caption->width());
         EXPECT_GE(caption->x(), 0);
+        EXPECT_LE(amount->x() + amount->width(), shownArea);
         EXPECT_EQ(amount->x(), caption->x() + caption->width() + 5);
         const int right = shownArea - (amount->x() + advance(amount));
         EXPECT_GE(right, 0);

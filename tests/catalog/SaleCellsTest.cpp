@@ -105,6 +105,23 @@ TEST_F(SaleCells, CatalogRowBadgesByModeAndSaleUnits) {
     }
 }
 
+TEST_F(SaleCells, CatalogRowCentresItsTextsBesideThePicture) {
+    ItemTableViewCell cell;
+    cell.resize(375, ItemTableViewCell::kHeight);
+    const auto middle = [](const QWidget* w) { return w->geometry().center().y(); };
+    const int row = ItemTableViewCell::kHeight / 2;
+    // Name and price alone: on the row's middle line, as the picture.
+    auto bread = line("Pan", "7", 3, 1)->product();
+    cell.prepareCellForItem(bread, 0, &sale());
+    EXPECT_LE(std::abs(middle(cell.mainLabel()) - row), 1);
+    EXPECT_LE(std::abs(middle(cell.secondaryLabel()) - row), 1);
+    // With a description under the name: the two lines centred together.
+    bread->setDescription(QStringLiteral("Integral"));
+    cell.prepareCellForItem(bread, 0, &sale());
+    EXPECT_LT(middle(cell.mainLabel()), row);
+    EXPECT_GT(middle(cell.mainAuxLabel()), row);
+}
+
 TEST_F(SaleCells, CatalogRowDoesNotKeepAnEarlierLineOrMatchEmptyIds) {
     ItemTableViewCell cell;
     auto tea = line("Té", "3", 5, 4);

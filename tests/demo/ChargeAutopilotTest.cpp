@@ -12,33 +12,40 @@
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-// The autopilot over a sheet whose first screen loads, as a charge's sheet starts over the
-// host's window while the session is checked: a red screen under the loading overlay, on the
-// manual clock.
+// The autopilot over a charge's sheet coming in over the host's window, on the manual clock.
 class ChargeAutopilotPictures : public ::testing::Test {
 protected:
     void SetUp() override {
         host->resize(640, 560);
         host->show();
         runEventLoopTurn();
-
-        screen = new ViewController();
-        View::setBackgroundColor(screen->view(), Qt::red);
-        ActivityIndicator::displayLoadingIndicator(screen->view());
+    }
+    // Presents the screen in a navigation controller and starts the autopilot over it.
+    void present(ViewController* shown) {
+        screen = shown;
         Window::forWidget(host.get())
             ->rootViewController()
-            ->presentViewController(new NavigationController(screen), true);
+            ->presentViewController(new NavigationController(shown), true);
 
         ChargeAutopilot::Script script;
         script.pay = QStringLiteral("cash");
         script.screenshots = folder.path();
         pilot = std::make_unique<ChargeAutopilot>(host.get(), script);
         pilot->start();
+    }
+    // A red screen under the loading overlay, as a charge's first screen while the session is
+    // checked.
+    void presentLoadingScreen() {
+        auto* loading = new ViewController();
+        View::setBackgroundColor(loading->view(), Qt::red);
+        ActivityIndicator::displayLoadingIndicator(loading->view());
+        present(loading);
     }
     void TearDown() override {
         pilot.reset();
@@ -69,7 +76,37 @@ protected:
     std::unique_ptr<ChargeAutopilot> pilot;
 };
 
+// A red screen that fills in blue as it appears, through its layout, as a screen puts its bar's
+// items in: the layout shows what it is given at the event loop's next turn.
+class FillsInOnAppearing : public ViewController {
+protected:
+    QWidget* loadView() override {
+        auto* root = new QWidget();
+        View::setBackgroundColor(root, Qt::red);
+        new QVBoxLayout(root);
+        return root;
+    }
+    void viewDidAppear(bool animated) override {
+        ViewController::viewDidAppear(animated);
+        auto* fill = new QWidget();
+        View::setBackgroundColor(fill, Qt::blue);
+        view()->layout()->addWidget(fill);
+    }
+};
+
+TEST_F(ChargeAutopilotPictures, AScreenIsPicturedAsItShowsOnceItHasComeIn) {
+    present(new FillsInOnAppearing());
+    // The sheet's presentation ends at the step that finds the screen still.
+    advance(300);
+    EXPECT_TRUE(pictures().isEmpty()) << pictures().join(", ").toStdString();
+
+    advance(200);
+    ASSERT_EQ(pictures(), QStringList{"01-ViewController.png"});
+    EXPECT_EQ(underTheBar(pictures().first()), QColor(Qt::blue));
+}
+
 TEST_F(ChargeAutopilotPictures, TheLoadingScreenIsPicturedOnceItsOverlayCoversIt) {
+    presentLoadingScreen();
     // The sheet comes in and the overlay grows from the middle: nothing to picture yet.
     advance(150);
     EXPECT_TRUE(pictures().isEmpty()) << pictures().join(", ").toStdString();
@@ -80,6 +117,7 @@ TEST_F(ChargeAutopilotPictures, TheLoadingScreenIsPicturedOnceItsOverlayCoversIt
 }
 
 TEST_F(ChargeAutopilotPictures, TheContentIsPicturedOnceTheOverlayHasFadedOut) {
+    presentLoadingScreen();
     advance(550);
     ASSERT_EQ(pictures().size(), 1);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <functional>
 
 namespace layouttest {
@@ -44,24 +45,41 @@ bool shownBare(const ScreenKey& screen) {
     return bare.contains(screen);
 }
 
-// Offences of screens in files other work is changing now, left to be mended there: the screen
-// and the problem, each with why. Nothing else is let through.
+// Offences of screens in files other work is changing now, left to be mended there: the screen,
+// the problem and the sizes it shows at, each with why. Nothing else is let through, and an
+// entry that no longer matches anything at one of its sizes fails too.
 struct KnownOffence {
     const char* screen;
     const char* problem;
+    QList<QSize> sizes;
 };
-const KnownOffence kKnownOffenders[] = {
-    // The card form's scroll area keeps its share of the screen on a phone: its last field
-    // scrolls while the room under the terms line stays empty.
-    {"BuyReader/BuyReaderWithCardController", "content cut with free room below"},
-};
+// None are waiting now.
+const QList<KnownOffence> kKnownOffenders{};
 
-bool knownOffence(const QString& line) {
-    for (const KnownOffence& known : kKnownOffenders)
-        if (line.startsWith(QLatin1String(known.screen) + QLatin1String(" @ ")) &&
-            line.contains(QLatin1String(known.problem)))
-            return true;
-    return false;
+bool matches(const KnownOffence& known, const QString& line) {
+    return line.startsWith(QLatin1String(known.screen) + QLatin1String(" @ ")) &&
+           line.contains(QLatin1String(known.problem));
+}
+
+// What fails at the size: each offence found that no known one lets through, and each known
+// offence of the size that was not found (its entry is stale).
+QStringList failures(const QStringList& found, const QList<KnownOffence>& known, QSize size) {
+    QStringList failed;
+    for (const QString& line : found)
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const KnownOffence& k) { return matches(k, line); }))
+            failed << line;
+    for (const KnownOffence& k : known)
+        if (k.sizes.contains(size) &&
+            std::none_of(found.begin(), found.end(),
+                         [&](const QString& line) { return matches(k, line); }))
+            failed << QStringLiteral("%1 @ %2x%3: known offence \"%4\" no longer found; take it "
+                                     "off the list")
+                          .arg(QLatin1String(k.screen))
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(QLatin1String(k.problem));
+    return failed;
 }
 
 // Hands the screen what it is opened with: a sale of a few lines where it takes one.
@@ -133,9 +151,8 @@ protected:
         for (const ScreenKey& key : {ScreenKey{"Payment", "PaymentViewController"},
                                      ScreenKey{"Sale", "EditIndividualSale"}})
             found += checkScreen(key, size, true);
-        for (const QString& line : found)
-            if (!knownOffence(line))
-                ADD_FAILURE() << line.toStdString();
+        for (const QString& line : failures(found, kKnownOffenders, size.size))
+            ADD_FAILURE() << line.toStdString();
     }
 
     // The offences of one screen (with its first-use guide running, or done).
@@ -143,6 +160,8 @@ protected:
         const QString name =
             key.first + QLatin1Char('/') + key.second + (guide ? QStringLiteral(" guide") : "");
         SCOPED_TRACE(name.toStdString());
+        // A screen shown before may have logged out or taken the sale's lines.
+        world->restore();
         AccountSettings::instance().setTutorialAmount(!guide);
         auto window = windowOf(size);
         QStringList found;
@@ -151,6 +170,11 @@ protected:
             const QPointer<ViewController> shown(screen);
             prepare(screen);
             show(*window, screen, shownBare(key));
+            // Checked with its content: its answers came (a cover left means they did not).
+            if (loading(*window))
+                found += name + QStringLiteral(" @ %1x%2: still loading")
+                                    .arg(size.size.width())
+                                    .arg(size.size.height());
             found += offences(*window, name, size);
             const auto checkPage = [&](const QString& page) {
                 found += offences(*window, name + QLatin1Char(' ') + page, size);
@@ -209,6 +233,20 @@ TEST_F(EveryScreen, FindsAScreenMadeToOverflow) {
     EXPECT_TRUE(picture.contains("LayoutCheck/PictureOutside @ 375x667: ") &&
                 picture.contains("/readerPicture \"\" outside window by 225 pt"))
         << picture.toStdString();
+}
+
+TEST_F(EveryScreen, AKnownOffenceNoLongerFoundFails) {
+    const QStringList found{
+        "LayoutCheck/TooLongTitle @ 320x568: headerLabel \"Elige\" text wider by 30 pt"};
+    const QList<KnownOffence> known{
+        {"LayoutCheck/TooLongTitle", "text wider", {kPhoneSmall.size}},
+        {"LayoutCheck/PictureOutside", "outside window", {kPhoneSmall.size, kPhone.size}},
+    };
+    EXPECT_EQ(failures(found, known, kPhoneSmall.size),
+              QStringList{"LayoutCheck/PictureOutside @ 320x568: known offence \"outside "
+                          "window\" no longer found; take it off the list"});
+    EXPECT_EQ(failures(found, known, kPad.size), QStringList{});
+    EXPECT_EQ(failures(found, {}, kPhoneSmall.size), found);
 }
 
 TEST_F(EveryScreen, FitsTheSmallPhone) {

@@ -105,11 +105,17 @@ struct LayoutWorld {
         Services::set<LocationProviderFactory>(std::make_shared<NoLocationFactory>());
         Services::set<CatalogSource>(std::make_shared<FixtureCatalog>());
         Services::set<ReaderFactory>(reader);
+        logIn();
+    }
+
+    // Logs the sandbox's merchant in on a fresh session token: the user, the account settings it
+    // answers, the catalog, tutorials done and the shared sale of a few lines.
+    void logIn() {
         SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
         const QString token =
             merchant ? sandbox.state().issueToken(merchant->userId) : sandbox.merchantToken();
         startOnSandbox(sandbox, token);
-        resetSession();
+        resetSession({.catalog = true, .sale = true});
         SessionWaiter waiter;
         LoginHelper helper(&waiter);
         helper.validateLogin();
@@ -119,6 +125,17 @@ struct LayoutWorld {
         Catalog::instance().loadCategories([](const std::optional<CategoryList>&) {});
         Catalog::instance().loadProducts([](const std::optional<ProductList>&) {});
         settleClock(clock.clock(), 2);
+        fillSale(Sale::sharedSale());
+    }
+
+    // Puts back what a screen shown before may have taken: the session (the logout screen ends
+    // it) and the shared sale's lines.
+    void restore() {
+        if (!User::instance().isLoggedIn() || User::instance().token().isEmpty()) {
+            logIn();
+            return;
+        }
+        Sale::sharedSale().cleanSale();
         fillSale(Sale::sharedSale());
     }
     ~LayoutWorld() {

@@ -262,10 +262,14 @@ void ReceiptFormView::setTexts() {
         QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; }")
             .arg(theme.name()));
     selectBuyerButton->setText(UIKitSupport::text("BuyerDetails", "selectBuyer"));
-    selectBuyerButton->setStyleSheet(hideMoreInfoButton->styleSheet());
+    // Air either side of a frameless button's text, as wide as a tap needs.
+    selectBuyerButton->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; font-size: 15px; border: none; padding: 6px 12px; }")
+            .arg(theme.name()));
     cancelButton->setText(UIKitSupport::text("GlobalTexts", "cancel"));
-    cancelButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: #888; font-size: 15px; border: none; }"));
+    cancelButton->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #888; font-size: 15px; border: none; padding: 6px 12px; }"));
     emailAddress->setPlaceholderText(UIKitSupport::text("SendReceiptData", "email"));
     firstName->setPlaceholderText(UIKitSupport::text("SendReceiptData", "fullName"));
     personalId->setPlaceholderText(UIKitSupport::text("BuyerDetails", "documentLabel"));
