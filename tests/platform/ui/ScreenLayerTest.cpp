@@ -1,4 +1,3 @@
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
@@ -9,9 +8,11 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -448,6 +449,49 @@ TEST(TableAndPicker, TapsReachTheDelegateAndWheelsStayVirtual) {
     EXPECT_LT(rows.titlesAsked, 500);
     picker.pickRow(2501, 0);
     EXPECT_EQ(rows.picked, QList<int>({2501}));
+}
+
+// A wheel rests with its chosen row in the middle, between the lines: chosen before the wheel
+// has its size (as a form fills its pickers before it shows), the first or the last of its
+// rows, or the wheel resized afterwards.
+TEST(TableAndPicker, TheChosenRowStandsInTheMiddleOfItsWheelOnceShown) {
+    struct Wheel : PickerViewDataSource, PickerViewDelegate {
+        int rows = 0;
+        int pickerViewNumberOfRowsInComponent(PickerView*, int) override { return rows; }
+        QString pickerViewTitleForRow(PickerView*, int row, int) override {
+            return QString::number(row);
+        }
+    };
+    const struct {
+        int rows;
+        int chosen;
+    } cases[] = {{5000, 2500}, {24, 0}, {24, 23}, {3, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " of " << c.rows);
+        Wheel rows;
+        rows.rows = c.rows;
+        QWidget form;
+        auto* picker = new PickerView(&form);
+        picker->setDataSource(&rows);
+        picker->setDelegate(&rows);
+        picker->reloadAllComponents();
+        picker->selectRow(c.chosen, 0, false);
+        form.resize(320, 600);
+        picker->setGeometry(0, 384, 320, 216);
+        form.show();
+        QCoreApplication::processEvents();
+        auto* wheel = picker->findChild<QListView*>();
+        ASSERT_NE(wheel, nullptr);
+        const auto offMiddle = [wheel, &c] {
+            const QRect row = wheel->visualRect(wheel->model()->index(c.chosen, 0));
+            return row.center().y() - wheel->viewport()->rect().center().y();
+        };
+        EXPECT_LE(std::abs(offMiddle()), 1);
+        EXPECT_EQ(wheel->indexAt(wheel->viewport()->rect().center()).row(), c.chosen);
+        picker->setGeometry(0, 340, 320, 260);
+        QCoreApplication::processEvents();
+        EXPECT_LE(std::abs(offMiddle()), 1);
+    }
 }
 
 TEST_F(WindowFixture, EscapeClosesASheetUnlessItIsModalInPresentation) {
