@@ -1,13 +1,71 @@
 #include "onboarding/MainMenuController.h"
 
 #include "catalog/CatalogLook.h"
+#include "catalog/CatalogScreens.h"
 #include "onboarding/LoginTransitionCoordinator.h"
+#include "platform/core/Logging.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SlidingViewController.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "ui_kit/AlertController.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A row: its button's object name, its text in section "Menu" and the screen it opens.
+struct MenuRow {
+    const char* objectName;
+    const char* textKey;
+    ScreenName screen;
+    // Presented over the container rather than put in its centre.
+    bool presented;
+};
+
+// The settings and the reader shop belong to areas this one does not see: reached by name.
+constexpr ScreenName kSettings{QLatin1StringView("Configuration"),
+                               QLatin1StringView("ConfigurationMain")};
+constexpr ScreenName kShop{QLatin1StringView("BuyReader"), QLatin1StringView("BuyReader")};
+
+constexpr MenuRow kRows[] = {
+    {"saleRow", "enterAmount", CatalogScreens::inputTabBar, false},
+    {"catalogRow", "editCatalog", CatalogScreens::itemsAndCategories, false},
+    {"settingsRow", "configuration", kSettings, false},
+    {"shopRow", "buyReader", kShop, true},
+};
+
+const MenuRow* rowNamed(const QString& objectName) {
+    for (const MenuRow& row : kRows)
+        if (objectName == QLatin1String(row.objectName))
+            return &row;
+    return nullptr;
+}
+
+bool isScreen(const ViewController* screen, const ScreenName& name) {
+    return screen && screen->storyboardName() == name.storyboard &&
+           screen->storyboardIdentifier() == name.identifier;
+}
+
+// The first screen of the container's centre.
+ViewController* centreScreen(const SlidingViewController* container) {
+    auto* navigation =
+        container ? qobject_cast<NavigationController*>(container->topViewController()) : nullptr;
+    if (!navigation)
+        return container ? container->topViewController() : nullptr;
+    const QList<ViewController*> stack = navigation->viewControllers();
+    return stack.isEmpty() ? nullptr : stack.first();
+}
+
+const QString kRowStyle = QStringLiteral(
+    "QPushButton { color: white; text-align: left; border: none; font-size: 16px; padding: 0 "
+    "8px; } QPushButton:pressed { background: rgba(255, 255, 255, 30); }");
+const QString kCurrentRowStyle = QStringLiteral(
+    "QPushButton { background: rgba(255, 255, 255, 24); font-weight: 600; border-radius: 6px; }");
+
+} // namespace
 
 MainMenuController::MainMenuController(QObject* parent)
     : ViewController(parent) {}
@@ -17,12 +75,26 @@ QWidget* MainMenuController::loadView() {
     View::setBackgroundColor(root, QColor(38, 44, 52));
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(16, 40, 16, 16);
+    column->setSpacing(4);
+    for (const MenuRow& row : kRows) {
+        if (!Storyboard::hasViewController(row.screen.storyboard, row.screen.identifier))
+            continue;
+        auto* button = new QPushButton(root);
+        button->setObjectName(QString::fromLatin1(row.objectName));
+        button->setFlat(true);
+        button->setMinimumHeight(48);
+        button->setStyleSheet(kRowStyle);
+        const QString name = button->objectName();
+        connect(button, &QPushButton::clicked, this, [this, name] { openRow(name); });
+        column->addWidget(button);
+        rowButtons_.append(button);
+    }
     column->addStretch();
     closeSessionButton_ = new QPushButton(root);
     closeSessionButton_->setObjectName(QStringLiteral("closeSession"));
     closeSessionButton_->setFlat(true);
-    closeSessionButton_->setStyleSheet(
-        QStringLiteral("color: white; text-align: left; border: none; font-size: 16px;"));
+    closeSessionButton_->setMinimumHeight(48);
+    closeSessionButton_->setStyleSheet(kRowStyle);
     connect(closeSessionButton_, &QPushButton::clicked, this, [this] { closeSession(); });
     column->addWidget(closeSessionButton_);
     return root;
@@ -30,7 +102,68 @@ QWidget* MainMenuController::loadView() {
 
 void MainMenuController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    for (QPushButton* button : std::as_const(rowButtons_))
+        if (const MenuRow* row = rowNamed(button->objectName()))
+            button->setText(CatalogLook::text("Menu", QString::fromLatin1(row->textKey)));
     closeSessionButton_->setText(CatalogLook::text("Menu", "closeSession"));
+    markCurrentRow();
+}
+
+// The row of the screen in the centre stands out.
+void MainMenuController::markCurrentRow() {
+    const ViewController* current =
+        centreScreen(SlidingViewController::slidingViewControllerFor(this));
+    for (QPushButton* button : std::as_const(rowButtons_)) {
+        const MenuRow* row = rowNamed(button->objectName());
+        const bool shown = row && isScreen(current, row->screen);
+        button->setStyleSheet(shown ? kRowStyle + kCurrentRowStyle : kRowStyle);
+    }
+}
+
+void MainMenuController::openRow(const QString& objectName) {
+    const MenuRow* row = rowNamed(objectName);
+    SlidingViewController* container = SlidingViewController::slidingViewControllerFor(this);
+    if (!row || !container)
+        return;
+    if (isScreen(centreScreen(container), row->screen)) {
+        container->resetTopViewAnimated(true);
+        return;
+    }
+    ViewController* screen =
+        Storyboard::instantiate(row->screen.storyboard, row->screen.identifier);
+    if (!screen) {
+        qCWarning(tarvelloUi) << "menu: no screen" << row->screen.storyboard
+                              << row->screen.identifier;
+        container->resetTopViewAnimated(true);
+        return;
+    }
+    if (row->presented) {
+        auto* navigation = new NavigationController(screen);
+        navigation->setModalPresentationStyle(ViewController::ModalPresentationStyle::FullScreen);
+        container->resetTopViewAnimated(false);
+        container->presentViewController(navigation, true);
+        return;
+    }
+    placeInCentre(container, screen);
+    markCurrentRow();
+    container->resetTopViewAnimated(true);
+}
+
+void MainMenuController::placeInCentre(SlidingViewController* container, ViewController* screen) {
+    if (!container || !screen)
+        return;
+    if (screen->navigationItem()->leftBarButtonItems().isEmpty()) {
+        BarButtonItem menuButton;
+        menuButton.objectName = QStringLiteral("menuButton");
+        menuButton.title = QStringLiteral("☰");
+        QPointer<ViewController> guard(screen);
+        menuButton.action = [guard] {
+            if (guard)
+                guard->showSlidingMenu();
+        };
+        screen->navigationItem()->setLeftBarButtonItem(menuButton);
+    }
+    container->setTopViewController(new NavigationController(screen));
 }
 
 void MainMenuController::closeSession() {

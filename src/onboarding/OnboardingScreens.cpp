@@ -13,7 +13,6 @@
 #include "onboarding/SingupStep2Controller.h"
 #include "onboarding/SingupStep3Controller.h"
 #include "onboarding/SplashScreenController.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 
 namespace {
@@ -24,14 +23,7 @@ ViewController* makeMainView() {
     ViewController* sale = Storyboard::instantiate(CatalogScreens::inputTabBar);
     if (auto* tabBar = qobject_cast<InputTabBarViewController*>(sale))
         tabBar->setJustOpened(true);
-    if (sale) {
-        BarButtonItem menuButton;
-        menuButton.title = QStringLiteral("☰");
-        menuButton.objectName = QStringLiteral("menuButton");
-        menuButton.action = [sale] { sale->showSlidingMenu(); };
-        sale->navigationItem()->setLeftBarButtonItem(menuButton);
-        container->setTopViewController(new NavigationController(sale));
-    }
+    MainMenuController::placeInCentre(container, sale);
     container->setUnderLeftViewController(Storyboard::instantiate(OnboardingScreens::menu));
     return container;
 }

@@ -67,14 +67,26 @@ QWidget* DeviceHelpViewController::loadView() {
     column->addWidget(pageControl_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { scrollViewDidScroll(value, scroll_->viewport()->width()); });
-    scroll_->viewport()->installEventFilter(this);
+    viewport_ = scroll_->viewport();
+    viewport_->installEventFilter(this);
     return root;
 }
 
 bool DeviceHelpViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (!scroll_ || watched != scroll_->viewport())
+    // Compared with the kept viewport: while the scroll area is torn down its viewport still
+    // gets events, and the area is no longer one to ask.
+    if (!viewport_ || watched != viewport_)
         return ViewController::eventFilter(watched, event);
-    QScrollBar* bar = scroll_->horizontalScrollBar();
+    QScrollBar* bar = nullptr;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        bar = scroll_->horizontalScrollBar();
+        break;
+    default:
+        return ViewController::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -45,6 +45,7 @@ private:
 
     QList<QPointer<DeviceHelpPage>> pages_;
     QScrollArea* scroll_ = nullptr;
+    QPointer<QWidget> viewport_;
     QWidget* strip_ = nullptr;
     QLabel* pageControl_ = nullptr;
     int currentPage_ = 0;

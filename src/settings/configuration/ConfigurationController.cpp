@@ -5,6 +5,7 @@
 #include "login/LoginHelper.h"
 #include "model/values/Amount.h"
 #include "platform/camera/CameraDevices.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SlidingViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -45,6 +47,14 @@ constexpr int kHeaderHeight = 170;
 constexpr int kPictureSize = 84;
 constexpr int kUploadSide = 480;
 const QString kBrand = QStringLiteral("Tarvello");
+constexpr int kRowsATurn = 4;
+
+// Rows this screen never shows; they still get their texts and switch states.
+const QStringList kNeverShown = {
+    QStringLiteral("language"), QStringLiteral("discounts"), QStringLiteral("subusers"),
+    QStringLiteral("clients"),  QStringLiteral("catalog"),   QStringLiteral("pin"),
+    QStringLiteral("bill"),     QStringLiteral("cft"),       QStringLiteral("agreements"),
+    QStringLiteral("tips"),     QStringLiteral("exchange"),  QStringLiteral("readers")};
 
 bool isSuccess(const std::optional<QVariantMap>& reply) {
     return reply && reply->value(QStringLiteral("success")).toString() == QLatin1String("OK");
@@ -87,12 +97,14 @@ QStringList ConfigurationController::rowNames() {
 
 QWidget* ConfigurationController::rowView(const QString& name) {
     view();
+    finishRows();
     ConfigurationRow* entry = rows_->row(name);
     return entry ? entry->view.data() : nullptr;
 }
 
 LayoutConstraint* ConfigurationController::constraint(const QString& identifier) {
     view();
+    finishRows();
     for (QWidget* owner : {contentView_.data(), rowsColumn_.data(), headerView_.data()}) {
         if (!owner)
             continue;
@@ -105,6 +117,7 @@ LayoutConstraint* ConfigurationController::constraint(const QString& identifier)
 
 QStringList ConfigurationController::visibleRows() {
     view();
+    finishRows();
     return rows_->shownNames();
 }
 
@@ -176,7 +189,11 @@ QWidget* ConfigurationController::loadView() {
     // Rows.
     rowsColumn_ = new QWidget(contentView_);
     rowsColumn_->setObjectName(QStringLiteral("rowsColumn"));
-    rows_->build(rowsColumn_);
+    // The rows that never show are made on the turns after the one that paints the screen first:
+    // its first appearance has enough to do.
+    rows_->build(rowsColumn_, kNeverShown);
+    Clock::current().callAfter(
+        0, this, [this] { Clock::current().callAfter(0, this, [this] { buildRowsLater(); }); });
 
     // Footer.
     versionNumberTopConstraint_ = LayoutConstraint::addTo(
@@ -213,9 +230,8 @@ void ConfigurationController::viewDidLoad() {
     rows_->applyThemeColour();
 
     AccountSettings& settings = AccountSettings::instance();
-    for (const char* name : {"language", "discounts", "subusers", "clients", "catalog", "pin",
-                             "bill", "cft", "agreements", "tips", "exchange", "readers"})
-        rows_->hide(QString::fromLatin1(name));
+    for (const QString& name : kNeverShown)
+        rows_->hide(name);
     if (!settings.accountType())
         rows_->hide(QStringLiteral("accountType"));
     if (!settings.settingsQR())
@@ -270,7 +286,7 @@ void ConfigurationController::viewWillAppear(bool animated) {
 
     user_ = &User::instance();
     settings_ = &settings;
-    if (settings.hasVirtualAccount())
+    if (settings.hasVirtualAccount() || standsInMainView())
         navigationItem()->setRightBarButtonItems({});
     else
         navigationItem()->setRightBarButtonItem(BarButtonItem{
@@ -343,17 +359,24 @@ void ConfigurationController::resetSettings() {
     auto yesNo = [](bool on) {
         return on ? text("GlobalTexts", "YES") : text("GlobalTexts", "NO");
     };
-    ConfigurationRow* tips = rows_->row(QStringLiteral("tips"));
-    tips->value->setText(yesNo(settings.tipsEnabled()));
-    tips->toggle->setOn(settings.tipsEnabled());
-    rows_->row(QStringLiteral("feedback"))->toggle->setOn(settings.feedbackEnabled());
-    rows_->row(QStringLiteral("discounts"))->value->setText(yesNo(settings.discountsEnabled()));
-    rows_->row(QStringLiteral("catalog"))->toggle->setOn(settings.catalogEnabled());
-    rows_->row(QStringLiteral("clients"))->toggle->setOn(settings.buyersEnabled());
-    rows_->row(QStringLiteral("subusers"))->toggle->setOn(settings.subusersEnabled());
-    rows_->row(QStringLiteral("language"))
-        ->value->setText(
-            Language::textForFile(QStringLiteral("Configuration"), settings.appLanguage()));
+    // A row not made yet gets its values once it is.
+    auto setValue = [this](const char* row, const QString& value) {
+        if (QLabel* label = rows_->row(QLatin1String(row))->value)
+            label->setText(value);
+    };
+    auto setSwitch = [this](const char* row, bool on) {
+        if (SettingsSwitch* toggle = rows_->row(QLatin1String(row))->toggle)
+            toggle->setOn(on);
+    };
+    setValue("tips", yesNo(settings.tipsEnabled()));
+    setSwitch("tips", settings.tipsEnabled());
+    setSwitch("feedback", settings.feedbackEnabled());
+    setValue("discounts", yesNo(settings.discountsEnabled()));
+    setSwitch("catalog", settings.catalogEnabled());
+    setSwitch("clients", settings.buyersEnabled());
+    setSwitch("subusers", settings.subusersEnabled());
+    setValue("language",
+             Language::textForFile(QStringLiteral("Configuration"), settings.appLanguage()));
     QString exchange;
     const QVariantList currencies = settings.currencies();
     if (!currencies.isEmpty()) {
@@ -363,7 +386,23 @@ void ConfigurationController::resetSettings() {
             Amount::initWithDouble(double(rate))
                 ->getAmountwithCurrencyFormat(first.value(QStringLiteral("symbol")).toString());
     }
-    rows_->row(QStringLiteral("exchange"))->value->setText(exchange);
+    setValue("exchange", exchange);
+}
+
+void ConfigurationController::buildRowsLater() {
+    // A few a turn, so no turn of the event loop makes many.
+    if (!rows_->buildLater(kRowsATurn))
+        return;
+    resetSettings();
+    placeViews();
+    Clock::current().callAfter(0, this, [this] { buildRowsLater(); });
+}
+
+void ConfigurationController::finishRows() {
+    if (!rows_->buildLater(int(ConfigurationRowTable::rows().size())))
+        return;
+    resetSettings();
+    placeViews();
 }
 
 void ConfigurationController::packRows() {
@@ -436,6 +475,14 @@ void ConfigurationController::buttonTouched(QObject* sender) {
     } else if (name == QLatin1String("pin")) {
         askPinPassword();
     } else if (name == QLatin1String("logout")) {
+        if (standsInMainView()) {
+            if (ViewController* logout =
+                    Storyboard::instantiate(QStringLiteral("Logout"), QStringLiteral("Logout"))) {
+                logout->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+                presentViewController(logout, true);
+                return;
+            }
+        }
         LoginHelper().logout();
         closeScreen();
         return;
@@ -617,6 +664,14 @@ void ConfigurationController::done() {
 
 void ConfigurationController::revealMenu() {
     showSlidingMenu();
+}
+
+bool ConfigurationController::standsInMainView() const {
+    const ViewController* shown = navigationController();
+    if (!shown)
+        shown = this;
+    return !shown->presentingViewController() &&
+           SlidingViewController::slidingViewControllerFor(this) != nullptr;
 }
 
 void ConfigurationController::closeScreen() {

@@ -145,6 +145,12 @@ private:
     void offerPicture(bool hasCamera);
     void showMessage(const QString& message);
     void closeScreen();
+    // The rows left for after the first appearance: a few on each turn, or all that wait.
+    void buildRowsLater();
+    void finishRows();
+    // In the application's main view (the centre of its side menu), presented by nothing: there
+    // is nothing to close, and the logout row goes to the application's logout screen.
+    bool standsInMainView() const;
     void switchFailed(int functionName, const std::optional<QVariantMap>& reply);
     APIController* newClient();
     void pickPhoto(bool camera);

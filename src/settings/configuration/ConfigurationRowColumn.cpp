@@ -4,14 +4,15 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
 #include "settings/configuration/ConfigurationController.h"
-#include "settings/configuration/ConfigurationSupport.h"
 #include "settings/configuration/SettingsSwitch.h"
 #include "texts/Language.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,47 @@ QString latin(const char* name) {
     return name ? QString::fromLatin1(name) : QString();
 }
 
+// Text size and colour set on the widget itself: a style sheet would give every row widget a
+// style of its own, which costs the first appearance more than a frame.
+void setLook(QWidget* widget, int pixelSize, const QColor& color) {
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    widget->setFont(font);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+// A row's touch area: draws nothing but its title, when it has one (the "more information"
+// buttons), left-aligned in its text colour.
+class ClearButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (text().isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+// The rows' icons, decoded once and kept for the next openings.
+QImage rowIcon(const QString& name) {
+    static QHash<QString, QImage> decoded;
+    const QString file = QStringLiteral("conf_%1.png").arg(name);
+    auto found = decoded.constFind(file);
+    if (found != decoded.constEnd())
+        return *found;
+    const QImage image = UIKitSupport::bundleImage(file);
+    if (!image.isNull())
+        decoded.insert(file, image);
+    return image;
+}
+
 } // namespace
 
 ConfigurationRowColumn::ConfigurationRowColumn(ConfigurationController& screen)
@@ -35,9 +77,33 @@ ConfigurationRowColumn::ConfigurationRowColumn(ConfigurationController& screen)
         rows_.push_back(std::make_unique<ConfigurationRow>(spec));
 }
 
-void ConfigurationRowColumn::build(QWidget* column) {
+void ConfigurationRowColumn::build(QWidget* column, const QStringList& later) {
+    column_ = column;
+    later_ = later;
     for (auto& entry : rows_)
-        buildRow(*entry, column);
+        if (!later_.contains(entry->name))
+            buildRow(*entry, column);
+}
+
+bool ConfigurationRowColumn::buildLater(int count) {
+    if (!column_)
+        return false;
+    int built = 0;
+    for (auto& entry : rows_) {
+        if (built == count || later_.isEmpty())
+            break;
+        if (entry->view || !later_.contains(entry->name))
+            continue;
+        later_.removeAll(entry->name);
+        buildRow(*entry, column_);
+        View::setHidden(entry->view, true);
+        if (themed_)
+            applyThemeColour(*entry);
+        if (texted_)
+            applyTexts(*entry);
+        ++built;
+    }
+    return built > 0;
 }
 
 void ConfigurationRowColumn::buildRow(ConfigurationRow& entry, QWidget* column) {
@@ -68,21 +134,20 @@ void ConfigurationRowColumn::buildRow(ConfigurationRow& entry, QWidget* column) 
         entry.icon->setObjectName(latin(spec.icon));
         entry.icon->setFixedSize(28, 28);
         entry.icon->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-        entry.icon->setImage(
-            UIKitSupport::bundleImage(QStringLiteral("conf_%1.png").arg(entry.name)));
+        entry.icon->setImage(rowIcon(entry.name));
         line->addWidget(entry.icon, 0, spec.moreInfo ? Qt::AlignTop : Qt::AlignVCenter);
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     entry.title = new QLabel(content);
     entry.title->setObjectName(latin(spec.title));
-    entry.title->setStyleSheet(QStringLiteral("font-size: 15px; color: #333333;"));
+    setLook(entry.title, 15, QColor(0x33, 0x33, 0x33));
     texts->addWidget(entry.title);
     if (spec.desc) {
         entry.desc = new QLabel(content);
         entry.desc->setObjectName(latin(spec.desc));
         entry.desc->setWordWrap(true);
-        entry.desc->setStyleSheet(QStringLiteral("font-size: 12px; color: #8a8a8a;"));
+        setLook(entry.desc, 12, QColor(0x8a, 0x8a, 0x8a));
         texts->addWidget(entry.desc);
     }
     if (spec.moreInfo)
@@ -91,20 +156,18 @@ void ConfigurationRowColumn::buildRow(ConfigurationRow& entry, QWidget* column) 
     if (spec.value) {
         entry.value = new QLabel(content);
         entry.value->setObjectName(latin(spec.value));
-        entry.value->setStyleSheet(QStringLiteral("font-size: 14px; color: #8a8a8a;"));
+        setLook(entry.value, 14, QColor(0x8a, 0x8a, 0x8a));
         entry.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(entry.value);
     }
     grid->addWidget(content, 0, 0);
     ConfigurationController* screen = &screen_;
-    entry.button = ConfigurationSupport::clearButton(rowView, latin(spec.button));
+    entry.button = new ClearButton(rowView);
+    entry.button->setObjectName(latin(spec.button));
+    entry.button->setFlat(true);
     QPushButton* button = entry.button;
     if (spec.moreInfo) {
-        button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; font-size: 13px; color: %1; "
-                "text-align: left; }")
-                .arg(UIKitSupport::mainColor().name()));
+        setLook(button, 13, UIKitSupport::mainColor());
         QObject::connect(button, &QPushButton::clicked, screen,
                          [screen, button] { screen->moreInfo(button); });
     } else {
@@ -150,39 +213,46 @@ void ConfigurationRowColumn::buildRow(ConfigurationRow& entry, QWidget* column) 
 }
 
 void ConfigurationRowColumn::applyThemeColour() {
+    themed_ = true;
     for (auto& entry : rows_)
-        if (entry->icon && entry->spec.templateIcon) {
-            entry->icon->setTemplate(true);
-            entry->icon->setTintColor(UIKitSupport::mainColor());
-        }
-    if (ConfigurationRow* password = row(QStringLiteral("changePassword")))
-        password->title->setStyleSheet(
-            QStringLiteral("font-size: 15px; color: %1;").arg(UIKitSupport::mainColor().name()));
+        applyThemeColour(*entry);
+}
+
+void ConfigurationRowColumn::applyThemeColour(ConfigurationRow& entry) {
+    if (entry.icon && entry.spec.templateIcon) {
+        entry.icon->setTemplate(true);
+        entry.icon->setTintColor(UIKitSupport::mainColor());
+    }
+    if (entry.title && entry.name == QLatin1String("changePassword"))
+        setLook(entry.title, 15, UIKitSupport::mainColor());
 }
 
 void ConfigurationRowColumn::applyTexts() {
-    for (auto& entry : rows_) {
-        const ConfigurationRowSpec& spec = entry->spec;
-        if (spec.titleKey && (!spec.keepsTitle || entry->title->text().isEmpty()))
-            entry->title->setText(text(spec.titleSection, spec.titleKey));
-        if (spec.descKey && entry->desc)
-            entry->desc->setText(text(spec.descSection, spec.descKey));
-        if (entry->separateMoreInfo)
-            entry->separateMoreInfo->hide();
-    }
-    for (auto& entry : rows_) {
-        const ConfigurationRowSpec& spec = entry->spec;
-        if (!spec.moreInfoPlace)
-            continue;
-        QPushButton* button = spec.moreInfo ? entry->button.data() : entry->separateMoreInfo.data();
-        if (!button)
-            continue;
-        button->setText(text("Setup", "moreInfo"));
-        if (auto rect = Language::rectForFile(QStringLiteral("Configuration"),
-                                              QString::fromLatin1(spec.moreInfoPlace)))
-            button->setGeometry(*rect);
-        button->raise();
-    }
+    texted_ = true;
+    for (auto& entry : rows_)
+        applyTexts(*entry);
+}
+
+void ConfigurationRowColumn::applyTexts(ConfigurationRow& entry) {
+    if (!entry.view)
+        return;
+    const ConfigurationRowSpec& spec = entry.spec;
+    if (spec.titleKey && (!spec.keepsTitle || entry.title->text().isEmpty()))
+        entry.title->setText(text(spec.titleSection, spec.titleKey));
+    if (spec.descKey && entry.desc)
+        entry.desc->setText(text(spec.descSection, spec.descKey));
+    if (entry.separateMoreInfo)
+        entry.separateMoreInfo->hide();
+    if (!spec.moreInfoPlace)
+        return;
+    QPushButton* button = spec.moreInfo ? entry.button.data() : entry.separateMoreInfo.data();
+    if (!button)
+        return;
+    button->setText(text("Setup", "moreInfo"));
+    if (auto rect = Language::rectForFile(QStringLiteral("Configuration"),
+                                          QString::fromLatin1(spec.moreInfoPlace)))
+        button->setGeometry(*rect);
+    button->raise();
 }
 
 ConfigurationRow* ConfigurationRowColumn::row(const QString& name) const {

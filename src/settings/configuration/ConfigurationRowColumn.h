@@ -42,13 +42,18 @@ struct ConfigurationRow {
 // The settings screen's rows, made from the row table: their widgets go into the rows column,
 // which owns them, and their buttons and switches call the screen's row handlers. The rows are
 // found by name or button, hidden, greyed while pressed, and stacked one under the other by
-// their offset rules.
+// their offset rules. Rows that never show are made after the others, hidden, so the screen's
+// first appearance does not wait for them; until then they have no widgets.
 class ConfigurationRowColumn {
 public:
     explicit ConfigurationRowColumn(ConfigurationController& screen);
 
-    // Every row's widgets and offset rule, in the column.
-    void build(QWidget* column);
+    // The widgets and offset rules of the rows that may show, in the column; the rows named in
+    // `later` wait for buildLater().
+    void build(QWidget* column, const QStringList& later);
+    // Makes up to `count` of the rows still waiting, hidden, with the theme colour and texts
+    // already given to the others; whether it made any.
+    bool buildLater(int count);
     // Template icons and the change-password title in the theme colour.
     void applyThemeColour();
     // Titles, descriptions and the "more information" buttons from the text table.
@@ -71,7 +76,13 @@ public:
 
 private:
     void buildRow(ConfigurationRow& row, QWidget* column);
+    void applyThemeColour(ConfigurationRow& row);
+    void applyTexts(ConfigurationRow& row);
 
     ConfigurationController& screen_;
     std::vector<std::unique_ptr<ConfigurationRow>> rows_;
+    QPointer<QWidget> column_;
+    QStringList later_;
+    bool themed_ = false;
+    bool texted_ = false;
 };
