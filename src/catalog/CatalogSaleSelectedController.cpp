@@ -90,7 +90,7 @@ void CatalogSaleSelectedController::viewDidLoad() {
 
 void CatalogSaleSelectedController::viewWillAppear(bool animated) {
     // The scene's width: the view is laid out to the popover's size only once it shows.
-    preferredContentSize_ = QSize(kWidth, kHeight);
+    setPreferredContentSize(QSize(kWidth, kHeight));
     ViewController::viewWillAppear(animated);
     if (!selectedItem_) {
         navigationItem()->setTitle(CatalogLook::text("SaleDetails", "manualEntry"));

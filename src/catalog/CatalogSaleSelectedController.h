@@ -40,7 +40,6 @@ public:
     // The sale view: child 1 of the presenting container, child 1 of that, the root of that
     // navigation stack; null when any step is missing.
     IpadSaleView* findSaleView() const;
-    QSize preferredContentSize() const { return preferredContentSize_; }
 
     QLabel* itemAmount() const { return itemAmount_; }
     QLabel* itemPrice() const { return itemPrice_; }
@@ -56,7 +55,6 @@ private:
     void deselect(IpadSaleView* saleView);
     ItemPtr selectedItem_;
     Sale* sale_ = nullptr;
-    QSize preferredContentSize_;
     QPointer<QLabel> itemAmount_;
     QPointer<QLabel> itemPrice_;
     QPointer<QPushButton> substractButton_;

@@ -275,7 +275,7 @@ void AlertController::updateSizes() {
     if (actions_.size() <= 2)
         actionsMinimumHeight_ = actionsHeight_;
     const int headerHeight = headerView_ ? headerView_->sizeHint().height() : 0;
-    preferredContentSize_ = QSize(312, contentHeight_ + actionsHeight_ + headerHeight);
+    setPreferredContentSize(QSize(312, contentHeight_ + actionsHeight_ + headerHeight));
     contentTableView_->setFixedHeight(contentHeight_);
     actionsTableView_->setFixedHeight(std::max(actionsHeight_, actionsMinimumHeight_));
 }

@@ -67,7 +67,6 @@ public:
     int contentHeightConstraint() const { return contentHeight_; }
     int actionsHeightConstraint() const { return actionsHeight_; }
     int actionsMinimunHeightConstraint() const { return actionsMinimumHeight_; }
-    QSize preferredContentSize() const { return preferredContentSize_; }
 
     // Taps the action row with the title, as a person would.
     bool tapActionWithTitle(const QString& title);
@@ -106,6 +105,5 @@ private:
     int actionsHeight_ = 0;
     int actionsMinimumHeight_ = 132;
     QMargins panelMargins_{24, 24, 24, 24};
-    QSize preferredContentSize_;
     bool closing_ = false;
 };

@@ -1,5 +1,6 @@
 #include "ui_kit/PhoneStyle.h"
 
+#include "platform/core/Clock.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScreenLook.h"
 #include "ui_kit/UIKitSupport.h"
@@ -38,15 +39,19 @@ constexpr int kSwitchWidth = 51;
 constexpr int kSwitchHeight = 31;
 // Left inset of a list row's separator.
 constexpr int kSeparatorInset = 15;
-// Extra height of a picker wheel's row over its text.
-constexpr int kWheelRowPadding = 16;
+// How long a scroll indicator stays after the scrolling stops, and its fade.
+constexpr int kIndicatorRestMs = 500;
+constexpr int kIndicatorFadeMs = 200;
 const char* const kFlatCalendar = "tarvelloFlatCalendar";
 const char* const kIndicatorSheet = "tarvelloIndicatorSheet";
+const char* const kIndicatorWatched = "tarvelloIndicatorWatched";
+const char* const kIndicatorOpacity = "tarvelloIndicatorOpacity";
 // Title sizes of controls whose screen gives them no font.
 constexpr int kButtonPoints = 15;
 constexpr int kSegmentPoints = 13;
 constexpr int kKeyPoints = 22;
 constexpr int kFieldPoints = 15;
+constexpr int kWheelPoints = 20;
 
 // Whether the widget's screen chose its font: set on it or on a widget holding it.
 bool fontChosen(const QWidget* widget) {
@@ -214,25 +219,75 @@ GridPlace gridPlace(const QPushButton* key) {
 }
 
 // The scroll indicator as a bar's own style sheet, for a bar that a style sheet above it
-// reaches: what drawScrollBar draws.
-const QString& indicatorSheet() {
-    static const QString sheet =
-        QStringLiteral("QScrollBar { background: transparent; border: none; margin: 0; }"
-                       "QScrollBar:vertical { width: %1px; }"
-                       "QScrollBar:horizontal { height: %1px; }"
-                       "QScrollBar::handle { background: rgba(0, 0, 0, 90); border-radius: 1px;"
-                       " margin: 1px; }"
-                       "QScrollBar::handle:vertical { min-height: %2px; }"
-                       "QScrollBar::handle:horizontal { min-width: %2px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0;"
-                       " border: none; background: none; }"
-                       "QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow,"
-                       " QScrollBar::right-arrow { width: 0; height: 0; background: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(kScrollIndicatorWidth)
-            .arg(kScrollIndicatorMinLength);
-    return sheet;
+// reaches: what drawScrollBar draws, its handle shown or not.
+QString indicatorSheet(bool shown) {
+    return QStringLiteral("QScrollBar { background: transparent; border: none; margin: 0; }"
+                          "QScrollBar:vertical { width: %1px; }"
+                          "QScrollBar:horizontal { height: %1px; }"
+                          "QScrollBar::handle { background: %3; border-radius: 1px;"
+                          " margin: 1px; }"
+                          "QScrollBar::handle:vertical { min-height: %2px; }"
+                          "QScrollBar::handle:horizontal { min-width: %2px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0;"
+                          " border: none; background: none; }"
+                          "QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow,"
+                          " QScrollBar::right-arrow { width: 0; height: 0; background: none; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(kScrollIndicatorWidth)
+        .arg(kScrollIndicatorMinLength)
+        .arg(shown ? QStringLiteral("rgba(0, 0, 0, 90)") : QStringLiteral("transparent"));
 }
+
+// A bar's indicator shows while the user scrolls (a wheel turn, the bar dragged, a page key)
+// and fades out shortly after the scrolling stops, as a phone's does. A scroll made by code (a
+// field brought into view, a row centred) shows none. Its opacity is a property of the bar.
+class ScrollIndicator : public QObject {
+public:
+    static void watch(QScrollBar* bar) {
+        if (!bar || bar->property(kIndicatorWatched).toBool())
+            return;
+        bar->setProperty(kIndicatorWatched, true);
+        new ScrollIndicator(bar);
+    }
+    static double opacity(const QWidget* bar) {
+        return bar ? bar->property(kIndicatorOpacity).toDouble() : 0.0;
+    }
+
+private:
+    explicit ScrollIndicator(QScrollBar* bar)
+        : QObject(bar)
+        , bar_(bar) {
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this](int) { reveal(); });
+        connect(bar, &QAbstractSlider::sliderPressed, this, [this] { reveal(); });
+        connect(bar, &QAbstractSlider::sliderReleased, this, [this] { reveal(); });
+    }
+
+    void reveal() {
+        Clock& clock = Clock::current();
+        clock.cancel(pending_);
+        setOpacity(1.0);
+        pending_ = clock.callAfter(kIndicatorRestMs, this, [this] {
+            if (bar_->isSliderDown())
+                return; // held: its release shows it again
+            pending_ = Clock::current().animate(kIndicatorFadeMs, this,
+                                                [this](double p) { setOpacity(1.0 - p); });
+        });
+    }
+
+    void setOpacity(double opacity) {
+        bar_->setProperty(kIndicatorOpacity, opacity);
+        const bool shown = opacity > 0;
+        if (bar_->property(kIndicatorSheet).toBool() && shown != sheetShown_) {
+            sheetShown_ = shown;
+            bar_->setStyleSheet(indicatorSheet(shown));
+        }
+        bar_->update();
+    }
+
+    QScrollBar* bar_;
+    Clock::Handle pending_ = 0;
+    bool sheetShown_ = false;
+};
 
 bool isPickerWheel(const QWidget* widget) {
     return widget && qobject_cast<const QListView*>(widget) &&
@@ -411,6 +466,8 @@ void PhoneStyle::polish(QWidget* widget) {
         } else if (qobject_cast<const QLineEdit*>(widget) &&
                    !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())) {
             widget->setFont(font(kFieldPoints));
+        } else if (isPickerWheel(widget)) {
+            widget->setFont(font(kWheelPoints));
         }
     }
     if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {
@@ -424,8 +481,11 @@ void PhoneStyle::polish(QWidget* widget) {
         if (bar->style() != this && !bar->property(kIndicatorSheet).toBool()) {
             bar->setProperty(kIndicatorSheet, true);
             QMetaObject::invokeMethod(
-                bar, [bar] { bar->setStyleSheet(indicatorSheet()); }, Qt::QueuedConnection);
+                bar,
+                [bar] { bar->setStyleSheet(indicatorSheet(ScrollIndicator::opacity(bar) > 0)); },
+                Qt::QueuedConnection);
         }
+        ScrollIndicator::watch(bar);
         return;
     }
     // Selections (of text and of rows) in the theme colour, unless the screen chose one.
@@ -665,12 +725,18 @@ void PhoneStyle::drawScrollBar(const QStyleOptionComplex* option, QPainter* pain
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (!bar || bar->maximum <= bar->minimum)
         return; // nothing to scroll: no indicator
+    // Shown while the user scrolls only.
+    ScrollIndicator::watch(qobject_cast<QScrollBar*>(const_cast<QWidget*>(widget)));
+    const double opacity = ScrollIndicator::opacity(widget);
+    if (opacity <= 0)
+        return;
     const QRect handle =
         subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget).adjusted(1, 1, -1, -1);
     if (handle.isEmpty())
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * opacity);
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0, 0, 0, 90));
     const qreal radius = std::min(handle.width(), handle.height()) / 2.0;
@@ -769,14 +835,6 @@ QRect PhoneStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
         return QRect(); // no arrows, no first or last buttons
     }
     return visualRect(bar->direction, r, result);
-}
-
-QSize PhoneStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                                   const QWidget* widget) const {
-    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-    if (type == CT_ItemViewItem && isPickerWheel(widget) && inScreen(widget))
-        result.setHeight(result.height() + kWheelRowPadding);
-    return result;
 }
 
 int PhoneStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,

@@ -11,8 +11,9 @@ class QPushButton;
 // the buttons of a digit grid as flat keys, text fields, combo and date fields with a thin
 // underline instead of a box, lists and scroll areas without a box and rows with thin
 // separators, picker wheels, flat tab bars, a flat calendar, check boxes as switches and scroll
-// bars as thin indicators over the content. It draws only the widgets of the SDK's screens
-// (ScreenLook); the host's widgets get the application's style untouched. Where a screen gives
+// bars as thin indicators over the content, shown while the user scrolls. It draws only the
+// widgets of the SDK's screens (ScreenLook); the host's widgets get the application's style
+// untouched. Where a screen gives
 // a control its own colours (its palette, or a style sheet that draws it) or its own font, the
 // control keeps them; one without a font takes HelveticaNeue at the phone's size for its kind.
 // Geometry stays the application style's but for the indicators, the switches and the boxes
@@ -57,8 +58,6 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                          SubControl subControl, const QWidget* widget) const override;
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr,

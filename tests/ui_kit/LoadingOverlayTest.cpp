@@ -1,12 +1,13 @@
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/CustomActivityView/CustomActivityIndicatorView.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -181,14 +182,18 @@ TEST(LoadingOverlay, EveryFormFillsInTheValuesItDoesNotTake) {
         SCOPED_TRACE(c.form);
         ScopedManualClock clock;
         QWidget host;
+        View::setBackgroundColor(&host, Qt::black);
         host.resize(320, 480);
         host.show();
         c.show(&host);
         ASSERT_EQ(overlays(&host).size(), 1);
         QWidget* overlay = overlays(&host).first();
         const QRect covered = host.rect().marginsRemoved(c.insets);
-        // Animated, it grows from the host's centre; the opacity is final at once either way.
-        EXPECT_EQ(overlay->geometry() == covered, !c.animated);
+        // It takes the touches over its whole rectangle at once; animated, its cover grows from
+        // the host's centre, so a corner still shows the host. The opacity is final at once.
+        EXPECT_EQ(overlay->geometry(), covered);
+        const QColor corner = host.grab().toImage().pixelColor(covered.topLeft() + QPoint(1, 1));
+        EXPECT_EQ(corner == QColor(Qt::black), c.animated);
         EXPECT_DOUBLE_EQ(View::alpha(overlay), c.alpha);
         clock->advance(kFadeMs);
         EXPECT_EQ(overlay->geometry(), covered);
@@ -200,6 +205,42 @@ TEST(LoadingOverlay, EveryFormFillsInTheValuesItDoesNotTake) {
         EXPECT_EQ(indicator->loadingLabel() ? indicator->loadingLabel()->text() : QString(),
                   c.caption);
     }
+}
+
+// A loading screen asks for the overlay before it has its size (a new widget is 640 x 480) and
+// is then shown at the phone's: the cover grows about the centre the host has as it shows, and
+// the spinner and its caption show whole from the first frame, not cut by the growing cover.
+TEST(LoadingOverlay, WhileTheCoverGrowsTheCaptionShowsWholeAtTheHostsRealCentre) {
+    ScopedManualClock clock;
+    QWidget host;
+    View::setBackgroundColor(&host, Qt::black);
+    ActivityIndicator::displayLoadingIndicatorWithText(&host, "Cargando");
+    host.resize(390, 844);
+    host.show();
+    clock->advance(ActivityIndicator::kFadeMs / 2);
+
+    auto* indicator = host.findChild<CustomActivityIndicatorView*>();
+    ASSERT_NE(indicator, nullptr);
+    QLabel* caption = indicator->loadingLabel();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(indicator->visibleRegion(), QRegion(indicator->rect()));
+    EXPECT_EQ(caption->visibleRegion(), QRegion(caption->rect()));
+    const QImage shown = host.grab().toImage();
+    const QRect captionArea(caption->mapTo(&host, QPoint(0, 0)), caption->size());
+    int textPixels = 0;
+    for (int y = captionArea.top(); y <= captionArea.bottom(); ++y)
+        for (int x = captionArea.left(); x <= captionArea.right(); ++x)
+            if (const int grey = qGray(shown.pixel(x, y)); grey > 120 && grey < 230)
+                ++textPixels; // the caption's grey on white, not the host's black
+    EXPECT_GT(textPixels, 20) << "the caption is not drawn";
+    // Half grown about (195, 422): it covers (150, 600), not yet (330, 150).
+    EXPECT_EQ(shown.pixelColor(150, 600), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(330, 150), QColor(Qt::black));
+
+    clock->advance(ActivityIndicator::kFadeMs / 2);
+    const QImage whole = host.grab().toImage();
+    EXPECT_EQ(whole.pixelColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(whole.pixelColor(388, 842), QColor(Qt::white));
 }
 
 // The short forms on a screen reach its mainView.

@@ -1,4 +1,5 @@
 #include "platform/core/Clock.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "support/SandboxBackEnd.h"
 #include "ui_kit/AlertController.h"
@@ -24,6 +25,18 @@ TEST(LoadingScreenshots, OverlayAndMessageBoxAreWrittenToPNG) {
     ASSERT_TRUE(window.widget()->grab().save(overlayFile));
     screen->hideLoadingIndicatorAnimated(false);
 
+    // Half way through its grow, asked before the screen had its size: the spinner and its
+    // caption whole in the middle of the growing cover.
+    auto* loading = new ViewController();
+    View::setBackgroundColor(loading->view(), QColor(239, 239, 244)); // the cover shows on it
+    loading->displayLoadingIndicatorWithText("Cargando");
+    screen->presentViewController(loading, false);
+    clock->advance(ActivityIndicator::kFadeMs / 2);
+    const QString growingFile =
+        areaScreenshotPath(QStringLiteral("ui_kit"), "loading_overlay_growing.png");
+    ASSERT_TRUE(window.presentationContainer(loading)->grab().save(growingFile));
+    loading->dismissViewControllerAnimated(false);
+
     auto* box =
         AlertController::alertControllerWithTitle("Error", "No pudimos conectar con el servidor.");
     box->setAlertType(AlertController::AlertTypeError);
@@ -35,7 +48,7 @@ TEST(LoadingScreenshots, OverlayAndMessageBoxAreWrittenToPNG) {
     const QString boxFile = areaScreenshotPath(QStringLiteral("ui_kit"), "message_box.png");
     ASSERT_TRUE(box->view()->grab().save(boxFile));
 
-    for (const QString& file : {overlayFile, boxFile}) {
+    for (const QString& file : {overlayFile, growingFile, boxFile}) {
         QImage image(file);
         ASSERT_FALSE(image.isNull()) << file.toStdString();
         EXPECT_GT(image.width(), 300);

@@ -1,4 +1,5 @@
 #include "ui_kit/PhoneStyle.h"
+#include "platform/core/Clock.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScreenLook.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextCharFormat>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -195,7 +197,28 @@ TEST_F(PhoneStyleTest, AFieldHasAnUnderlineInsteadOfABox) {
     EXPECT_EQ(framed->palette().color(QPalette::Highlight), kTheme);
 }
 
-TEST_F(PhoneStyleTest, ScrollBarsAreThinIndicatorsOverTheContent) {
+namespace {
+
+// A turn of the mouse wheel over the area, as a person scrolls (down for positive notches).
+void turnWheel(QAbstractScrollArea* area, int notches) {
+    QWidget* target = area->viewport();
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(),
+                          QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
+const QColor kHandle(165, 165, 165);
+
+} // namespace
+
+// A phone shows a scroll indicator while the content is scrolled, then lets it fade; scrolled by
+// code (a field brought into view) it shows none.
+TEST_F(PhoneStyleTest, ScrollBarsAreThinIndicatorsShownWhileScrolling) {
+    ScopedManualClock clock;
     auto makeArea = [](QWidget* parent) {
         auto* area = new QScrollArea(parent);
         area->setGeometry(0, 0, 300, 200);
@@ -208,19 +231,35 @@ TEST_F(PhoneStyleTest, ScrollBarsAreThinIndicatorsOverTheContent) {
     QScrollArea* desktop = makeArea(host.get());
     showAll();
 
-    EXPECT_EQ(phone->verticalScrollBar()->width(), 5);
+    QScrollBar* bar = phone->verticalScrollBar();
+    EXPECT_EQ(bar->width(), 5);
     // The indicator takes no room from the content, and no box is drawn round it.
     EXPECT_EQ(phone->viewport()->width(), 300);
     EXPECT_GT(desktop->verticalScrollBar()->width(), 5);
     EXPECT_LT(desktop->viewport()->width(), 300);
-    // No arrows and no track: the handle alone, here at the bottom.
-    phone->verticalScrollBar()->setValue(phone->verticalScrollBar()->maximum());
-    const QImage bar = picture(phone->verticalScrollBar());
-    EXPECT_TRUE(shows(bar, QColor(165, 165, 165), 30)); // the handle, at the bottom
-    EXPECT_FALSE(near(bar.pixelColor(2, 2), QColor(165, 165, 165), 30));
+    EXPECT_FALSE(shows(picture(bar), kHandle, 30)); // at rest: none
+
+    phone->ensureVisible(0, 400); // by code
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(shows(picture(bar), kHandle, 30));
+
+    // Scrolled to the bottom by the wheel: the handle alone, no arrows and no track.
+    turnWheel(phone, 20);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QImage image = picture(bar);
+    EXPECT_TRUE(near(image.pixelColor(2, bar->height() - 10), kHandle, 30));
+    EXPECT_FALSE(near(image.pixelColor(2, 2), kHandle, 30));
+    // Still while the scrolling goes on; gone a moment after it stops.
+    clock->advance(400);
+    turnWheel(phone, -1);
+    clock->advance(400);
+    EXPECT_TRUE(shows(picture(bar), kHandle, 30));
+    clock->advance(1000);
+    EXPECT_FALSE(shows(picture(bar), QColor(200, 200, 200), 50));
 }
 
 TEST_F(PhoneStyleTest, AStyleSheetAboveAScrollBarDoesNotMakeItADesktopBar) {
+    ScopedManualClock clock;
     // A screen's rule without a selector reaches every widget under it, its scroll bars too.
     auto* panel = new QWidget(screen.get());
     panel->setGeometry(0, 0, 300, 200);
@@ -236,12 +275,17 @@ TEST_F(PhoneStyleTest, AStyleSheetAboveAScrollBarDoesNotMakeItADesktopBar) {
     QScrollBar* bar = area->verticalScrollBar();
     EXPECT_EQ(bar->width(), 5);
     EXPECT_FALSE(bar->styleSheet().isEmpty());
-    // The handle over no track, without arrows: the bar's top is the handle's, not an arrow.
-    const QImage image = picture(screen.get());
-    const QPoint top = bar->mapTo(screen.get(), QPoint(2, 10));
+    const QPoint nearTop = bar->mapTo(screen.get(), QPoint(2, 30));
     const QPoint bottom = bar->mapTo(screen.get(), QPoint(2, bar->height() - 4));
-    EXPECT_TRUE(near(image.pixelColor(top), QColor(157, 157, 157), 20));
+    EXPECT_TRUE(near(picture(screen.get()).pixelColor(nearTop), QColor(242, 242, 242), 4));
+    // Scrolled a little: the handle near the top over no track, without arrows.
+    turnWheel(area, 1);
+    QImage image = picture(screen.get());
+    EXPECT_TRUE(near(image.pixelColor(nearTop), QColor(157, 157, 157), 20));
     EXPECT_TRUE(near(image.pixelColor(bottom), QColor(242, 242, 242), 4));
+    clock->advance(1000);
+    image = picture(screen.get());
+    EXPECT_TRUE(near(image.pixelColor(nearTop), QColor(242, 242, 242), 4));
 }
 
 TEST_F(PhoneStyleTest, ListsHaveNoBoxAndThinSeparators) {
@@ -266,7 +310,7 @@ TEST_F(PhoneStyleTest, PickerWheelsShowTheChosenRowBetweenTwoLines) {
         }
     } countries;
     auto* picker = new PickerView(screen.get());
-    picker->setGeometry(0, 0, 320, 162);
+    picker->setGeometry(0, 0, 320, 216);
     picker->setDataSource(&countries);
     picker->setDelegate(&countries);
     picker->reloadAllComponents();
@@ -276,10 +320,14 @@ TEST_F(PhoneStyleTest, PickerWheelsShowTheChosenRowBetweenTwoLines) {
     auto* wheel = picker->findChild<QListView*>(QStringLiteral("pickerComponent0"));
     ASSERT_NE(wheel, nullptr);
     const QRect row = wheel->visualRect(wheel->model()->index(1, 0));
-    EXPECT_GE(row.height(), wheel->fontMetrics().height() + 16);
+    // A phone's row and title size, and no scroll indicator.
+    EXPECT_EQ(row.height(), 32);
+    EXPECT_EQ(wheel->font().pixelSize(), 20);
+    EXPECT_FALSE(wheel->verticalScrollBar()->isVisible());
     const QImage image = picture(wheel->viewport());
     EXPECT_TRUE(near(image.pixelColor(10, row.top()), PhoneStyle::separatorColor(), 2));
     EXPECT_TRUE(near(image.pixelColor(10, row.center().y()), Qt::white, 2)); // no fill
+    EXPECT_TRUE(near(image.pixelColor(wheel->width() - 3, row.center().y()), Qt::white, 2));
 }
 
 TEST_F(PhoneStyleTest, CheckBoxesAreSwitchesAndTabsAreFlat) {

@@ -175,6 +175,15 @@ QWidget* NavigationController::loadView() {
     return widget;
 }
 
+QSize NavigationController::preferredContentSize() const {
+    const QSize own = ViewController::preferredContentSize();
+    const ViewController* top = topViewController();
+    if (own.isValid() || !top || !top->preferredContentSize().isValid())
+        return own;
+    const int bar = bar_ && !barHidden_ ? bar_->height() : 0;
+    return top->preferredContentSize() + QSize(0, bar);
+}
+
 NavigationBar* NavigationController::navigationBar() {
     view();
     return bar_;

@@ -104,6 +104,9 @@ public:
     NavigationControllerDelegate* delegate() const { return delegate_; }
     virtual void setDelegate(NavigationControllerDelegate* delegate) { delegate_ = delegate; }
 
+    // Its own when set, else its top screen's with the bar's height added.
+    QSize preferredContentSize() const override;
+
     QList<ViewController*> childViewControllersForAppearance() const override;
     void childViewControllerDestroyed(ViewController* child) override;
 

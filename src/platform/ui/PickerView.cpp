@@ -3,6 +3,12 @@
 #include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QScrollBar>
+
+namespace {
+// A phone's wheel row.
+constexpr int kRowHeight = 32;
+} // namespace
 
 class PickerColumnModel : public QAbstractListModel {
 public:
@@ -23,6 +29,8 @@ public:
             return picker_->delegate_->pickerViewTitleForRow(picker_, index.row(), component_);
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
+        if (role == Qt::SizeHintRole)
+            return QSize(0, kRowHeight);
         return {};
     }
 
@@ -34,6 +42,36 @@ public:
 private:
     PickerView* picker_;
     int component_;
+};
+
+// One wheel: it scrolls past its first and last rows, so that any row can stand in the middle,
+// and the chosen row stands there whenever the wheel is laid out, also when it was chosen before
+// the wheel had its size. No scroll indicator, as on a phone.
+class PickerWheel : public QListView {
+public:
+    explicit PickerWheel(QWidget* parent)
+        : QListView(parent) {
+        setUniformItemSizes(true); // keeps huge virtual wheels cheap
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+    void centreChosenRow() {
+        if (currentIndex().isValid())
+            scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    }
+
+protected:
+    void updateGeometries() override {
+        QListView::updateGeometries();
+        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+        const int room = std::max(0, (viewport()->height() - kRowHeight) / 2);
+        const int last = std::max(0, rows - 1) * kRowHeight - room;
+        verticalScrollBar()->setRange(-room, std::max(-room, last));
+        centreChosenRow();
+    }
 };
 
 PickerView::PickerView(QWidget* parent)
@@ -56,9 +94,8 @@ void PickerView::reloadAllComponents() {
     while (columns_.size() < count) {
         const int component = int(columns_.size());
         auto* model = new PickerColumnModel(this, component);
-        auto* list = new QListView(this);
+        auto* list = new PickerWheel(this);
         list->setObjectName(QStringLiteral("pickerComponent%1").arg(component));
-        list->setUniformItemSizes(true); // keeps huge virtual wheels cheap
         list->setModel(model);
         connect(list, &QListView::clicked, this,
                 [this, component](const QModelIndex& index) { pickRow(index.row(), component); });
@@ -90,12 +127,12 @@ void PickerView::selectRow(int row, int component, bool animated) {
     if (component < 0 || component >= columns_.size())
         return;
     selected_[component] = row;
-    QListView* list = columns_.at(component);
+    auto* list = static_cast<PickerWheel*>(columns_.at(component));
     const QModelIndex index = models_.at(component)->index(row, 0);
     if (index.isValid()) {
         const QSignalBlocker blocker(list);
         list->setCurrentIndex(index);
-        list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        list->centreChosenRow();
     }
 }
 

@@ -333,6 +333,19 @@ void ViewController::setPopoverSource(QWidget* sourceView, const QRect& sourceRe
     popoverSourceRect_ = sourceRect;
 }
 
+void ViewController::setPreferredContentSize(const QSize& size) {
+    if (preferredContentSize_ == size)
+        return;
+    preferredContentSize_ = size;
+    // The presented screen that holds this one (itself, or its navigation controller) follows.
+    for (ViewController* c = this; c; c = c->parent_)
+        if (c->presentationContainer_) {
+            if (c->window_)
+                c->window_->placePresentation(c);
+            break;
+        }
+}
+
 bool ViewController::isAnchoredPopover() const {
     return modalStyle_ == ModalPresentationStyle::Popover && popoverSourceView_ &&
            Device::current().isIpad();

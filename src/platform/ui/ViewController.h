@@ -143,6 +143,10 @@ public:
     QRect popoverSourceRect() const { return popoverSourceRect_; }
     // Shown as a popover anchored at its source: the popover style, a source, a pad.
     bool isAnchoredPopover() const;
+    // The size the screen's content asks for in a popover (invalid when it asks for none); a
+    // popover on show follows its changes.
+    virtual QSize preferredContentSize() const { return preferredContentSize_; }
+    void setPreferredContentSize(const QSize& size);
     // The user closed the presentation from outside it (a tap beside a popover, the window's
     // close): dismisses the screen unless it is modal in presentation.
     virtual void presentationClosedByUser();
@@ -263,6 +267,7 @@ private:
     QPointer<QWidget> presentationContainer_;
     QPointer<QWidget> popoverSourceView_;
     QRect popoverSourceRect_;
+    QSize preferredContentSize_;
     bool ownedByPresentation_ = false;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;

@@ -33,9 +33,16 @@ constexpr int kPopoverInset = 4;
 // unless it is modal in presentation.
 class PresentationDialog : public QDialog {
 public:
-    PresentationDialog(QWidget* parent, Qt::WindowFlags flags, ViewController* screen)
+    // Where it stands: over the whole window, as a sheet in its middle, as a popover at its own
+    // size, or as a popover pointing at its source.
+    enum class Place { Whole, Sheet, Popover, Anchored };
+
+    PresentationDialog(QWidget* parent, Qt::WindowFlags flags, ViewController* screen, Place place)
         : QDialog(parent, flags)
+        , place(place)
         , screen_(screen) {}
+
+    const Place place;
 
     void reject() override {
         if (screen_)
@@ -87,16 +94,27 @@ private:
     int arrowX_ = 0;
 };
 
+// The size a popover's content takes: the screen's preferred content size when it asks for
+// one, else what its view asks for.
+QSize popoverContentSize(ViewController* presented) {
+    const QSize preferred = presented->preferredContentSize();
+    if (preferred.isValid() && !preferred.isEmpty())
+        return preferred;
+    QWidget* content = presented->view();
+    return content->sizeHint().expandedTo(content->minimumSize());
+}
+
 // The popover takes its content's size and stands below its source's rectangle, its arrow
 // pointing at it, or above it when there is no room below; always within the window's area.
 void placeAnchoredPopover(PresentationDialog* popover, ViewController* presented,
                           const QRect& area) {
     QWidget* source = presented->popoverSourceView();
-    QWidget* content = presented->view();
+    if (!source)
+        return;
     const QMargins frame(kPopoverInset, kPopoverInset, kPopoverInset, kPopoverInset);
     const QSize room = area.size() - QSize(2 * kPopoverMargin, 2 * kPopoverMargin + kPopoverArrow) -
                        QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QSize inner = content->sizeHint().expandedTo(content->minimumSize()).boundedTo(room);
+    const QSize inner = popoverContentSize(presented).boundedTo(room);
     const QSize size(inner.width() + frame.left() + frame.right(),
                      inner.height() + frame.top() + frame.bottom() + kPopoverArrow);
     const QRect anchor(source->mapToGlobal(presented->popoverSourceRect().topLeft()),
@@ -117,8 +135,8 @@ void placeAnchoredPopover(PresentationDialog* popover, ViewController* presented
         layout->setContentsMargins(
             frame + (below ? QMargins(0, kPopoverArrow, 0, 0) : QMargins(0, 0, 0, kPopoverArrow)));
     popover->setAttribute(Qt::WA_TranslucentBackground);
-    popover->resize(size);
-    popover->move(x, y);
+    // The client area, not the frame a platform may add around a window.
+    popover->setGeometry(QRect(QPoint(x, y), size));
     const int reach = kPopoverRadius + kPopoverArrow;
     popover->setBubble(
         below, std::clamp(anchor.center().x() - x, reach, std::max(reach, size.width() - reach)));
@@ -226,6 +244,7 @@ QWidget* Window::presentationContainer(ViewController* presented) const {
 
 void Window::showPresentation(ViewController* presented) {
     using Style = ViewController::ModalPresentationStyle;
+    using Place = PresentationDialog::Place;
     const bool anchored = presented->isAnchoredPopover();
     Style style = presented->modalStyle_;
     // A popover pointing at a view adapts to the full screen on a phone.
@@ -236,7 +255,15 @@ void Window::showPresentation(ViewController* presented) {
         flags = Qt::Popup;
     else if (style == Style::OverFullScreen || style == Style::OverCurrentContext)
         flags = Qt::Dialog | Qt::FramelessWindowHint;
-    auto* dialog = new PresentationDialog(widget_, flags, presented);
+    const bool pad = Device::current().isIpad();
+    Place place = Place::Whole;
+    if (anchored)
+        place = Place::Anchored;
+    else if (pad && style == Style::Popover)
+        place = Place::Popover;
+    else if (pad && (style == Style::FormSheet || style == Style::PageSheet))
+        place = Place::Sheet;
+    auto* dialog = new PresentationDialog(widget_, flags, presented, place);
     dialog->setObjectName(QStringLiteral("presentationContainer"));
     ScreenLook::markScreenWidget(dialog);
     dialog->setWindowModality(Qt::WindowModal);
@@ -244,30 +271,39 @@ void Window::showPresentation(ViewController* presented) {
         dialog->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Sized as the screen or the sheet, not by what it holds.
+    // Sized as the screen, the sheet or the popover, not by what it holds.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(presented->view());
     presented->view()->show();
+    presented->presentationContainer_ = dialog;
+    placePresentation(presented);
+    dialog->show();
+}
+
+void Window::placePresentation(ViewController* presented) {
+    auto* dialog = static_cast<PresentationDialog*>(presented->presentationContainer_.data());
+    if (!dialog)
+        return;
+    using Place = PresentationDialog::Place;
     const QSize whole = widget_ && widget_->size().isValid() && !widget_->size().isEmpty()
                             ? widget_->size()
                             : Device::current().screenSize();
-    if (anchored) {
-        const QPoint origin = widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint();
+    const QPoint origin = widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint();
+    if (dialog->place == Place::Anchored) {
         placeAnchoredPopover(dialog, presented, QRect(origin, whole));
-        presented->presentationContainer_ = dialog;
-        dialog->show();
         return;
     }
-    const bool sheet = style == Style::FormSheet || style == Style::PageSheet;
-    const QSize size = sheet && Device::current().isIpad() ? QSize(540, 620) : whole;
-    dialog->resize(size);
-    if (widget_) {
-        const QPoint origin = widget_->mapToGlobal(QPoint(0, 0));
-        dialog->move(origin + QPoint((whole.width() - size.width()) / 2,
-                                     (whole.height() - size.height()) / 2));
-    }
-    presented->presentationContainer_ = dialog;
-    dialog->show();
+    QSize size = whole;
+    if (dialog->place == Place::Sheet)
+        size = QSize(540, 620);
+    else if (dialog->place == Place::Popover)
+        size = popoverContentSize(presented).boundedTo(whole);
+    // Centred in the window, or, shown already, about where it stands. The geometry is the
+    // client area's: a platform's window frame around it must not shift it.
+    QPoint centre = origin + QPoint(whole.width() / 2, whole.height() / 2);
+    if (dialog->isVisible())
+        centre = dialog->geometry().center() + QPoint(1, 1);
+    dialog->setGeometry(QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
 void Window::hidePresentation(ViewController* presented) {

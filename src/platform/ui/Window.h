@@ -40,6 +40,8 @@ private:
     friend class ViewController;
     Window(QWidget* external, bool);
     void showPresentation(ViewController* presented);
+    // Sizes and places a presented screen's container: the whole window, a sheet, a popover.
+    void placePresentation(ViewController* presented);
     void hidePresentation(ViewController* presented);
 
     QPointer<QWidget> widget_;

@@ -8,11 +8,14 @@
 #include "ui_kit/UIKitSupport.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 
 namespace {
 
-// Keeps the overlay on its host's rectangle less the insets.
+// Keeps the overlay on its host's rectangle less the insets. While it appears, its cover grows
+// from the host's centre to that rectangle; the spinner and its caption, which stand in the
+// middle, show whole from the first frame and only the cover is drawn growing.
 class OverlayView : public QWidget {
 public:
     OverlayView(QWidget* host, const QMargins& insets)
@@ -25,13 +28,32 @@ public:
     QRect target() const {
         return parentWidget() ? parentWidget()->rect().marginsRemoved(insets_) : QRect();
     }
-    bool following = true;
+    // How far the cover has grown, 0 to 1.
+    void setGrowth(double growth) {
+        growth_ = growth;
+        update();
+    }
+    // The part of the overlay the cover fills, in its own coordinates: from the host's centre
+    // as it is now (a point) to the whole overlay.
+    QRect cover() const {
+        if (growth_ >= 1.0 || !parentWidget())
+            return rect();
+        const QPoint from = parentWidget()->rect().center() - pos();
+        const double p = std::max(growth_, 0.0);
+        return QRect(from.x() - int(from.x() * p), from.y() - int(from.y() * p), int(width() * p),
+                     int(height() * p));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parentWidget() && event->type() == QEvent::Resize && following)
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
             setGeometry(target());
         return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        const QColor colour = View::backgroundColor(this);
+        if (colour.isValid())
+            QPainter(this).fillRect(cover(), colour);
     }
     // The cover takes every touch.
     void mousePressEvent(QMouseEvent*) override {}
@@ -39,6 +61,7 @@ protected:
 
 private:
     QMargins insets_;
+    double growth_ = 1.0;
 };
 
 } // namespace
@@ -55,10 +78,9 @@ void displayLoadingIndicatorWithSizeTextBackgroundColorAlphaInsetsAnimated(
     if (!view || isDisplayingActivityIndicator(view))
         return;
     auto* overlay = new OverlayView(view, insets);
-    // It starts as a point at the host's centre and grows to its frame.
-    const QPoint centre = view->rect().center();
-    overlay->setGeometry(QRect(centre, QSize(0, 0)));
+    overlay->setGeometry(overlay->target());
     View::setBackgroundColor(overlay, backgroundColor);
+    overlay->setAutoFillBackground(false); // the cover paints itself, growing
     View::setAlpha(overlay, alpha);
     View::setTag(overlay, kOverlayTag);
     CustomActivityIndicatorView* spinner =
@@ -67,30 +89,21 @@ void displayLoadingIndicatorWithSizeTextBackgroundColorAlphaInsetsAnimated(
     View::setBackgroundColor(spinner, backgroundColor);
     overlay->raise();
     overlay->show();
-    if (animated) {
-        overlay->following = false;
-        QPointer<OverlayView> guard(overlay);
-        const QRect from = overlay->geometry();
-        Clock::current().animate(
-            kFadeMs, overlay,
-            [guard, from](double p) {
-                if (!guard)
-                    return;
-                const QRect to = guard->target();
-                guard->setGeometry(QRect(from.x() + int((to.x() - from.x()) * p),
-                                         from.y() + int((to.y() - from.y()) * p),
-                                         int(to.width() * p), int(to.height() * p)));
-            },
-            [guard](bool finished) {
-                // Not finished: stopped, its overlay possibly on its way out; leave it alone.
-                if (!finished || !guard)
-                    return;
-                guard->following = true;
-                guard->setGeometry(guard->target());
-            });
-    } else {
-        overlay->setGeometry(overlay->target());
-    }
+    if (!animated)
+        return;
+    overlay->setGrowth(0);
+    QPointer<OverlayView> guard(overlay);
+    Clock::current().animate(
+        kFadeMs, overlay,
+        [guard](double p) {
+            if (guard)
+                guard->setGrowth(p);
+        },
+        [guard](bool) {
+            // Stopped early too: the cover stands whole.
+            if (guard)
+                guard->setGrowth(1);
+        });
 }
 
 void displayLoadingIndicatorWithSizeTextBackgroundColorAlpha(QWidget* view, uint size,

@@ -1,17 +1,19 @@
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -448,6 +450,130 @@ TEST(TableAndPicker, TapsReachTheDelegateAndWheelsStayVirtual) {
     EXPECT_LT(rows.titlesAsked, 500);
     picker.pickRow(2501, 0);
     EXPECT_EQ(rows.picked, QList<int>({2501}));
+}
+
+// A wheel rests with its chosen row in the middle, between the lines: chosen before the wheel
+// has its size (as a form fills its pickers before it shows), the first or the last of its
+// rows, or the wheel resized afterwards.
+TEST(TableAndPicker, TheChosenRowStandsInTheMiddleOfItsWheelOnceShown) {
+    struct Wheel : PickerViewDataSource, PickerViewDelegate {
+        int rows = 0;
+        int pickerViewNumberOfRowsInComponent(PickerView*, int) override { return rows; }
+        QString pickerViewTitleForRow(PickerView*, int row, int) override {
+            return QString::number(row);
+        }
+    };
+    const struct {
+        int rows;
+        int chosen;
+    } cases[] = {{5000, 2500}, {24, 0}, {24, 23}, {3, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " of " << c.rows);
+        Wheel rows;
+        rows.rows = c.rows;
+        QWidget form;
+        auto* picker = new PickerView(&form);
+        picker->setDataSource(&rows);
+        picker->setDelegate(&rows);
+        picker->reloadAllComponents();
+        picker->selectRow(c.chosen, 0, false);
+        form.resize(320, 600);
+        picker->setGeometry(0, 384, 320, 216);
+        form.show();
+        QCoreApplication::processEvents();
+        auto* wheel = picker->findChild<QListView*>();
+        ASSERT_NE(wheel, nullptr);
+        const auto offMiddle = [wheel, &c] {
+            const QRect row = wheel->visualRect(wheel->model()->index(c.chosen, 0));
+            return row.center().y() - wheel->viewport()->rect().center().y();
+        };
+        EXPECT_LE(std::abs(offMiddle()), 1);
+        EXPECT_EQ(wheel->indexAt(wheel->viewport()->rect().center()).row(), c.chosen);
+        picker->setGeometry(0, 340, 320, 260);
+        QCoreApplication::processEvents();
+        EXPECT_LE(std::abs(offMiddle()), 1);
+    }
+}
+
+namespace {
+// Where a presented screen's container shows, on the screen: its client area, what a person
+// sees of it (a platform may put a frame around a window).
+QRect shownArea(QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+} // namespace
+
+// A screen presented over the whole window lies exactly on it, framed window or not; a sheet on
+// a pad stands 540 x 620 in its middle.
+TEST_F(WindowFixture, APresentedScreenLiesExactlyOverTheWindow) {
+    using Style = ViewController::ModalPresentationStyle;
+    window->widget()->move(100, 50);
+    const QRect whole = shownArea(window->widget());
+    for (const Style style : {Style::FullScreen, Style::FormSheet, Style::OverFullScreen}) {
+        auto* shown = new ViewController();
+        shown->setModalPresentationStyle(style);
+        root->presentViewController(shown, false);
+        EXPECT_EQ(shownArea(window->presentationContainer(shown)), whole) << int(style);
+        root->dismissViewControllerAnimated(false);
+    }
+    Device::current().setIdiom(Device::Idiom::Pad);
+    window->widget()->resize(1024, 768);
+    auto* sheet = new ViewController();
+    sheet->setModalPresentationStyle(Style::FormSheet);
+    root->presentViewController(sheet, false);
+    EXPECT_EQ(shownArea(window->presentationContainer(sheet)),
+              QRect(whole.topLeft() + QPoint(242, 74), QSize(540, 620)));
+    root->dismissViewControllerAnimated(false);
+    Device::current().setIdiom(Device::Idiom::Phone);
+}
+
+// A popover on a pad takes the size its content asks for, in the window's middle, and follows
+// it; in a navigation controller the bar comes on top. On a phone it fills the window. Pointing
+// at a view, it takes that size in its bubble.
+TEST_F(WindowFixture, APopoverOnAPadTakesItsPreferredSize) {
+    using Style = ViewController::ModalPresentationStyle;
+    Device::current().setIdiom(Device::Idiom::Pad);
+    window->widget()->resize(1024, 768);
+    const QPoint origin = window->widget()->mapToGlobal(QPoint(0, 0));
+
+    auto* popover = new ViewController();
+    popover->setModalPresentationStyle(Style::Popover);
+    popover->setPreferredContentSize(QSize(320, 400));
+    root->presentViewController(popover, false);
+    QWidget* box = window->presentationContainer(popover);
+    EXPECT_EQ(shownArea(box), QRect(origin + QPoint(352, 184), QSize(320, 400)));
+    popover->setPreferredContentSize(QSize(320, 300));
+    EXPECT_EQ(shownArea(box), QRect(origin + QPoint(352, 234), QSize(320, 300)));
+    root->dismissViewControllerAnimated(false);
+
+    auto* inner = new ViewController();
+    inner->setPreferredContentSize(QSize(300, 200));
+    auto* navigation = new NavigationController(inner);
+    navigation->setModalPresentationStyle(Style::Popover);
+    root->presentViewController(navigation, false);
+    EXPECT_EQ(window->presentationContainer(navigation)->size(),
+              QSize(300, 200 + navigation->navigationBar()->height()));
+    root->dismissViewControllerAnimated(false);
+
+    auto* source = new QWidget(root->view());
+    source->setGeometry(500, 100, 40, 40);
+    source->show();
+    auto* anchored = new ViewController();
+    anchored->setModalPresentationStyle(Style::Popover);
+    anchored->setPopoverSource(source, source->rect());
+    anchored->setPreferredContentSize(QSize(250, 180));
+    root->presentViewController(anchored, false);
+    EXPECT_EQ(anchored->view()->size(), QSize(250, 180));
+    root->dismissViewControllerAnimated(false);
+
+    Device::current().setIdiom(Device::Idiom::Phone);
+    window->widget()->resize(375, 667);
+    auto* phone = new ViewController();
+    phone->setModalPresentationStyle(Style::Popover);
+    phone->setPreferredContentSize(QSize(320, 400));
+    root->presentViewController(phone, false);
+    EXPECT_EQ(shownArea(window->presentationContainer(phone)), shownArea(window->widget()));
+    root->dismissViewControllerAnimated(false);
 }
 
 TEST_F(WindowFixture, EscapeClosesASheetUnlessItIsModalInPresentation) {
