@@ -27,14 +27,19 @@ def rounded_bar(x, y, x0, x1, yc, half):
     return (x - cx) ** 2 + (y - yc) ** 2 <= half * half
 
 
+# The menu button's pictures are drawn at the button's own size.
+MENU_WIDTH, MENU_HEIGHT = 38, 26
+
+
 def menu(x, y):
-    return any(rounded_bar(x, y, 15, 45, yc, 2.5) for yc in (19, 30, 41))
+    return any(rounded_bar(x, y, 9, 27, yc, 1.25) for yc in (7, 13, 19))
 
 
 def badge_shapes(digit):
-    cx, cy, r = 46, 14, 11
+    # Centred on the count box the code draws the unread count in (16, 0, 16..22 wide, 16 high).
+    cx, cy, r = 24.5, 8, 7.5
     glyph = DIGITS[digit]
-    cell = 2.6
+    cell = 1.6
     gx0 = cx - 1.5 * cell
     gy0 = cy - 2.5 * cell
 
@@ -42,7 +47,7 @@ def badge_shapes(digit):
         return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
     def in_ring(x, y):
-        return (x - cx) ** 2 + (y - cy) ** 2 <= (r + 2) ** 2
+        return (x - cx) ** 2 + (y - cy) ** 2 <= (r + 1.5) ** 2
 
     def in_glyph(x, y):
         col = int((x - gx0) // cell)
@@ -767,7 +772,7 @@ def main():
         images["btn_menu_badge_%s.png" % digit] = [
             (menu, INK), (ring, "clear"), (circle, BADGE), (glyph, WHITE)]
     for name, layers in images.items():
-        save(name, render(layers))
+        save(name, render(layers, MENU_WIDTH, MENU_HEIGHT))
     for name, canvas in vector_images().items():
         save(name, canvas.png())
 
