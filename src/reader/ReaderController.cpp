@@ -205,8 +205,9 @@ void ReaderController::placeInFlow() {
         settingsImageView_ = nullptr;
         navigationItem()->setTitle(
             Language::textForFile(QStringLiteral("Readers"), QStringLiteral("title")));
-        navigationItem()->setLeftBarButtonItem(BarButtonItem{
-            QStringLiteral("‹"), QStringLiteral("backButton"), [this] { back(); }, QIcon(), true});
+        navigationItem()->setLeftBarButtonItem(
+            BarButtonItem{QString(), QStringLiteral("backButton"), [this] { back(); },
+                          NavigationBar::backIndicatorImage(UIKitSupport::mainColor()), true});
         navigationItem()->setRightBarButtonItems({});
     } else {
         footerText_->setText(

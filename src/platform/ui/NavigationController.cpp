@@ -4,7 +4,11 @@
 #include "platform/ui/View.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,6 +51,21 @@ private:
 
 } // namespace
 
+QIcon NavigationBar::backIndicatorImage(const QColor& color) {
+    const QSize size(13, 21);
+    qreal scale = 1.0;
+    if (auto* screen = QGuiApplication::primaryScreen())
+        scale = screen->devicePixelRatio();
+    QPixmap picture(size * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(10.5, 2), QPointF(2.5, 10.5), QPointF(10.5, 19)}));
+    return QIcon(picture);
+}
+
 NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("navigationBar"));
@@ -56,6 +75,8 @@ NavigationBar::NavigationBar(QWidget* parent)
     back_ = new QToolButton(this);
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setAutoRaise(true);
+    back_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back_->setIconSize(QSize(13, 21));
     connect(back_, &QToolButton::clicked, this, &NavigationBar::backTapped);
     left_ = new QHBoxLayout();
     right_ = new QHBoxLayout();
@@ -76,6 +97,7 @@ NavigationBar::NavigationBar(QWidget* parent)
     row->addWidget(titleHolder_, 1);
     row->addLayout(right_);
     View::setBackgroundColor(this, QColor(248, 248, 248));
+    applyTint();
 }
 
 void NavigationBar::setTintColor(const QColor& color) {
@@ -93,6 +115,8 @@ void NavigationBar::applyTint() {
                               ? QStringLiteral("QToolButton { color: %1; }").arg(tint_.name())
                               : QString();
     setStyleSheet(style);
+    back_->setIcon(
+        backIndicatorImage(tint_.isValid() ? tint_ : palette().color(QPalette::ButtonText)));
 }
 
 static void clearLayout(QHBoxLayout* layout) {
@@ -107,7 +131,7 @@ static void clearLayout(QHBoxLayout* layout) {
 
 void NavigationBar::showItem(NavigationItem* item, const QString& backTitle, bool canGoBack) {
     back_->setVisible(canGoBack && item && !item->hidesBackButton());
-    back_->setText(QStringLiteral("‹ ") + backTitle);
+    back_->setText(backTitle);
     clearLayout(left_);
     clearLayout(right_);
     if (titleView_ && titleView_->parent() == titleHolder_) {

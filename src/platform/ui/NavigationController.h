@@ -3,6 +3,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -59,6 +60,9 @@ public:
     void setBarTintColor(const QColor& color);
     QToolButton* backButton() const { return back_; }
     QLabel* titleLabel() const { return title_; }
+
+    // The back chevron, drawn in the colour: the bar's back indicator and any back button.
+    static QIcon backIndicatorImage(const QColor& color);
 
     // Shows the item of the top screen; the back button when there is a screen to go back to.
     void showItem(NavigationItem* item, const QString& backTitle, bool canGoBack);

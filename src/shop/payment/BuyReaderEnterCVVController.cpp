@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shop/payment/BuyReaderWalletCell.h"
 #include "shop/payment/BuyReaderWithWalletController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,9 +26,11 @@ QWidget* BuyReaderEnterCVVController::loadView() {
     panel->setObjectName(QStringLiteral("panel"));
     panel->setStyleSheet(QStringLiteral("#panel { background: white; }"));
     auto* inner = new QVBoxLayout(panel);
-    auto* backButton = new QPushButton(QStringLiteral("‹ Volver"), panel);
+    auto* backButton = new QPushButton(panel);
     backButton->setObjectName(QStringLiteral("backButton"));
     backButton->setFlat(true);
+    backButton->setIcon(NavigationBar::backIndicatorImage(UIKitSupport::mainColor()));
+    backButton->setIconSize(QSize(13, 21));
     inner->addWidget(backButton, 0, Qt::AlignLeft);
     subtitleLabel_ =
         ShopLook::label(panel, QStringLiteral("subtitleLabel"), QStringLiteral("font-size: 16px;"));
