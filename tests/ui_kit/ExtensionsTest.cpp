@@ -90,6 +90,46 @@ TEST(ExtensionsMeasuring, OneLineSizeShrinksTheFontDownToTheMinimum) {
     EXPECT_EQ(floor.width(), 20);
 }
 
+// A font in pixels shrinks in whole pixels and is measured at its own size, not as that many
+// points; a font in points shrinks by half points. The fitted size is the largest step at which
+// the text fits, or the minimum.
+TEST(ExtensionsMeasuring, OneLineSizeShrinksInTheFontsOwnUnit) {
+    const QString text = "Total a cobrar con impuestos incluidos";
+    const auto sized = [](bool pixels, qreal size) {
+        QFont font;
+        if (pixels)
+            font.setPixelSize(int(size));
+        else
+            font.setPointSizeF(size);
+        return font;
+    };
+    const auto advance = [&](bool pixels, qreal size) {
+        return QFontMetricsF(sized(pixels, size)).horizontalAdvance(text);
+    };
+    struct Case {
+        bool pixels;
+        qreal minimum;
+        qreal widthAt; // the width is the text's at this size, in the font's unit
+        qreal expected;
+    };
+    for (const Case c :
+         {Case{true, 10, 20, 20}, Case{true, 10, 14, 14}, Case{true, 12.5, 4, 13},
+          Case{false, 10, 20, 20}, Case{false, 10, 14.5, 14.5}, Case{false, 12, 4, 12}}) {
+        SCOPED_TRACE(QString("%1, minimum %2, as wide as at %3")
+                         .arg(c.pixels ? "pixels" : "points")
+                         .arg(c.minimum)
+                         .arg(c.widthAt)
+                         .toStdString());
+        const qreal width = std::ceil(advance(c.pixels, c.widthAt));
+        qreal used = 0;
+        const QSizeF size = Deprecations::deprecatedSizeWithFontMinFontSize(
+            text, sized(c.pixels, 20), c.minimum, &used, width, LineBreakMode::ByTruncatingTail);
+        EXPECT_EQ(used, c.expected);
+        EXPECT_EQ(size.width(), std::ceil(std::min(advance(c.pixels, used), width)));
+        EXPECT_EQ(size.height(), std::ceil(QFontMetricsF(sized(c.pixels, used)).height()));
+    }
+}
+
 TEST(ExtensionsTraits, IdiomComesFromTheDeviceSetting) {
     const Device::Idiom before = Device::current().idiom();
     Device::current().setIdiom(Device::Idiom::Phone);

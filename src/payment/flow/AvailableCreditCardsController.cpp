@@ -57,8 +57,7 @@ void AvailableCreditCardsController::viewDidLoad() {
         table_->reloadData();
         return;
     }
-    // Not on view yet: the cover is there whole, with its caption, from the first frame.
-    displayLoadingIndicatorAnimated(false);
+    displayLoadingIndicator();
     auto* api = new APIController(this);
     api->setDelegate(this);
     const User& user = User::instance();

@@ -214,8 +214,7 @@ void PickPaymentMethodController::viewDidLoad() {
                                                          : settings.globalMaxTipPercentage();
     configureFixedTipButtons();
 
-    // Not on view yet: the cover is there whole, with its caption, from the first frame.
-    displayLoadingIndicatorAnimated(false);
+    displayLoadingIndicator();
     auto* api = new APIController(this);
     api->setDelegate(this);
     // The total exactly, not through single precision.

@@ -316,8 +316,7 @@ void SendReceiptDataController::viewWillDisappear(bool) {
 }
 
 void SendReceiptDataController::requestCountries() {
-    // Asked as the form comes on view: the cover is there whole from its first frame.
-    displayLoadingIndicatorAnimated(false);
+    displayLoadingIndicator();
     auto* client = new APIController(this);
     client->setDelegate(this);
     client->getCountriesWithUserId(User::instance().userId(), User::instance().token());

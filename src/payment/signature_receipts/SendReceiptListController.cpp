@@ -122,8 +122,7 @@ void SendReceiptListController::viewDidLoad() {
     tableView_->setDelegate(this);
     viewWillAppear(false);
     navigationItem()->setHidesBackButton(true);
-    // Not on view yet: the cover is there whole, with its caption, from the first frame.
-    displayLoadingIndicatorAnimated(false);
+    displayLoadingIndicator();
     auto* client = new APIController(this);
     client->setDelegate(this);
     client->getBuyersForUserId(User::instance().userId(), User::instance().token());

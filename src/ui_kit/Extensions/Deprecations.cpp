@@ -26,18 +26,27 @@ QSizeF deprecatedSizeWithFontMinFontSize(const QString& text, const QFont& font,
                                          LineBreakMode lineBreakMode) {
     Q_UNUSED(lineBreakMode); // one line: the mode only decides where the cut text is cut
     const qreal limit = bounded(width);
+    // A font given in pixels shrinks by whole pixels (a pixel is a point on these screens), one
+    // given in points by half points.
+    const bool inPixels = font.pixelSize() > 0;
+    const qreal step = inPixels ? 1.0 : 0.5;
     QFont used = font;
-    qreal pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
-    const qreal floor = std::min(std::max(minFontSize, qreal(1)), pointSize);
+    qreal size = inPixels ? qreal(font.pixelSize()) : font.pointSizeF();
+    qreal floor = std::min(std::max(minFontSize, qreal(1)), size);
+    if (inPixels)
+        floor = std::ceil(floor);
     const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     while (true) {
-        used.setPointSizeF(pointSize);
-        if (QFontMetricsF(used).horizontalAdvance(line) <= limit || pointSize <= floor)
+        if (inPixels)
+            used.setPixelSize(int(size));
+        else
+            used.setPointSizeF(size);
+        if (QFontMetricsF(used).horizontalAdvance(line) <= limit || size <= floor)
             break;
-        pointSize = std::max(floor, pointSize - 0.5);
+        size = std::max(floor, size - step);
     }
     if (actualFontSize != nullptr)
-        *actualFontSize = pointSize;
+        *actualFontSize = size;
     const QFontMetricsF metrics(used);
     return roundedUp(QSizeF(std::min(metrics.horizontalAdvance(line), limit), metrics.height()));
 }

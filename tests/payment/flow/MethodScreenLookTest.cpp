@@ -3,6 +3,7 @@
 #include "payment/flow/AvailableCreditCardsController.h"
 #include "payment/flow/PaymentHeaderView.h"
 #include "platform/ui/View.h"
+#include "support/LoadingCoverCheck.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -32,38 +33,23 @@ protected:
     }
 };
 
-namespace {
-
-// The loading cover over the whole of its host with its caption whole inside it, as it shows
-// now, before any time passes.
-::testing::AssertionResult coversWhole(QWidget* host) {
-    QWidget* cover = View::viewWithTag(host, ActivityIndicator::kOverlayTag);
-    if (!cover)
-        return ::testing::AssertionFailure() << "no loading cover";
-    if (cover->geometry() != host->rect())
-        return ::testing::AssertionFailure()
-               << "the cover takes " << cover->width() << "x" << cover->height() << " at "
-               << cover->x() << "," << cover->y() << " of " << host->width() << "x"
-               << host->height();
-    auto* caption = cover->findChild<QLabel*>(QStringLiteral("loadingLabel"));
-    if (!caption || !caption->isVisibleTo(host) || caption->text() != "Cargando")
-        return ::testing::AssertionFailure() << "no \"Cargando\" on the cover";
-    const QRect shown(caption->mapTo(cover, QPoint(0, 0)), caption->size());
-    if (!cover->rect().contains(shown))
-        return ::testing::AssertionFailure() << "the caption is cut by the cover";
-    return ::testing::AssertionSuccess();
-}
-
-} // namespace
-
-// The method list and the issuer list are asked as their screens open: the screen shows the
-// cover, whole and with its caption, from its first frame, not an empty list.
-TEST_F(MethodScreenLookTest, ListsLoadUnderAWholeCover) {
+// The method list and the issuer list are asked as their screens open: the loading cover
+// grows from the middle of the screen, its spinner and caption whole from the first frame, and
+// then covers the screen.
+TEST_F(MethodScreenLookTest, ListsLoadUnderAGrowingCover) {
+    const auto growsThenCovers = [&](QWidget* main, const QString& name) {
+        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Starting));
+        clock->advance(ActivityIndicator::kFadeMs / 2);
+        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Growing));
+        ASSERT_TRUE(main->grab().save(flowScreenshotPath(name + "_loading_growing.png")));
+        clock->advance(ActivityIndicator::kFadeMs / 2);
+        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Whole));
+        ASSERT_TRUE(main->grab().save(flowScreenshotPath(name + "_loading.png")));
+    };
     TarvelloSDK::sharedSDK().chargeAmount(25, &host, completions.completion());
-    runEventLoopTurn();
     PickPaymentMethodController* screen = pickScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(coversWhole(screen->mainView()));
+    growsThenCovers(screen->mainView(), "pick_payment_method");
     ASSERT_TRUE(waitFor([&] { return !screen->isDisplayingActivityIndicator(); }));
     settle();
 
@@ -72,7 +58,7 @@ TEST_F(MethodScreenLookTest, ListsLoadUnderAWholeCover) {
         Storyboard::instantiate("Payment", "AvailableCreditCards"));
     ASSERT_NE(issuers, nullptr);
     sheet()->pushViewController(issuers, false);
-    EXPECT_TRUE(coversWhole(issuers->mainView()));
+    growsThenCovers(issuers->mainView(), "available_credit_cards");
     ASSERT_TRUE(waitFor([&] { return !issuers->isDisplayingActivityIndicator(); }));
     settle();
 }

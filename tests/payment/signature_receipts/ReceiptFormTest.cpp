@@ -139,11 +139,11 @@ TEST_F(ReceiptFormTest, ACardSaleIsSavedWithTheTypedData) {
     EXPECT_NE(form->buyerDic()->value("buyerId").toString(), "0");
 }
 
-// The countries are asked as the form is about to show: it shows the cover, whole and with its
-// caption, from its first frame.
-TEST_F(ReceiptFormTest, TheCountriesLoadUnderAWholeCover) {
+// The countries are asked as the form comes on view: its loading cover grows from the middle,
+// caption and spinner whole.
+TEST_F(ReceiptFormTest, TheCountriesLoadUnderAGrowingCover) {
     SendReceiptDataController* form = open(cardSale(120));
-    EXPECT_TRUE(coversWhole(form->mainView()));
+    expectCoverGrows(form->mainView(), "buyer_form");
     waitForCountries();
 }
 

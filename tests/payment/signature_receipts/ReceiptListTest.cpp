@@ -55,11 +55,11 @@ TEST_F(ReceiptListTest, BuyersSortedByFullNameUnderTheNewCustomerRow) {
     EXPECT_EQ(juan->findChild<QLabel*>("lastAccess")->text(), "jp@correo.com");
 }
 
-// The buyers are asked as the list opens: it shows the cover, whole and with its caption, from
-// its first frame.
-TEST_F(ReceiptListTest, TheBuyersLoadUnderAWholeCover) {
+// The buyers are asked as the list opens: its loading cover grows from the middle, caption
+// and spinner whole.
+TEST_F(ReceiptListTest, TheBuyersLoadUnderAGrowingCover) {
     SendReceiptListController* list = open();
-    EXPECT_TRUE(coversWhole(list->mainView()));
+    expectCoverGrows(list->mainView(), "buyer_list");
     ASSERT_TRUE(settle([&] { return list->buyersList().has_value(); }));
 }
 

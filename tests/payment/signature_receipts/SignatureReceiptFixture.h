@@ -13,10 +13,10 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "support/ClockTestSupport.h"
+#include "support/LoadingCoverCheck.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
-#include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -98,6 +98,20 @@ protected:
         sale->setCreditCard(card);
         return sale;
     }
+    // The loading cover a screen shows as it asks for its data: growing from the middle right
+    // away and half way, its spinner and caption whole, then over the whole screen; the last
+    // two pictured.
+    void expectCoverGrows(QWidget* main, const QString& name) {
+        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Starting));
+        clock->advance(ActivityIndicator::kFadeMs / 2);
+        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Growing));
+        EXPECT_TRUE(main->grab().save(areaScreenshotPath(QStringLiteral("signature_receipts"),
+                                                         name + "_loading_growing.png")));
+        clock->advance(ActivityIndicator::kFadeMs / 2);
+        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Whole));
+        EXPECT_TRUE(main->grab().save(
+            areaScreenshotPath(QStringLiteral("signature_receipts"), name + "_loading.png")));
+    }
     QList<SandboxRequest> requestsTo(const char* endpoint) {
         return sandbox->requestsTo(SandboxServer::apiPath(QLatin1String(endpoint)));
     }
@@ -143,24 +157,4 @@ inline int inkPixels(const QImage& image, const QRect& area) {
                 ++count;
         }
     return count;
-}
-
-// The loading cover over the whole of its host with its caption whole inside it, as it shows
-// now, before any time passes.
-inline ::testing::AssertionResult coversWhole(QWidget* host) {
-    QWidget* cover = View::viewWithTag(host, ActivityIndicator::kOverlayTag);
-    if (!cover)
-        return ::testing::AssertionFailure() << "no loading cover";
-    if (cover->geometry() != host->rect())
-        return ::testing::AssertionFailure()
-               << "the cover takes " << cover->width() << "x" << cover->height() << " at "
-               << cover->x() << "," << cover->y() << " of " << host->width() << "x"
-               << host->height();
-    auto* caption = cover->findChild<QLabel*>(QStringLiteral("loadingLabel"));
-    if (!caption || !caption->isVisibleTo(host) || caption->text() != "Cargando")
-        return ::testing::AssertionFailure() << "no \"Cargando\" on the cover";
-    const QRect shown(caption->mapTo(cover, QPoint(0, 0)), caption->size());
-    if (!cover->rect().contains(shown))
-        return ::testing::AssertionFailure() << "the caption is cut by the cover";
-    return ::testing::AssertionSuccess();
 }
