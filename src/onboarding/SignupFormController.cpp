@@ -66,6 +66,7 @@ QWidget* SignupFormController::buildForm(const QString& continueName) {
         scrollView_->setWidget(itemsView_);
         OnboardingLook::setPatternBackground(root_);
         scrollView_->viewport()->setAutoFillBackground(false);
+        scrollView_->viewport()->installEventFilter(this);
         itemsView_->setAutoFillBackground(false);
     } else {
         itemsView_ = new QWidget(formParent);
@@ -105,6 +106,7 @@ QWidget* SignupFormController::buildForm(const QString& continueName) {
     tools->addStretch();
     tools->addWidget(numberToolbarDone_);
     toolbar->raise();
+    numberToolbar_ = toolbar;
     return root_;
 }
 
@@ -154,8 +156,7 @@ void SignupFormController::backgroundTouched() {
     if (TextField* current = objectFirstResponder())
         current->resignFirstResponder();
     setViewMovedUp(constants_.restOffset);
-    if (scrollView_)
-        scrollView_->setEnabled(true);
+    setScrollEnabled(true);
 }
 
 void SignupFormController::setFieldColor(TextField* field, const QColor& color) {
@@ -226,6 +227,9 @@ void SignupFormController::setViewMovedUp(int offset) {
 bool SignupFormController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == itemsView_ && event->type() == QEvent::MouseButtonPress)
         backgroundTouched();
+    else if (event->type() == QEvent::Wheel && !scrollEnabled_ && scrollView_ &&
+             watched == scrollView_->viewport())
+        return true;
     return ViewController::eventFilter(watched, event);
 }
 

@@ -40,6 +40,10 @@ public:
     int supportedInterfaceOrientations() const override { return 2; }
     QWidget* itemsView() const { return itemsView_; }
     QScrollArea* scrollView() const { return scrollView_; }
+    // Whether the scroll form can be scrolled by hand; the field being edited keeps its focus
+    // either way.
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
 protected:
     enum class Form { Frame, Scroll };
@@ -71,6 +75,7 @@ protected:
     QPushButton* previousButton_ = nullptr;
     QPushButton* nextButton_ = nullptr;
     QPushButton* numberToolbarDone_ = nullptr;
+    QWidget* numberToolbar_ = nullptr;
     QWidget* itemsView_ = nullptr;
     QScrollArea* scrollView_ = nullptr;
 
@@ -81,4 +86,5 @@ private:
     QList<TextField*> chain_;
     class QVBoxLayout* formLayout_ = nullptr;
     QWidget* root_ = nullptr;
+    bool scrollEnabled_ = true;
 };

@@ -1,12 +1,12 @@
 #include "onboarding/SingupStep2Controller.h"
 
-#include "session/User.h"
 #include "catalog/CatalogLook.h"
 #include "model/States.h"
 #include "onboarding/OnboardingScreens.h"
+#include "platform/ui/KeyboardNotifications.h"
+#include "session/User.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -37,10 +37,11 @@ QWidget* SingupStep2Controller::loadView() {
     zipCode_ = addField(QStringLiteral("zipCode"));
     acceptTermsLabel_ = label(QStringLiteral("acceptTermsLabel"));
     formLayout()->addStretch();
-    datePicker_ = new QDateEdit(QDate(1990, 1, 1), root);
+    datePicker_ = new DateWheelView(root);
     datePicker_->setObjectName(QStringLiteral("datePicker"));
+    datePicker_->setDate(QDate(1990, 1, 1));
     datePicker_->hide();
-    connect(datePicker_, &QDateEdit::dateChanged, this, [this] { datePickerValueChange(); });
+    connect(datePicker_, &DateWheelView::dateChanged, this, [this] { datePickerValueChange(); });
     statePicker_ = new PickerView(root);
     statePicker_->setObjectName(QStringLiteral("statePicker"));
     statePicker_->hide();
@@ -55,6 +56,10 @@ void SingupStep2Controller::viewDidLoad() {
     statePicker_->setDataSource(this);
     statePicker_->setDelegate(this);
     statePicker_->reloadAllComponents();
+    datePicker_->reload();
+    // The wheels leave the focus on the field they serve.
+    for (QWidget* w : statePicker_->findChildren<QWidget*>())
+        w->setFocusPolicy(Qt::NoFocus);
     for (TextField* field : {phone_, zipCode_})
         AutoLayoutUtilities::useNumericKeyboard(AutoLayoutUtilities::instanceNumericKeyboard(),
                                                 field);
@@ -104,13 +109,37 @@ bool SingupStep2Controller::submitsOnReturn(TextField* field) const {
 void SingupStep2Controller::textFieldDidBeginEditing(TextField* field) {
     if (field == birthdate_)
         datePickerValueChange();
-    if (scrollView_)
-        scrollView_->setEnabled(false);
+    setScrollEnabled(false);
     SignupFormController::textFieldDidBeginEditing(field);
+    showInputView(field);
+}
+
+void SingupStep2Controller::textFieldDidEndEditing(TextField* field) {
+    Q_UNUSED(field);
+    // Moving on to another field shows that field's input view.
+    if (!objectFirstResponder())
+        showInputView(nullptr);
+}
+
+void SingupStep2Controller::showInputView(TextField* field) {
+    QWidget* input = field ? field->inputView() : nullptr;
+    const QSize size = view()->size();
+    const int height = KeyboardNotifications::kKeyboardHeight;
+    bool shown = false;
+    for (QWidget* wheels :
+         {static_cast<QWidget*>(datePicker_), static_cast<QWidget*>(statePicker_)}) {
+        wheels->setVisible(wheels == input);
+        if (wheels == input) {
+            shown = true;
+            wheels->setGeometry(0, size.height() - height, size.width(), height);
+            wheels->raise();
+        }
+    }
+    numberToolbar_->move(0, size.height() - (shown ? height : 0) - numberToolbar_->height());
 }
 
 void SingupStep2Controller::datePickerValueChange() {
-    birthdate_->setText(datePicker_->date().toString(QStringLiteral("dd/MM/yyyy")));
+    birthdate_->setText(datePicker_->text());
 }
 
 QStringList SingupStep2Controller::provinces() const {

@@ -2,11 +2,13 @@
 
 #include "onboarding/SignupFormController.h"
 #include "platform/ui/PickerView.h"
+#include "ui_kit/DateWheelView.h"
 
-class QDateEdit;
 class QLabel;
 
-// Signup, second step: personal data and address; all nine fields must be filled.
+// Signup, second step: personal data and address; all nine fields must be filled. The birth date
+// is turned on day, month and year wheels and the province on its wheel: each shows in the
+// keyboard's place, under the toolbar, while its field is edited.
 class SingupStep2Controller : public SignupFormController,
                               public PickerViewDataSource,
                               public PickerViewDelegate {
@@ -20,8 +22,10 @@ public:
     void nextStep() override;
     void datePickerValueChange();
     PickerView* statePicker() const { return statePicker_; }
+    DateWheelView* datePicker() const { return datePicker_; }
 
     void textFieldDidBeginEditing(TextField* field) override;
+    void textFieldDidEndEditing(TextField* field) override;
 
     int numberOfComponentsInPickerView(PickerView* picker) override;
     int pickerViewNumberOfRowsInComponent(PickerView* picker, int component) override;
@@ -35,6 +39,9 @@ protected:
 
 private:
     QStringList provinces() const;
+    // Shows the field's wheels in the keyboard's place with the toolbar above them; none, the
+    // toolbar alone at the bottom.
+    void showInputView(TextField* field);
 
     TextField* firstName_ = nullptr;
     TextField* lastName_ = nullptr;
@@ -45,7 +52,7 @@ private:
     TextField* city_ = nullptr;
     TextField* state_ = nullptr;
     TextField* zipCode_ = nullptr;
-    QDateEdit* datePicker_ = nullptr;
+    DateWheelView* datePicker_ = nullptr;
     PickerView* statePicker_ = nullptr;
     QLabel* headerText_ = nullptr;
     QLabel* personalDataLabel_ = nullptr;

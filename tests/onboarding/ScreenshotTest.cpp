@@ -3,9 +3,11 @@
 #include "onboarding/LoginController.h"
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/SetupController.h"
+#include "onboarding/SingupStep2Controller.h"
 #include "platform/ui/TextField.h"
 
 #include <QPushButton>
+#include <QTest>
 
 using namespace onboardingtest;
 
@@ -52,6 +54,25 @@ TEST_F(OnboardingScreenshots, EveryScreenOnPhone) {
     clock->advance(900);
     EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath("setup_help.png")));
     shoot(OnboardingScreens::logout, "logout.png");
+}
+
+// Signup step 2 with the birth date being edited: the day, month and year wheels in the
+// keyboard's place under the toolbar.
+TEST_F(OnboardingScreenshots, SignupStepTwoWithTheBirthDateWheels) {
+    window->widget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->widget()->isActiveWindow(); }));
+    shoot(OnboardingScreens::signupStep2, "signup_step2.png");
+    auto* step = qobject_cast<SingupStep2Controller*>(window->rootViewController());
+    ASSERT_NE(step, nullptr);
+    auto* birthdate = step->outlet<TextField>("birthdate");
+    QTest::mouseClick(birthdate, Qt::LeftButton);
+    step->datePicker()->setDate(QDate(1992, 2, 29));
+    clock->advance(400);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(step->datePicker()->isVisible());
+    EXPECT_EQ(birthdate->text(), "29/02/1992");
+    EXPECT_TRUE(
+        window->widget()->grab().toImage().save(screenshotPath("signup_step2_birthdate.png")));
 }
 
 // The login on a tall phone: the password edited with the previous and next bar above the

@@ -10,12 +10,16 @@
 #include "platform/ui/View.h"
 #include "support/FixedCameras.h"
 
+#include <QDateEdit>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 using namespace onboardingtest;
 
@@ -127,6 +131,124 @@ TEST_F(SignupTest, StepTwoRefillsNamesAndHasAProvinceWheel) {
     EXPECT_EQ(step->statePicker()->titleForRow(24, 0), "CABA");
     step->statePicker()->pickRow(25, 0);
     EXPECT_FALSE(step->outlet<TextField>("state")->text().isEmpty());
+}
+
+// Taps the row of the wheel showing the title, among the rows in sight around the chosen one.
+static bool tapRow(PickerView* picker, int component, const QString& title) {
+    auto* wheel = picker->findChild<QListView*>(QStringLiteral("pickerComponent%1").arg(component));
+    if (!wheel)
+        return false;
+    const int chosen = picker->selectedRowInComponent(component);
+    for (int row = std::max(0, chosen - 3); row <= chosen + 3; ++row) {
+        const QModelIndex index = wheel->model()->index(row, 0);
+        const QRect rect = wheel->visualRect(index);
+        if (index.data().toString() == title && wheel->viewport()->rect().contains(rect)) {
+            QTest::mouseClick(wheel->viewport(), Qt::LeftButton, {}, rect.center());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The birth date field shows day, month and year wheels in the keyboard's place, under the
+// toolbar and below the field; turning them writes the date as "dd/MM/yyyy" while the field
+// stays the one being edited. The province wheel shows the same way.
+TEST_F(SignupTest, StepTwoTurnsTheBirthDateOnWheelsUnderTheField) {
+    window->widget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->widget()->isActiveWindow(); }));
+    auto* step = showStep<SingupStep2Controller>(OnboardingScreens::signupStep2);
+    QWidget* screen = step->view();
+    EXPECT_TRUE(screen->findChildren<QDateEdit*>().isEmpty());
+    auto* birthdate = step->outlet<TextField>("birthdate");
+    auto* wheels = step->outlet<QWidget>("datePicker");
+    auto* toolbar = step->outlet<QWidget>("numberToolbar");
+    ASSERT_NE(wheels, nullptr);
+    EXPECT_FALSE(wheels->isVisible());
+    EXPECT_EQ(birthdate->placeholderText(), "Fecha de nacimiento");
+
+    QTest::mouseClick(birthdate, Qt::LeftButton);
+    clock->advance(400);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(birthdate->isFirstResponder());
+    EXPECT_EQ(birthdate->text(), "01/01/1990");
+    ASSERT_TRUE(wheels->isVisible());
+    EXPECT_EQ(View::frame(wheels), QRect(0, 568 - 216, 320, 216));
+    EXPECT_EQ(View::frame(toolbar), QRect(0, 568 - 216 - 45, 320, 45));
+    const QRect field(birthdate->mapTo(screen, QPoint(0, 0)), birthdate->size());
+    EXPECT_GE(field.top(), 64);
+    EXPECT_LE(field.bottom(), toolbar->y());
+    // The page does not scroll by hand while the field is edited.
+    QScrollBar* scroll = step->scrollView()->verticalScrollBar();
+    const int shifted = scroll->value();
+    const auto wheelDown = [&] {
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, -240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(step->scrollView()->viewport(), &wheel);
+    };
+    wheelDown();
+    EXPECT_EQ(scroll->value(), shifted);
+    EXPECT_TRUE(birthdate->isFirstResponder());
+    PickerView* picker = step->datePicker()->wheels();
+    ASSERT_EQ(picker->numberOfComponents(), 3);
+    for (QListView* wheel : picker->findChildren<QListView*>()) {
+        const QRect chosen = wheel->visualRect(wheel->currentIndex());
+        EXPECT_LE(std::abs(chosen.center().y() - wheel->viewport()->rect().center().y()),
+                  chosen.height() / 2)
+            << wheel->objectName().toStdString();
+    }
+
+    // Every month's name shows whole on the 320-point phone.
+    auto* months = picker->findChild<QListView*>(QStringLiteral("pickerComponent1"));
+    ASSERT_NE(months, nullptr);
+    for (int row = 0; row < 12; ++row)
+        EXPECT_LT(months->fontMetrics().horizontalAdvance(picker->titleForRow(row, 1)),
+                  months->viewport()->width())
+            << picker->titleForRow(row, 1).toStdString();
+
+    // The 31st sits above the 1st; February turns it back to the 28th, 1992 keeps it, and then
+    // the 29th is there (a leap year).
+    struct Turn {
+        int component;
+        QString title;
+        QString shown;
+    } turns[] = {{0, "31", "31/01/1990"},
+                 {1, "febrero", "28/02/1990"},
+                 {2, "1992", "28/02/1992"},
+                 {0, "29", "29/02/1992"}};
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.title.toStdString());
+        ASSERT_TRUE(tapRow(picker, turn.component, turn.title));
+        EXPECT_EQ(birthdate->text(), turn.shown);
+        EXPECT_TRUE(birthdate->isFirstResponder());
+    }
+
+    // On to the occupation: the wheels give way and the toolbar goes back to the bottom.
+    step->outlet<QPushButton>("nextButton")->click();
+    EXPECT_TRUE(step->outlet<TextField>("occupation")->isFirstResponder());
+    EXPECT_FALSE(wheels->isVisible());
+    EXPECT_EQ(View::frame(toolbar).y(), 568 - 45);
+    EXPECT_EQ(birthdate->text(), "29/02/1992");
+
+    // The province wheel takes the same place while the province is edited.
+    step->outlet<TextField>("state")->becomeFirstResponder();
+    ASSERT_TRUE(step->statePicker()->isVisible());
+    EXPECT_EQ(View::frame(step->statePicker()), QRect(0, 568 - 216, 320, 216));
+    ASSERT_TRUE(tapRow(step->statePicker(), 0, step->statePicker()->titleForRow(1, 0)));
+    EXPECT_EQ(step->outlet<TextField>("state")->text(), step->statePicker()->titleForRow(1, 0));
+    EXPECT_TRUE(step->outlet<TextField>("state")->isFirstResponder());
+
+    // Back on the birth date, the wheels show the date chosen; a tap on the page ends editing.
+    birthdate->becomeFirstResponder();
+    clock->advance(400);
+    EXPECT_EQ(birthdate->text(), "29/02/1992");
+    EXPECT_FALSE(step->statePicker()->isVisible());
+    step->backgroundTouched();
+    clock->advance(400);
+    EXPECT_FALSE(wheels->isVisible());
+    EXPECT_EQ(View::frame(toolbar).y(), 568 - 45);
+    EXPECT_EQ(scroll->value(), 0);
+    wheelDown();
+    EXPECT_GT(scroll->value(), 0);
 }
 
 TEST_F(SignupTest, StepThreeLooksTheBankUpOncePerPrefixAndIgnoresStaleReplies) {

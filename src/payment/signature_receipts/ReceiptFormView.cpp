@@ -5,14 +5,12 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "session/User.h"
-#include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/PhoneTextField.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,81 +19,6 @@ constexpr int kVirtualRowsPerEntry = 100;
 // The height of a phone's picker, which takes the keyboard's place.
 constexpr int kWheelHeight = 216;
 } // namespace
-
-DateWheel::DateWheel(QWidget* parent)
-    : QWidget(parent)
-    , wheels_(new PickerView(this)) {
-    wheels_->setObjectName(QStringLiteral("dateWheels"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(wheels_);
-    wheels_->setDataSource(this);
-    wheels_->setDelegate(this);
-}
-
-void DateWheel::reload() {
-    wheels_->reloadAllComponents();
-    showDate();
-}
-
-void DateWheel::setDate(const QDate& date) {
-    if (!date.isValid())
-        return;
-    const QDate within = std::clamp(date, QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
-    const bool changed = within != date_;
-    date_ = within;
-    showDate();
-    if (changed)
-        emit dateChanged(date_);
-}
-
-void DateWheel::showDate() {
-    // Days and months from the middle of their rounds, so the wheel turns either way.
-    wheels_->selectRow(31 * kVirtualRowsPerEntry / 2 + date_.day() - 1, 0, false);
-    wheels_->selectRow(12 * kVirtualRowsPerEntry / 2 + date_.month() - 1, 1, false);
-    wheels_->selectRow(date_.year() - kFirstYear, 2, false);
-}
-
-int DateWheel::numberOfComponentsInPickerView(PickerView*) {
-    return 3;
-}
-
-int DateWheel::pickerViewNumberOfRowsInComponent(PickerView*, int component) {
-    switch (component) {
-    case 0:
-        return 31 * kVirtualRowsPerEntry;
-    case 1:
-        return 12 * kVirtualRowsPerEntry;
-    default:
-        return kLastYear - kFirstYear + 1;
-    }
-}
-
-QString DateWheel::pickerViewTitleForRow(PickerView*, int row, int component) {
-    switch (component) {
-    case 0:
-        return QString::number(row % 31 + 1);
-    case 1:
-        return QLocale(Language::applicationLanguage())
-            .standaloneMonthName(row % 12 + 1, QLocale::LongFormat);
-    default:
-        return QString::number(kFirstYear + row);
-    }
-}
-
-void DateWheel::pickerViewDidSelectRow(PickerView*, int row, int component) {
-    int day = date_.day();
-    int month = date_.month();
-    int year = date_.year();
-    if (component == 0)
-        day = row % 31 + 1;
-    else if (component == 1)
-        month = row % 12 + 1;
-    else
-        year = kFirstYear + row;
-    day = std::min(day, QDate(year, month, 1).daysInMonth());
-    setDate(QDate(year, month, day));
-}
 
 QString ReceiptFormView::recordText(const std::optional<QVariantMap>& record, const char* key) {
     if (!record)
@@ -242,7 +165,7 @@ void ReceiptFormView::build(QWidget* root) {
     countryPicker->setObjectName(QStringLiteral("countryPicker"));
     statePicker = new PickerView(inputArea);
     statePicker->setObjectName(QStringLiteral("statePicker"));
-    datePicker = new DateWheel(inputArea);
+    datePicker = new DateWheelView(inputArea);
     datePicker->setObjectName(QStringLiteral("datePicker"));
     for (QWidget* w : {static_cast<QWidget*>(countryPicker), static_cast<QWidget*>(statePicker),
                        static_cast<QWidget*>(datePicker)}) {

@@ -3,8 +3,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
+#include "ui_kit/DateWheelView.h"
 
-#include <QDate>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -15,37 +15,6 @@
 #include <optional>
 
 class PhoneTextField;
-
-// A date on three wheels, day, month and year, as a phone's date picker shows it. The day and
-// month wheels go round; a day past the chosen month's end turns back to its last day.
-class DateWheel : public QWidget, public PickerViewDataSource, public PickerViewDelegate {
-    Q_OBJECT
-public:
-    explicit DateWheel(QWidget* parent = nullptr);
-
-    // Loads the wheels' rows (once the wheels are on their screen) and turns them to the date.
-    void reload();
-    QDate date() const { return date_; }
-    // Turns the wheels to the date (within the years shown); tells dateChanged when it changes.
-    void setDate(const QDate& date);
-
-    static constexpr int kFirstYear = 1900;
-    static constexpr int kLastYear = 2100;
-
-    int numberOfComponentsInPickerView(PickerView* picker) override;
-    int pickerViewNumberOfRowsInComponent(PickerView* picker, int component) override;
-    QString pickerViewTitleForRow(PickerView* picker, int row, int component) override;
-    void pickerViewDidSelectRow(PickerView* picker, int row, int component) override;
-
-signals:
-    void dateChanged(const QDate& date);
-
-private:
-    void showDate();
-
-    PickerView* wheels_ = nullptr;
-    QDate date_{2000, 1, 1};
-};
 
 // The widgets of the receipt form and what they hold. The form scrolls: a header, the buyer
 // list's button, the picture beside the name and the e-mail, the "more data" button and the
@@ -112,7 +81,7 @@ struct ReceiptFormView {
     QPointer<PhoneTextField> phone;
     QPointer<PickerView> countryPicker;
     QPointer<PickerView> statePicker;
-    QPointer<DateWheel> datePicker;
+    QPointer<DateWheelView> datePicker;
     QPointer<QWidget> inputArea;
     QPointer<QWidget> numberToolbar;
     QPointer<QPushButton> previousButton, nextButton, numberToolbarDone;

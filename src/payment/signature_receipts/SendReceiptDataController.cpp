@@ -78,9 +78,8 @@ QWidget* SendReceiptDataController::loadView() {
     connect(form_.selectBuyerButton, &QPushButton::clicked, this, [this] { chooseBuyer(); });
     connect(form_.cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(form_.userPictureButton, &QPushButton::clicked, this, [this] { addPicture(); });
-    connect(form_.datePicker, &DateWheel::dateChanged, this, [this](const QDate& date) {
-        form_.birthdate->setText(date.toString(QStringLiteral("dd/MM/yyyy")));
-    });
+    connect(form_.datePicker, &DateWheelView::dateChanged, this,
+            [this] { form_.birthdate->setText(form_.datePicker->text()); });
     for (TextField* f : {form_.emailAddress.data(), form_.firstName.data()})
         connect(f, &TextField::editingChanged, this, [this] { updateIcons(); });
     connect(form_.scrollView->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -351,7 +350,7 @@ void SendReceiptDataController::textFieldDidBeginEditing(TextField* field) {
     form_.nextButton->setEnabled(field != form_.phone &&
                                  !(field == form_.firstName && !showMoreInfo_));
     if (field == form_.birthdate)
-        form_.birthdate->setText(form_.datePicker->date().toString(QStringLiteral("dd/MM/yyyy")));
+        form_.birthdate->setText(form_.datePicker->text());
     if (field == form_.emailAddress && tooltip_)
         tooltip_->hideTip();
     showInputViews(field);

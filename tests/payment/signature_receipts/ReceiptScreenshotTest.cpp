@@ -106,6 +106,10 @@ TEST_F(ReceiptScreenshotTest, BuyerFormWithItsKeyboardBar) {
     drain(3);
     ASSERT_TRUE(form->countryPicker()->isVisible());
     saveShot(navigation->view(), "buyer_form_bar_country.png");
+    form->field("birthdate")->becomeFirstResponder();
+    drain(3);
+    ASSERT_TRUE(form->view()->findChild<QWidget*>("datePicker")->isVisible());
+    saveShot(navigation->view(), "buyer_form_bar_birthdate.png");
     host->dismissViewControllerAnimated(false);
     drain(3);
 }
