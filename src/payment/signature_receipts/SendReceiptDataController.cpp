@@ -689,7 +689,7 @@ bool SendReceiptDataController::apiDidFinishDownloadingWithDictionary(
         return true;
     }
     if (functionName == FunctionCode::GetCountries) {
-        hideLoadingIndicatorAnimated(false);
+        hideLoadingIndicator();
         Buyers::instance().setCountriesList(answer->value(QStringLiteral("data")).toList());
         form_.countryPicker->reloadAllComponents();
         form_.selectDefaultCountry(buyerDic_);
@@ -725,7 +725,7 @@ bool SendReceiptDataController::apiDidFinishDownloadingWithDictionary(
 void SendReceiptDataController::apiDidFailWithError(const TarvelloError&, int functionName) {
     if (functionName == FunctionCode::GetCountries) {
         // The overlay goes whatever happened; a later appearance asks again.
-        hideLoadingIndicatorAnimated(false);
+        hideLoadingIndicator();
         return;
     }
     if (functionName == FunctionCode::SaveBuyer || receiptType_ == 1)

@@ -330,7 +330,7 @@ bool SendReceiptListController::apiDidFinishDownloadingWithDictionary(
             this);
         return true;
     }
-    hideLoadingIndicatorAnimated(false);
+    hideLoadingIndicator();
     return true;
 }
 
@@ -342,11 +342,11 @@ void SendReceiptListController::showBuyers(const QVariantList& sorted,
         searchBarTextDidChange(searchBar_->text());
     else
         tableView_->reloadData();
-    hideLoadingIndicatorAnimated(false);
+    hideLoadingIndicator();
 }
 
 void SendReceiptListController::apiDidFailWithError(const TarvelloError&, int) {
-    hideLoadingIndicatorAnimated(false);
+    hideLoadingIndicator();
     auto* alert =
         SystemAlert::alertControllerWithTitle(QString(), listText("GlobalTexts", "connError"));
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);

@@ -399,7 +399,8 @@ TEST_F(ReceiptFormTest, ANewCardBuyersEMailHasNoBarUntilTheMoreData) {
 TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     SendReceiptDataController* first = open(Sale::init());
     waitForCountries();
-    EXPECT_FALSE(first->isDisplayingActivityIndicator());
+    // The cover fades out once the countries are in.
+    EXPECT_TRUE(settle([&] { return !first->isDisplayingActivityIndicator(); }));
     host->dismissViewControllerAnimated(false);
     drain(40);
 

@@ -156,7 +156,7 @@ TEST_F(ReceiptListTest, AFailedRequestShowsTheAlertAndNoRow) {
     ASSERT_TRUE(settle([&] { return alertOver(navigation) || alertOver(list); }));
     SystemAlert* alert = alertOver(navigation) ? alertOver(navigation) : alertOver(list);
     EXPECT_TRUE(alert->message().startsWith("Hubo un problema con la conexión"));
-    EXPECT_FALSE(list->isDisplayingActivityIndicator());
+    EXPECT_TRUE(settle([&] { return !list->isDisplayingActivityIndicator(); }));
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
     alert->tapButtonWithTitle("OK");
     drain(3);
