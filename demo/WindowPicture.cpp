@@ -17,10 +17,11 @@ QString saveWindowPicture(Window* window, const QString& file) {
     QPainter painter(&picture);
     for (ViewController* presented : window->presentedViewControllers()) {
         QWidget* container = window->presentationContainer(presented);
-        // Where the screen was put (its frame's corner), as a phone shows it: a window frame's
-        // margin is no part of the screen.
+        // Where the screen was put, as a phone shows it: its client area's corner, not the
+        // corner of a frame the platform draws around it.
         if (container && container->isVisible())
-            painter.drawPixmap(container->pos() - base->mapToGlobal(QPoint(0, 0)),
+            painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
+                                   base->mapToGlobal(QPoint(0, 0)),
                                container->grab());
     }
     painter.end();
