@@ -2,9 +2,9 @@
 
 #include "AppRoadAutopilot.h"
 #include "DemoOptions.h"
+#include "WatchedClock.h"
 #include "WindowPicture.h"
 
-#include "session/User.h"
 #include "onboarding/ActivationScreenController.h"
 #include "onboarding/LoginController.h"
 #include "onboarding/LogoutController.h"
@@ -27,8 +27,9 @@
 #include "reader/service/ReaderFactory.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
-#include "ui_kit/AlertController.h"
+#include "session/User.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -44,13 +45,14 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr int kTickMs = 50;
-// How long a screen shows before the walk acts on it (its transitions end first).
-constexpr int kDwellMs = 600;
+// The whole walk, and the time each step adds to it.
 constexpr int kGiveUpMs = 30000;
+constexpr int kStepAllowanceMs = 600;
 
 const QString kMerchant = QStringLiteral("marta@cafeaurora.com");
 const QString kMerchantPassword = QStringLiteral("Aurora2024");
@@ -67,8 +69,8 @@ void printJsonLine(const QVariantMap& line) {
     std::fflush(stdout);
 }
 
-// One step of the walk: once `ready` holds for the dwell time, the screen is reported (when
-// named) and `act` runs.
+// One step of the walk: once `ready` holds and the screen in front has settled, the screen is
+// reported (when named) and `act` runs.
 struct Step {
     QString screen; // empty: nothing to report
     std::function<bool()> ready;
@@ -87,6 +89,8 @@ public:
         Services::set(std::make_shared<UserDefaults>(store_.path()));
         if (options.pad)
             Device::current().setIdiom(Device::Idiom::Pad);
+        // Before any screen: the animations they start are watched.
+        watch_ = WatchedClock::install();
         buildSteps();
         app_ = new MerchantApplication(this);
         app_->startWithAPIKey(options.apiKey.value_or(QString()));
@@ -94,7 +98,10 @@ public:
         ticker_.start(kTickMs);
         elapsed_.start();
     }
-    ~AppWalk() override { Services::set<UserDefaults>(nullptr); }
+    ~AppWalk() override {
+        WatchedClock::uninstall(watch_);
+        Services::set<UserDefaults>(nullptr);
+    }
 
 private:
     Window* window() const { return app_ ? app_->window() : nullptr; }
@@ -166,7 +173,7 @@ private:
     }
 
     void tick() {
-        if (elapsed_.elapsed() > kGiveUpMs + qint64(steps_.size()) * kDwellMs) {
+        if (elapsed_.elapsed() > kGiveUpMs + qint64(steps_.size()) * kStepAllowanceMs) {
             finish(false);
             return;
         }
@@ -175,15 +182,13 @@ private:
             return;
         }
         const Step& step = steps_.at(next_);
-        if (!step.ready()) {
-            readySinceMs_ = -1;
+        // Ready and settled at this tick and the one before: the screen has come in whole,
+        // nothing on it moves and what its last change left to the event loop has been done.
+        // A screen that leaves by itself (the logout screen) is caught while it stands.
+        const bool settled = step.ready() && screenSettled(top(), window(), *watch_);
+        if (!std::exchange(settledBefore_, settled) || !settled)
             return;
-        }
-        if (readySinceMs_ < 0)
-            readySinceMs_ = elapsed_.elapsed();
-        if (elapsed_.elapsed() - readySinceMs_ < kDwellMs)
-            return;
-        readySinceMs_ = -1;
+        settledBefore_ = false;
         ++next_;
         if (!step.screen.isEmpty())
             report(step);
@@ -289,7 +294,12 @@ private:
             [this] {
                 return QVariantMap{{"message", shownMessage()}};
             });
-        add("logout", [this] { return shown<LogoutController>() != nullptr; });
+        // The logout screen stands about a second, its loading overlay up, before the login
+        // screen replaces it.
+        add("logout", [this] {
+            auto* logout = shown<LogoutController>();
+            return logout && logout->isDisplayingActivityIndicator();
+        });
         add(
             "login", [this] { return loginUsable(); },
             [this] { alone<LoginController>()->signup(); },
@@ -356,7 +366,8 @@ private:
     QPointer<MerchantApplication> app_;
     QList<Step> steps_;
     qsizetype next_ = 0;
-    qint64 readySinceMs_ = -1;
+    bool settledBefore_ = false;
+    std::shared_ptr<WatchedClock> watch_;
     QTimer ticker_;
     QElapsedTimer elapsed_;
     int shots_ = 0;

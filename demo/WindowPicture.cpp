@@ -17,7 +17,8 @@ QString saveWindowPicture(Window* window, const QString& file) {
     QPainter painter(&picture);
     for (ViewController* presented : window->presentedViewControllers()) {
         QWidget* container = window->presentationContainer(presented);
-        // Its client area where it stands over the window; a window frame is no part of it.
+        // Where the screen was put, as a phone shows it: its client area's corner, not the
+        // corner of a frame the platform draws around it.
         if (container && container->isVisible())
             painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
                                    base->mapToGlobal(QPoint(0, 0)),

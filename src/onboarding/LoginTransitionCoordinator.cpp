@@ -1,11 +1,11 @@
 #include "onboarding/LoginTransitionCoordinator.h"
 
 #include "login/LoginHelper.h"
-#include "session/AccountSettings.h"
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/SplashScreenController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
 
 #include <QPointer>
 
@@ -55,6 +55,18 @@ void LoginTransitionCoordinator::logout() {
         return;
     }
     transitionToLoginScreen();
+}
+
+void LoginTransitionCoordinator::expireSession() {
+    LoginHelper().expireSession();
+    Window* window = Window::keyWindow();
+    const ViewController* root = window ? window->rootViewController() : nullptr;
+    const auto is = [root](const ScreenName& scene) {
+        return root->storyboardName() == scene.storyboard &&
+               root->storyboardIdentifier() == scene.identifier;
+    };
+    if (root && (is(OnboardingScreens::mainView) || is(OnboardingScreens::virtualAccount)))
+        transitionToLoginScreen();
 }
 
 void tvLogOut(ViewController* screen) {

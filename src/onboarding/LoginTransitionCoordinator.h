@@ -17,6 +17,10 @@ public:
     // Clears the session, then shows the login screen (or, over a splash, only dismisses what
     // the splash presents).
     void logout();
+    // Marks the session expired and clears it; when the window shows the main view, whatever
+    // screen is in its centre or over it, the login screen takes its place and tells the
+    // merchant the session expired.
+    void expireSession();
 };
 
 // Presents the logout screen full screen over the screen; it logs out a second later.

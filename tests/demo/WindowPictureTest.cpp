@@ -20,12 +20,18 @@ ViewController* screenOf(const QColor& colour) {
 
 // A screen presented over the window is pictured where it stands on the phone: over the whole
 // window, corner to corner, not shifted by the frame a desktop would draw around it.
-TEST(WindowPicture, AScreenPresentedOverTheWindowCoversItCornerToCorner) {
+// A full-screen presentation is a framed dialog on a desktop: the frame's margin must not shift
+// the screen in the picture.
+class WindowPicture : public ::testing::TestWithParam<ViewController::ModalPresentationStyle> {};
+
+TEST_P(WindowPicture, AScreenPresentedOverTheWindowCoversItCornerToCorner) {
     Window window;
     window.setRootViewController(screenOf(Qt::red));
     window.widget()->resize(375, 667);
     window.makeKeyAndVisible();
-    window.rootViewController()->presentViewController(screenOf(Qt::blue), false);
+    ViewController* shown = screenOf(Qt::blue);
+    shown->setModalPresentationStyle(GetParam());
+    window.rootViewController()->presentViewController(shown, false);
     runEventLoopTurn();
 
     QTemporaryDir folder;
@@ -39,5 +45,9 @@ TEST(WindowPicture, AScreenPresentedOverTheWindowCoversItCornerToCorner) {
     window.rootViewController()->dismissViewControllerAnimated(false);
     runEventLoopTurn();
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, WindowPicture,
+                         ::testing::Values(ViewController::ModalPresentationStyle::FullScreen,
+                                           ViewController::ModalPresentationStyle::OverFullScreen));
 
 } // namespace

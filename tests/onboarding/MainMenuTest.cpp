@@ -6,9 +6,11 @@
 #include "onboarding/LogoutController.h"
 #include "onboarding/MainMenuController.h"
 #include "onboarding/OnboardingScreens.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
+#include "session/SessionTimer.h"
 #include "settings/configuration/ConfigurationController.h"
 #include "shop/BuyReader.h"
 
@@ -176,5 +178,75 @@ TEST_F(MainMenuTest, TheSettingsLogoutRowInTheCentreGoesToTheLogin) {
     EXPECT_TRUE(User::instance().emailAddress().isEmpty());
     EXPECT_TRUE(window->presentedViewControllers().isEmpty());
 }
+
+// The session ends while a screen of the menu stands in the centre, or the reader shop over it:
+// the inactivity timer runs out, or the back end answers a request with 401. Whichever screen it
+// is, the login screen takes the main view's place, tells the merchant, and no session is left.
+enum class Expiry { Timer, Reply401 };
+struct ExpiryCase {
+    const char* name;
+    const char* row; // the menu row whose screen is in front
+    Expiry expiry;
+};
+void PrintTo(const ExpiryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MainMenuExpiryTest : public MainMenuTest, public ::testing::WithParamInterface<ExpiryCase> {
+protected:
+    void TearDown() override {
+        // The timer lets go of the test's clock.
+        User::instance().setSessionTimeout(0);
+        SessionTimer::instance().resetTimer();
+        MainMenuTest::TearDown();
+    }
+    static SandboxReply expired() {
+        return SandboxReply::json(
+            QVariantMap{{"error", "unauthorized"},
+                        {"response", QVariantMap{{"code", 401}, {"message", "Sesión expirada"}}}});
+    }
+};
+
+TEST_P(MainMenuExpiryTest, TheLoginScreenFollowsWhicheverScreenIsInFront) {
+    const ExpiryCase& c = GetParam();
+    if (c.expiry == Expiry::Timer) {
+        User::instance().setSessionTimeout(300);
+        SessionTimer::instance().resetTimer();
+    }
+    openMenu(centre<InputTabBarViewController>());
+    tapRow(c.row);
+    ViewController* front = top() == main() ? centre<ViewController>() : top();
+    ASSERT_NE(front, nullptr);
+    ASSERT_TRUE(front->isVisible());
+
+    if (c.expiry == Expiry::Timer) {
+        clock->advance(300 * 1000);
+    } else if (auto* settings = centre<ConfigurationController>(); settings && top() == main()) {
+        sandbox->scriptOnce("POST", "/developers/api/users/resetPassword.json", expired());
+        settings->outlet<QPushButton>("changePasswordButton")->click();
+    } else {
+        // The reader shop's catalogue asks the back end.
+        sandbox->scriptOnce("POST", "/developers/api/sell/getFrontData.json", expired());
+        auto* shop = qobject_cast<NavigationController*>(top());
+        ASSERT_NE(shop, nullptr);
+        shop->topViewController()->view()->findChild<QPushButton*>("buyNow")->click();
+    }
+
+    ASSERT_TRUE(waitFor([&] { return root<LoginController>() != nullptr; }));
+    step();
+    EXPECT_FALSE(User::instance().isLoggedIn());
+    EXPECT_TRUE(User::instance().token().isEmpty());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey("lastUser"));
+    EXPECT_EQ(shownMessage(), Language::textForFile("GlobalTexts", "sessionExpired"));
+    EXPECT_EQ(window->presentedViewControllers().size(), 1); // the notice alone
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MainMenuExpiryTest,
+    ::testing::Values(ExpiryCase{"SettingsTimer", "settingsRow", Expiry::Timer},
+                      ExpiryCase{"SettingsReply401", "settingsRow", Expiry::Reply401},
+                      ExpiryCase{"CatalogTimer", "catalogRow", Expiry::Timer},
+                      ExpiryCase{"ShopReply401", "shopRow", Expiry::Reply401}),
+    [](const ::testing::TestParamInfo<ExpiryCase>& info) { return info.param.name; });
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "api/BackEndCatalogSource.h"
 #include "api/NetworkImageConnection.h"
-#include "login/LoginHelper.h"
 #include "model/values/ModelTexts.h"
+#include "onboarding/LoginTransitionCoordinator.h"
 #include "platform/core/Logging.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/print/PdfPrintService.h"
@@ -14,13 +14,11 @@
 
 namespace {
 
-// Marks the session expired and logs out.
+// Marks the session expired and logs out; the application's main view gives way to its login
+// screen.
 class LoginSessionExpiry : public SessionExpiry {
 public:
-    void expireSession() override {
-        LoginHelper helper;
-        helper.expireSession();
-    }
+    void expireSession() override { LoginTransitionCoordinator().expireSession(); }
 };
 
 // The model's plain alerts over the key window's top screen, or a console line when no window

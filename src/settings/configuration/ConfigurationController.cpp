@@ -19,6 +19,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
+#include "session/SessionExpiry.h"
 #include "session/User.h"
 #include "settings/configuration/ConfigurationHelpCard.h"
 #include "settings/configuration/ConfigurationRowColumn.h"
@@ -320,10 +321,11 @@ void ConfigurationController::viewWillAppear(bool animated) {
 
 void ConfigurationController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
+    appeared_ = true;
     SessionTimer::instance().setDelegate(this);
     if (expiryPending_) {
         expiryPending_ = false;
-        closeScreen();
+        endExpiredSession();
     }
 }
 
@@ -648,14 +650,27 @@ void ConfigurationController::showMessage(const QString& message) {
 bool ConfigurationController::sessionExpired() {
     if (closing_)
         return true;
-    if (!isVisible()) {
-        // Registering at load may report an expiry before the screen shows: close once it
-        // does.
+    // Registering at load may report an expiry before the screen shows: it acts once it does.
+    // Presented, it closes once it shows again; in the main view, under a sub-screen of its
+    // own, the session ends at once.
+    if (!isVisible() && !(appeared_ && standsInMainView())) {
         expiryPending_ = true;
         return true;
     }
-    closeScreen();
+    endExpiredSession();
     return true;
+}
+
+void ConfigurationController::endExpiredSession() {
+    if (!standsInMainView()) {
+        closeScreen();
+        return;
+    }
+    // Nothing presents the screen, so closing it would leave the merchant on a dead session:
+    // the session ends and the application's login screen takes the main view's place.
+    closing_ = true;
+    help_->remove();
+    SessionExpiry::expire();
 }
 
 void ConfigurationController::done() {

@@ -123,7 +123,8 @@ public:
     bool
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
-    // APIControllerDelegate and SessionTimerDelegate: the screen closes, once.
+    // APIControllerDelegate and SessionTimerDelegate: the screen closes, once; in the main view
+    // the session ends and the login screen follows.
     bool sessionExpired() override;
     bool sessionExpiredFromTimer() override { return sessionExpired(); }
 
@@ -145,6 +146,7 @@ private:
     void offerPicture(bool hasCamera);
     void showMessage(const QString& message);
     void closeScreen();
+    void endExpiredSession();
     // The rows left for after the first appearance: a few on each turn, or all that wait.
     void buildRowsLater();
     void finishRows();
@@ -168,6 +170,7 @@ private:
     bool feedbackBeforeRequest_ = false;
     bool pictureDealtWith_ = false;
     bool expiryPending_ = false;
+    bool appeared_ = false;
     bool closing_ = false;
     QPointer<SystemAlert> changePinAlert_;
     QImage tempUserPicture_;
