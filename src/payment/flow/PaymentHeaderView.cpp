@@ -68,24 +68,6 @@ void setFont(QWidget* widget, bool bold, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-// Lays a widget's children out again each time the widget changes size.
-class WhenResized : public QObject {
-public:
-    WhenResized(QWidget* widget, std::function<void()> layout)
-        : QObject(widget)
-        , layout_(std::move(layout)) {
-        widget->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            layout_();
-        return false;
-    }
-
-private:
-    std::function<void()> layout_;
-};
-
 constexpr int kSegmentHeight = 29;
 constexpr int kSegmentMinWidth = 90;
 // Set on the discount wheel while it slides.
@@ -319,7 +301,7 @@ void PaymentHeaderView::buildBars(QWidget* root, QVBoxLayout* column,
     addDoneButton(tipToolBar, tipBar, "doneTipBarButton", screen,
                   &PickPaymentMethodController::tipDoneBarButtonTapped, UIKitSupport::mainColor());
     // Each fixed tip takes its share of the bar's width.
-    new WhenResized(tipToolBar, [bar = tipToolBar, buttons = fixedTipButtons] {
+    View::onResize(tipToolBar, [bar = tipToolBar, buttons = fixedTipButtons] {
         const int width = int(kFixedTipShare * (bar->width() - 2 * kBarMargin));
         for (QPushButton* b : buttons)
             if (b)
@@ -355,7 +337,7 @@ void PaymentHeaderView::buildBars(QWidget* root, QVBoxLayout* column,
     pickerColumn->addWidget(discountPicker);
     discountPickerView->hide();
     // It keeps to the bottom of the screen as the screen changes size.
-    new WhenResized(root, [picker = discountPickerView, root] {
+    View::onResize(root, [picker = discountPickerView, root] {
         if (!picker || picker->isHidden() || picker->property(kSliding).toBool())
             return;
         picker->setGeometry(0, root->height() - picker->height(), root->width(), picker->height());

@@ -46,24 +46,6 @@ constexpr int kDiscountRepeats = 200;
 constexpr int kTotalFadeMs = 500;
 constexpr int kBranchGap = 3;
 
-// Lays a widget's children out again each time the widget changes size.
-class OnResize : public QObject {
-public:
-    OnResize(QWidget* widget, std::function<void()> layout)
-        : QObject(widget)
-        , layout_(std::move(layout)) {
-        widget->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            layout_();
-        return false;
-    }
-
-private:
-    std::function<void()> layout_;
-};
-
 // A whole number of currency units, halves away from zero.
 qint64 wholeUnits(const DecimalNumber& value) {
     return qint64(value.roundedToPlaces(0).toDouble());
@@ -123,7 +105,7 @@ QWidget* PickPaymentMethodController::loadView() {
     grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
     branchName_->setPalette(grey);
     branchName_->setGeometry(0, 24, 0, 16);
-    new OnResize(titleView_, [this] { layoutTitleView(); });
+    View::onResize(titleView_, [this] { layoutTitleView(); });
     titleView_->hide();
     return root;
 }

@@ -2,12 +2,30 @@
 
 #include "platform/core/Clock.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPalette>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
+
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget* widget, std::function<void()> layout)
+        : QObject(widget)
+        , layout_(std::move(layout)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            layout_();
+        return false;
+    }
+
+private:
+    std::function<void()> layout_;
+};
 const char* const kTagProperty = "tarvelloTag";
 const char* const kBackgroundProperty = "tarvelloBackground";
 const char* const kTargetAlphaProperty = "tarvelloTargetAlpha";
@@ -147,6 +165,10 @@ void removeFromSuperview(QWidget* view) {
     view->hide();
     view->setParent(nullptr);
     view->deleteLater();
+}
+
+void onResize(QWidget* view, std::function<void()> layout) {
+    new ResizeWatch(view, std::move(layout));
 }
 
 } // namespace View

@@ -47,4 +47,7 @@ void setCornerRadius(QWidget* view, double radius);
 // Removes the widget from its parent and deletes it once control returns to the event loop.
 void removeFromSuperview(QWidget* view);
 
+// Calls layout each time the widget is resized, for as long as the widget lives.
+void onResize(QWidget* view, std::function<void()> layout);
+
 } // namespace View
