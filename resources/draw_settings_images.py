@@ -195,8 +195,16 @@ ICONS = {
 }
 
 
+def close_popup(size=22):
+    """The bank-account link screen's close mark: a plain cross, drawn as a template."""
+    cv = Canvas(size, size)
+    cv.paint(line(6, 6, size - 6, size - 6, 2.2) | line(size - 6, 6, 6, size - 6, 2.2), INK)
+    return cv
+
+
 def main():
     images = {"conf_%s.png" % name: draw() for name, draw in ICONS.items()}
+    images["btn_close_popup.png"] = close_popup()
     images["ic_subsidiary.png"] = subsidiary()
     images["confNoPicture.png"] = no_picture()
     images["popupErrorIcon.png"] = alert_icon("error")

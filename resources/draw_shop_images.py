@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the shop's images into bundle/images/ (Python stdlib only): the card-reader picture
-BuyReader.png and the details sheet's magnetic-card icon icon_magstripe.png."""
+BuyReader.png, the details sheet's magnetic-card icon icon_magstripe.png and the shipping step's
+add-address mark shipping_add.png."""
 from draw_bundle_images import png_bytes, rect, render, save
 
 W, H = 240, 240
@@ -44,10 +45,18 @@ def magstripe_icon():
     return render([(lambda x, y, s=s: s.sdf(x, y) <= 0, ink) for s in shapes], 32, 32)
 
 
+def add_mark():
+    """The shipping step's add-address mark: a plus, drawn as a template in the tint colour."""
+    ink = (60, 60, 60)
+    plus = rect(10, 3, 12, 19, 1) | rect(3, 10, 19, 12, 1)
+    return render([(lambda x, y: plus.sdf(x, y) <= 0, ink)], 22, 22)
+
+
 def main():
     rows = [b"".join(bytes(pixel(x, y)) for x in range(W)) for y in range(H)]
     save("BuyReader.png", png_bytes(W, H, rows))
     save("icon_magstripe.png", magstripe_icon())
+    save("shipping_add.png", add_mark())
 
 
 if __name__ == "__main__":

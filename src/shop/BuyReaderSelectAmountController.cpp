@@ -1,5 +1,7 @@
 #include "shop/BuyReaderSelectAmountController.h"
 
+#include "platform/ui/AccessoryImages.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "shop/ShopScreen.h"
 #include "ui_kit/UIKitSupport.h"
@@ -45,13 +47,13 @@ QWidget* BuyReaderSelectAmountController::tableViewCellForRowAtIndexPath(TableVi
     auto* line = new QHBoxLayout(cell);
     auto* text = new QLabel(items_.value(indexPath.row), cell);
     View::setTag(text, 1);
-    auto* tick = new QLabel(QStringLiteral("✓"), cell);
+    auto* tick = new ImageView(AccessoryImages::checkmark(UIKitSupport::mainColor()), cell);
+    tick->setFixedSize(tick->sizeHint());
     View::setTag(tick, 2);
     const bool chosen = indexPath.row == selected_;
     text->setStyleSheet(
         QStringLiteral("font-size: 16px; color: %1;")
             .arg(chosen ? UIKitSupport::mainColor().name() : QStringLiteral("black")));
-    tick->setStyleSheet(QStringLiteral("color: %1;").arg(UIKitSupport::mainColor().name()));
     tick->setVisible(chosen);
     line->addWidget(text, 1);
     line->addWidget(tick);

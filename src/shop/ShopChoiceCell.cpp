@@ -1,6 +1,6 @@
 #include "shop/ShopChoiceCell.h"
 
-#include "shop/ShopScreen.h"
+#include "platform/ui/AccessoryImages.h"
 #include "ui_kit/UIKitSupport.h"
 
 ShopChoiceCell::ShopChoiceCell(QWidget* parent)
@@ -9,8 +9,10 @@ ShopChoiceCell::ShopChoiceCell(QWidget* parent)
     setAttribute(Qt::WA_StyledBackground, true);
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(14, 10, 14, 10);
-    tickView_ = ShopLook::label(this, QStringLiteral("tickView"));
-    tickView_->setText(QStringLiteral("✓"));
+    // Only shown on the theme colour, so the tick is white.
+    tickView_ = new ImageView(AccessoryImages::checkmark(Qt::white), this);
+    tickView_->setObjectName(QStringLiteral("tickView"));
+    tickView_->setFixedSize(tickView_->sizeHint());
     updatedDisplay();
 }
 

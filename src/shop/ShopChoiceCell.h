@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QGridLayout>
@@ -21,9 +22,9 @@ public:
 
 protected:
     QGridLayout* grid() const { return grid_; }
-    QLabel* tickView() const { return tickView_; }
+    ImageView* tickView() const { return tickView_; }
 
 private:
     QGridLayout* grid_ = nullptr;
-    QPointer<QLabel> tickView_;
+    QPointer<ImageView> tickView_;
 };

@@ -34,12 +34,13 @@ TutorialNavBar::TutorialNavBar(QWidget* parent)
     title_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     title_->setGeometry(46, kStepY, 240, kStepHeight);
 
-    endButton_ = new QPushButton(QStringLiteral("✕"), this);
+    endButton_ = new QPushButton(this);
     endButton_->setObjectName(QStringLiteral("endTutorialButton"));
     endButton_->setFocusPolicy(Qt::NoFocus);
+    endButton_->setIcon(UIKitSupport::templateIcon(QStringLiteral("close_.png"), Qt::white));
+    endButton_->setIconSize(QSize(24, 24));
     endButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                       " font-size: 18px; }"));
+        QStringLiteral("QPushButton { background: transparent; border: none; }"));
     connect(endButton_, &QPushButton::clicked, this, [this] { endTutorial(); });
 }
 

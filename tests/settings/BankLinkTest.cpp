@@ -112,7 +112,10 @@ TEST_F(BankLink, EachCheckAnswersOnce) {
         if (c.opensLink) {
             ASSERT_NE(linkScreen(), nullptr);
             EXPECT_TRUE(answers.isEmpty());
-            linkScreen()->outlet<QAbstractButton>("closeButton")->click();
+            auto* close = linkScreen()->outlet<QAbstractButton>("closeButton");
+            EXPECT_TRUE(close->text().isEmpty()); // the close picture, not a character
+            EXPECT_FALSE(close->icon().isNull());
+            close->click();
             settle();
             EXPECT_EQ(answers, QList<bool>{false});
         } else if (c.showsBlocked) {

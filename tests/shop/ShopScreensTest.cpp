@@ -2,6 +2,8 @@
 #include "login/LoginHelper.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
 #include "sandbox/routes/ShopRoutes.h"
 #include "shop/BuyReaderDoneController.h"
 #include "shop/BuyReaderEnterDataController.h"
@@ -740,6 +742,75 @@ TEST_F(ShopScreenTest, FormsShowEveryFieldOnAPhoneScreen) {
 
 // The shipping step's modes are flat tabs: the chosen one in the theme colour over a bar of it,
 // the other on white over a thin grey line.
+// Row marks are drawn pictures, never characters of the font.
+TEST_F(ShopScreenTest, RowMarksArePictures) {
+    const auto picture = [](QWidget* row, int tag) {
+        auto* mark = row ? qobject_cast<ImageView*>(View::viewWithTag(row, tag)) : nullptr;
+        return mark && !mark->image().isNull() ? mark : nullptr;
+    };
+    const auto noGlyphs = [](QWidget* row) {
+        for (auto* label : row->findChildren<QLabel*>())
+            for (const QChar glyph : QStringLiteral("✓›+✕"))
+                if (label->text().contains(glyph))
+                    return false;
+        return true;
+    };
+    auto* shipping = pushed<BuyReaderSelectShippingController>("BuyReaderSelectShippingController",
+                                                               recordWithBilling("CABA"));
+    auto* billing = shipping->view()->findChild<QWidget*>("Cell0");
+    ASSERT_TRUE(billing);
+    auto* tick = billing->findChild<ImageView*>("tickView");
+    ASSERT_TRUE(tick);
+    EXPECT_FALSE(tick->image().isNull());
+    EXPECT_TRUE(tick->isVisibleTo(billing));
+    auto* add = shipping->view()->findChild<QWidget*>("AddCell");
+    ASSERT_TRUE(add);
+    ImageView* plus = picture(add, 1);
+    ASSERT_TRUE(plus);
+    EXPECT_TRUE(plus->isTemplate());
+    EXPECT_EQ(plus->tintColor(), UIKitSupport::mainColor());
+    for (QWidget* row : {billing, add})
+        EXPECT_TRUE(noGlyphs(row));
+
+    shipping->view()->findChild<QTabBar*>("tabs")->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return shipping->pickUpLocationsInState().has_value(); }));
+    ASSERT_TRUE(waitForOverlayGone(shipping));
+    auto* province = shipping->view()->findChild<QWidget*>("StateCell");
+    ASSERT_TRUE(province);
+    auto* chevron = province->findChild<ImageView*>();
+    ASSERT_TRUE(chevron);
+    EXPECT_FALSE(chevron->image().isNull());
+    EXPECT_TRUE(noGlyphs(province));
+    // The list picker marks its chosen row.
+    auto* sheet = new BuyReaderSelectAmountController();
+    sheet->setItems({"Ninguno", "1 lector", "2 lectores"});
+    sheet->setSelected(1);
+    auto* sheetNav = new NavigationController(sheet);
+    shop->presentViewController(sheetNav, false);
+    settle();
+    auto* sheetTable = sheet->view()->findChild<TableView*>("tableView");
+    ASSERT_TRUE(sheetTable);
+    QWidget* chosen = sheetTable->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(picture(chosen, 2));
+    EXPECT_TRUE(picture(chosen, 2)->isVisibleTo(chosen));
+    EXPECT_TRUE(noGlyphs(chosen));
+    sheet->cancel();
+    settle();
+
+    auto* plans = pushed<BuyReaderPaymentsController>(
+        "BuyReaderPaymentsController",
+        recordReadyToOrder(
+            {{"method", "wallet"}, {"walletId", "w-1"}, {"cardNumber", "4509953566233704"}}));
+    ASSERT_TRUE(waitUntil([&] { return plans->installments().size() == 4; }));
+    ASSERT_TRUE(waitForOverlayGone(plans));
+    auto* first = plans->view()->findChild<QWidget*>("plan0");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(picture(first, 3));
+    EXPECT_TRUE(picture(first, 3)->isVisibleTo(first));
+    EXPECT_TRUE(noGlyphs(first));
+}
+
 TEST_F(ShopScreenTest, ShippingModesAreFlatTabs) {
     auto* shipping = pushed<BuyReaderSelectShippingController>("BuyReaderSelectShippingController",
                                                                recordWithBilling("CABA"));

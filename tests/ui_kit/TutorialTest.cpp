@@ -1,15 +1,15 @@
-#include "support/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "support/Printers.h"
 #include "ui_kit/SectionTutorialView.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/TutorialNavBar.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -237,6 +237,8 @@ TEST(TutorialNavBar, SlidesInAndOutAndEndsTheTutorialThroughItsDelegate) {
     EXPECT_EQ(bar->x(), 375);
     EXPECT_EQ(bar->parentWidget(), &screen);
 
+    EXPECT_TRUE(bar->endTutorialButton()->text().isEmpty()); // a drawn cross, not a character
+    EXPECT_FALSE(bar->endTutorialButton()->icon().isNull());
     QTest::mouseClick(bar->endTutorialButton(), Qt::LeftButton); // no delegate: nothing
     EndCounter delegate;
     bar->setDelegate(&delegate);

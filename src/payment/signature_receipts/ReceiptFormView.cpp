@@ -105,6 +105,9 @@ void ReceiptFormView::build(QWidget* root) {
     hideMoreInfoButton = new QPushButton(hideMoreInfoView);
     hideMoreInfoButton->setObjectName(QStringLiteral("hideMoreInfoButton"));
     hideMoreInfoButton->setFlat(true);
+    // The arrow after the caption.
+    hideMoreInfoButton->setLayoutDirection(Qt::RightToLeft);
+    hideMoreInfoButton->setIconSize(QSize(16, 16));
     moreRow->addWidget(hideMoreInfoButton);
     column->addWidget(hideMoreInfoView);
 
@@ -178,9 +181,10 @@ void ReceiptFormView::build(QWidget* root) {
 }
 
 void ReceiptFormView::setTexts() {
-    hideMoreInfoButton->setText(UIKitSupport::text("SendReceiptList", "moreData") +
-                                QStringLiteral("  ⌄"));
+    hideMoreInfoButton->setText(UIKitSupport::text("SendReceiptList", "moreData"));
     const QColor theme = UIKitSupport::mainColor();
+    hideMoreInfoButton->setIcon(
+        UIKitSupport::templateIcon(QStringLiteral("chevron_down.png"), theme));
     hideMoreInfoButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; }")
             .arg(theme.name()));

@@ -167,7 +167,7 @@ QWidget* SignController::loadView() {
     signatureLine_ = new ImageView(root);
     signatureLine_->setObjectName(QStringLiteral("signatureLine"));
     signatureLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    cleanButton_ = new QPushButton(QStringLiteral("✕"), root);
+    cleanButton_ = new QPushButton(root);
     cleanButton_->setObjectName(QStringLiteral("cleanButton"));
     cleanButton_->setFlat(true);
     termsLabel_ = signLabel(root, "termsLabel", helvetica(11, false), QColor(120, 120, 120));
@@ -280,8 +280,8 @@ void SignController::viewDidLoad() {
                        " border: none; border-radius: 4px; }")
             .arg(kButtonTint.name()));
     continueButton_->setProperty("backgroundImage", background);
-    cleanButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 16px; }").arg(theme.name()));
+    cleanButton_->setIcon(UIKitSupport::templateIcon(QStringLiteral("close_.png"), theme));
+    cleanButton_->setIconSize(QSize(20, 20));
     for (QPushButton* option : tipButtons(*this))
         option->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1;"
                                              " border-radius: 4px; font-size: 13px; }")

@@ -6,6 +6,7 @@
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureView.h"
+#include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
@@ -131,7 +132,6 @@ QWidget* SignatureViewController::loadView() {
     auto* buttons = new QHBoxLayout();
     eraseButton_ = new QPushButton(root);
     eraseButton_->setObjectName(QStringLiteral("eraseButton"));
-    eraseButton_->setText(QStringLiteral("✕"));
     eraseButton_->setFixedSize(44, 44);
     buttons->addWidget(eraseButton_);
     continueButton_ = new QPushButton(root);
@@ -225,8 +225,11 @@ void SignatureViewController::setViewStyle() {
                        " border: none; border-radius: 4px; }"
                        "QPushButton:disabled { background: #9aa; }")
             .arg(theme.name()));
-    eraseButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #ccc; border-radius: 22px; font-size: 18px; }"));
+    eraseButton_->setIcon(UIKitSupport::templateIcon(QStringLiteral("close_.png"),
+                                                     VersionDispatch::blackTextColor()));
+    eraseButton_->setIconSize(QSize(24, 24));
+    eraseButton_->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #ccc; border-radius: 22px; }"));
     eraseButton_->setVisible(false);
 }
 

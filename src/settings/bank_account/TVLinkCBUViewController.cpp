@@ -1,15 +1,16 @@
 #include "settings/bank_account/TVLinkCBUViewController.h"
 
-#include "session/AccountSettings.h"
 #include "api/APIController.h"
 #include "model/values/CBUStatus.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "texts/Language.h"
 #include "ui_kit/AlertAction.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -49,12 +50,18 @@ QWidget* TVLinkCBUViewController::loadView() {
     View::setBackgroundColor(navigationBar_, Qt::white);
     auto* bar = new QHBoxLayout(navigationBar_);
     bar->setContentsMargins(8, 0, 8, 0);
-    auto* closeButton = new QPushButton(QStringLiteral("✕"), navigationBar_);
+    auto* closeButton = new QPushButton(navigationBar_);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setFlat(true);
     closeButton->setFixedSize(40, 40);
-    closeButton->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; font-size: 20px; color: black; }"));
+    closeButton->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+    // The bar tints its buttons black; the host may bring its own close picture.
+    const QString closeName = QStringLiteral("btn_close_popup.png");
+    QImage closeImage = Services::images()->imageNamed(closeName, true);
+    if (closeImage.isNull())
+        closeImage = UIKitSupport::bundleImage(closeName);
+    closeButton->setIcon(QIcon(QPixmap::fromImage(UIKitSupport::tinted(closeImage, Qt::black))));
+    closeButton->setIconSize(QSize(22, 22));
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
     bar->addWidget(closeButton);
     navigationTitle_ = new QLabel(navigationBar_);

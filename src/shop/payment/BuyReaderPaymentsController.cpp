@@ -4,6 +4,8 @@
 #include "api/FunctionCode.h"
 #include "model/values/Amount.h"
 #include "platform/core/Values.h"
+#include "platform/ui/AccessoryImages.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "session/User.h"
@@ -103,7 +105,8 @@ QWidget* BuyReaderPaymentsController::tableViewCellForRowAtIndexPath(TableView*,
         QStringLiteral("Total: %1").arg(ShopLook::money(plan.value("total").toDouble())), cell);
     View::setTag(planTotal, 2);
     planTotal->setStyleSheet(QStringLiteral("color: #777;"));
-    auto* tick = new QLabel(QStringLiteral("✓"), cell);
+    auto* tick = new ImageView(AccessoryImages::checkmark(UIKitSupport::mainColor()), cell);
+    tick->setFixedSize(tick->sizeHint());
     View::setTag(tick, 3);
     texts->addWidget(title);
     texts->addWidget(planTotal);

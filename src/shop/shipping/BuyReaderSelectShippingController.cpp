@@ -2,8 +2,11 @@
 
 #include "api/APIController.h"
 #include "model/States.h"
+#include "platform/ui/AccessoryImages.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/View.h"
 #include "session/User.h"
 #include "shop/BuyReaderSelectAmountController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
@@ -175,17 +178,32 @@ QWidget* BuyReaderSelectShippingController::tableViewCellForRowAtIndexPath(Table
             ShopLook::label(cell, QStringLiteral("stateLabel"), QStringLiteral("font-size: 16px;"));
         name->setText(provinceList().value(selectedPickUpLocation_));
         line->addWidget(name, 1);
-        line->addWidget(new QLabel(QStringLiteral("›"), cell));
+        auto* chevron =
+            new ImageView(AccessoryImages::disclosureIndicator(QColor(199, 199, 204)), cell);
+        chevron->setFixedSize(chevron->sizeHint());
+        line->addWidget(chevron);
         return cell;
     }
     const bool hasOther = purchase_ && purchase_->contains(QStringLiteral("shippingAddress"));
     if (segment() == Ship && section == 1 && !hasOther) {
-        auto* add = new QLabel(QStringLiteral("+  Agregar otra dirección"));
+        const QColor theme = UIKitSupport::mainColor();
+        auto* add = new QWidget();
         add->setObjectName(QStringLiteral("AddCell"));
         add->setMinimumHeight(64);
-        add->setAlignment(Qt::AlignCenter);
-        add->setStyleSheet(QStringLiteral("background: white; color: %1; font-size: 16px;")
-                               .arg(UIKitSupport::mainColor().name()));
+        View::setBackgroundColor(add, Qt::white);
+        auto* line = new QHBoxLayout(add);
+        line->addStretch(1);
+        auto* mark = new ImageView(add);
+        mark->setImageNamed(QStringLiteral("shipping_add.png"));
+        mark->setTemplate(true);
+        mark->setTintColor(theme);
+        mark->setFixedSize(mark->sizeHint());
+        View::setTag(mark, 1);
+        line->addWidget(mark);
+        auto* caption = new QLabel(QStringLiteral("Agregar otra dirección"), add);
+        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme.name()));
+        line->addWidget(caption);
+        line->addStretch(1);
         return add;
     }
     auto* cell = new BuyReaderAddressCell();

@@ -65,6 +65,11 @@ TEST_F(ReceiptScreenshotTest, BuyerFormCompactAndExpandedAndTheList) {
     ASSERT_TRUE(settle([] { return !Buyers::instance().countriesList().isEmpty(); }));
     form->field("emailAddress")->setText("ana@mail.com");
     drain(3);
+    // The more-data arrow is the bundle's chevron beside the caption, not a character.
+    auto* more = form->view()->findChild<QPushButton*>("hideMoreInfoButton");
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(more->text().contains(QStringLiteral("⌄")));
+    EXPECT_FALSE(more->icon().isNull());
     saveShot(navigation->view(), "buyer_form_compact.png");
     form->showMoreInfo();
     clock->advance(SendReceiptDataController::kRevealMs + 10);

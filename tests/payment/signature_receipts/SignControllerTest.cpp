@@ -126,6 +126,11 @@ TEST_F(SignControllerTest, ShowsHolderDescriptionAndAmount) {
         SignController* screen = present(sale);
         EXPECT_EQ(screen->cardHolderName()->text(), c.shownHolder);
         EXPECT_EQ(screen->cardNumber()->text(), "4444");
+        // The clear control is the bundle's cross, not a character.
+        auto* clean = screen->view()->findChild<QPushButton*>("cleanButton");
+        ASSERT_TRUE(clean);
+        EXPECT_TRUE(clean->text().isEmpty());
+        EXPECT_FALSE(clean->icon().isNull());
         EXPECT_EQ(screen->cardImage()->imageName(),
                   CreditCard::issuerPictureName(CARD_MASTER_CARD));
         if (c.description) {

@@ -132,6 +132,8 @@ TEST_F(SignatureScreenTest, ContinueWithoutSigningAsksForTheSignature) {
     // Signed, then erased: the same question again.
     sign(screen);
     EXPECT_FALSE(screen->eraseButton()->isHidden());
+    EXPECT_TRUE(screen->eraseButton()->text().isEmpty()); // the bundle's cross instead
+    EXPECT_FALSE(screen->eraseButton()->icon().isNull());
     screen->eraseButton()->click();
     screen->continueButton()->click();
     ASSERT_TRUE(alertOver(screen));
