@@ -6,10 +6,16 @@
 #include "onboarding/LogoutController.h"
 #include "onboarding/MainMenuController.h"
 #include "onboarding/OnboardingScreens.h"
+#include "payment/card_reading/DeviceController.h"
+#include "payment/flow/ManualInputViewController.h"
+#include "payment/flow/PaymentMethodCell.h"
+#include "payment/flow/PickPaymentMethodController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "reader/simulated/SimulatedReader.h"
 #include "session/SessionTimer.h"
 #include "settings/configuration/ConfigurationController.h"
 #include "shop/BuyReader.h"
@@ -179,14 +185,16 @@ TEST_F(MainMenuTest, TheSettingsLogoutRowInTheCentreGoesToTheLogin) {
     EXPECT_TRUE(window->presentedViewControllers().isEmpty());
 }
 
-// The session ends while a screen of the menu stands in the centre, or the reader shop over it:
-// the inactivity timer runs out, or the back end answers a request with 401. Whichever screen it
-// is, the login screen takes the main view's place, tells the merchant, and no session is left.
+// The session ends while a screen of the menu stands in the centre, or the reader shop over it,
+// or the card-reading screen of a card sale: the inactivity timer runs out, or the back end
+// answers a request with 401. Whichever screen it is, the login screen takes the main view's
+// place, tells the merchant, and no session is left.
 enum class Expiry { Timer, Reply401 };
 struct ExpiryCase {
     const char* name;
     const char* row; // the menu row whose screen is in front
     Expiry expiry;
+    bool cardSale = false; // the card-reading screen of a card sale is in front
 };
 void PrintTo(const ExpiryCase& c, std::ostream* os) {
     *os << c.name;
@@ -194,17 +202,74 @@ void PrintTo(const ExpiryCase& c, std::ostream* os) {
 
 class MainMenuExpiryTest : public MainMenuTest, public ::testing::WithParamInterface<ExpiryCase> {
 protected:
+    void SetUp() override {
+        MainMenuTest::SetUp();
+        reader = SimulatedReader::withDefaultReaders();
+        reader->setDefaultCard(std::nullopt);
+        Services::set<ReaderFactory>(reader);
+        salesBefore = sandbox.state().sales().size();
+    }
     void TearDown() override {
         // The timer lets go of the test's clock.
         User::instance().setSessionTimeout(0);
         SessionTimer::instance().resetTimer();
         MainMenuTest::TearDown();
+        Services::set<ReaderFactory>(nullptr);
+        reader.reset();
     }
     static SandboxReply expired() {
         return SandboxReply::json(
             QVariantMap{{"error", "unauthorized"},
                         {"response", QVariantMap{{"code", 401}, {"message", "Sesión expirada"}}}});
     }
+    // The screen on top of the centre's navigation.
+    ViewController* centreTop() {
+        auto* navigation =
+            main() ? qobject_cast<NavigationController*>(main()->topViewController()) : nullptr;
+        return navigation ? navigation->topViewController() : nullptr;
+    }
+    // Types 45.00 on the keypad tab, "Cobrar", the card of a single plan: the card-reading
+    // screen waits for the card.
+    DeviceController* cardSaleToTheReader() {
+        InputTabBarViewController* tabs = centre<InputTabBarViewController>();
+        if (!tabs)
+            return nullptr;
+        tabs->tabButton(1)->click();
+        step();
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabs->selectedViewController());
+        if (!keypad)
+            return nullptr;
+        for (const char* key : {"4", "5", "0", "0"})
+            keypad->outlet<QPushButton>(QStringLiteral("key") + key)->click();
+        keypad->outlet<QPushButton>("processSaleButton")->click();
+        PickPaymentMethodController* methods = nullptr;
+        TableView* table = nullptr;
+        int visa = -1;
+        const bool listed = waitFor([&] {
+            methods = qobject_cast<PickPaymentMethodController*>(centreTop());
+            table = methods ? methods->outlet<TableView>("paymentMethodsTable") : nullptr;
+            for (int row = 0; table && row < table->numberOfRowsInSection(0); ++row)
+                if (auto* cell =
+                        qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row}));
+                    cell && cell->creditCardTitle()->text() == QString::fromUtf8("Visa Crédito"))
+                    visa = row;
+            return visa >= 0;
+        });
+        if (!listed)
+            return nullptr;
+        step();
+        table->tapRowAtIndexPath({0, visa});
+        DeviceController* screen = nullptr;
+        waitFor([&] {
+            screen = qobject_cast<DeviceController*>(centreTop());
+            return screen && screen->active() && screen->a19();
+        });
+        step();
+        return screen;
+    }
+
+    std::shared_ptr<SimulatedReader> reader;
+    qsizetype salesBefore = 0;
 };
 
 TEST_P(MainMenuExpiryTest, TheLoginScreenFollowsWhicheverScreenIsInFront) {
@@ -216,11 +281,17 @@ TEST_P(MainMenuExpiryTest, TheLoginScreenFollowsWhicheverScreenIsInFront) {
     openMenu(centre<InputTabBarViewController>());
     tapRow(c.row);
     ViewController* front = top() == main() ? centre<ViewController>() : top();
+    if (c.cardSale)
+        front = cardSaleToTheReader();
     ASSERT_NE(front, nullptr);
     ASSERT_TRUE(front->isVisible());
 
     if (c.expiry == Expiry::Timer) {
         clock->advance(300 * 1000);
+    } else if (c.cardSale) {
+        // The swiped card's sale registration.
+        sandbox->scriptOnce("POST", "/developers/api/payments/savePayment.json", expired());
+        reader->presentCardNamed(QStringLiteral("swipe"));
     } else if (auto* settings = centre<ConfigurationController>(); settings && top() == main()) {
         sandbox->scriptOnce("POST", "/developers/api/users/resetPassword.json", expired());
         settings->outlet<QPushButton>("changePasswordButton")->click();
@@ -239,6 +310,9 @@ TEST_P(MainMenuExpiryTest, TheLoginScreenFollowsWhicheverScreenIsInFront) {
     EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey("lastUser"));
     EXPECT_EQ(shownMessage(), Language::textForFile("GlobalTexts", "sessionExpired"));
     EXPECT_EQ(window->presentedViewControllers().size(), 1); // the notice alone
+    // Nothing of a sale is left behind: none registered, none waiting for its status.
+    EXPECT_TRUE(Sale::sharedSale().items().empty());
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExpiryCase{"SettingsTimer", "settingsRow", Expiry::Timer},
                       ExpiryCase{"SettingsReply401", "settingsRow", Expiry::Reply401},
                       ExpiryCase{"CatalogTimer", "catalogRow", Expiry::Timer},
-                      ExpiryCase{"ShopReply401", "shopRow", Expiry::Reply401}),
+                      ExpiryCase{"ShopReply401", "shopRow", Expiry::Reply401},
+                      ExpiryCase{"CardReadingTimer", "saleRow", Expiry::Timer, true},
+                      ExpiryCase{"CardSaleReply401", "saleRow", Expiry::Reply401, true}),
     [](const ::testing::TestParamInfo<ExpiryCase>& info) { return info.param.name; });
 
 } // namespace

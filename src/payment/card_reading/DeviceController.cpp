@@ -797,12 +797,13 @@ SystemAlert* DeviceController::forceTransaction() const {
 }
 
 bool DeviceController::sessionExpired() {
-    answers_->sessionExpired();
+    answers_->sessionExpiredByReply();
     return true;
 }
 
 bool DeviceController::sessionExpiredFromTimer() {
-    return sessionExpired();
+    answers_->sessionExpired();
+    return true;
 }
 
 void DeviceController::endFlow(std::optional<TarvelloError> error) {

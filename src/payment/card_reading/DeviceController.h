@@ -207,7 +207,10 @@ public:
     bool
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
+    // A reply to the screen's request said the session expired: it ends, with the flow, at once.
     bool sessionExpired() override;
+    // The session timed out: it ends, with the flow, unless a card is being processed, then
+    // once the processing overlay comes down.
     bool sessionExpiredFromTimer() override;
     // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
     // once the operation was handed over.

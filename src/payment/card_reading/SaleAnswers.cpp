@@ -5,7 +5,6 @@
 
 #include "api/FunctionCode.h"
 #include "api/LogRedaction.h"
-#include "login/LoginHelper.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "reader/DSpreadViewController.h"
 #include "session/AccountSettings.h"
+#include "session/SessionExpiry.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -261,6 +261,11 @@ void SaleAnswers::sessionExpired() {
     expireAndEnd();
 }
 
+void SaleAnswers::sessionExpiredByReply() {
+    // No answer will take the processing overlay down, so nothing is worth waiting for.
+    expireAndEnd();
+}
+
 void SaleAnswers::expireIfPending() {
     if (pendingExpiry_ && !screen_.isProcessingCard())
         expireAndEnd();
@@ -268,8 +273,14 @@ void SaleAnswers::expireIfPending() {
 
 void SaleAnswers::expireAndEnd() {
     pendingExpiry_ = false;
-    LoginHelper().expireSession();
+    if (expired_)
+        return;
+    expired_ = true;
+    // The one expiry of the library: in the application's main view the login screen follows.
+    QPointer<DeviceController> screen(&screen_);
+    SessionExpiry::expire();
     // The host's table names a session that ended under a flow with screens.
-    screen_.endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
-                                       QStringLiteral("Invalid User Token")));
+    if (screen)
+        screen->endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
+                                           QStringLiteral("Invalid User Token")));
 }

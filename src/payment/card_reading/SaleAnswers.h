@@ -30,8 +30,12 @@ public:
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
-    // The session ended: the flow ends now, or once the card is no longer being processed.
+    // The session timed out: it ends, with the flow, now or once the card is no longer being
+    // processed.
     void sessionExpired();
+    // The back end turned a request of the screen away as from an expired session: the session
+    // and the flow end now.
+    void sessionExpiredByReply();
     // Ends the flow for an expiry that waited, once no card is being processed.
     void expireIfPending();
     // The forced-transaction offer while it is on show.
@@ -50,4 +54,5 @@ private:
     DeviceController& screen_;
     QPointer<SystemAlert> forceTransaction_;
     bool pendingExpiry_ = false;
+    bool expired_ = false;
 };

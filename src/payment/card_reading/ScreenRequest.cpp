@@ -32,17 +32,20 @@ bool ScreenRequest::apiDidFinishDownloadingWithDictionary(int code,
     return true;
 }
 
+// A screen that does not take the expiry leaves it to the client, which ends the session through
+// the library's expiry.
 bool ScreenRequest::sessionExpiredWithMessage(const QString& message) {
+    bool taken = false;
     finish([&](APIControllerDelegate* d) {
-        if (!d->sessionExpiredWithMessage(message))
-            d->sessionExpired();
+        taken = d->sessionExpiredWithMessage(message) || d->sessionExpired();
     });
-    return true;
+    return taken;
 }
 
 bool ScreenRequest::sessionExpired() {
-    finish([](APIControllerDelegate* d) { d->sessionExpired(); });
-    return true;
+    bool taken = false;
+    finish([&](APIControllerDelegate* d) { taken = d->sessionExpired(); });
+    return taken;
 }
 
 void ScreenRequest::sendOperation(QObject* screen, APIControllerDelegate* delegate,

@@ -31,6 +31,7 @@ public:
     void apiDidFailWithError(const TarvelloError& error, int code) override;
     bool apiDidFinishDownloadingWithDictionary(int code,
                                                const std::optional<QVariantMap>& reply) override;
+    // Whether the screen took the expiry; else the client ends the session itself.
     bool sessionExpiredWithMessage(const QString& message) override;
     bool sessionExpired() override;
 

@@ -11,6 +11,7 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/SlidingViewController.h"
+#include "session/SessionExpiry.h"
 #include "support/AmountKeypadStandIn.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/iPadNumericKeyboard.h"
@@ -511,6 +512,51 @@ TEST_F(CardholderFixture, BuyerLookupOpensTheAddressStepEvenWhenItFails) {
         auto* address = qobject_cast<BuyerAddressController*>(top());
         EXPECT_EQ(address->buyerDic().contains("province"), c.buyerKept);
         EXPECT_EQ(address->sale(), pin->sale());
+        closeWindow();
+    }
+}
+
+// The back end turns the operation of a cardholder screen away as from an expired session: the
+// screens take no expiry of their own, so the session ends once, through the library's expiry.
+TEST_F(CardholderFixture, AnExpiredSessionReplyEndsTheSession) {
+    struct CountingExpiry : SessionExpiry {
+        int expired = 0;
+        void expireSession() override { ++expired; }
+    };
+    auto expiry = std::make_shared<CountingExpiry>();
+    Services::set<SessionExpiry>(expiry);
+    struct Restore {
+        ~Restore() { Services::set<SessionExpiry>(nullptr); }
+    } restore;
+    struct Case {
+        const char* name;
+        bool address; // the address step sends the registration, else the verification screen
+        SandboxReply reply;
+    } cases[] = {
+        {"verification, with a message", false, SandboxReply::unauthorized()},
+        {"verification, without a message", false,
+         SandboxReply::json(
+             QVariantMap{{"error", "unauthorized"}, {"response", QVariantMap{{"code", 403}}}})},
+        {"address step", true, SandboxReply::unauthorized()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expiry->expired = 0;
+        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/savePayment.json"), c.reply);
+        auto sale = swipedSale(10);
+        const int sent = int(requests("/payments/savePayment.json").size());
+        if (c.address) {
+            BuyerAddressController* address = show(new BuyerAddressController(), sale);
+            ScreenRequest::sendOperation(address, address, ScreenRequest::Operation::Registration,
+                                         sale, User::instance().userId(), User::instance().token());
+        } else {
+            PinController* pin = show(new PinController(), sale);
+            sendOperation(pin, pin, sale);
+        }
+        ASSERT_TRUE(waitFor([&] { return requests("/payments/savePayment.json").size() > sent; }));
+        ASSERT_TRUE(waitFor([&] { return expiry->expired > 0; }));
+        settle();
+        EXPECT_EQ(expiry->expired, 1);
         closeWindow();
     }
 }

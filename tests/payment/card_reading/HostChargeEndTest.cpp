@@ -3,6 +3,7 @@
 #include "model/values/Currency.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
+#include "session/CacheHelper.h"
 #include "ui_kit/AlertController.h"
 
 namespace {
@@ -129,6 +130,28 @@ TEST_F(HostChargeEnd, SessionExpiryWhileWaitingEndsWith1003) {
     EXPECT_EQ(errorOf(0).description, "Invalid User Token");
     EXPECT_FALSE(User::instance().isLoggedIn());
     EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+}
+
+// The back end turns the swiped card's sale away as from an expired session while the card is
+// being processed: no answer will come, so the session ends at once and the host hears of an
+// invalid token; nothing was registered.
+TEST_F(HostChargeEnd, ExpiredSessionReplyToTheSaleEndsWith1003) {
+    const qsizetype salesBefore = sandbox.state().sales().size();
+    sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/savePayment.json"),
+                        SandboxReply::unauthorized());
+    DeviceController* screen = chargeByCard(45);
+    ASSERT_NE(screen, nullptr);
+    world->presentCardNamed(QStringLiteral("swipe"));
+    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+    settle();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_FALSE(calls[0].success);
+    EXPECT_EQ(errorOf(0).code, 1003);
+    EXPECT_EQ(errorOf(0).description, "Invalid User Token");
+    EXPECT_FALSE(User::instance().isLoggedIn());
+    EXPECT_TRUE(CacheHelper().isSessionExpired());
+    EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
 }
 
 // A session token too short to encrypt the card's fields: nothing is sent, and the merchant
