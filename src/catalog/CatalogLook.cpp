@@ -23,9 +23,10 @@ QColor mainColor() {
     return UIKitSupport::mainColor();
 }
 
-QFont font(const QString& name, qreal pointSize) {
+QFont font(const QString& name, qreal points) {
     QFont f(name);
-    f.setPointSizeF(pointSize);
+    // A design point is a pixel on these screens.
+    f.setPixelSize(qMax(1, qRound(points)));
     if (name.endsWith(QLatin1String("-Bold")))
         f.setWeight(QFont::Bold);
     else if (name.endsWith(QLatin1String("-Medium")))

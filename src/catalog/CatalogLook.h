@@ -20,9 +20,10 @@ QString text(const QString& section, const QString& key);
 QString text(const QString& section, const QString& key, const QVariantList& arguments);
 // The theme colour (the default theme colour before the SDK is started).
 QColor mainColor();
-// A font by its design name ("HelveticaNeue-Medium"): the family keeps the name, the weight
-// follows its suffix.
-QFont font(const QString& name, qreal pointSize);
+// A font by its design name ("HelveticaNeue-Medium") at the design size, one pixel to a point
+// (a fraction rounded to the nearest pixel): the family keeps the name, the weight follows its
+// suffix.
+QFont font(const QString& name, qreal points);
 // A bundle image; a template image is tinted with the colour when one is given.
 QImage image(const QString& name, const QColor& tint = QColor());
 void setTextColor(QLabel* label, const QColor& color);

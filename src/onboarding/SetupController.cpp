@@ -327,9 +327,9 @@ void SetupController::moreInfo(QPushButton* sender) {
     title->setAlignment(Qt::AlignCenter);
     // A title wider than the card takes a smaller size, down to 14.
     QFont titleFont = CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22);
-    while (titleFont.pointSizeF() > 14 &&
+    while (titleFont.pixelSize() > 14 &&
            QFontMetrics(titleFont).horizontalAdvance(helpTitle_) > title->width() - 16)
-        titleFont.setPointSizeF(titleFont.pointSizeF() - 1);
+        titleFont.setPixelSize(titleFont.pixelSize() - 1);
     title->setFont(titleFont);
     CatalogLook::setTextColor(title, CatalogLook::mainColor());
     title->setText(helpTitle_);

@@ -1,10 +1,10 @@
 #include "payment/card_reading/DeviceSelector.h"
 
-#include "session/AccountSettings.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -66,7 +66,7 @@ QWidget* DeviceSelector::loadView() {
     title_ = new QLabel(tr("Lectores"), container_);
     title_->setObjectName(QStringLiteral("titleLabel"));
     QFont font = title_->font();
-    font.setPointSize(17);
+    font.setPixelSize(17);
     font.setWeight(QFont::Medium);
     title_->setFont(font);
     spinner_ = new ImageView(container_);

@@ -134,7 +134,7 @@ QWidget* AvailableCreditCardsController::tableViewCellForRowAtIndexPath(TableVie
     const QVariantMap entry = rows().value(indexPath.row).toMap();
     cell->showMethod(entry, InstitutionEntry::displayName(entry));
     QFont small = cell->creditCardDescription()->font();
-    small.setPointSize(13);
+    small.setPixelSize(13);
     small.setWeight(QFont::Normal);
     cell->creditCardDescription()->setFont(small);
     cell->creditCardDescription()->setText(planDescription(entry));

@@ -69,7 +69,7 @@ QWidget* InstallmentsInputViewController::loadView() {
     textField_->setKeyboardType(TextField::KeyboardType::NumberPad);
     textField_->setAlignment(Qt::AlignCenter);
     QFont big = textField_->font();
-    big.setPointSize(28);
+    big.setPixelSize(28);
     textField_->setFont(big);
     textField_->setFrame(false);
     column->addWidget(textField_);

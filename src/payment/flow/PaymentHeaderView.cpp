@@ -10,8 +10,10 @@
 
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -59,7 +61,8 @@ QLabel* caption(QWidget* parent, const char* name) {
 }
 
 void setFont(QWidget* widget, bool bold, const QColor& colour) {
-    QFont font(QStringLiteral("Helvetica Neue"), 17);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
     font.setWeight(bold ? QFont::Medium : QFont::Normal);
     widget->setFont(font);
     QPalette palette = widget->palette();
@@ -230,18 +233,31 @@ void PaymentHeaderView::placeOldTotalAtRest() {
                           under.height());
 }
 
+QFont PaymentHeaderView::sized(QFont font, double points) {
+    if (points == std::floor(points)) {
+        font.setPixelSize(int(points));
+        return font;
+    }
+    // A pixel size is whole: a fraction goes through the point size at the screen's resolution,
+    // which lays it out at exactly that many pixels.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? double(qRound(screen->logicalDotsPerInchY())) : 96.0;
+    font.setPointSizeF(points * 72.0 / dpi);
+    return font;
+}
+
 PaymentHeaderView::Fit PaymentHeaderView::fitText(const QString& text, QFont::Weight weight,
                                                   double width) {
     constexpr double kSize = 17;
     constexpr double kSmallest = 12;
     QFont font(QStringLiteral("Helvetica Neue"));
     font.setWeight(weight);
-    font.setPointSizeF(kSize);
+    font = sized(font, kSize);
     const double natural = QFontMetricsF(font).horizontalAdvance(text);
     // The text shrinks to fit the width, down to the smallest size, and is cut past that.
     const double size =
         natural > width && natural > 0 ? std::max(kSmallest, kSize * width / natural) : kSize;
-    font.setPointSizeF(size);
+    font = sized(font, size);
     const QFontMetricsF metrics(font);
     return {std::min(metrics.horizontalAdvance(text), width), metrics.height(), size};
 }

@@ -51,13 +51,16 @@ struct PaymentHeaderView {
     // Puts the old total back at its place under the total (as wide as the gap it keeps).
     void placeOldTotalAtRest();
     // What a text needs in Helvetica Neue 17 of the weight within the width: it shrinks to fit,
-    // down to 12 points, and is cut past that. Its width, line height and the size it takes.
+    // down to 12 points, and is cut past that. Its width, line height and the size it takes
+    // (in design points, a pixel each, fraction kept).
     struct Fit {
         double width = 0;
         double height = 0;
-        double pointSize = 0;
+        double size = 0;
     };
     static Fit fitText(const QString& text, QFont::Weight weight, double width);
+    // The font at a size in design points, one pixel each, a fraction of a pixel kept.
+    static QFont sized(QFont font, double points);
 
     static constexpr int kTotalWidth = 160;
     static constexpr int kOldTotalWidth = 100;

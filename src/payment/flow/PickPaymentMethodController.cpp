@@ -32,6 +32,7 @@
 #include "ui_kit/crossTotal.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <cmath>
@@ -99,7 +100,7 @@ QWidget* PickPaymentMethodController::loadView() {
     // A size under the title's, in grey.
     QFont branchFont = navTitle_->font();
     branchFont.setBold(false);
-    branchFont.setPointSizeF(branchFont.pointSizeF() - 1);
+    branchFont.setPixelSize(QFontInfo(branchFont).pixelSize() - 1);
     branchName_->setFont(branchFont);
     QPalette grey = branchName_->palette();
     grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
@@ -837,8 +838,7 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
         PaymentHeaderView::fitText(amount, QFont::Medium, under.width());
     QFont light = oldTotal->font();
     light.setWeight(QFont::Light);
-    light.setPointSizeF(fresh.pointSize);
-    oldTotal->setFont(light);
+    oldTotal->setFont(PaymentHeaderView::sized(light, fresh.size));
     header_.placeOldTotalAtRest();
     const QRect from = oldTotal->geometry();
     const QRect target(int(under.x() + under.width() - fresh.width - 105), from.y() - 1,

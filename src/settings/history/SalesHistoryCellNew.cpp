@@ -1,6 +1,5 @@
 #include "settings/history/SalesHistoryCellNew.h"
 
-#include "session/AccountSettings.h"
 #include "model/CreditCard.h"
 #include "model/Item.h"
 #include "model/Product.h"
@@ -9,9 +8,10 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
+#include "session/AccountSettings.h"
+#include "texts/TextFormatter.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/TextFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,11 +28,11 @@ ImageView* makeImage(QWidget* parent, const char* name, QSize size) {
     return view;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, int pointSize) {
+QLabel* makeLabel(QWidget* parent, const char* name, int points) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     QFont font = label->font();
-    font.setPointSize(pointSize);
+    font.setPixelSize(points);
     label->setFont(font);
     return label;
 }

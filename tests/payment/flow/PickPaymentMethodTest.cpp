@@ -386,7 +386,7 @@ TEST_F(PickPaymentMethodTest, TheNewTotalFadesInBesideTheStruckOldOne) {
     // Moved: its left edge 105 points before the new amount's text, one point up.
     QFont medium(QStringLiteral("Helvetica Neue"));
     medium.setWeight(QFont::Medium);
-    medium.setPointSizeF(17);
+    medium.setPixelSize(17);
     const double newWidth = QFontMetricsF(medium).horizontalAdvance("$ 18.36");
     EXPECT_EQ(View::alpha(oldTotal), 1.0);
     EXPECT_EQ(oldTotal->x(), int(totalFrame.x() + totalFrame.width() - newWidth - 105));
