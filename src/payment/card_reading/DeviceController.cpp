@@ -181,7 +181,8 @@ QWidget* DeviceController::loadView() {
     totals->setContentsMargins(12, kTitleGap, 12, 8);
     total_ = named<QLabel>(totalView_, "total");
     total_->setAlignment(Qt::AlignCenter);
-    QFont totalFont(QStringLiteral("Helvetica Neue"), 26);
+    QFont totalFont(QStringLiteral("Helvetica Neue"));
+    totalFont.setPixelSize(26);
     totalFont.setWeight(QFont::Light);
     total_->setFont(totalFont);
     totalInstallments_ = named<QLabel>(totalView_, "totalInstallments");
@@ -207,7 +208,9 @@ QWidget* DeviceController::loadView() {
     userMessage_ = named<QLabel>(translucent_, "userMessage");
     userMessage_->setAlignment(Qt::AlignCenter);
     userMessage_->setWordWrap(true);
-    userMessage_->setFont(QFont(QStringLiteral("Helvetica Neue"), 16));
+    QFont userMessageFont(QStringLiteral("Helvetica Neue"));
+    userMessageFont.setPixelSize(16);
+    userMessage_->setFont(userMessageFont);
     enableNFCButton_ = named<QPushButton>(translucent_, "enableNFCButton");
     enableNFCButton_->setFixedHeight(36);
     connect(enableNFCButton_, &QPushButton::clicked, this, [this] { enableNFCTouched(); });
@@ -513,7 +516,7 @@ QString twoFaces(const QString& text, qsizetype split, qsizetype end, const QCol
     end = std::clamp<qsizetype>(end, split, text.size());
     const QString colour = color.name();
     auto span = [&](const QString& part, int weight) {
-        return QStringLiteral("<span style=\"font-family:'Helvetica Neue'; font-size:17pt; "
+        return QStringLiteral("<span style=\"font-family:'Helvetica Neue'; font-size:17px; "
                               "font-weight:%1; color:%2\">%3</span>")
             .arg(weight)
             .arg(colour, part.toHtmlEscaped());

@@ -91,7 +91,8 @@ void DeviceHelpPage::viewDidLoad() {
         image1_->setImage(Bundle::load(QStringLiteral("DSpreadHelp%1_1.png").arg(pageIndex_ + 1)));
         image2_->setImage(Bundle::load(QStringLiteral("DSpreadHelp%1_2.png").arg(pageIndex_ + 1)));
     }
-    QFont font(QStringLiteral("Helvetica Neue"), 16);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(16);
     font.setWeight(QFont::Light);
     label_->setText(Markup::styledRichText(text, font, Qt::white));
     if (callButton_) {

@@ -2,8 +2,8 @@
 
 #include "model/Installment.h"
 #include "platform/core/VersionDispatch.h"
-#include "ui_kit/UIKitSupport.h"
 #include "texts/Language.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -17,7 +17,8 @@ void colour(QLabel* label, const QColor& c) {
 }
 
 QFont optionFont(bool medium) {
-    QFont font(QStringLiteral("Helvetica Neue"), 17);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
     font.setWeight(medium ? QFont::Medium : QFont::Normal);
     return font;
 }

@@ -14,7 +14,9 @@ InstallmentTableViewCell::InstallmentTableViewCell(QWidget* parent)
     row->setContentsMargins(16, 0, 16, 0);
     titleLabel_ = new QLabel(this);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel_->setFont(QFont(QStringLiteral("Helvetica Neue"), 17));
+    QFont titleLabelFont(QStringLiteral("Helvetica Neue"));
+    titleLabelFont.setPixelSize(17);
+    titleLabel_->setFont(titleLabelFont);
     QPalette palette = titleLabel_->palette();
     palette.setColor(QPalette::WindowText, VersionDispatch::blackTextColor());
     titleLabel_->setPalette(palette);

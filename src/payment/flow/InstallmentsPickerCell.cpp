@@ -15,7 +15,8 @@ InstallmentsPickerCell::InstallmentsPickerCell(QWidget* parent)
     row->setContentsMargins(16, 4, 16, 4);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    QFont font(QStringLiteral("Helvetica Neue"), 17);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
     installmentsDetail_ = new QLabel(this);
     installmentsDetail_->setObjectName(QStringLiteral("installmentsDetail"));
     installmentsDetail_->setFont(font);

@@ -85,7 +85,8 @@ QWidget* InstallmentsSelectionViewController::loadView() {
     line->addWidget(paymentOptionImageView_);
     paymentOptionLabel_ = new QLabel(header);
     paymentOptionLabel_->setObjectName(QStringLiteral("paymentOptionLabel"));
-    QFont font(QStringLiteral("Helvetica Neue"), 17);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
     paymentOptionLabel_->setFont(font);
     line->addWidget(paymentOptionLabel_, 1);
     column->addWidget(header);

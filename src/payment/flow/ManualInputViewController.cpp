@@ -80,7 +80,9 @@ QWidget* ManualInputViewController::loadView() {
     itemDescriptionField_->setMinimumHeight(44);
     // Editing starts with a tap on the field, not when the tab shows.
     itemDescriptionField_->setFocusPolicy(Qt::ClickFocus);
-    itemDescriptionField_->setFont(QFont(QStringLiteral("Helvetica Neue"), 17));
+    QFont itemDescriptionFieldFont(QStringLiteral("Helvetica Neue"));
+    itemDescriptionFieldFont.setPixelSize(17);
+    itemDescriptionField_->setFont(itemDescriptionFieldFont);
     itemDescriptionField_->setPlaceholderText(manualText("Payment", "addDescription"));
     column->addWidget(itemDescriptionField_);
     descriptionDiv_ = new QWidget(root);

@@ -16,7 +16,8 @@ namespace {
 QLabel* label(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    QFont font(QStringLiteral("Helvetica Neue"), 17);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(17);
     font.setWeight(QFont::Medium);
     l->setFont(font);
     return l;

@@ -128,14 +128,18 @@ QWidget* PaymentViewController::loadView() {
     itemDescription_ = new TextField(centerView_);
     itemDescription_->setObjectName(QStringLiteral("itemDescription"));
     itemDescription_->setFrame(false);
-    itemDescription_->setFont(QFont(QStringLiteral("Helvetica Neue"), 17));
+    QFont itemDescriptionFont(QStringLiteral("Helvetica Neue"));
+    itemDescriptionFont.setPixelSize(17);
+    itemDescription_->setFont(itemDescriptionFont);
     itemDescription_->setFocusPolicy(Qt::ClickFocus);
     auto* separator = new QWidget(centerView_);
     separator->setObjectName(QStringLiteral("separator"));
     View::setBackgroundColor(separator, QColor(220, 220, 220));
     collectButton_ = new QPushButton(centerView_);
     collectButton_->setObjectName(QStringLiteral("collectButton"));
-    collectButton_->setFont(QFont(QStringLiteral("Helvetica Neue"), 20));
+    QFont collectButtonFont(QStringLiteral("Helvetica Neue"));
+    collectButtonFont.setPixelSize(20);
+    collectButton_->setFont(collectButtonFont);
     column->addWidget(centerView_);
 
     // The keypad band, with the guide's highlights over four keys.

@@ -42,7 +42,8 @@ QWidget* RefundController::loadView() {
         auto* l = new QLabel(root);
         l->setObjectName(QString::fromLatin1(name));
         l->setAlignment(Qt::AlignCenter);
-        QFont font(QStringLiteral("Helvetica Neue"), size);
+        QFont font(QStringLiteral("Helvetica Neue"));
+        font.setPixelSize(size);
         l->setFont(font);
         return l;
     };
@@ -53,7 +54,8 @@ QWidget* RefundController::loadView() {
     refundAmount_->setAlignment(Qt::AlignCenter);
     refundAmount_->setFrame(false);
     refundAmount_->setKeyboardType(TextField::KeyboardType::NumberPad);
-    QFont big(QStringLiteral("Helvetica Neue"), 34);
+    QFont big(QStringLiteral("Helvetica Neue"));
+    big.setPixelSize(34);
     refundAmount_->setFont(big);
     QPalette ink = refundAmount_->palette();
     ink.setColor(QPalette::Text, QColor::fromRgbF(0, 0, 0, 0.8f));
