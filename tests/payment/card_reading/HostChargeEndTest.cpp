@@ -85,6 +85,17 @@ protected:
     TarvelloError errorOf(int call) const {
         return calls.value(call).result.value("error").value<TarvelloError>();
     }
+    // The host heard once of an invalid token, the user is logged out and the sheet is gone.
+    void expectEndedByExpiry() {
+        ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+        settle();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_FALSE(calls[0].success);
+        EXPECT_EQ(errorOf(0).code, 1003);
+        EXPECT_EQ(errorOf(0).description, "Invalid User Token");
+        EXPECT_FALSE(User::instance().isLoggedIn());
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+    }
 
     QWidget host;
     Window* hostWindow = nullptr;
@@ -122,14 +133,7 @@ TEST_F(HostChargeEnd, SessionExpiryWhileWaitingEndsWith1003) {
     User::instance().setSessionTimeout(30);
     SessionTimer::instance().resetTimer();
     clock->advance(30000);
-    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
-    settle();
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_FALSE(calls[0].success);
-    EXPECT_EQ(errorOf(0).code, 1003);
-    EXPECT_EQ(errorOf(0).description, "Invalid User Token");
-    EXPECT_FALSE(User::instance().isLoggedIn());
-    EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+    expectEndedByExpiry();
 }
 
 // The back end turns the swiped card's sale away as from an expired session while the card is
@@ -142,15 +146,8 @@ TEST_F(HostChargeEnd, ExpiredSessionReplyToTheSaleEndsWith1003) {
     DeviceController* screen = chargeByCard(45);
     ASSERT_NE(screen, nullptr);
     world->presentCardNamed(QStringLiteral("swipe"));
-    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
-    settle();
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_FALSE(calls[0].success);
-    EXPECT_EQ(errorOf(0).code, 1003);
-    EXPECT_EQ(errorOf(0).description, "Invalid User Token");
-    EXPECT_FALSE(User::instance().isLoggedIn());
+    expectEndedByExpiry();
     EXPECT_TRUE(CacheHelper().isSessionExpired());
-    EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
 }
 
