@@ -274,8 +274,10 @@ void ConfigurationController::viewWillAppear(bool animated) {
     AccountSettings& settings = AccountSettings::instance();
     ConfigurationRow* accountType = rows_->row(QStringLiteral("accountType"));
     if (settings.accountType()) {
-        if (accountType->desc)
+        if (accountType->desc) {
             accountType->desc->setText(QString());
+            accountType->desc->hide();
+        }
         accountType->value->setText(settings.accountType()->description().value_or(QString()));
     } else {
         if (accountType->desc) {

@@ -148,10 +148,15 @@ void ConfigurationRowColumn::buildRow(ConfigurationRow& entry, QWidget* column) 
         entry.desc->setObjectName(latin(spec.desc));
         entry.desc->setWordWrap(true);
         setLook(entry.desc, 12, QColor(0x8a, 0x8a, 0x8a));
+        // Shown once it has a text: an empty line would push the title off the row's middle.
+        entry.desc->hide();
         texts->addWidget(entry.desc);
     }
-    if (spec.moreInfo)
-        texts->addStretch(1);
+    // Title and description stand together: at the top beside "more information", else in the
+    // row's middle.
+    if (!spec.moreInfo)
+        texts->insertStretch(0, 1);
+    texts->addStretch(1);
     line->addLayout(texts, 1);
     if (spec.value) {
         entry.value = new QLabel(content);
@@ -241,6 +246,8 @@ void ConfigurationRowColumn::applyTexts(ConfigurationRow& entry) {
         entry.title->setText(text(spec.titleSection, spec.titleKey));
     if (spec.descKey && entry.desc)
         entry.desc->setText(text(spec.descSection, spec.descKey));
+    if (entry.desc)
+        entry.desc->setVisible(!entry.desc->text().isEmpty());
     if (entry.separateMoreInfo)
         entry.separateMoreInfo->hide();
     if (!spec.moreInfoPlace)
