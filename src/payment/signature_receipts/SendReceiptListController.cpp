@@ -17,6 +17,7 @@
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -63,7 +64,6 @@ QString rowStyleSheet() {
     return QStringLiteral("#buyerColumn { background: white; }"
                           "#newCustomerLabel { font-size: 16px; color: %1; }"
                           "#noResultsLabel { font-size: 16px; color: %2; }"
-                          "#BuyerCell #noPicture { background: #dde3e8; border-radius: 22px; }"
                           "#BuyerCell #name { font-size: 16px; }"
                           "#BuyerCell #lastAccess { font-size: 13px; color: #777; }")
         .arg(UIKitSupport::mainColor().name(), QColor(120, 120, 120).name());
@@ -78,6 +78,26 @@ QWidget* oneLabelCell(const char* labelName, const QString& text) {
     label->setObjectName(QLatin1String(labelName));
     row->addWidget(label);
     return cell;
+}
+
+// A bundle picture decoded once for every row of every opening.
+QImage rowPicture(const QString& name) {
+    static QHash<QString, QImage> decoded;
+    if (auto found = decoded.constFind(name); found != decoded.constEnd())
+        return *found;
+    const QImage image = UIKitSupport::bundleImage(name);
+    if (!image.isNull())
+        decoded.insert(name, image);
+    return image;
+}
+
+// The picture at a row's left, where a buyer's picture stands.
+ImageView* rowPictureView(QWidget* cell, const char* objectName, int y) {
+    auto* view = new ImageView(cell);
+    view->setObjectName(QLatin1String(objectName));
+    view->setGeometry(12, y, 44, 44);
+    view->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+    return view;
 }
 } // namespace
 
@@ -236,6 +256,13 @@ QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
         QWidget* cell =
             oneLabelCell("newCustomerLabel", listText("SendReceiptList", "newCustomer"));
         cell->setObjectName(QStringLiteral("NewBuyerCell"));
+        // The add picture, drawn in the theme colour; the label lines up with the names below.
+        ImageView* add = rowPictureView(cell, "newCustomerPicture", 6);
+        View::setTag(add, 102);
+        add->setImage(rowPicture(QStringLiteral("add_product_full.png")));
+        add->setTemplate(true);
+        add->setTintColor(UIKitSupport::mainColor());
+        cell->layout()->setContentsMargins(68, 0, 16, 0);
         return cell;
     }
     if (noMatches()) {
@@ -247,13 +274,9 @@ QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
     auto* cell = new QWidget();
     cell->setObjectName(QStringLiteral("BuyerCell"));
     cell->setFixedHeight(60);
-    auto* picture = new ImageView(cell);
-    picture->setObjectName(QStringLiteral("userPicture"));
-    picture->setGeometry(12, 8, 44, 44);
-    picture->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-    auto* noPicture = new QLabel(cell);
-    noPicture->setObjectName(QStringLiteral("noPicture"));
-    noPicture->setGeometry(12, 8, 44, 44);
+    ImageView* picture = rowPictureView(cell, "userPicture", 8);
+    ImageView* noPicture = rowPictureView(cell, "noPicture", 8);
+    noPicture->setImage(rowPicture(QStringLiteral("avatar_nopicture_midsize.png")));
     const QString imageUrl = field(record, "buyerImageUrl");
     picture->setVisible(!imageUrl.isEmpty());
     noPicture->setVisible(imageUrl.isEmpty());

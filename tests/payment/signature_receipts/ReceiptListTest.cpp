@@ -1,6 +1,7 @@
 #include "SignatureReceiptFixture.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QLabel>
@@ -46,10 +47,17 @@ TEST_F(ReceiptListTest, BuyersSortedByFullNameUnderTheNewCustomerRow) {
                   ->findChild<QLabel*>("newCustomerLabel")
                   ->text(),
               "Nuevo cliente");
+    // Every row shows a picture: the add mark, or the placeholder of a buyer without one.
+    EXPECT_FALSE(list->tableView()
+                     ->cellForRowAtIndexPath({0, 0})
+                     ->findChild<ImageView*>("newCustomerPicture")
+                     ->image()
+                     .isNull());
     // No e-mail: the name alone, lower; with one: the e-mail below it.
     QWidget* ana = list->tableView()->cellForRowAtIndexPath({0, 1});
     EXPECT_EQ(ana->findChild<QLabel*>("name")->y(), 18);
     EXPECT_EQ(ana->findChild<QLabel*>("lastAccess")->text(), "");
+    EXPECT_FALSE(ana->findChild<ImageView*>("noPicture")->image().isNull());
     QWidget* juan = list->tableView()->cellForRowAtIndexPath({0, 3});
     EXPECT_EQ(juan->findChild<QLabel*>("name")->y(), 8);
     EXPECT_EQ(juan->findChild<QLabel*>("lastAccess")->text(), "jp@correo.com");

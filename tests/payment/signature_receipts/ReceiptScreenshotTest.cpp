@@ -84,7 +84,8 @@ TEST_F(ReceiptScreenshotTest, BuyerFormCompactAndExpandedAndTheList) {
     host->presentViewController(listNavigation, false);
     clock->advance(0);
     ASSERT_TRUE(settle([&] { return list->buyersList().has_value(); }));
-    drain(3);
+    // Pictured once the cover has faded out.
+    ASSERT_TRUE(settle([&] { return !list->isDisplayingActivityIndicator(); }));
     saveShot(listNavigation->view(), "buyer_list.png");
 }
 
