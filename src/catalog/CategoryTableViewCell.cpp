@@ -221,7 +221,10 @@ void CategoryTableViewCell::applyInsets() {
     if (productsQuantityLabel_)
         productsQuantityLabel_->setGeometry(w - x - 60, 0, 45, kHeight - 1);
     if (checkMarkImageView_)
-        checkMarkImageView_->setGeometry(int(levelIndicator_) + 4, (kHeight - 18) / 2, 18, 18);
+        // In the room the mark's inset opens before the content.
+        checkMarkImageView_->setGeometry(int(levelIndicator_) + 15 - kMarkInset +
+                                             (kMarkInset - 18) / 2,
+                                         (kHeight - 18) / 2, 18, 18);
     if (chevronImageView_)
         chevronImageView_->setGeometry(w - 30, (kHeight - 16) / 2, 16, 16);
     divisionView_->setGeometry(int(divisionMarginValue_), kHeight - 2,

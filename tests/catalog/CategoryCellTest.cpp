@@ -92,6 +92,10 @@ TEST_F(CategoryCells, ChooserTextsChevronAndMark) {
     EXPECT_TRUE(cell.isMarked());
     EXPECT_EQ(cell.levelIndicatorConstant(), 34);
     EXPECT_EQ(cell.divisionMarginConstant(), 12 + 34);
+    // The mark stands in the room it opened, before the title, not over it.
+    const QRect title(cell.categoryTitleLabel()->mapTo(&cell, QPoint(0, 0)),
+                      cell.categoryTitleLabel()->size());
+    EXPECT_LE(cell.checkMarkImageView()->geometry().right(), title.left());
 
     auto single = ProductCategory::init();
     single->addSubcategory(ProductCategory::init());
