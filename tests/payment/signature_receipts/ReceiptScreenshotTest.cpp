@@ -63,6 +63,7 @@ TEST_F(ReceiptScreenshotTest, BuyerFormCompactAndExpandedAndTheList) {
     host->presentViewController(navigation, false);
     clock->advance(0);
     ASSERT_TRUE(settle([] { return !Buyers::instance().countriesList().isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return !form->isDisplayingActivityIndicator(); })); // faded out
     form->field("emailAddress")->setText("ana@mail.com");
     drain(3);
     // The more-data arrow is the bundle's chevron beside the caption, not a character.
@@ -102,6 +103,7 @@ TEST_F(ReceiptScreenshotTest, BuyerFormWithItsKeyboardBar) {
     host->presentViewController(navigation, false);
     clock->advance(0);
     ASSERT_TRUE(settle([] { return !Buyers::instance().countriesList().isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return !form->isDisplayingActivityIndicator(); })); // faded out
     drain(3);
     ASSERT_TRUE(form->field("emailAddress")->isFirstResponder());
     ASSERT_TRUE(form->numberToolbar()->isVisible());
@@ -130,6 +132,7 @@ TEST_F(ReceiptScreenshotTest, BuyerFormTour) {
     host->presentViewController(navigation, false);
     clock->advance(0);
     ASSERT_TRUE(settle([] { return !Buyers::instance().countriesList().isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return !form->isDisplayingActivityIndicator(); })); // faded out
     clock->advance(1000);
     drain(3);
     saveShot(navigation->view(), "buyer_form_tour.png");
