@@ -80,33 +80,12 @@ void CatalogSaleEditItemController::viewDidLoad() {
     setTitle(product.name());
     quantity_ = item_->quantity();
     amountLabel_->setText(QString::number(quantity_));
-    if (!LineEditorScene::showHeldPicture(product, picture_, false)) {
-        downloader_ = LineEditorScene::downloadPicture(product, picture_, this, false);
-        if (!downloader_)
-            LineEditorScene::showAvatar(product, picture_, 38);
-    }
+    pictureLoader_.show(product, picture_, false, 38);
     if (!picture_.itemPicture->isHidden()) {
         picture_.itemPicture->setCornerRadius(38);
         picture_.itemPicture->setBorder(QColor(200, 200, 200), 0.5);
     }
     updateItemInformationFields();
-}
-
-void CatalogSaleEditItemController::downloadDidFinishDownloading(ImageDownloader* downloader) {
-    if (CustomActivitySpinnerView* spinner = downloader->activityView())
-        spinner->stopAnimating();
-    picture_.itemNoPicture->hide();
-    picture_.itemPictureBorder->hide();
-    picture_.itemPicture->show();
-    downloader->setDelegate(nullptr);
-}
-
-void CatalogSaleEditItemController::download(ImageDownloader* downloader,
-                                             const std::optional<TarvelloError>&) {
-    // The picture area stays as it is; no avatar is drawn.
-    if (CustomActivitySpinnerView* spinner = downloader->activityView())
-        spinner->stopAnimating();
-    downloader->setDelegate(nullptr);
 }
 
 void CatalogSaleEditItemController::prepareCustomInputView() {

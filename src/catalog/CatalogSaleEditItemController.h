@@ -4,11 +4,9 @@
 #include "catalog/SaleLineReceivers.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
-#include "ui_kit/ImageDownloader.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QPointer>
-#include <memory>
 
 class SystemAlert;
 
@@ -25,8 +23,7 @@ public:
 // while the field is edited, in place of the scene's digit buttons.
 class CatalogSaleEditItemController : public ViewController,
                                       public SaleLineEditor,
-                                      public TextFieldDelegate,
-                                      public ImageDownloaderDelegate {
+                                      public TextFieldDelegate {
     Q_OBJECT
 public:
     static constexpr int kMaximumQuantity = 999;
@@ -60,9 +57,6 @@ public:
     void textFieldDidEndEditing(TextField* field) override;
     bool textFieldShouldReturn(TextField* field) override;
 
-    void downloadDidFinishDownloading(ImageDownloader* downloader) override;
-    void download(ImageDownloader* downloader, const std::optional<TarvelloError>& error) override;
-
     TextField* amountLabel() const { return amountLabel_; }
     // The pad keypad typing into the quantity field, and the bar above it; null on a phone.
     iPadNumericKeyboard* numericKeyboard() const { return numericKeyboard_; }
@@ -70,7 +64,7 @@ public:
     QWidget* digitButtons() const { return digitButtons_; }
     const LineEditorScene::Picture& picture() const { return picture_; }
     // The product picture's downloader; null when the picture was not downloaded.
-    ImageDownloader* imageDownloader() const { return downloader_.get(); }
+    ImageDownloader* imageDownloader() const { return pictureLoader_.downloader(); }
     QLabel* itemPriceAndQuantity() const { return itemPriceAndQuantity_; }
     QLabel* totalPrice() const { return totalPrice_; }
 
@@ -102,7 +96,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QMargins columnMargins_;
     LineEditorScene::Picture picture_;
-    std::unique_ptr<ImageDownloader> downloader_;
+    LineEditorScene::PictureLoader pictureLoader_;
     QPointer<iPadNumericKeyboard> numericKeyboard_;
     QPointer<QWidget> keypadAccessory_;
     // The bar's top and bottom lines.

@@ -74,30 +74,10 @@ void CatalogSaleItemDiscountController::viewDidLoad() {
         amountLabel_->setText(CatalogLook::percentText(discountPercentage_));
     }
     const Product& product = *item_->product();
-    if (!LineEditorScene::showHeldPicture(product, picture_, true)) {
-        downloader_ = LineEditorScene::downloadPicture(product, picture_, this, true);
-        if (!downloader_)
-            LineEditorScene::showAvatar(product, picture_, 40);
-    }
+    pictureLoader_.show(product, picture_, true, 40);
     if (!picture_.itemPicture->isHidden())
         picture_.itemPicture->setCornerRadius(39);
     updateItemInformationFields();
-}
-
-void CatalogSaleItemDiscountController::downloadDidFinishDownloading(ImageDownloader* downloader) {
-    if (CustomActivitySpinnerView* spinner = downloader->activityView())
-        spinner->stopAnimating();
-    picture_.itemNoPicture->hide();
-    picture_.itemPictureBorder->show();
-    picture_.itemPicture->show();
-    downloader->setDelegate(nullptr);
-}
-
-void CatalogSaleItemDiscountController::download(ImageDownloader* downloader,
-                                                 const std::optional<TarvelloError>&) {
-    if (CustomActivitySpinnerView* spinner = downloader->activityView())
-        spinner->stopAnimating();
-    downloader->setDelegate(nullptr);
 }
 
 void CatalogSaleItemDiscountController::viewWillAppear(bool animated) {

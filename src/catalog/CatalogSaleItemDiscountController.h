@@ -3,18 +3,14 @@
 #include "catalog/LineEditorScene.h"
 #include "catalog/SaleLineReceivers.h"
 #include "platform/ui/ViewController.h"
-#include "ui_kit/ImageDownloader.h"
 
 #include <QButtonGroup>
 #include <QPointer>
-#include <memory>
 
 // Sets one sale line's discount as a whole percentage or as money, never above the line amount
 // (price x quantity). Accepting writes the chosen form into the sale's own line and zeroes the
 // other.
-class CatalogSaleItemDiscountController : public ViewController,
-                                          public SaleLineEditor,
-                                          public ImageDownloaderDelegate {
+class CatalogSaleItemDiscountController : public ViewController, public SaleLineEditor {
     Q_OBJECT
 public:
     // Width of the block the two price labels are laid out in.
@@ -38,9 +34,6 @@ public:
     void acceptChanges();
     void undoChanges();
 
-    void downloadDidFinishDownloading(ImageDownloader* downloader) override;
-    void download(ImageDownloader* downloader, const std::optional<TarvelloError>& error) override;
-
     int selectedSegment() const { return segment_; }
     double discountPercentage() const { return discountPercentage_; }
     double discountAmount() const { return discountAmount_; }
@@ -49,7 +42,7 @@ public:
     QLabel* totalPrice() const { return totalPrice_; }
     const LineEditorScene::Picture& picture() const { return picture_; }
     // The product picture's downloader; null when the picture was not downloaded.
-    ImageDownloader* imageDownloader() const { return downloader_.get(); }
+    ImageDownloader* imageDownloader() const { return pictureLoader_.downloader(); }
 
 protected:
     QWidget* loadView() override;
@@ -71,5 +64,5 @@ private:
     QPointer<QLabel> totalPrice_;
     QPointer<QPushButton> segments_[2];
     LineEditorScene::Picture picture_;
-    std::unique_ptr<ImageDownloader> downloader_;
+    LineEditorScene::PictureLoader pictureLoader_;
 };

@@ -89,6 +89,9 @@ Picture addCentredPicture(QVBoxLayout* column, QWidget* parent, int side) {
     return picture;
 }
 
+namespace {
+
+// The picture held in memory: the spinner stopped, the avatar hidden, the frame as asked.
 bool showHeldPicture(const Product& product, const Picture& views, bool showBorder) {
     if (product.image().isNull())
         return false;
@@ -100,6 +103,8 @@ bool showHeldPicture(const Product& product, const Picture& views, bool showBord
     return true;
 }
 
+// Starts loading the picture address into the picture view; the frame is handed over when
+// given. The avatar is hidden and the picture view shown while it loads. Null without address.
 std::unique_ptr<ImageDownloader> downloadPicture(const Product& product, const Picture& views,
                                                  ImageDownloaderDelegate* delegate,
                                                  bool withBorder) {
@@ -121,6 +126,7 @@ std::unique_ptr<ImageDownloader> downloadPicture(const Product& product, const P
     return downloader;
 }
 
+// The letter avatar with the corner radius; the picture and its frame hidden.
 void showAvatar(const Product& product, const Picture& views, qreal radius) {
     views.loading->stopAnimating();
     views.itemNoPicture->show();
@@ -131,6 +137,35 @@ void showAvatar(const Product& product, const Picture& views, qreal radius) {
         CatalogLook::rounded(ItemColor::itemWithLetter(CatalogLook::firstCharacter(product.name()),
                                                        product.backgroundColor(), side),
                              QSize(side, side), radius)));
+}
+
+} // namespace
+
+void PictureLoader::show(const Product& product, const Picture& views, bool framed,
+                         qreal avatarRadius) {
+    views_ = views;
+    framed_ = framed;
+    if (showHeldPicture(product, views, framed))
+        return;
+    downloader_ = downloadPicture(product, views, this, framed);
+    if (!downloader_)
+        showAvatar(product, views, avatarRadius);
+}
+
+void PictureLoader::downloadDidFinishDownloading(ImageDownloader* downloader) {
+    if (CustomActivitySpinnerView* spinner = downloader->activityView())
+        spinner->stopAnimating();
+    views_.itemNoPicture->hide();
+    views_.itemPictureBorder->setVisible(framed_);
+    views_.itemPicture->show();
+    downloader->setDelegate(nullptr);
+}
+
+void PictureLoader::download(ImageDownloader* downloader, const std::optional<TarvelloError>&) {
+    // The picture area stays as it is; no avatar is drawn.
+    if (CustomActivitySpinnerView* spinner = downloader->activityView())
+        spinner->stopAnimating();
+    downloader->setDelegate(nullptr);
 }
 
 QWidget* makeDigitButtons(QWidget* parent, std::function<void(QPushButton*)> digit,

@@ -54,18 +54,24 @@ Picture makePicture(QWidget* parent, int side);
 // The same, added to the column as a horizontally centred row.
 Picture addCentredPicture(QVBoxLayout* column, QWidget* parent, int side);
 
-// Shows the product's picture held in memory: the spinner stopped, the avatar hidden, the frame
-// shown or hidden. False when the product holds none.
-bool showHeldPicture(const Product& product, const Picture& views, bool showBorder);
-// Starts loading the product's picture address into the picture view, the delegate told of the
-// outcome; the frame is handed over when given. The avatar is hidden and the picture view shown
-// while it loads. Null when the product has no address.
-std::unique_ptr<ImageDownloader> downloadPicture(const Product& product, const Picture& views,
-                                                 ImageDownloaderDelegate* delegate,
-                                                 bool withBorder);
-// Shows the letter avatar of the name's first character (an empty name gives a bare disc) with
-// the corner radius; the picture and its frame are hidden.
-void showAvatar(const Product& product, const Picture& views, qreal radius);
+// Shows a line's product picture in the picture views and owns its download: the picture the
+// product holds, else its address loaded (the frame shown with the loaded picture when
+// `framed`), else the letter avatar of its name's first character (an empty name gives a bare
+// disc) with the avatar radius. A failed load leaves the area as it is: no avatar is drawn.
+class PictureLoader : public ImageDownloaderDelegate {
+public:
+    void show(const Product& product, const Picture& views, bool framed, qreal avatarRadius);
+    // The product picture's downloader; null when the picture was not downloaded.
+    ImageDownloader* downloader() const { return downloader_.get(); }
+
+    void downloadDidFinishDownloading(ImageDownloader* downloader) override;
+    void download(ImageDownloader* downloader, const std::optional<TarvelloError>& error) override;
+
+private:
+    Picture views_;
+    bool framed_ = false;
+    std::unique_ptr<ImageDownloader> downloader_;
+};
 
 // The scene's digit buttons in a grid: 1-9, then reset, 0, erase; the keys grow with the room
 // the grid is given. A digit button sends its title.

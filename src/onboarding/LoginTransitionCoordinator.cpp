@@ -61,11 +61,8 @@ void LoginTransitionCoordinator::expireSession() {
     LoginHelper().expireSession();
     Window* window = Window::keyWindow();
     const ViewController* root = window ? window->rootViewController() : nullptr;
-    const auto is = [root](const ScreenName& scene) {
-        return root->storyboardName() == scene.storyboard &&
-               root->storyboardIdentifier() == scene.identifier;
-    };
-    if (root && (is(OnboardingScreens::mainView) || is(OnboardingScreens::virtualAccount)))
+    if (OnboardingScreens::isScreen(root, OnboardingScreens::mainView) ||
+        OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount))
         transitionToLoginScreen();
 }
 

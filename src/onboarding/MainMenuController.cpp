@@ -3,6 +3,7 @@
 #include "catalog/CatalogLook.h"
 #include "catalog/CatalogScreens.h"
 #include "onboarding/LoginTransitionCoordinator.h"
+#include "onboarding/OnboardingScreens.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
@@ -45,11 +46,6 @@ const MenuRow* rowNamed(const QString& objectName) {
         if (objectName == QLatin1String(row.objectName))
             return &row;
     return nullptr;
-}
-
-bool isScreen(const ViewController* screen, const ScreenName& name) {
-    return screen && screen->storyboardName() == name.storyboard &&
-           screen->storyboardIdentifier() == name.identifier;
 }
 
 // The first screen of the container's centre.
@@ -118,7 +114,7 @@ void MainMenuController::markCurrentRow() {
         centreScreen(SlidingViewController::slidingViewControllerFor(this));
     for (QPushButton* button : std::as_const(rowButtons_)) {
         const MenuRow* row = rowNamed(button->objectName());
-        const bool shown = row && isScreen(current, row->screen);
+        const bool shown = row && OnboardingScreens::isScreen(current, row->screen);
         button->setStyleSheet(shown ? kRowStyle + kCurrentRowStyle : kRowStyle);
     }
 }
@@ -128,7 +124,7 @@ void MainMenuController::openRow(const QString& objectName) {
     SlidingViewController* container = SlidingViewController::slidingViewControllerFor(this);
     if (!row || !container)
         return;
-    if (isScreen(centreScreen(container), row->screen)) {
+    if (OnboardingScreens::isScreen(centreScreen(container), row->screen)) {
         container->resetTopViewAnimated(true);
         return;
     }

@@ -30,6 +30,11 @@ ViewController* makeMainView() {
 
 } // namespace
 
+bool OnboardingScreens::isScreen(const ViewController* screen, const ScreenName& name) {
+    return screen && screen->storyboardName() == name.storyboard &&
+           screen->storyboardIdentifier() == name.identifier;
+}
+
 void OnboardingScreens::registerScreens() {
     Storyboard::registerViewControllers({
         {splash, [] { return new SplashScreenController(); }},

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Storyboard.h"
 
+class ViewController;
+
 // The splash, login, signup and first-run screens, and the main view's container.
 namespace OnboardingScreens {
 
@@ -39,5 +41,8 @@ inline constexpr QLatin1StringView setupSegue{"setupSegue"};
 
 // Registers the area's screens with the Storyboard.
 void registerScreens();
+
+// Whether the screen was made as the named one; false for none.
+bool isScreen(const ViewController* screen, const ScreenName& name);
 
 } // namespace OnboardingScreens

@@ -394,12 +394,16 @@ void ConfigurationController::resetSettings() {
 }
 
 void ConfigurationController::buildRowsLater() {
-    // A few a turn, so no turn of the event loop makes many.
+    // A few a turn, so no turn of the event loop makes many; their values and places are given
+    // once, with the last.
     if (!rows_->buildLater(kRowsATurn))
         return;
+    if (rows_->hasWaitingRows()) {
+        Clock::current().callAfter(0, this, [this] { buildRowsLater(); });
+        return;
+    }
     resetSettings();
     placeViews();
-    Clock::current().callAfter(0, this, [this] { buildRowsLater(); });
 }
 
 void ConfigurationController::finishRows() {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using UIKitSupport::text;
@@ -104,6 +105,12 @@ bool ConfigurationRowColumn::buildLater(int count) {
         ++built;
     }
     return built > 0;
+}
+
+bool ConfigurationRowColumn::hasWaitingRows() const {
+    return column_ && std::any_of(rows_.begin(), rows_.end(), [this](const auto& entry) {
+               return !entry->view && later_.contains(entry->name);
+           });
 }
 
 void ConfigurationRowColumn::buildRow(ConfigurationRow& entry, QWidget* column) {

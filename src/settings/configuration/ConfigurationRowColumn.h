@@ -54,6 +54,8 @@ public:
     // Makes up to `count` of the rows still waiting, hidden, with the theme colour and texts
     // already given to the others; whether it made any.
     bool buildLater(int count);
+    // Whether rows still wait for buildLater().
+    bool hasWaitingRows() const;
     // Template icons and the change-password title in the theme colour.
     void applyThemeColour();
     // Titles, descriptions and the "more information" buttons from the text table.
