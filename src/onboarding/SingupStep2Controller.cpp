@@ -57,9 +57,6 @@ void SingupStep2Controller::viewDidLoad() {
     statePicker_->setDelegate(this);
     statePicker_->reloadAllComponents();
     datePicker_->reload();
-    // The wheels leave the focus on the field they serve.
-    for (QWidget* w : statePicker_->findChildren<QWidget*>())
-        w->setFocusPolicy(Qt::NoFocus);
     for (TextField* field : {phone_, zipCode_})
         AutoLayoutUtilities::useNumericKeyboard(AutoLayoutUtilities::instanceNumericKeyboard(),
                                                 field);

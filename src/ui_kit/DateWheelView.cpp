@@ -27,8 +27,6 @@ DateWheelView::DateWheelView(QWidget* parent)
 
 void DateWheelView::reload() {
     wheels_->reloadAllComponents();
-    for (QWidget* w : wheels_->findChildren<QWidget*>())
-        w->setFocusPolicy(Qt::NoFocus);
     // The month takes half the width, so that its longest name shows whole on a small phone.
     if (auto* row = qobject_cast<QBoxLayout*>(wheels_->layout())) {
         for (int c = 0; c < row->count(); ++c) {

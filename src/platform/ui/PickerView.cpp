@@ -56,6 +56,8 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFrameShape(QFrame::NoFrame);
+        // A wheel serves the field being edited: turning it leaves the focus on that field.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     void centreChosenRow() {
