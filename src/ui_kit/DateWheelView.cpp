@@ -26,6 +26,11 @@ DateWheelView::DateWheelView(QWidget* parent)
 }
 
 void DateWheelView::reload() {
+    // Named once here, not for every row the wheels draw.
+    const QLocale locale(Language::applicationLanguage());
+    monthNames_.clear();
+    for (int month = 1; month <= 12; ++month)
+        monthNames_.append(locale.standaloneMonthName(month, QLocale::LongFormat));
     wheels_->reloadAllComponents();
     for (QWidget* w : wheels_->findChildren<QWidget*>())
         w->setFocusPolicy(Qt::NoFocus);
@@ -82,8 +87,7 @@ QString DateWheelView::pickerViewTitleForRow(PickerView*, int row, int component
     case 0:
         return QString::number(row % 31 + 1);
     case 1:
-        return QLocale(Language::applicationLanguage())
-            .standaloneMonthName(row % 12 + 1, QLocale::LongFormat);
+        return monthNames_.value(row % 12);
     default:
         return QString::number(kFirstYear + row);
     }
