@@ -1,4 +1,5 @@
 #include "ShopCommands.h"
+#include "WindowPicture.h"
 
 #include "api/APIController.h"
 #include "login/LoginHelper.h"
@@ -25,8 +26,6 @@
 
 #include <QDir>
 #include <QJsonDocument>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -121,24 +120,10 @@ private:
     }
     // The window with every presented screen drawn over it.
     void shoot(const QString& name) {
-        QWidget* base = host_ ? host_->window() : nullptr;
-        if (!base)
-            return;
-        QPixmap shot = base->grab();
-        {
-            QPainter painter(&shot);
-            for (ViewController* level = root_ ? root_->presentedViewController() : nullptr; level;
-                 level = level->presentedViewController()) {
-                QWidget* container = level->view()->window();
-                if (container == base || !container->isVisible())
-                    continue;
-                // Where the screen was put: a window frame's margin is no part of it.
-                painter.drawPixmap(container->pos() - base->mapToGlobal(QPoint(0, 0)),
-                                   container->grab());
-            }
-        }
-        const QString file = QDir(folder_).filePath(name + QStringLiteral(".png"));
-        if (shot.save(file))
+        Window* window = host_ ? Window::forWidget(host_) : nullptr;
+        const QString file =
+            saveWindowPicture(window, QDir(folder_).filePath(name + QStringLiteral(".png")));
+        if (!file.isEmpty())
             screenshots_ << file;
     }
     ViewController* topmost() const {

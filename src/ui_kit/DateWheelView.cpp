@@ -26,6 +26,11 @@ DateWheelView::DateWheelView(QWidget* parent)
 }
 
 void DateWheelView::reload() {
+    // Named once here, not for every row the wheels draw.
+    const QLocale locale(Language::applicationLanguage());
+    monthNames_.clear();
+    for (int month = 1; month <= 12; ++month)
+        monthNames_.append(locale.standaloneMonthName(month, QLocale::LongFormat));
     wheels_->reloadAllComponents();
     // The month takes half the width, so that its longest name shows whole on a small phone.
     if (auto* row = qobject_cast<QBoxLayout*>(wheels_->layout())) {
@@ -80,8 +85,7 @@ QString DateWheelView::pickerViewTitleForRow(PickerView*, int row, int component
     case 0:
         return QString::number(row % 31 + 1);
     case 1:
-        return QLocale(Language::applicationLanguage())
-            .standaloneMonthName(row % 12 + 1, QLocale::LongFormat);
+        return monthNames_.value(row % 12);
     default:
         return QString::number(kFirstYear + row);
     }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // A date on three wheels, day, month and year, as a phone's date picker shows it; it takes the
@@ -18,7 +19,8 @@ public:
     static constexpr int kFirstYear = 1900;
     static constexpr int kLastYear = 2100;
 
-    // Loads the wheels' rows (once the wheels are on their screen) and turns them to the date.
+    // Loads the wheels' rows (once the wheels are on their screen), in the application's
+    // language, and turns them to the date.
     void reload();
     QDate date() const { return date_; }
     // Turns the wheels to the date (within the years shown); tells dateChanged when it changes.
@@ -39,5 +41,7 @@ private:
     void showDate();
 
     PickerView* wheels_ = nullptr;
+    // The months' names in the application's language, taken at each reload.
+    QStringList monthNames_;
     QDate date_{2000, 1, 1};
 };

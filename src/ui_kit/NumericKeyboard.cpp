@@ -57,10 +57,11 @@ NumericKeyboard::NumericKeyboard(double height, QWidget* parent)
         if (key != rightCorner_)
             connect(key, &QPushButton::clicked, this, [this, key] { buttonClicked(key); });
     }
-    rightCorner_->setIcon(
-        UIKitSupport::templateIcon(QLatin1String(UIKitSupport::kDeleteKeyImage), grey(102)));
-    rightCorner_->setIconSize(
-        UIKitSupport::bundleImage(QLatin1String(UIKitSupport::kDeleteKeyImage)).size());
+    // The picture at its own size, read once.
+    const QIcon backspace =
+        UIKitSupport::templateIcon(QLatin1String(UIKitSupport::kDeleteKeyImage), grey(102));
+    rightCorner_->setIcon(backspace);
+    rightCorner_->setIconSize(backspace.availableSizes().value(0));
     connect(rightCorner_, &QPushButton::clicked, this, [this] { eraseDigit(); });
     View::setBackgroundColor(this, grey(200));
     layoutKeys();

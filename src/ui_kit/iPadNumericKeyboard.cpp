@@ -35,8 +35,9 @@ iPadNumericKeyboard::iPadNumericKeyboard(QWidget* parent)
     const QColor keyColour(51, 51, 51);
     for (const auto& [key, name] : {std::pair{deleteButton_, UIKitSupport::kDeleteKeyImage},
                                     std::pair{hideButton_, UIKitSupport::kHideKeyboardImage}}) {
-        key->setIcon(UIKitSupport::templateIcon(QLatin1String(name), keyColour));
-        key->setIconSize(UIKitSupport::bundleImage(QLatin1String(name)).size());
+        const QIcon picture = UIKitSupport::templateIcon(QLatin1String(name), keyColour);
+        key->setIcon(picture);
+        key->setIconSize(picture.availableSizes().value(0)); // its own size, read once
     }
     QFont font = deleteButton_->font();
     font.setPixelSize(28);

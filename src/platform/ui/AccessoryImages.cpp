@@ -35,4 +35,9 @@ QImage disclosureIndicator(const QColor& color) {
                    QPolygonF({QPointF(1.5, 1.5), QPointF(6.5, 6.5), QPointF(1.5, 11.5)}));
 }
 
+QImage backIndicator(const QColor& color) {
+    return stroked(QSize(13, 21), color, 3,
+                   QPolygonF({QPointF(10.5, 2), QPointF(2.5, 10.5), QPointF(10.5, 19)}));
+}
+
 } // namespace AccessoryImages

@@ -1,14 +1,12 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/AccessoryImages.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,18 +50,7 @@ private:
 } // namespace
 
 QIcon NavigationBar::backIndicatorImage(const QColor& color) {
-    const QSize size(13, 21);
-    qreal scale = 1.0;
-    if (auto* screen = QGuiApplication::primaryScreen())
-        scale = screen->devicePixelRatio();
-    QPixmap picture(size * scale);
-    picture.setDevicePixelRatio(scale);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({QPointF(10.5, 2), QPointF(2.5, 10.5), QPointF(10.5, 19)}));
-    return QIcon(picture);
+    return QIcon(QPixmap::fromImage(AccessoryImages::backIndicator(color)));
 }
 
 NavigationBar::NavigationBar(QWidget* parent)

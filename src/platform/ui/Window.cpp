@@ -55,6 +55,7 @@ public:
         bubble_ = true;
         arrowUp_ = arrowUp;
         arrowX_ = arrowX;
+        bubbleSize_ = QSize();
         update();
     }
 
@@ -68,8 +69,21 @@ protected:
             QDialog::paintEvent(event);
             return;
         }
+        // The outline is made again only when the popover's size or arrow changes.
+        if (bubbleSize_ != size()) {
+            bubblePath_ = bubbleOutline();
+            bubbleSize_ = size();
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(bubblePath_, Qt::white);
+        painter.setPen(QPen(QColor(200, 199, 204), 1));
+        painter.drawPath(bubblePath_);
+    }
+
+private:
+    // The rounded panel and its arrow as one outline.
+    QPainterPath bubbleOutline() const {
         const QRectF body = QRectF(rect()).adjusted(0.5, arrowUp_ ? kPopoverArrow + 0.5 : 0.5, -0.5,
                                                     arrowUp_ ? -0.5 : -kPopoverArrow - 0.5);
         QPainterPath path;
@@ -81,17 +95,15 @@ protected:
         arrow.lineTo(arrowX_, tip);
         arrow.lineTo(arrowX_ + kPopoverArrow, edge + (arrowUp_ ? 1 : -1));
         arrow.closeSubpath();
-        path = path.united(arrow);
-        painter.fillPath(path, Qt::white);
-        painter.setPen(QPen(QColor(200, 199, 204), 1));
-        painter.drawPath(path);
+        return path.united(arrow);
     }
 
-private:
     QPointer<ViewController> screen_;
     bool bubble_ = false;
     bool arrowUp_ = true;
     int arrowX_ = 0;
+    QPainterPath bubblePath_;
+    QSize bubbleSize_; // the size bubblePath_ was made for; invalid: to be made
 };
 
 // The size a popover's content takes: the screen's preferred content size when it asks for
