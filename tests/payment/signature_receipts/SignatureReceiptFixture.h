@@ -98,19 +98,9 @@ protected:
         sale->setCreditCard(card);
         return sale;
     }
-    // The loading cover a screen shows as it asks for its data: growing from the middle right
-    // away and half way, its spinner and caption whole, then over the whole screen; the last
-    // two pictured.
+    // The loading cover a screen shows as it asks for its data, growing then whole, pictured.
     void expectCoverGrows(QWidget* main, const QString& name) {
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Starting));
-        clock->advance(ActivityIndicator::kFadeMs / 2);
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Growing));
-        EXPECT_TRUE(main->grab().save(areaScreenshotPath(QStringLiteral("signature_receipts"),
-                                                         name + "_loading_growing.png")));
-        clock->advance(ActivityIndicator::kFadeMs / 2);
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Whole));
-        EXPECT_TRUE(main->grab().save(
-            areaScreenshotPath(QStringLiteral("signature_receipts"), name + "_loading.png")));
+        ::expectCoverGrows(main, clock.clock(), QStringLiteral("signature_receipts"), name);
     }
     QList<SandboxRequest> requestsTo(const char* endpoint) {
         return sandbox->requestsTo(SandboxServer::apiPath(QLatin1String(endpoint)));
