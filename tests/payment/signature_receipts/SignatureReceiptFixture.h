@@ -3,6 +3,7 @@
 #include "model/Buyers.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DocumentsFolder.h"
@@ -97,6 +98,23 @@ protected:
         card->setNumberLast4(QStringLiteral("4444"));
         sale->setCreditCard(card);
         return sale;
+    }
+    // The signing screen for the sale over the host, laid out at the size, keeping its
+    // signatures in the queue.
+    SignController* presentSign(std::shared_ptr<Sale> sale, SignatureQueue* queue,
+                                QSize size = {568, 320}) {
+        auto* screen =
+            qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        screen->setSale(std::move(sale));
+        screen->setSignatureQueue(queue);
+        host->presentViewController(screen, false);
+        clock->advance(0);
+        screen->view()->resize(size);
+        screen->layoutIfNeeded();
+        return screen;
     }
     // The loading cover a screen shows as it asks for its data, growing then whole, pictured.
     void expectCoverGrows(QWidget* main, const QString& name) {
