@@ -19,9 +19,9 @@
 #include "platform/ui/TextField.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "support/MouseStroke.h"
 
 #include <QAbstractButton>
-#include <QMouseEvent>
 #include <QPushButton>
 
 using namespace onboardingtest;
@@ -156,21 +156,7 @@ protected:
     }
     // Signs across the pad with the mouse and accepts.
     void sign(SignatureViewController* screen) {
-        QWidget* pad = screen->signatureContainerView();
-        ulong ms = 1000;
-        for (int i = 0; i <= 8; ++i) {
-            const QPointF at(pad->width() * (0.1 + 0.1 * i), pad->height() * (i % 2 ? 0.3 : 0.7));
-            const QEvent::Type type = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove;
-            QMouseEvent event(type, at, pad->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            event.setTimestamp(ms += 15);
-            QCoreApplication::sendEvent(pad, &event);
-        }
-        const QPointF end(pad->width() * 0.9, pad->height() * 0.7);
-        QMouseEvent up(QEvent::MouseButtonRelease, end, pad->mapToGlobal(end), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
-        up.setTimestamp(ms + 15);
-        QCoreApplication::sendEvent(pad, &up);
+        scribbleAcross(screen->signatureContainerView());
         step();
         // The signature screen is presented over the window.
         EXPECT_TRUE(screen->view()->grab().toImage().save(screenshotPath("road_sign.png")));

@@ -15,6 +15,7 @@
 #include "session/User.h"
 #include "support/ClockTestSupport.h"
 #include "support/LoadingCoverCheck.h"
+#include "support/MouseStroke.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,26 +133,6 @@ protected:
     QString token;
     QString userId;
 };
-
-// Sends a mouse event with its time stamp in milliseconds.
-inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, ulong ms) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    event.setTimestamp(ms);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-// A stroke through the points, one sample every stepMs milliseconds from startMs.
-inline void drawStroke(QWidget* widget, const QList<QPointF>& points, ulong startMs = 1000,
-                       ulong stepMs = 10) {
-    ulong t = startMs;
-    sendMouse(widget, QEvent::MouseButtonPress, points.first(), t);
-    for (qsizetype i = 1; i < points.size(); ++i)
-        sendMouse(widget, QEvent::MouseMove, points[i], t += stepMs);
-    sendMouse(widget, QEvent::MouseButtonRelease, points.last(), t);
-}
 
 // The number of pixels in the rectangle darker than mid grey.
 inline int inkPixels(const QImage& image, const QRect& area) {
