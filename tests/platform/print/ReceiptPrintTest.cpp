@@ -116,11 +116,7 @@ protected:
         Device::current().setIdiom(Device::Idiom::Phone);
         PaymentFlowScreens::registerScreens();
         ASSERT_TRUE(startOnSandbox(sandbox));
-        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-        ASSERT_NE(merchant, nullptr);
-        User::instance().setIsLoggedIn(true);
-        User::instance().setUserId(QString::number(merchant->userId));
-        User::instance().setToken(sandbox.merchantToken());
+        ASSERT_TRUE(logInSandboxMerchant(sandbox));
 
         service = std::dynamic_pointer_cast<PdfPrintService>(Services::printing());
         ASSERT_TRUE(service) << "the library prints with its own service";
@@ -150,16 +146,8 @@ protected:
 
     // Shows the result of a sale the back end knows, pushed onto the charge's navigation.
     PaymentDoneController* showResult() {
-        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-        SandboxSale record;
-        record.merchantId = merchant->merchantId;
-        record.userId = merchant->userId;
-        record.amount = 20;
-        record.currencyCode = "484";
-        record.paymentMethod = "card";
-        record.status = "approved";
         auto paid = Sale::init();
-        paid->setSaleId(QString::number(sandbox.state().addSale(record).id));
+        paid->setSaleId(sandbox.addApprovedCardSale());
         auto* result = qobject_cast<PaymentDoneController*>(
             Storyboard::instantiate(SignatureReceiptScreens::paymentDone));
         if (!result)
