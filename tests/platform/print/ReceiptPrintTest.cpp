@@ -176,6 +176,21 @@ protected:
         settleClock(clock.clock(), 6);
     }
 
+    // Has the back end answer the receipt with the document (empty: the sandbox's receipt),
+    // shows the result screen and taps print; the result screen, nullptr when it is missing.
+    PaymentDoneController* printAnswered(const QByteArray& document) {
+        sandbox->clearScripts();
+        if (!document.isEmpty())
+            sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
+                            SandboxReply::raw(document, "application/pdf"));
+        dialogs = 0;
+        PaymentDoneController* result = showResult();
+        EXPECT_NE(result, nullptr);
+        if (result)
+            tapPrint(result);
+        return result;
+    }
+
     static std::shared_ptr<QPrinter> pdfPrinter(const QString& file) {
         return std::make_shared<PdfFilePrinter>(file);
     }
@@ -227,15 +242,9 @@ TEST_F(ReceiptPrint, TheReceiptIsPrintedTwoSidedAsReceipt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(output);
-        sandbox->clearScripts();
-        if (!c.document.isEmpty())
-            sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
-                            SandboxReply::raw(c.document, "application/pdf"));
         pageRange = c.range;
-        dialogs = 0;
-        PaymentDoneController* result = showResult();
+        PaymentDoneController* result = printAnswered(c.document);
         ASSERT_NE(result, nullptr);
-        tapPrint(result);
         EXPECT_EQ(shownAlert(), nullptr);
         EXPECT_EQ(dialogs, 1);
         const std::unique_ptr<Poppler::Document> printed = printedDocument();
@@ -267,15 +276,9 @@ TEST_F(ReceiptPrint, WithoutAPrinterOrADocumentTheErrorShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sandbox->clearScripts();
-        if (!c.answer.isEmpty())
-            sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
-                            SandboxReply::raw(c.answer, "application/pdf"));
         printers = c.printers;
-        dialogs = 0;
-        PaymentDoneController* result = showResult();
+        PaymentDoneController* result = printAnswered(c.answer);
         ASSERT_NE(result, nullptr);
-        tapPrint(result);
         EXPECT_FALSE(result->isDisplayingActivityIndicator());
         EXPECT_EQ(dialogs, 0);
         ASSERT_NE(shownAlert(), nullptr);
@@ -289,9 +292,8 @@ TEST_F(ReceiptPrint, WithoutAPrinterOrADocumentTheErrorShows) {
 TEST_F(ReceiptPrint, ACancelledDialogPrintsNothingAndAFailedJobIsLogged) {
     ConsoleLines console;
     answerPrint = false;
-    PaymentDoneController* result = showResult();
+    PaymentDoneController* result = printAnswered({});
     ASSERT_NE(result, nullptr);
-    tapPrint(result);
     EXPECT_EQ(dialogs, 1);
     settleClock(clock.clock(), 2);
     EXPECT_FALSE(QFile::exists(output));
@@ -313,11 +315,8 @@ TEST_F(ReceiptPrint, ACancelledDialogPrintsNothingAndAFailedJobIsLogged) {
 TEST_F(ReceiptPrint, TheSystemDialogOffersThePageRange) {
     QPointer<QPrintDialog> dialog;
     service->setChosenPrinter({});
-    sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
-                    SandboxReply::raw(colouredPages({Qt::red, Qt::green}), "application/pdf"));
-    PaymentDoneController* result = showResult();
+    PaymentDoneController* result = printAnswered(colouredPages({Qt::red, Qt::green}));
     ASSERT_NE(result, nullptr);
-    tapPrint(result);
     dialog = result->view()->findChild<QPrintDialog*>();
     ASSERT_TRUE(dialog);
     // Open over the screen while the event loop runs.
