@@ -34,37 +34,13 @@ protected:
     void SetUp() override {
         OnboardingTest::SetUp();
         window->widget()->resize(Device::current().screenSize());
-        show(Storyboard::instantiate(OnboardingScreens::login));
-        auto* login = root<LoginController>();
-        ASSERT_NE(login, nullptr);
-        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
-        login->outlet<TextField>("password")->setText("Aurora2024");
-        login->outlet<QPushButton>("loginButtonSquared")->click();
-        ASSERT_TRUE(waitFor([&] { return centre<InputTabBarViewController>() != nullptr; }));
-        AccountSettings::instance().tutorialCancelled();
-        step();
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
     }
 
-    void step() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            clock->advance(ViewController::kTransitionMs);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     SlidingViewController* main() { return root<SlidingViewController>(); }
     MainMenuController* menu() {
         return main() ? qobject_cast<MainMenuController*>(main()->underLeftViewController())
                       : nullptr;
-    }
-    // The first screen of the centre's navigation, when it is a T.
-    template <class T> T* centre() {
-        auto* navigation =
-            main() ? qobject_cast<NavigationController*>(main()->topViewController()) : nullptr;
-        return navigation && !navigation->viewControllers().isEmpty()
-                   ? qobject_cast<T*>(navigation->viewControllers().first())
-                   : nullptr;
     }
     bool menuOpen() {
         return main()->currentTopViewPosition() == SlidingViewController::Position::AnchoredRight &&

@@ -38,16 +38,7 @@ protected:
         reader = SimulatedReader::withDefaultReaders();
         Services::set<ReaderFactory>(reader);
         AccountSettings::instance().setTutorialAmount(true);
-        show(Storyboard::instantiate(OnboardingScreens::login));
-        auto* login = root<LoginController>();
-        ASSERT_NE(login, nullptr);
-        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
-        login->outlet<TextField>("password")->setText("Aurora2024");
-        login->outlet<QPushButton>("loginButtonSquared")->click();
-        ASSERT_TRUE(waitFor([&] { return tabBar() != nullptr; }));
-        // The guides of the sale screens were seen before.
-        AccountSettings::instance().tutorialCancelled();
-        step();
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
         salesBefore = sandbox.state().sales().size();
     }
     void TearDown() override {
@@ -56,26 +47,11 @@ protected:
         reader.reset();
     }
 
-    // One turn of the event loop, deferred deletions included, and the screens' animations.
-    void step() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            clock->advance(ViewController::kTransitionMs);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     NavigationController* mainNavigation() {
         auto* main = root<SlidingViewController>();
         return main ? qobject_cast<NavigationController*>(main->topViewController()) : nullptr;
     }
-    InputTabBarViewController* tabBar() {
-        NavigationController* navigation = mainNavigation();
-        return navigation && !navigation->viewControllers().isEmpty()
-                   ? qobject_cast<InputTabBarViewController*>(navigation->viewControllers().first())
-                   : nullptr;
-    }
+    InputTabBarViewController* tabBar() { return centre<InputTabBarViewController>(); }
     // The screen the merchant sees: the top of the modal stack, inside its navigation.
     ViewController* shown() {
         ViewController* screen = top();
