@@ -64,6 +64,19 @@ protected:
         step();
         ASSERT_TRUE(menuOpen());
     }
+    // Opens the menu over the screen and taps the row: the screen the row puts in the centre,
+    // shown, with the menu closed over it.
+    template <class T> T* goByMenu(ViewController* from, const char* row) {
+        openMenu(from);
+        tapRow(row);
+        T* shown = centre<T>();
+        EXPECT_NE(shown, nullptr) << row;
+        if (!shown)
+            return nullptr;
+        EXPECT_TRUE(menuClosed()) << row;
+        EXPECT_TRUE(shown->isVisible()) << row;
+        return shown;
+    }
     void shoot(const char* file) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath(file))) << file;
@@ -97,21 +110,13 @@ TEST_F(MainMenuTest, EachRowShowsItsScreenInTheCentreAndTheMenuLeadsBack) {
     EXPECT_TRUE(menuClosed());
     EXPECT_EQ(centre<InputTabBarViewController>(), sale);
 
-    openMenu(sale);
-    tapRow("catalogRow");
-    auto* catalog = centre<ItemsAndCategoriesTabController>();
+    auto* catalog = goByMenu<ItemsAndCategoriesTabController>(sale, "catalogRow");
     ASSERT_NE(catalog, nullptr);
-    EXPECT_TRUE(menuClosed());
-    EXPECT_TRUE(catalog->isVisible());
     EXPECT_EQ(catalog->navigationItem()->title(), "Productos");
     shoot("menu_catalog.png");
 
-    openMenu(catalog);
-    tapRow("settingsRow");
-    auto* settings = centre<ConfigurationController>();
+    auto* settings = goByMenu<ConfigurationController>(catalog, "settingsRow");
     ASSERT_NE(settings, nullptr);
-    EXPECT_TRUE(menuClosed());
-    EXPECT_TRUE(settings->isVisible());
     EXPECT_TRUE(settings->visibleRows().contains("logout"));
     // Nothing presents it, so there is nothing for a done button to close.
     EXPECT_EQ(barButton(settings, "doneButton"), nullptr);
@@ -133,12 +138,8 @@ TEST_F(MainMenuTest, EachRowShowsItsScreenInTheCentreAndTheMenuLeadsBack) {
     EXPECT_EQ(centre<ConfigurationController>(), settings);
     EXPECT_TRUE(settings->isVisible());
 
-    openMenu(settings);
-    tapRow("saleRow");
-    auto* newSale = centre<InputTabBarViewController>();
+    auto* newSale = goByMenu<InputTabBarViewController>(settings, "saleRow");
     ASSERT_NE(newSale, nullptr);
-    EXPECT_TRUE(menuClosed());
-    EXPECT_TRUE(newSale->isVisible());
 
     // "Cerrar sesión" still logs out.
     openMenu(newSale);
