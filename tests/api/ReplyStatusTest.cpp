@@ -4,6 +4,7 @@
 #include "api/SessionBridge.h"
 #include "platform/core/UserDefaults.h"
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -27,6 +28,20 @@ const Body bodies[] = {
 };
 
 const int statuses[] = {200, 400, 401, 403, 404, 407, 418, 500};
+
+// Sends a delegate-style request through a client of its own; false when the delegate hears
+// nothing.
+bool sendThrough(RecordingDelegate& recorder, const std::function<void(APIController&)>& send) {
+    APIController client;
+    client.setDelegate(&recorder);
+    send(client);
+    return recorder.wait();
+}
+
+// A user's batch, the POST the cases ask for.
+void askBatch(APIController& client) {
+    client.getBatchforUserId("17", "T0K");
+}
 
 // A card sale's registration as the card transaction sends it: synchronously, on a worker.
 std::optional<QByteArray> sendSaleOnWorker() {
@@ -70,14 +85,13 @@ TEST_F(ReplyStatus, EveryTransportRoutesTheBodyWhateverTheStatus) {
             // Delegate-style, a POST and a GET: the body reaches the delegate.
             for (const bool get : {false, true}) {
                 RecordingDelegate recorder;
-                APIController client;
-                client.setDelegate(&recorder);
                 const int code = get ? FunctionCode::GetAgreements : FunctionCode::GetBatch;
-                if (get)
-                    client.getAgreementNumbersForToken("T0K");
-                else
-                    client.getBatchforUserId("17", "T0K");
-                ASSERT_TRUE(recorder.wait());
+                ASSERT_TRUE(sendThrough(recorder, [get](APIController& client) {
+                    if (get)
+                        client.getAgreementNumbersForToken("T0K");
+                    else
+                        askBatch(client);
+                }));
                 EXPECT_EQ(
                     recorder.events,
                     QStringList{
@@ -117,10 +131,7 @@ TEST_F(ReplyStatus, EveryTransportRoutesTheBodyWhateverTheStatus) {
 TEST_F(ReplyStatus, ASuccessUnderAnErrorStatusIsASuccess) {
     sandbox->script("*", "/*", SandboxReply::ok().withStatus(400));
     RecordingDelegate recorder;
-    APIController client;
-    client.setDelegate(&recorder);
-    client.getBatchforUserId("17", "T0K");
-    ASSERT_TRUE(recorder.wait());
+    ASSERT_TRUE(sendThrough(recorder, askBatch));
     EXPECT_EQ(recorder.events, QStringList{"dict:14"});
     EXPECT_TRUE(std::holds_alternative<Response>(linkAccount()));
 }
@@ -138,10 +149,7 @@ TEST_F(ReplyStatus, AReplyCutShortUnderAnyStatusIsAConnectionFailure) {
         ConsoleLines console;
 
         RecordingDelegate recorder;
-        APIController client;
-        client.setDelegate(&recorder);
-        client.getBatchforUserId("17", "T0K");
-        ASSERT_TRUE(recorder.wait());
+        ASSERT_TRUE(sendThrough(recorder, askBatch));
         EXPECT_EQ(recorder.events, QStringList{"fail:14"});
         EXPECT_EQ(recorder.failure.domain, "Network");
 

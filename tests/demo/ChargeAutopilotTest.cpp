@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/ClockTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
@@ -54,12 +55,7 @@ protected:
     }
 
     // Moves the clock on by steps of the autopilot's, letting each step's work run.
-    void advance(int ms) {
-        for (int done = 0; done < ms; done += 50) {
-            clock->advance(50);
-            runEventLoopTurn();
-        }
-    }
+    void advance(int ms) { settleClock(clock.clock(), (ms + 49) / 50, 50); }
     QStringList pictures() const {
         return QDir(folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     }

@@ -37,6 +37,25 @@ protected:
         return list.join(QStringLiteral(", "));
     }
 
+    // The offences are these, in order: the widget, the problem and the points beyond.
+    struct Expected {
+        const char* widget;
+        const char* problem;
+        int overflow;
+    };
+    static void expectOffences(const QList<LayoutOffence>& offences,
+                               std::initializer_list<Expected> expected) {
+        ASSERT_EQ(offences.size(), qsizetype(expected.size())) << problems(offences).toStdString();
+        qsizetype i = 0;
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.widget);
+            EXPECT_EQ(offences.at(i).widget, e.widget);
+            EXPECT_EQ(offences.at(i).problem, e.problem);
+            EXPECT_EQ(offences.at(i).overflow, e.overflow);
+            ++i;
+        }
+    }
+
     QWidget window;
 };
 
@@ -125,14 +144,8 @@ TEST_F(LayoutCheckTest, AChildOutsideTheWindowOrCutByItsParentIsAnOffence) {
     faded->setGeometry(300, 500, 100, 100);
     View::setAlpha(faded, 0);
 
-    const auto offences = check();
-    ASSERT_EQ(offences.size(), 2) << problems(offences).toStdString();
-    EXPECT_EQ(offences.at(0).widget, "QWidget/picture");
-    EXPECT_EQ(offences.at(0).problem, "outside window");
-    EXPECT_EQ(offences.at(0).overflow, 60);
-    EXPECT_EQ(offences.at(1).widget, "QWidget/card/inner");
-    EXPECT_EQ(offences.at(1).problem, "outside parent");
-    EXPECT_EQ(offences.at(1).overflow, 30);
+    expectOffences(check(), {{"QWidget/picture", "outside window", 60},
+                             {"QWidget/card/inner", "outside parent", 30}});
 }
 
 TEST_F(LayoutCheckTest, AScrollAreasContentMayReachPastTheViewportNotPastItself) {
@@ -213,14 +226,8 @@ TEST_F(LayoutCheckTest, AScrollAreaCutShortAboveFreeRoomIsAnOffence) {
     makeScroll(QStringLiteral("fits"), QRect(210, 150, 110, 100), 80);
     makeScroll(QStringLiteral("margin"), QRect(210, 260, 110, 295), 400);
 
-    const auto offences = check();
-    ASSERT_EQ(offences.size(), 2) << problems(offences).toStdString();
-    EXPECT_EQ(offences.at(0).widget, "QWidget/help");
-    EXPECT_EQ(offences.at(0).problem, "content cut with free room below");
-    EXPECT_EQ(offences.at(0).overflow, 248);
-    EXPECT_EQ(offences.at(1).widget, "QWidget/readers");
-    EXPECT_EQ(offences.at(1).problem, "content cut with free room below");
-    EXPECT_EQ(offences.at(1).overflow, 73);
+    expectOffences(check(), {{"QWidget/help", "content cut with free room below", 248},
+                             {"QWidget/readers", "content cut with free room below", 73}});
 }
 
 TEST_F(LayoutCheckTest, AWindowLargerThanTheScreenIsAnOffence) {

@@ -34,37 +34,13 @@ protected:
     void SetUp() override {
         OnboardingTest::SetUp();
         window->widget()->resize(Device::current().screenSize());
-        show(Storyboard::instantiate(OnboardingScreens::login));
-        auto* login = root<LoginController>();
-        ASSERT_NE(login, nullptr);
-        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
-        login->outlet<TextField>("password")->setText("Aurora2024");
-        login->outlet<QPushButton>("loginButtonSquared")->click();
-        ASSERT_TRUE(waitFor([&] { return centre<InputTabBarViewController>() != nullptr; }));
-        AccountSettings::instance().tutorialCancelled();
-        step();
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
     }
 
-    void step() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            clock->advance(ViewController::kTransitionMs);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     SlidingViewController* main() { return root<SlidingViewController>(); }
     MainMenuController* menu() {
         return main() ? qobject_cast<MainMenuController*>(main()->underLeftViewController())
                       : nullptr;
-    }
-    // The first screen of the centre's navigation, when it is a T.
-    template <class T> T* centre() {
-        auto* navigation =
-            main() ? qobject_cast<NavigationController*>(main()->topViewController()) : nullptr;
-        return navigation && !navigation->viewControllers().isEmpty()
-                   ? qobject_cast<T*>(navigation->viewControllers().first())
-                   : nullptr;
     }
     bool menuOpen() {
         return main()->currentTopViewPosition() == SlidingViewController::Position::AnchoredRight &&
@@ -87,6 +63,19 @@ protected:
         button->click();
         step();
         ASSERT_TRUE(menuOpen());
+    }
+    // Opens the menu over the screen and taps the row: the screen the row puts in the centre,
+    // shown, with the menu closed over it.
+    template <class T> T* goByMenu(ViewController* from, const char* row) {
+        openMenu(from);
+        tapRow(row);
+        T* shown = centre<T>();
+        EXPECT_NE(shown, nullptr) << row;
+        if (!shown)
+            return nullptr;
+        EXPECT_TRUE(menuClosed()) << row;
+        EXPECT_TRUE(shown->isVisible()) << row;
+        return shown;
     }
     void shoot(const char* file) {
         QCoreApplication::processEvents();
@@ -121,21 +110,13 @@ TEST_F(MainMenuTest, EachRowShowsItsScreenInTheCentreAndTheMenuLeadsBack) {
     EXPECT_TRUE(menuClosed());
     EXPECT_EQ(centre<InputTabBarViewController>(), sale);
 
-    openMenu(sale);
-    tapRow("catalogRow");
-    auto* catalog = centre<ItemsAndCategoriesTabController>();
+    auto* catalog = goByMenu<ItemsAndCategoriesTabController>(sale, "catalogRow");
     ASSERT_NE(catalog, nullptr);
-    EXPECT_TRUE(menuClosed());
-    EXPECT_TRUE(catalog->isVisible());
     EXPECT_EQ(catalog->navigationItem()->title(), "Productos");
     shoot("menu_catalog.png");
 
-    openMenu(catalog);
-    tapRow("settingsRow");
-    auto* settings = centre<ConfigurationController>();
+    auto* settings = goByMenu<ConfigurationController>(catalog, "settingsRow");
     ASSERT_NE(settings, nullptr);
-    EXPECT_TRUE(menuClosed());
-    EXPECT_TRUE(settings->isVisible());
     EXPECT_TRUE(settings->visibleRows().contains("logout"));
     // Nothing presents it, so there is nothing for a done button to close.
     EXPECT_EQ(barButton(settings, "doneButton"), nullptr);
@@ -157,12 +138,8 @@ TEST_F(MainMenuTest, EachRowShowsItsScreenInTheCentreAndTheMenuLeadsBack) {
     EXPECT_EQ(centre<ConfigurationController>(), settings);
     EXPECT_TRUE(settings->isVisible());
 
-    openMenu(settings);
-    tapRow("saleRow");
-    auto* newSale = centre<InputTabBarViewController>();
+    auto* newSale = goByMenu<InputTabBarViewController>(settings, "saleRow");
     ASSERT_NE(newSale, nullptr);
-    EXPECT_TRUE(menuClosed());
-    EXPECT_TRUE(newSale->isVisible());
 
     // "Cerrar sesión" still logs out.
     openMenu(newSale);

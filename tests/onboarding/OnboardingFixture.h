@@ -1,17 +1,23 @@
 #pragma once
 
+#include "catalog/InputTabBarViewController.h"
 #include "model/Buyers.h"
 #include "model/Catalog.h"
 #include "model/CatalogSource.h"
 #include "model/LocationProvider.h"
 #include "model/Sale.h"
+#include "onboarding/LoginController.h"
+#include "onboarding/OnboardingScreens.h"
 #include "onboarding/SplashScreenController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/SlidingViewController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
@@ -29,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace onboardingtest {
@@ -134,6 +141,37 @@ protected:
     void show(ViewController* screen) {
         window->setRootViewController(screen);
         clock->advance(400);
+    }
+    // The screens' animations: four transitions on the clock, the event loop run before each,
+    // and the deletions asked for by the last.
+    void step() {
+        for (int i = 0; i < 4; ++i) {
+            runEventLoopTurn();
+            clock->advance(ViewController::kTransitionMs);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The first screen of the main view's centre navigation, when it is a T.
+    template <class T> T* centre() {
+        auto* main = root<SlidingViewController>();
+        auto* navigation =
+            main ? qobject_cast<NavigationController*>(main->topViewController()) : nullptr;
+        return navigation && !navigation->viewControllers().isEmpty()
+                   ? qobject_cast<T*>(navigation->viewControllers().first())
+                   : nullptr;
+    }
+    // Marta logs in on the login screen as she does, to the main view's sale tab bar; the
+    // guides of the sale screens count as seen.
+    void logInToTheMainView() {
+        show(Storyboard::instantiate(OnboardingScreens::login));
+        auto* login = root<LoginController>();
+        ASSERT_NE(login, nullptr);
+        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
+        login->outlet<TextField>("password")->setText("Aurora2024");
+        login->outlet<QPushButton>("loginButtonSquared")->click();
+        ASSERT_TRUE(waitFor([&] { return centre<InputTabBarViewController>() != nullptr; }));
+        AccountSettings::instance().tutorialCancelled();
+        step();
     }
 
     TemporaryDefaults defaults;

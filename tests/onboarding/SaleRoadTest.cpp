@@ -19,9 +19,9 @@
 #include "platform/ui/TextField.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "support/MouseStroke.h"
 
 #include <QAbstractButton>
-#include <QMouseEvent>
 #include <QPushButton>
 
 using namespace onboardingtest;
@@ -38,16 +38,7 @@ protected:
         reader = SimulatedReader::withDefaultReaders();
         Services::set<ReaderFactory>(reader);
         AccountSettings::instance().setTutorialAmount(true);
-        show(Storyboard::instantiate(OnboardingScreens::login));
-        auto* login = root<LoginController>();
-        ASSERT_NE(login, nullptr);
-        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
-        login->outlet<TextField>("password")->setText("Aurora2024");
-        login->outlet<QPushButton>("loginButtonSquared")->click();
-        ASSERT_TRUE(waitFor([&] { return tabBar() != nullptr; }));
-        // The guides of the sale screens were seen before.
-        AccountSettings::instance().tutorialCancelled();
-        step();
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
         salesBefore = sandbox.state().sales().size();
     }
     void TearDown() override {
@@ -56,26 +47,11 @@ protected:
         reader.reset();
     }
 
-    // One turn of the event loop, deferred deletions included, and the screens' animations.
-    void step() {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            clock->advance(ViewController::kTransitionMs);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     NavigationController* mainNavigation() {
         auto* main = root<SlidingViewController>();
         return main ? qobject_cast<NavigationController*>(main->topViewController()) : nullptr;
     }
-    InputTabBarViewController* tabBar() {
-        NavigationController* navigation = mainNavigation();
-        return navigation && !navigation->viewControllers().isEmpty()
-                   ? qobject_cast<InputTabBarViewController*>(navigation->viewControllers().first())
-                   : nullptr;
-    }
+    InputTabBarViewController* tabBar() { return centre<InputTabBarViewController>(); }
     // The screen the merchant sees: the top of the modal stack, inside its navigation.
     ViewController* shown() {
         ViewController* screen = top();
@@ -156,21 +132,7 @@ protected:
     }
     // Signs across the pad with the mouse and accepts.
     void sign(SignatureViewController* screen) {
-        QWidget* pad = screen->signatureContainerView();
-        ulong ms = 1000;
-        for (int i = 0; i <= 8; ++i) {
-            const QPointF at(pad->width() * (0.1 + 0.1 * i), pad->height() * (i % 2 ? 0.3 : 0.7));
-            const QEvent::Type type = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove;
-            QMouseEvent event(type, at, pad->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            event.setTimestamp(ms += 15);
-            QCoreApplication::sendEvent(pad, &event);
-        }
-        const QPointF end(pad->width() * 0.9, pad->height() * 0.7);
-        QMouseEvent up(QEvent::MouseButtonRelease, end, pad->mapToGlobal(end), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
-        up.setTimestamp(ms + 15);
-        QCoreApplication::sendEvent(pad, &up);
+        scribbleAcross(screen->signatureContainerView());
         step();
         // The signature screen is presented over the window.
         EXPECT_TRUE(screen->view()->grab().toImage().save(screenshotPath("road_sign.png")));

@@ -42,6 +42,22 @@ protected:
         settle();
         return shown;
     }
+    // The settings screen in the host with its picture sheet up, the merchant having a
+    // picture; nullptr when the screen or the sheet does not come.
+    ConfigurationController* openPictureSheet() {
+        ConfigurationController* settings = openSettings();
+        EXPECT_NE(settings, nullptr);
+        if (!settings)
+            return nullptr;
+        User::instance().setImage(QImage(8, 8, QImage::Format_RGB32));
+        settings->changePicture(nullptr);
+        const bool shown = waitFor([this] { return alert() != nullptr; });
+        EXPECT_TRUE(shown) << "no picture sheet";
+        if (!shown)
+            return nullptr;
+        settle();
+        return settings;
+    }
     void TearDown() override {
         shotWindow.reset();
         SettingsTest::TearDown();
@@ -87,12 +103,8 @@ TEST_F(SettingsScreenshots, SettingsScreen) {
 }
 
 TEST_F(SettingsScreenshots, PictureSheetCropAndHelpCard) {
-    ConfigurationController* settings = openSettings();
+    ConfigurationController* settings = openPictureSheet();
     ASSERT_NE(settings, nullptr);
-    User::instance().setImage(QImage(8, 8, QImage::Format_RGB32));
-    settings->changePicture(nullptr);
-    ASSERT_TRUE(waitFor([this] { return alert() != nullptr; }));
-    settle();
     save(&host, "settings_picture_sheet.png", window);
     alert()->tapButtonWithTitle("Cancelar");
     settle();
@@ -125,12 +137,8 @@ TEST_F(SettingsScreenshots, PictureSheetOnPad) {
     Device::current().setScreenSize(QSize(1024, 768));
     host.resize(1024, 768);
     runEventLoopTurn();
-    ConfigurationController* settings = openSettings();
+    ConfigurationController* settings = openPictureSheet();
     ASSERT_NE(settings, nullptr);
-    User::instance().setImage(QImage(8, 8, QImage::Format_RGB32));
-    settings->changePicture(nullptr);
-    ASSERT_TRUE(waitFor([this] { return alert() != nullptr; }));
-    settle();
     save(&host, "settings_picture_sheet_pad.png", window);
     window->rootViewController()->dismissViewControllerAnimated(false);
     settle();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/core/Clock.h"
 #include "platform/ui/View.h"
+#include "support/SandboxBackEnd.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 #include "ui_kit/CustomActivityView/CustomActivityIndicatorView.h"
 
@@ -72,4 +74,19 @@ inline ::testing::AssertionResult loadingCoverShows(QWidget* host, CoverStage st
     if (stage != CoverStage::Whole && cornersShown == 0)
         return ::testing::AssertionFailure() << "the cover already reaches the corners";
     return ::testing::AssertionSuccess();
+}
+
+// The loading cover a screen shows as it asks for its data, on the manual clock: growing from
+// the middle right away and half way, its spinner and caption whole, then over the whole
+// screen; the last two pictured as <name>_loading_growing.png and <name>_loading.png in the
+// area's screenshots.
+inline void expectCoverGrows(QWidget* main, ManualClock& clock, const QString& area,
+                             const QString& name) {
+    EXPECT_TRUE(loadingCoverShows(main, CoverStage::Starting));
+    clock.advance(ActivityIndicator::kFadeMs / 2);
+    EXPECT_TRUE(loadingCoverShows(main, CoverStage::Growing));
+    EXPECT_TRUE(main->grab().save(areaScreenshotPath(area, name + "_loading_growing.png")));
+    clock.advance(ActivityIndicator::kFadeMs / 2);
+    EXPECT_TRUE(loadingCoverShows(main, CoverStage::Whole));
+    EXPECT_TRUE(main->grab().save(areaScreenshotPath(area, name + "_loading.png")));
 }

@@ -22,3 +22,16 @@ QString SandboxFixture::apiKey() const {
 QString SandboxFixture::merchantToken() const {
     return server_->state().defaultToken();
 }
+
+QString SandboxFixture::addApprovedCardSale() {
+    const SandboxUser* merchant = state().userForToken(merchantToken());
+    EXPECT_NE(merchant, nullptr) << "the sandbox knows no merchant for its token";
+    SandboxSale record;
+    record.merchantId = merchant ? merchant->merchantId : 0;
+    record.userId = merchant ? merchant->userId : 0;
+    record.amount = 20;
+    record.currencyCode = QStringLiteral("484");
+    record.paymentMethod = QStringLiteral("card");
+    record.status = QStringLiteral("approved");
+    return QString::number(state().addSale(record).id);
+}

@@ -23,6 +23,10 @@ public:
     QString apiKey() const;        // the fixture's default API key
     QString merchantToken() const; // a valid merchant token of the fixture
 
+    // Adds an approved card sale of 20 in currency 484 by the merchant of merchantToken() to
+    // the back end; its id.
+    QString addApprovedCardSale();
+
 private:
     QTemporaryDir dir_;
     std::unique_ptr<SandboxServer> server_;

@@ -20,6 +20,16 @@ bool startOnSandbox(const SandboxFixture& sandbox, const std::optional<QString>&
     return trusted;
 }
 
+bool logInSandboxMerchant(SandboxFixture& sandbox) {
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    if (!merchant)
+        return false;
+    User::instance().setIsLoggedIn(true);
+    User::instance().setUserId(QString::number(merchant->userId));
+    User::instance().setToken(sandbox.merchantToken());
+    return true;
+}
+
 void resetSession(const SessionParts& parts) {
     if (parts.user)
         User::instance().reset();

@@ -13,6 +13,10 @@ bool startOnSandbox(const SandboxFixture& sandbox);
 // The same with the given user token instead (std::nullopt: none).
 bool startOnSandbox(const SandboxFixture& sandbox, const std::optional<QString>& userToken);
 
+// Logs the sandbox's merchant in: the User logged in with its id and the merchant token; false
+// when the sandbox knows no merchant for that token.
+bool logInSandboxMerchant(SandboxFixture& sandbox);
+
 // The shared state resetSession puts back: by default the logged-in user and the account
 // settings, the other parts when a test asks for them.
 struct SessionParts {

@@ -21,6 +21,21 @@ std::shared_ptr<Sale> saleWithMethod(TrxType trxType, std::optional<QString> met
     return sale;
 }
 
+// A step the overlay shows, named, as the card transaction brings it about.
+using OverlayStep = QPair<const char*, std::function<void(DeviceController*)>>;
+
+// The card in processing, then the PIN on the reader.
+QList<OverlayStep> readingSteps() {
+    return {
+        {"processing", [](DeviceController* screen) { screen->processingCard(); }},
+        {"PIN",
+         [](DeviceController* screen) {
+             screen->processingCard();
+             screen->enteringPin();
+         }},
+    };
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- sale and amount line
@@ -681,26 +696,17 @@ TEST_F(DeviceFixture, ProcessingOverlayColumnKeepsItsSizesAndGaps) {
 // Each caption of the overlay is in HelveticaNeue-Medium 18: processing the card, the PIN on
 // the reader, the approval and the payment step.
 TEST_F(DeviceFixture, OverlayCaptionsAreHelveticaNeueMedium18) {
-    using Step = std::function<void(DeviceController*)>;
-    const QList<QPair<const char*, Step>> steps = {
-        {"processing", [](DeviceController* screen) { screen->processingCard(); }},
-        {"PIN",
-         [](DeviceController* screen) {
-             screen->processingCard();
-             screen->enteringPin();
-         }},
-        {"approved",
-         [](DeviceController* screen) {
-             screen->processingCard();
-             screen->paymentApproved();
-         }},
-        {"payment",
-         [](DeviceController* screen) {
-             screen->setCurrentCreditCard(screen->sale()->creditCard());
-             screen->processingCard();
-             screen->processingPayment();
-         }},
-    };
+    QList<OverlayStep> steps = readingSteps();
+    steps << OverlayStep{"approved",
+                         [](DeviceController* screen) {
+                             screen->processingCard();
+                             screen->paymentApproved();
+                         }}
+          << OverlayStep{"payment", [](DeviceController* screen) {
+                             screen->setCurrentCreditCard(screen->sale()->creditCard());
+                             screen->processingCard();
+                             screen->processingPayment();
+                         }};
     for (const auto& [step, run] : steps) {
         SCOPED_TRACE(step);
         DeviceController* screen = open(swipedSale(9, TrxType::Annulment));
@@ -848,15 +854,7 @@ TEST_F(DeviceFixture, BarShadeLeavesWithTheOverlayAndTheScreen) {
 // the usual one, for a sale, a void and a refund: the card in processing, then the PIN on the
 // reader.
 TEST_F(DeviceFixture, OverlayCaptionsFitTheirLine) {
-    using Step = std::function<void(DeviceController*)>;
-    const QList<QPair<const char*, Step>> steps = {
-        {"processing", [](DeviceController* screen) { screen->processingCard(); }},
-        {"PIN",
-         [](DeviceController* screen) {
-             screen->processingCard();
-             screen->enteringPin();
-         }},
-    };
+    const QList<OverlayStep> steps = readingSteps();
     for (const QSize size : {QSize(320, 568), QSize(375, 667)}) {
         for (const TrxType trxType : {TrxType::Sale, TrxType::Annulment, TrxType::Refund}) {
             for (const auto& [step, run] : steps) {
@@ -1091,8 +1089,7 @@ TEST_F(DeviceFixture, FirstStatusTextSizesThePanelForTheShownWidth) {
     QWidget* panel = screen->translucent();
     int tallest = 0;
     for (int step = 0; step < 60; ++step) {
-        clock->advance(25);
-        runEventLoopTurn();
+        stepClock(clock.clock(), 25);
         tallest = std::max(tallest, panel->height());
     }
     ASSERT_FALSE(screen->userMessageStr().isEmpty());

@@ -4,8 +4,8 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "reader/simulated/CardProfile.h"
+#include "support/MouseStroke.h"
 
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -43,21 +43,7 @@ protected:
     }
     // Draws a stroke across the pad with the mouse and taps continue.
     static void sign(SignatureViewController* signature) {
-        QWidget* pad = signature->signatureContainerView();
-        ulong ms = 1000;
-        for (int i = 0; i <= 8; ++i) {
-            const QPointF at(pad->width() * (0.1 + 0.1 * i), pad->height() * (i % 2 ? 0.3 : 0.7));
-            QMouseEvent event(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at,
-                              pad->mapToGlobal(at), i == 0 ? Qt::LeftButton : Qt::NoButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            event.setTimestamp(ms += 15);
-            QCoreApplication::sendEvent(pad, &event);
-        }
-        const QPointF end(pad->width() * 0.9, pad->height() * 0.7);
-        QMouseEvent up(QEvent::MouseButtonRelease, end, pad->mapToGlobal(end), Qt::LeftButton,
-                       Qt::NoButton, Qt::NoModifier);
-        up.setTimestamp(ms + 15);
-        QCoreApplication::sendEvent(pad, &up);
+        scribbleAcross(signature->signatureContainerView());
         signature->continueButton()->click();
     }
     int sent(const char* path) { return int(requests(path).size()); }

@@ -37,19 +37,10 @@ protected:
 // grows from the middle of the screen, its spinner and caption whole from the first frame, and
 // then covers the screen.
 TEST_F(MethodScreenLookTest, ListsLoadUnderAGrowingCover) {
-    const auto growsThenCovers = [&](QWidget* main, const QString& name) {
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Starting));
-        clock->advance(ActivityIndicator::kFadeMs / 2);
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Growing));
-        ASSERT_TRUE(main->grab().save(flowScreenshotPath(name + "_loading_growing.png")));
-        clock->advance(ActivityIndicator::kFadeMs / 2);
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Whole));
-        ASSERT_TRUE(main->grab().save(flowScreenshotPath(name + "_loading.png")));
-    };
     TarvelloSDK::sharedSDK().chargeAmount(25, &host, completions.completion());
     PickPaymentMethodController* screen = pickScreen();
     ASSERT_NE(screen, nullptr);
-    growsThenCovers(screen->mainView(), "pick_payment_method");
+    expectCoverGrows(screen->mainView(), clock.clock(), "payment_flow", "pick_payment_method");
     ASSERT_TRUE(waitFor([&] { return !screen->isDisplayingActivityIndicator(); }));
     settle();
 
@@ -58,7 +49,7 @@ TEST_F(MethodScreenLookTest, ListsLoadUnderAGrowingCover) {
         Storyboard::instantiate("Payment", "AvailableCreditCards"));
     ASSERT_NE(issuers, nullptr);
     sheet()->pushViewController(issuers, false);
-    growsThenCovers(issuers->mainView(), "available_credit_cards");
+    expectCoverGrows(issuers->mainView(), clock.clock(), "payment_flow", "available_credit_cards");
     ASSERT_TRUE(waitFor([&] { return !issuers->isDisplayingActivityIndicator(); }));
     settle();
 }

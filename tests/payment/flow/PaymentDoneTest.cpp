@@ -63,11 +63,7 @@ protected:
     void SetUp() override {
         AmountTest::SetUp();
         ASSERT_TRUE(startOnSandbox(sandbox));
-        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-        ASSERT_NE(merchant, nullptr);
-        User::instance().setIsLoggedIn(true);
-        User::instance().setUserId(QString::number(merchant->userId));
-        User::instance().setToken(sandbox.merchantToken());
+        ASSERT_TRUE(logInSandboxMerchant(sandbox));
         Services::set<PrintService>(printer);
         root = new SaleRoot();
         window.setRootViewController(root);
@@ -90,19 +86,6 @@ protected:
         }
         paid->setSaleId("4711");
         return paid;
-    }
-
-    // The id of an approved card sale of the merchant that the back end knows.
-    QString approvedSaleId() {
-        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-        SandboxSale record;
-        record.merchantId = merchant->merchantId;
-        record.userId = merchant->userId;
-        record.amount = 20;
-        record.currencyCode = "484";
-        record.paymentMethod = "card";
-        record.status = "approved";
-        return QString::number(sandbox.state().addSale(record).id);
     }
 
     PaymentDoneController* presentResult(ViewController* over, SalePtr given) {
@@ -269,7 +252,7 @@ TEST_F(PaymentDone, PushedOntoTheChargeNavigationItEndsThatCharge) {
 }
 
 TEST_F(PaymentDone, OnlyAPdfAnswerIsPrinted) {
-    const QString id = approvedSaleId();
+    const QString id = sandbox.addApprovedCardSale();
     struct Case {
         QString saleId;
         bool printerAvailable;
@@ -318,7 +301,7 @@ TEST_F(PaymentDone, AFailedPrintJobIsLoggedWithoutAnAlert) {
     ConsoleLines console;
     printer->jobError = TarvelloError{"PrintingErrorDomain", 4, "Sin papel", nullptr};
     SalePtr paid = finishedSale();
-    paid->setSaleId(approvedSaleId());
+    paid->setSaleId(sandbox.addApprovedCardSale());
     PaymentDoneController* result = presentResult(root, paid);
     ASSERT_NE(result, nullptr);
     result->navigationItem()->rightBarButtonItems().first().action();

@@ -161,14 +161,8 @@ TEST_F(ReceiptScreenshotTest, TipAndSignatureScreenWithTipAndTour) {
         sale->creditCard()->setInstallments(3);
         sale->setTipsList(std::make_shared<std::vector<double>>(std::vector{0.1, 0.15, 0.2}));
         SignatureQueue queue;
-        auto* screen =
-            qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
-        screen->setSale(sale);
-        screen->setSignatureQueue(&queue);
-        host->presentViewController(screen, false);
-        clock->advance(0);
-        screen->view()->resize(568, 320);
-        screen->layoutIfNeeded();
+        SignController* screen = presentSign(sale, &queue);
+        ASSERT_TRUE(screen);
         clock->advance(1000);
         if (!tour) {
             screen->tipOption(2)->click();
@@ -196,14 +190,8 @@ TEST_F(ReceiptScreenshotTest, TipOptionsAndTheTipScreen) {
     sale->setPaymentMethodName("Visa");
     sale->setTipsList(std::make_shared<std::vector<double>>(std::vector{0.1, 0.15, 0.2}));
     SignatureQueue queue;
-    auto* screen =
-        qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
-    screen->setSale(sale);
-    screen->setSignatureQueue(&queue);
-    host->presentViewController(screen, false);
-    clock->advance(0);
-    screen->view()->resize(568, 320);
-    screen->layoutIfNeeded();
+    SignController* screen = presentSign(sale, &queue);
+    ASSERT_TRUE(screen);
     clock->advance(1000);
     saveShot(screen->view(), "sign_tip_options.png");
     screen->tipOptionFree()->click();

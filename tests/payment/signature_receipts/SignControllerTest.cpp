@@ -44,16 +44,7 @@ protected:
         SignatureReceiptTest::TearDown();
     }
     SignController* present(std::shared_ptr<Sale> sale, QSize size = {568, 320}) {
-        auto* screen =
-            qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
-        EXPECT_TRUE(screen);
-        screen->setSale(std::move(sale));
-        screen->setSignatureQueue(&queue);
-        host->presentViewController(screen, false);
-        clock->advance(0);
-        screen->view()->resize(size);
-        screen->layoutIfNeeded();
-        return screen;
+        return presentSign(std::move(sale), &queue, size);
     }
     void sign(SignController* screen, ulong startMs = 1000) {
         drawStroke(screen->signatureView(), {{40, 40}, {80, 50}, {120, 45}, {160, 60}}, startMs,

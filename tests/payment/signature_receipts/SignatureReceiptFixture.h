@@ -3,6 +3,7 @@
 #include "model/Buyers.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DocumentsFolder.h"
@@ -14,6 +15,7 @@
 #include "session/User.h"
 #include "support/ClockTestSupport.h"
 #include "support/LoadingCoverCheck.h"
+#include "support/MouseStroke.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
@@ -23,7 +25,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,19 +99,26 @@ protected:
         sale->setCreditCard(card);
         return sale;
     }
-    // The loading cover a screen shows as it asks for its data: growing from the middle right
-    // away and half way, its spinner and caption whole, then over the whole screen; the last
-    // two pictured.
+    // The signing screen for the sale over the host, laid out at the size, keeping its
+    // signatures in the queue.
+    SignController* presentSign(std::shared_ptr<Sale> sale, SignatureQueue* queue,
+                                QSize size = {568, 320}) {
+        auto* screen =
+            qobject_cast<SignController*>(Storyboard::instantiate(SignatureReceiptScreens::sign));
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return nullptr;
+        screen->setSale(std::move(sale));
+        screen->setSignatureQueue(queue);
+        host->presentViewController(screen, false);
+        clock->advance(0);
+        screen->view()->resize(size);
+        screen->layoutIfNeeded();
+        return screen;
+    }
+    // The loading cover a screen shows as it asks for its data, growing then whole, pictured.
     void expectCoverGrows(QWidget* main, const QString& name) {
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Starting));
-        clock->advance(ActivityIndicator::kFadeMs / 2);
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Growing));
-        EXPECT_TRUE(main->grab().save(areaScreenshotPath(QStringLiteral("signature_receipts"),
-                                                         name + "_loading_growing.png")));
-        clock->advance(ActivityIndicator::kFadeMs / 2);
-        EXPECT_TRUE(loadingCoverShows(main, CoverStage::Whole));
-        EXPECT_TRUE(main->grab().save(
-            areaScreenshotPath(QStringLiteral("signature_receipts"), name + "_loading.png")));
+        ::expectCoverGrows(main, clock.clock(), QStringLiteral("signature_receipts"), name);
     }
     QList<SandboxRequest> requestsTo(const char* endpoint) {
         return sandbox->requestsTo(SandboxServer::apiPath(QLatin1String(endpoint)));
@@ -125,26 +133,6 @@ protected:
     QString token;
     QString userId;
 };
-
-// Sends a mouse event with its time stamp in milliseconds.
-inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, ulong ms) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    event.setTimestamp(ms);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-// A stroke through the points, one sample every stepMs milliseconds from startMs.
-inline void drawStroke(QWidget* widget, const QList<QPointF>& points, ulong startMs = 1000,
-                       ulong stepMs = 10) {
-    ulong t = startMs;
-    sendMouse(widget, QEvent::MouseButtonPress, points.first(), t);
-    for (qsizetype i = 1; i < points.size(); ++i)
-        sendMouse(widget, QEvent::MouseMove, points[i], t += stepMs);
-    sendMouse(widget, QEvent::MouseButtonRelease, points.last(), t);
-}
 
 // The number of pixels in the rectangle darker than mid grey.
 inline int inkPixels(const QImage& image, const QRect& area) {

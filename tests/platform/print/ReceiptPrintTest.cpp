@@ -116,11 +116,7 @@ protected:
         Device::current().setIdiom(Device::Idiom::Phone);
         PaymentFlowScreens::registerScreens();
         ASSERT_TRUE(startOnSandbox(sandbox));
-        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-        ASSERT_NE(merchant, nullptr);
-        User::instance().setIsLoggedIn(true);
-        User::instance().setUserId(QString::number(merchant->userId));
-        User::instance().setToken(sandbox.merchantToken());
+        ASSERT_TRUE(logInSandboxMerchant(sandbox));
 
         service = std::dynamic_pointer_cast<PdfPrintService>(Services::printing());
         ASSERT_TRUE(service) << "the library prints with its own service";
@@ -150,16 +146,8 @@ protected:
 
     // Shows the result of a sale the back end knows, pushed onto the charge's navigation.
     PaymentDoneController* showResult() {
-        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-        SandboxSale record;
-        record.merchantId = merchant->merchantId;
-        record.userId = merchant->userId;
-        record.amount = 20;
-        record.currencyCode = "484";
-        record.paymentMethod = "card";
-        record.status = "approved";
         auto paid = Sale::init();
-        paid->setSaleId(QString::number(sandbox.state().addSale(record).id));
+        paid->setSaleId(sandbox.addApprovedCardSale());
         auto* result = qobject_cast<PaymentDoneController*>(
             Storyboard::instantiate(SignatureReceiptScreens::paymentDone));
         if (!result)
@@ -186,6 +174,21 @@ protected:
             return !result->isDisplayingActivityIndicator() || shownAlert();
         }));
         settleClock(clock.clock(), 6);
+    }
+
+    // Has the back end answer the receipt with the document (empty: the sandbox's receipt),
+    // shows the result screen and taps print; the result screen, nullptr when it is missing.
+    PaymentDoneController* printAnswered(const QByteArray& document) {
+        sandbox->clearScripts();
+        if (!document.isEmpty())
+            sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
+                            SandboxReply::raw(document, "application/pdf"));
+        dialogs = 0;
+        PaymentDoneController* result = showResult();
+        EXPECT_NE(result, nullptr);
+        if (result)
+            tapPrint(result);
+        return result;
     }
 
     static std::shared_ptr<QPrinter> pdfPrinter(const QString& file) {
@@ -239,15 +242,9 @@ TEST_F(ReceiptPrint, TheReceiptIsPrintedTwoSidedAsReceipt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(output);
-        sandbox->clearScripts();
-        if (!c.document.isEmpty())
-            sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
-                            SandboxReply::raw(c.document, "application/pdf"));
         pageRange = c.range;
-        dialogs = 0;
-        PaymentDoneController* result = showResult();
+        PaymentDoneController* result = printAnswered(c.document);
         ASSERT_NE(result, nullptr);
-        tapPrint(result);
         EXPECT_EQ(shownAlert(), nullptr);
         EXPECT_EQ(dialogs, 1);
         const std::unique_ptr<Poppler::Document> printed = printedDocument();
@@ -279,15 +276,9 @@ TEST_F(ReceiptPrint, WithoutAPrinterOrADocumentTheErrorShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sandbox->clearScripts();
-        if (!c.answer.isEmpty())
-            sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
-                            SandboxReply::raw(c.answer, "application/pdf"));
         printers = c.printers;
-        dialogs = 0;
-        PaymentDoneController* result = showResult();
+        PaymentDoneController* result = printAnswered(c.answer);
         ASSERT_NE(result, nullptr);
-        tapPrint(result);
         EXPECT_FALSE(result->isDisplayingActivityIndicator());
         EXPECT_EQ(dialogs, 0);
         ASSERT_NE(shownAlert(), nullptr);
@@ -301,9 +292,8 @@ TEST_F(ReceiptPrint, WithoutAPrinterOrADocumentTheErrorShows) {
 TEST_F(ReceiptPrint, ACancelledDialogPrintsNothingAndAFailedJobIsLogged) {
     ConsoleLines console;
     answerPrint = false;
-    PaymentDoneController* result = showResult();
+    PaymentDoneController* result = printAnswered({});
     ASSERT_NE(result, nullptr);
-    tapPrint(result);
     EXPECT_EQ(dialogs, 1);
     settleClock(clock.clock(), 2);
     EXPECT_FALSE(QFile::exists(output));
@@ -325,11 +315,8 @@ TEST_F(ReceiptPrint, ACancelledDialogPrintsNothingAndAFailedJobIsLogged) {
 TEST_F(ReceiptPrint, TheSystemDialogOffersThePageRange) {
     QPointer<QPrintDialog> dialog;
     service->setChosenPrinter({});
-    sandbox->script("POST", SandboxServer::apiPath("/invoices/getToPrint.json"),
-                    SandboxReply::raw(colouredPages({Qt::red, Qt::green}), "application/pdf"));
-    PaymentDoneController* result = showResult();
+    PaymentDoneController* result = printAnswered(colouredPages({Qt::red, Qt::green}));
     ASSERT_NE(result, nullptr);
-    tapPrint(result);
     dialog = result->view()->findChild<QPrintDialog*>();
     ASSERT_TRUE(dialog);
     // Open over the screen while the event loop runs.
