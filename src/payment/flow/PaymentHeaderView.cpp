@@ -355,10 +355,6 @@ void PaymentHeaderView::openDiscountPicker() {
         discountPickerView->setGeometry(0, host->height(), host->width(), height);
     discountPickerView->show();
     discountPickerView->raise();
-    // Sized now, the wheel can put its chosen row in the middle.
-    const int row = discountPicker->selectedRowInComponent(0);
-    if (row >= 0)
-        discountPicker->selectRow(row, 0, false);
     slidePicker(host->height() - height, false);
 }
 
