@@ -5,6 +5,7 @@
 #include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "platform/core/Logging.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -253,11 +254,23 @@ void PaymentDoneController::printReceipt() {
 
 bool PaymentDoneController::apiDidFinishDownloadingWithData(int, const QByteArray& data) {
     std::shared_ptr<PrintService> printing = Services::printing();
-    // Only a document the printing service can read goes to the printer; an error page or an
-    // empty answer does not.
-    if (!printing || !printing->isPrintingAvailable() || !printing->canPrintData(data)) {
+    if (!printing || !printing->isPrintingAvailable()) {
         showPrintError();
         return true;
+    }
+    // Only a document the printing service can read goes to the printer; an error page or an
+    // empty answer does not. Reading it is left to a worker; the indicator stays meanwhile.
+    Worker::run(
+        [printing, data] { return printing->canPrintData(data); },
+        [this, printing, data](bool printable) { printDocument(printing, data, printable); }, this);
+    return true;
+}
+
+void PaymentDoneController::printDocument(const std::shared_ptr<PrintService>& printing,
+                                          const QByteArray& data, bool printable) {
+    if (!printable) {
+        showPrintError();
+        return;
     }
     hideLoadingIndicator();
     PrintJob job;
@@ -272,7 +285,6 @@ bool PaymentDoneController::apiDidFinishDownloadingWithData(int, const QByteArra
                            .arg(error->domain)
                            .arg(error->code);
         });
-    return true;
 }
 
 void PaymentDoneController::apiDidFailWithError(const TarvelloError&, int) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class ImageView;
+class PrintService;
 class QSpacerItem;
 class Sale;
 
@@ -69,6 +70,9 @@ protected:
 
 private:
     void showPrintError();
+    // Prints the back end's document, read beforehand off the main thread, or shows the error.
+    void printDocument(const std::shared_ptr<PrintService>& printing, const QByteArray& data,
+                       bool printable);
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<Sale> uncleanedSale_;

@@ -6,14 +6,12 @@
 #include "session/AccountSettings.h"
 #include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
+#include "ui_kit/Extensions/Deprecations.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QFontMetricsF>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -233,33 +231,16 @@ void PaymentHeaderView::placeOldTotalAtRest() {
                           under.height());
 }
 
-QFont PaymentHeaderView::sized(QFont font, double points) {
-    if (points == std::floor(points)) {
-        font.setPixelSize(int(points));
-        return font;
-    }
-    // A pixel size is whole: a fraction goes through the point size at the screen's resolution,
-    // which lays it out at exactly that many pixels.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? double(qRound(screen->logicalDotsPerInchY())) : 96.0;
-    font.setPointSizeF(points * 72.0 / dpi);
-    return font;
-}
-
 PaymentHeaderView::Fit PaymentHeaderView::fitText(const QString& text, QFont::Weight weight,
                                                   double width) {
-    constexpr double kSize = 17;
-    constexpr double kSmallest = 12;
     QFont font(QStringLiteral("Helvetica Neue"));
     font.setWeight(weight);
-    font = sized(font, kSize);
-    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    font.setPixelSize(17);
+    qreal size = 17;
     // The text shrinks to fit the width, down to the smallest size, and is cut past that.
-    const double size =
-        natural > width && natural > 0 ? std::max(kSmallest, kSize * width / natural) : kSize;
-    font = sized(font, size);
-    const QFontMetricsF metrics(font);
-    return {std::min(metrics.horizontalAdvance(text), width), metrics.height(), size};
+    const QSizeF fit = Deprecations::deprecatedSizeWithFontMinFontSize(
+        text, font, 12, &size, width, LineBreakMode::ByTruncatingTail);
+    return {fit.width(), fit.height(), int(size)};
 }
 
 void PaymentHeaderView::buildBars(QWidget* root, QVBoxLayout* column,
@@ -374,10 +355,6 @@ void PaymentHeaderView::openDiscountPicker() {
         discountPickerView->setGeometry(0, host->height(), host->width(), height);
     discountPickerView->show();
     discountPickerView->raise();
-    // Sized now, the wheel can put its chosen row in the middle.
-    const int row = discountPicker->selectedRowInComponent(0);
-    if (row >= 0)
-        discountPicker->selectRow(row, 0, false);
     slidePicker(host->height() - height, false);
 }
 

@@ -838,7 +838,8 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
         PaymentHeaderView::fitText(amount, QFont::Medium, under.width());
     QFont light = oldTotal->font();
     light.setWeight(QFont::Light);
-    oldTotal->setFont(PaymentHeaderView::sized(light, fresh.size));
+    light.setPixelSize(fresh.size);
+    oldTotal->setFont(light);
     header_.placeOldTotalAtRest();
     const QRect from = oldTotal->geometry();
     const QRect target(int(under.x() + under.width() - fresh.width - 105), from.y() - 1,

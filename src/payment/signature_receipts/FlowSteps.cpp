@@ -27,6 +27,19 @@ void FlowSteps::endWithSale(FlowEndDelegate* flow, const std::shared_ptr<Sale>& 
         flow->paymentDone(sale);
 }
 
+void FlowSteps::handToRefundReceipt(ViewController* destination, const std::shared_ptr<Sale>& sale,
+                                    double refunded) {
+    if (destination && sale) {
+        destination->setProperty("refundId", sale->saleId());
+        destination->setProperty("emailAddress", sale->email().value_or(QString()));
+        destination->setProperty("referenceNumber", sale->referenceNumber());
+        destination->setProperty("refund", refunded);
+        destination->setProperty("transactionType", int(sale->trxType()));
+    }
+    if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
+        receiver->setSale(sale);
+}
+
 void FlowSteps::askToSkipTutorial(ViewController* screen, std::function<void()> removeViews) {
     auto* alert = SystemAlert::alertControllerWithTitle(QString(), tutorialText("cancelAlert"));
     QPointer<ViewController> alive(screen);

@@ -18,6 +18,11 @@ namespace FlowSteps {
 // paymentDone for a sale or when there is none. Nothing without a flow.
 void endWithSale(FlowEndDelegate* flow, const std::shared_ptr<Sale>& sale);
 
+// Hands a signed refund or void to the refund receipt screen: its id, e-mail, reference number,
+// the amount refunded and its operation type as the screen's properties, and the sale itself.
+void handToRefundReceipt(ViewController* destination, const std::shared_ptr<Sale>& sale,
+                         double refunded);
+
 // Asks over the screen whether to skip the guide; "yes" runs removeViews (while the screen
 // lives) and marks every guide as skipped.
 void askToSkipTutorial(ViewController* screen, std::function<void()> removeViews);

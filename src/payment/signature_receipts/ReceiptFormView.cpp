@@ -369,18 +369,3 @@ void ReceiptFormView::selectDefaultProvince(const std::optional<QVariantMap>& bu
     statePicker->selectRow(int(states->size()) * 50 + index, 0, false);
     state->setText(states->value(index));
 }
-
-void ReceiptFormView::centreWheels(QWidget* input) {
-    if (!input || input->isHidden())
-        return;
-    // The input area takes its new height now, and the form gives it its room.
-    inputArea->layout()->activate();
-    if (QLayout* around = inputArea->parentWidget()->layout())
-        around->activate();
-    QList<PickerView*> wheels = input->findChildren<PickerView*>();
-    if (auto* own = qobject_cast<PickerView*>(input))
-        wheels.prepend(own);
-    for (PickerView* wheel : wheels)
-        for (int c = 0; c < wheel->numberOfComponents(); ++c)
-            wheel->selectRow(wheel->selectedRowInComponent(c), c, false);
-}

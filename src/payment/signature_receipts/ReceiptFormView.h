@@ -56,8 +56,6 @@ struct ReceiptFormView {
     void selectDefaultCountry(const std::optional<QVariantMap>& buyer);
     void selectCountryEntry(int index, bool byHand, const std::optional<QVariantMap>& buyer);
     void selectDefaultProvince(const std::optional<QVariantMap>& buyer);
-    // Once the input view is shown and sized, its wheels put their chosen rows in the middle.
-    void centreWheels(QWidget* input);
 
     // A text of the buyer's record; empty without a record or for a missing or null value.
     static QString recordText(const std::optional<QVariantMap>& record, const char* key);

@@ -385,7 +385,6 @@ void SendReceiptDataController::showInputViews(TextField* field) {
           static_cast<QWidget*>(form_.datePicker)})
         w->setVisible(w == input);
     form_.numberToolbar->setVisible(field && field->inputAccessoryView() == form_.numberToolbar);
-    form_.centreWheels(input);
 }
 
 void SendReceiptDataController::showMoreInfo() {

@@ -708,15 +708,8 @@ void SignController::prepareForSegue(StoryboardSegue& segue, QObject*) {
             receiver->setSale(sale_);
         isDone_ = true;
     } else if (id == SignatureReceiptScreens::refundReceiptSegue) {
-        if (destination && sale_) {
-            destination->setProperty("refundId", sale_->saleId());
-            destination->setProperty("emailAddress", sale_->email().value_or(QString()));
-            destination->setProperty("referenceNumber", sale_->referenceNumber());
-            destination->setProperty("refund", sale_->subtotal()->doubleValue());
-            destination->setProperty("transactionType", int(sale_->trxType()));
-        }
-        if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
-            receiver->setSale(sale_);
+        FlowSteps::handToRefundReceipt(destination, sale_,
+                                       sale_ ? sale_->subtotal()->doubleValue() : 0);
         isDone_ = true;
     }
 }

@@ -342,15 +342,7 @@ void SignatureViewController::viewDidDisappear(bool) {
 void SignatureViewController::prepareForSegue(StoryboardSegue& segue, QObject*) {
     if (segue.identifier() != SignatureReceiptScreens::refundReceiptSegue)
         return;
-    ViewController* destination = segue.destinationViewController();
-    if (destination && sale_) {
-        destination->setProperty("refundId", sale_->saleId());
-        destination->setProperty("emailAddress", sale_->email().value_or(QString()));
-        destination->setProperty("referenceNumber", sale_->referenceNumber());
-        destination->setProperty("refund", sale_->total()->doubleValue());
-        destination->setProperty("transactionType", int(sale_->trxType()));
-    }
-    if (auto* receiver = dynamic_cast<SaleReceiver*>(destination))
-        receiver->setSale(sale_);
+    FlowSteps::handToRefundReceipt(segue.destinationViewController(), sale_,
+                                   sale_ ? sale_->total()->doubleValue() : 0);
     isDone_ = true;
 }

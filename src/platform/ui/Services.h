@@ -74,7 +74,7 @@ class PrintService {
 public:
     virtual ~PrintService() = default;
     virtual bool isPrintingAvailable() = 0;
-    // Whether the data is a document it can print.
+    // Whether the data is a document it can print; asked on a worker thread.
     virtual bool canPrintData(const QByteArray& data) { return data.startsWith("%PDF-"); }
     virtual void
     printPDF(const QByteArray& pdf, const PrintJob& job, QWidget* parent,

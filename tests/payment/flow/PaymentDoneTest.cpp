@@ -3,6 +3,7 @@
 #include "payment/flow/PaymentDoneController.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/core/MainThread.h"
 #include "session/User.h"
 #include "support/SandboxFixture.h"
 #include "ui_kit/TutorialHint.h"
@@ -10,6 +11,7 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QPushButton>
+#include <atomic>
 
 using namespace amounttest;
 
@@ -33,10 +35,16 @@ public:
     QList<std::shared_ptr<Sale>> sales;
 };
 
-// A printer that keeps what it was given: the documents and their jobs.
+// A printer that keeps what it was given: the documents and their jobs. It notes a document
+// read on the main thread.
 class KeepingPrinter : public PrintService {
 public:
     bool isPrintingAvailable() override { return available; }
+    bool canPrintData(const QByteArray& data) override {
+        if (MainThread::isCurrent())
+            readOnMainThread = true;
+        return PrintService::canPrintData(data);
+    }
     void
     printPDF(const QByteArray& pdf, const PrintJob& job, QWidget*,
              std::function<void(bool, const std::optional<TarvelloError>&)> completion) override {
@@ -46,6 +54,7 @@ public:
             completion(!jobError, jobError);
     }
     bool available = true;
+    std::atomic<bool> readOnMainThread = false;
     std::optional<TarvelloError> jobError; // the job fails with it
     QList<QByteArray> printed;
     QList<PrintJob> jobs;
@@ -274,6 +283,7 @@ TEST_F(PaymentDone, OnlyAPdfAnswerIsPrinted) {
         EXPECT_TRUE(result->isDisplayingActivityIndicator());
         waitForAnswer(result);
         EXPECT_FALSE(result->isDisplayingActivityIndicator());
+        EXPECT_FALSE(printer->readOnMainThread) << "the document is read off the main thread";
         if (c.printed) {
             ASSERT_EQ(printer->printed.size(), 1);
             EXPECT_TRUE(printer->printed.first().startsWith("%PDF-"));
