@@ -117,7 +117,9 @@ static void clearLayout(QHBoxLayout* layout) {
 }
 
 void NavigationBar::showItem(NavigationItem* item, const QString& backTitle, bool canGoBack) {
-    back_->setVisible(canGoBack && item && !item->hidesBackButton());
+    // A screen's own left buttons stand in the back button's place.
+    back_->setVisible(canGoBack && item && !item->hidesBackButton() &&
+                      item->leftBarButtonItems().isEmpty());
     back_->setText(backTitle);
     clearLayout(left_);
     clearLayout(right_);

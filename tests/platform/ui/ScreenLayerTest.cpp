@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +102,22 @@ TEST_F(WindowFixture, SeguePreparesTheDestinationBeforeItAppears) {
     Storyboard::removeViewController("Test", "First");
     Storyboard::removeViewController("Test", "Second");
     Storyboard::removeSegue("Test", "First", "nextSegue");
+}
+
+// A pushed screen shows the back button unless it puts its own left button in that place.
+TEST_F(WindowFixture, AScreensOwnLeftButtonTakesTheBackButtonsPlace) {
+    auto* nav = new NavigationController(new ViewController());
+    root->presentViewController(nav, false);
+    nav->pushViewController(new ViewController(), false);
+    EXPECT_TRUE(nav->navigationBar()->backButton()->isVisibleTo(nav->navigationBar()));
+
+    auto* withOwn = new ViewController();
+    withOwn->navigationItem()->setLeftBarButtonItem(
+        BarButtonItem{QStringLiteral("Cancelar"), QStringLiteral("cancel"), {}, QIcon(), true});
+    nav->pushViewController(withOwn, false);
+    EXPECT_FALSE(nav->navigationBar()->backButton()->isVisibleTo(nav->navigationBar()));
+    EXPECT_TRUE(nav->navigationBar()->findChild<QToolButton*>("cancel"));
+    root->dismissViewControllerAnimated(false);
 }
 
 TEST(Storyboard, AScreenNobodyRegisteredIsNull) {
