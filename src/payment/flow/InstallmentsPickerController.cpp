@@ -17,6 +17,7 @@
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
 #include "ui_kit/Extensions/Traits.h"
+#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/ScreenRoot.h"
 
 #include <QHBoxLayout>
@@ -76,7 +77,7 @@ QWidget* InstallmentsPickerController::loadView() {
     genericBank_->hide();
     bankLabel_ = new QLabel(logoBox);
     bankLabel_->setObjectName(QStringLiteral("bankLabel"));
-    bankLabel_->setFont(QFont(QStringLiteral("Helvetica Neue"), 20, QFont::Medium));
+    bankLabel_->setFont(PhoneStyle::font(20, QFont::Medium));
     bankLabel_->setGeometry(60, 16, 260, 48);
     bankLabel_->hide();
     cardLabel_ = new QLabel(header);
@@ -199,7 +200,7 @@ void InstallmentsPickerController::styleSectionHeaders() {
         auto* label = table_->findChild<QLabel*>(QStringLiteral("sectionHeader%1").arg(section));
         if (!label)
             continue;
-        label->setFont(QFont(QStringLiteral("Helvetica Neue"), 14, QFont::Medium));
+        label->setFont(PhoneStyle::font(14, QFont::Medium));
         label->setFixedHeight(24);
         label->setContentsMargins(10, 0, 10, 0);
         label->setAutoFillBackground(true);

@@ -9,6 +9,7 @@
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
 #include "ui_kit/NumericKeyboard.h"
+#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -66,11 +67,11 @@ QWidget* ManualInputViewController::loadView() {
     saleCostTotalField_->setFrame(false);
     saleCostTotalField_->setAlignment(Qt::AlignCenter);
     saleCostTotalField_->setFocusPolicy(Qt::NoFocus);
-    saleCostTotalField_->setFont(QFont(QStringLiteral("Helvetica Neue"), 40, QFont::Light));
+    saleCostTotalField_->setFont(PhoneStyle::font(40, QFont::Light));
     addButton_ = new QPushButton(QStringLiteral("+"), costContainer_);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->setFlat(true);
-    addButton_->setFont(QFont(QStringLiteral("Helvetica Neue"), 30, QFont::Light));
+    addButton_->setFont(PhoneStyle::font(30, QFont::Light));
     column->addWidget(costContainer_);
 
     itemDescriptionField_ = new TextField(root);
@@ -101,7 +102,7 @@ QWidget* ManualInputViewController::loadView() {
         b->setObjectName(name);
         b->setMinimumHeight(44);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setFont(QFont(QStringLiteral("Helvetica Neue"), 26, QFont::Light));
+        b->setFont(PhoneStyle::font(26, QFont::Light));
         b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 0; color: "
                                         "rgb(51,51,51); } QPushButton:pressed { background: "
                                         "rgb(235,235,235); }"));

@@ -14,6 +14,7 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "ui_kit/Markup.h"
+#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -91,7 +92,7 @@ QWidget* PaymentDoneController::loadView() {
     receiptSent_ = new QLabel(root);
     receiptSent_->setObjectName(QStringLiteral("receiptSent"));
     receiptSent_->setAlignment(Qt::AlignCenter);
-    receiptSent_->setFont(QFont(QStringLiteral("Helvetica Neue"), 13, QFont::Medium));
+    receiptSent_->setFont(PhoneStyle::font(13, QFont::Medium));
     column->addWidget(receiptSent_);
     sendReceiptUnderline_ = new QWidget(root);
     sendReceiptUnderline_->setObjectName(QStringLiteral("sendReceiptUnderline"));

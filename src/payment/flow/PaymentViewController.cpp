@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
 #include "ui_kit/Extensions/Resize.h"
+#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/PictureSourceSheet.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
@@ -65,7 +66,7 @@ QPushButton* PaymentViewController::makeKey(QWidget* parent, const QString& titl
                                             const char* name) {
     auto* key = new QPushButton(title, parent);
     key->setObjectName(QLatin1String(name));
-    key->setFont(QFont(QStringLiteral("Helvetica Neue"), 26, QFont::Light));
+    key->setFont(PhoneStyle::font(26, QFont::Light));
     key->setMinimumHeight(44);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     keys_.append(key);
@@ -94,7 +95,7 @@ QWidget* PaymentViewController::loadView() {
     amount_ = new QLabel(itemView_);
     amount_->setObjectName(QStringLiteral("amount"));
     amount_->setAlignment(Qt::AlignCenter);
-    amount_->setFont(QFont(QStringLiteral("Helvetica Neue"), 40, QFont::Light));
+    amount_->setFont(PhoneStyle::font(40, QFont::Light));
     itemListButtonArea_ = new QPushButton(itemView_);
     itemListButtonArea_->setObjectName(QStringLiteral("itemListButtonArea"));
     itemListButtonArea_->setFlat(true);
@@ -103,7 +104,7 @@ QWidget* PaymentViewController::loadView() {
     addItemButton_ = new QPushButton(QStringLiteral("+"), root);
     addItemButton_->setObjectName(QStringLiteral("addItemButton"));
     addItemButton_->setFlat(true);
-    addItemButton_->setFont(QFont(QStringLiteral("Helvetica Neue"), 24, QFont::Light));
+    addItemButton_->setFont(PhoneStyle::font(24, QFont::Light));
     addItemButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: 0; color: %1; }")
             .arg(UIKitSupport::mainColor().name()));
@@ -226,7 +227,7 @@ void PaymentViewController::viewDidLoad() {
         tutorialNavItem_ = new ElidingLabel(keypadText("Tutorial", "userGuide"), tutorialView_);
         tutorialNavItem_->setObjectName(QStringLiteral("tutorialNavItem"));
         tutorialNavItem_->setAlignment(Qt::AlignCenter);
-        tutorialNavItem_->setFont(QFont(QStringLiteral("Helvetica Neue"), 17, QFont::Medium));
+        tutorialNavItem_->setFont(PhoneStyle::font(17, QFont::Medium));
         bar->addWidget(ommitButton_);
         bar->addWidget(tutorialNavItem_, 1);
         bar->addSpacing(ommitWidth);
@@ -238,7 +239,7 @@ void PaymentViewController::viewDidLoad() {
         welcomeLabel_ = new QLabel(keypadText("Tutorial", "welcome"), tutorialView_);
         welcomeLabel_->setObjectName(QStringLiteral("welcomeLabel"));
         welcomeLabel_->setAlignment(Qt::AlignCenter);
-        welcomeLabel_->setFont(QFont(QStringLiteral("Helvetica Neue"), 30, QFont::Light));
+        welcomeLabel_->setFont(PhoneStyle::font(30, QFont::Light));
         welcomeText_ = new QLabel(keypadText("Tutorial", "welcomeText"), tutorialView_);
         welcomeText_->setObjectName(QStringLiteral("welcomeText"));
         welcomeText_->setAlignment(Qt::AlignCenter);
