@@ -48,9 +48,16 @@ public:
     const QVariantMap& entry() const { return entry_; }
     bool direct() const { return direct_; }
 
+    // The connection's own wording is for the log (redacted there), not for the cardholder.
     void apiDidFailWithError(const TarvelloError& error, int) override {
-        if (take())
-            queue_->uploadFinished(this, Outcome::ConnectionFailed, error.description, false);
+        if (!take())
+            return;
+        Logging::warning(tarvelloSale,
+                         QStringLiteral("[SignatureQueue] upload of %1 failed (%2 %3): %4")
+                             .arg(entry_.value(QStringLiteral("saleId")).toString(), error.domain)
+                             .arg(error.code)
+                             .arg(error.description));
+        queue_->uploadFinished(this, Outcome::ConnectionFailed, QString(), false);
     }
     bool apiDidFinishDownloadingWithDictionary(int,
                                                const std::optional<QVariantMap>& answer) override {

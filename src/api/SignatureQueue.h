@@ -25,7 +25,8 @@ public:
     enum class Outcome {
         Accepted,         // the back end answered "OK"; the entry is gone
         Refused,          // answered otherwise; message is the back end's, when it gave one
-        ConnectionFailed, // no answer (or the session ended); message describes the failure
+        ConnectionFailed, // no answer (or the session ended); message is the back end's when
+                          // the session ended with one, else empty: the failure goes to the log
         NotSent,          // the run ended before its upload, or its picture could not be read
     };
     Q_ENUM(Outcome)

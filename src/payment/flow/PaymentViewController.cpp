@@ -335,9 +335,13 @@ void PaymentViewController::viewWillAppear(bool animated) {
     // The payment's end emptied the sale it was handed: the typed line starts over too.
     const bool paid = handedOn_ && sale_->items().empty();
     handedOn_ = false;
+    // Back from the picture picker, the lines already added stay.
+    const bool fromPicker = coveredByPicker_;
+    coveredByPicker_ = false;
     sale_->setCurrencyCode(currency_->code());
-    // Every appearance starts an empty sale, in the current currency.
-    sale_->cleanSale();
+    // Any other appearance starts an empty sale, in the current currency.
+    if (!fromPicker)
+        sale_->cleanSale();
     if (paid)
         resetForNextSale();
     navigationItem()->setTitle(keypadText("Menu", "enterAmount"));
@@ -354,6 +358,7 @@ void PaymentViewController::viewDidAppear(bool animated) {
 
 void PaymentViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
+    coveredByPicker_ = pictureRequested_;
     if (itemDescription_->isFirstResponder())
         textFieldShouldReturn(itemDescription_);
     if (tutorialHint_ || tutorialNavBar_)
@@ -618,10 +623,12 @@ void PaymentViewController::offerPicture(bool hasCamera) {
     if (!source)
         return;
     QPointer<PaymentViewController> self(this);
+    pictureRequested_ = true;
     SystemAlert* sheet =
         PictureSourceSheet::offer(this, source, hasCamera, [self](const QImage& image) {
             if (!self)
                 return;
+            self->pictureRequested_ = false;
             if (image.isNull())
                 self->pickerClosed();
             else
@@ -631,7 +638,10 @@ void PaymentViewController::offerPicture(bool hasCamera) {
         return;
     sheet->addAction(keypadText("GlobalTexts", "cancel"), SystemAlertAction::Cancel,
                      [self](SystemAlertAction*) {
-                         if (self && self->tutorialStep_ == 3)
+                         if (!self)
+                             return;
+                         self->pictureRequested_ = false;
+                         if (self->tutorialStep_ == 3)
                              self->tutorialNextStep();
                      });
     presentViewController(sheet, true);
@@ -672,6 +682,7 @@ void PaymentViewController::gotoCollect() {
 void PaymentViewController::prepareForSegue(StoryboardSegue&, QObject*) {
     addCurrentItemToSale();
     handedOn_ = true;
+    pictureRequested_ = false;
 }
 
 void PaymentViewController::editList() {

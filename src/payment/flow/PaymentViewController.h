@@ -133,6 +133,11 @@ private:
     int tutorialStep_ = 0;
     // The sale was handed to the payment-method screen and not yet reset.
     bool handedOn_ = false;
+    // The picture button's request is open: from the offer until the picker answers, the sheet
+    // is cancelled or the sale is handed on.
+    bool pictureRequested_ = false;
+    // The screen went off while its picture request was open: coming back keeps the sale.
+    bool coveredByPicker_ = false;
     int descriptionX_ = 24;
     double descriptionBottomMargin_ = 20;
     double paymentButtonHeight_ = 54;

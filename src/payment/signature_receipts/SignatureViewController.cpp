@@ -283,7 +283,7 @@ void SignatureViewController::signatureFinished(const QString& saleId,
         done();
         return;
     }
-    // The back end's message, or the connection error's; the generic text without either.
+    // The back end's message when it gave one, else the connection text.
     showAlert(message.isEmpty() ? text("GlobalTexts", "connError") : message);
 }
 

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace amounttest {
 
@@ -41,14 +42,32 @@ public:
 };
 
 // A picture source that answers at once with the picture the test sets (none: cancelled).
+// With covers set it stands for a picker screen instead: full screen over the key window's top
+// screen until close() answers and takes it away, as the platform's picker does.
 class InstantPictures : public ImageSource {
 public:
     void pickImage(QWidget*, std::function<void(const QImage&)> completion) override {
         ++picks;
-        completion(picture);
+        if (!covers) {
+            completion(picture);
+            return;
+        }
+        pending = std::move(completion);
+        picker = new ViewController();
+        Window::keyWindow()->topViewController()->presentViewController(picker, false);
+    }
+    // The covering picker answers with the picture (none: cancelled) and goes.
+    void close() {
+        if (auto completion = std::exchange(pending, nullptr))
+            completion(picture);
+        if (picker)
+            picker->dismissViewControllerAnimated(false);
     }
     QImage picture;
     int picks = 0;
+    bool covers = false;
+    QPointer<ViewController> picker;
+    std::function<void(const QImage&)> pending;
 };
 
 // A screen the keypad leads to; it only shows it was reached.

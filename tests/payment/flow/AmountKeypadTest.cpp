@@ -167,6 +167,66 @@ TEST_F(AmountKeypad, TheSaleEmptiesOnEveryAppearance) {
     EXPECT_DOUBLE_EQ(keypad->currentItem()->product()->price()->doubleValue(), 0);
 }
 
+// A picker that covers the keypad (as the platform's does) makes it go off and come back: the
+// lines already added stay, picked or cancelled, and a picked picture goes with the next line.
+// The next appearance that does not come from the picker empties the sale again.
+TEST_F(AmountKeypad, ComingBackFromThePicturePickerKeepsTheLines) {
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(QColor(30, 120, 200));
+    struct Case {
+        const char* name;
+        QImage picture;
+    } cases[] = {{"picked", photo}, {"cancelled", QImage()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures->covers = true;
+        pictures->picture = c.picture;
+        pictures->picks = 0;
+        ASSERT_NE(open(), nullptr);
+        tap({"1", "0", "00"});
+        press("addItemButton");
+        tap({"2", "0", "00"});
+        press("addItemButton");
+        ASSERT_EQ(sale().items().size(), 2u);
+
+        // The picture button's action (the button is live only during the guide's picture
+        // step); without a camera the album opens at once.
+        keypad->showActionSheet();
+        ASSERT_TRUE(waitUntil([&] { return pictures->picks == 1; }));
+        settle();
+        ASSERT_TRUE(pictures->picker);
+        EXPECT_NE(keypad->appearanceState(), ViewController::Appearance::Appeared);
+        pictures->close();
+        settle();
+        EXPECT_EQ(keypad->appearanceState(), ViewController::Appearance::Appeared);
+        ASSERT_EQ(sale().items().size(), 2u);
+        EXPECT_DOUBLE_EQ(sale().subtotal()->doubleValue(), 30);
+
+        const bool picked = !c.picture.isNull();
+        if (picked) {
+            ASSERT_TRUE(waitUntil([&] { return !keypad->itemPicture()->image().isNull(); }));
+        }
+        tap({"5", "00"});
+        press("addItemButton");
+        ASSERT_EQ(sale().items().size(), 3u);
+        EXPECT_TRUE(sale().items().at(0)->product()->image().isNull());
+        EXPECT_TRUE(sale().items().at(1)->product()->image().isNull());
+        EXPECT_EQ(sale().items().at(2)->product()->image().size(),
+                  picked ? QSize(300, 300) : QSize(0, 0));
+
+        // Any other screen over the keypad and back: an empty sale again.
+        auto* over = new NextScreen();
+        keypad->presentViewController(over, false);
+        settle();
+        over->dismissViewControllerAnimated(false);
+        settle();
+        EXPECT_TRUE(sale().items().empty());
+        window.setRootViewController(nullptr);
+        settle();
+        delete navigation.data();
+    }
+}
+
 TEST_F(AmountKeypad, CurrencyChoice) {
     AccountSettings::instance().setAppLanguage("es");
     AccountSettings::instance().setCurrencies(

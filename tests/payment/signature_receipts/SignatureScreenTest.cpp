@@ -175,26 +175,41 @@ TEST_F(SignatureScreenTest, OneUploadEndsTheFlowOnceWithItsKind) {
     }
 }
 
+// A refusal shows the back end's message when it gave one; a broken connection or an answer
+// that is not one shows the connection text, the connection's own wording going to the log.
 TEST_F(SignatureScreenTest, ARefusalKeepsTheSignatureAndContinueTriesAgain) {
+    const QString connError =
+        "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
+        "funciona correctamente e intenta nuevamente.";
     auto sale = cardSale(300);
     auto* screen = present(sale);
     sign(screen);
     struct Case {
+        const char* name;
         SandboxReply reply;
         QString message;
+        bool connectionFailed;
     };
     const Case refusals[] = {
-        {SandboxReply::json(QVariantMap{{"success", "NO"}}),
-         "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a internet "
-         "funciona correctamente e intenta nuevamente."},
-        {SandboxReply::failure(12, "Firma ilegible"), "Firma ilegible"},
+        {"refused", SandboxReply::json(QVariantMap{{"success", "NO"}}), connError, false},
+        {"refused with a message", SandboxReply::failure(12, "Firma ilegible"), "Firma ilegible",
+         false},
+        {"connection dropped", SandboxReply::dropped(), connError, true},
+        {"answer cut short", SandboxReply::ok().truncatedAt(4), connError, true},
     };
     for (const Case& c : refusals) {
+        SCOPED_TRACE(c.name);
+        ConsoleLines console;
         sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/saveSignatureImage.json"),
                             c.reply);
         screen->continueButton()->click();
         ASSERT_TRUE(settle([&] { return alertOver(screen) != nullptr; }));
         EXPECT_EQ(alertOver(screen)->message(), c.message);
+        if (c.connectionFailed) {
+            EXPECT_TRUE(ConsoleLines::contains(
+                QStringLiteral("[SignatureQueue] upload of %1 failed (Network")
+                    .arg(sale->saleId())));
+        }
         EXPECT_EQ(host->ends(), 0);
         EXPECT_TRUE(queue.hasSignatureForSaleId(sale->saleId())); // kept until accepted
         EXPECT_EQ(queue.signatures().size(), 1);                  // replaced, not added
@@ -202,14 +217,6 @@ TEST_F(SignatureScreenTest, ARefusalKeepsTheSignatureAndContinueTriesAgain) {
         alertOver(screen)->tapButtonWithTitle("OK");
         drain(40);
     }
-    // A dropped connection: the alert, and still nothing ends.
-    sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/saveSignatureImage.json"),
-                        SandboxReply::dropped());
-    screen->continueButton()->click();
-    ASSERT_TRUE(settle([&] { return alertOver(screen) != nullptr; }));
-    alertOver(screen)->tapButtonWithTitle("OK");
-    drain(40);
-    EXPECT_EQ(host->ends(), 0);
 
     screen->continueButton()->click();
     ASSERT_TRUE(settle([&] { return host->ends() == 1; }));
