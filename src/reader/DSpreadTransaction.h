@@ -41,7 +41,8 @@ public:
     // ---- state
     // The record of the last card read; null before the first.
     std::shared_ptr<CardAttempt> attempt() const { return attempt_; }
-    // The back end approved the payment in this session.
+    // The back end approved the payment in this session, on any road: the session's end keeps
+    // the sale's payment-method name and installments.
     bool approved() const { return approved_; }
     // The merchant declined to force a chip sale: the reader's closing callbacks end the sale.
     bool aborting() const { return aborting_; }
@@ -138,6 +139,8 @@ public:
     void endAborted();
     // The approved payment goes to the host.
     void paymentApproved();
+    // The host approved the sale on its own road (a swiped card's payment).
+    void markApproved() { approved_ = true; }
 
     // ---- for the submission and the controller
     // The host's sale; null without a host.

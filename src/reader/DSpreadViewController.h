@@ -170,6 +170,9 @@ public:
     void acceptedBinsFailed() { transaction_->acceptedBinsFailed(); }
 
     // ---- after approval
+    // The host approved the sale (every road, a swiped card's included): the session's end
+    // keeps its payment-method name and installments.
+    void saleApproved() { transaction_->markApproved(); }
     // The signature step when the sale needs it, else the receipt or the refund's end.
     void DSpread_CardAccepted();
     void goSign();

@@ -77,6 +77,24 @@ bool binAccepted(const QString& number, const std::optional<QStringList>& accept
     return false;
 }
 
+bool binMayBeAccepted(const QString& maskedNumber, const std::optional<QStringList>& acceptedBins) {
+    if (!acceptedBins)
+        return true;
+    for (const QString& bin : *acceptedBins) {
+        if (bin.isEmpty())
+            continue;
+        bool match = true;
+        for (qsizetype i = 0; i < bin.size() && i < maskedNumber.size() && match; ++i) {
+            const QChar shown = maskedNumber.at(i);
+            const bool hidden = shown < QLatin1Char('0') || shown > QLatin1Char('9');
+            match = hidden || shown == bin.at(i);
+        }
+        if (match)
+            return true;
+    }
+    return false;
+}
+
 QString authorisationResponse(const QString& issuerData, const QString& code, bool refusal) {
     const auto issuer = decode(issuerData);
     TLV response = TLV::tlvWithString(code, 0x8A);

@@ -78,6 +78,9 @@ public:
     void refundDone() override { ++refundsDone; }
     void backToSale() override { ++backToSales; }
     void saleDeclinedByUser() override { ++declines; }
+    // A swiped card handed over for saving.
+    int swipesSaved = 0;
+    void savePayment() override { ++swipesSaved; }
     void canceled(std::optional<TarvelloError> error) override { canceledWith = error; }
 };
 
@@ -563,29 +566,73 @@ TEST(CardTransactionCases, VoidApprovesAtOnceRefundAfterItsReport) {
     }
 }
 
-TEST(CardTransactionCases, CardsOutsideTheAcceptedBinsAreRefused) {
+// The accepted BINs against the number as the reader shows it. A chip or tapped card is refused
+// only when a digit the reader shows differs from every BIN, never for the digits it hides; a
+// swiped card's number must begin with one of them.
+TEST(CardTransactionCases, AcceptedBinsAgainstTheNumberTheReaderShows) {
     struct Case {
+        const char* name;
         const char* card;
-        bool retry;
+        int shownDigits; // leading digits the reader shows of 5413330000000019
+        QStringList bins;
+        bool accepted;
+        bool retry = true;
     };
-    for (const Case& c : QList<Case>{{"chip-pin", true},
-                                     {"chip-pin", false},
-                                     {"contactless", true},
-                                     {"contactless", false}}) {
-        SCOPED_TRACE(QString("%1, retry %2").arg(c.card).arg(c.retry).toStdString());
+    const QList<Case> cases = {
+        {"chip 5413********0019, its own BIN", "chip-pin", 4, {"550000", "541333"}, true},
+        {"contactless 5413********0019, its own BIN", "contactless", 4, {"541333"}, true},
+        {"chip ************0019, any BIN", "chip-pin", 0, {"411111"}, true},
+        {"chip 541333******0019, its own BIN", "chip-pin", 6, {"541333"}, true},
+        {"chip 5413********0019, shown digits differ", "chip-pin", 4, {"550000"}, false},
+        {"chip 541333******0019, sixth digit differs", "chip-pin", 6, {"541334"}, false, false},
+        {"contactless 5413********0019, shown digits differ",
+         "contactless",
+         4,
+         {"411111", "541433"},
+         false},
+        {"contactless 541333******0019, shown digits differ",
+         "contactless",
+         6,
+         {"541330"},
+         false,
+         false},
+        {"swipe 541333******0019, its own BIN", "swipe", 6, {"541333"}, true},
+        {"swipe 541333******0019, sixth digit differs", "swipe", 6, {"541334"}, false},
+        {"swipe 541333******0019, another BIN", "swipe", 6, {"550000"}, false, false},
+        {"empty list", "contactless", 6, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Bench b;
         DSpreadViewController::setRetryOnDenied(c.retry);
-        // The masked digits of 411111******1111 never match.
-        b.host->sale_->setAcceptedBins(QStringList{"550000", "4111112"});
+        b.host->sale_->setAcceptedBins(c.bins);
         b.connectAndWait();
-        ASSERT_TRUE(b.world->presentCardNamed(c.card));
-        b.settle(4000);
-        EXPECT_TRUE(b.sandbox->requestsTo(kSavePayment).isEmpty());
-        EXPECT_EQ(b.responsesSent(),
-                  QString(c.card) == "chip-pin" ? QStringList{"decline"} : QStringList{});
+        CardProfile card = *CardProfile::named(c.card);
+        card.number = QStringLiteral("5413330000000019");
+        card.shownDigits = c.shownDigits;
+        b.world->presentCard(card);
+        b.waitsBefore = b.world->countOf("checkCard");
+        const int resetsBefore = b.world->countOf("resetAsync");
+        ASSERT_TRUE(b.settleUntil([&b, resetsBefore] {
+            return !b.sandbox->requestsTo(kSavePayment).isEmpty() || b.host->swipesSaved > 0 ||
+                   b.host->canceledWith.has_value() ||
+                   b.world->countOf("resetAsync") > resetsBefore;
+        }));
+        b.settle(1000);
+        const bool swiped = QLatin1String(c.card) == QLatin1String("swipe");
+        const bool chip = QLatin1String(c.card) == QLatin1String("chip-pin");
+        EXPECT_EQ(b.sandbox->requestsTo(kSavePayment).size(), c.accepted && !swiped ? 1 : 0);
+        EXPECT_EQ(b.host->swipesSaved, c.accepted && swiped ? 1 : 0);
+        if (c.accepted) {
+            EXPECT_FALSE(b.host->canceledWith.has_value());
+            continue;
+        }
+        // A refused chip card gets the reader's decline; the sale ends or waits for a card.
+        EXPECT_EQ(b.responsesSent(), chip ? QStringList{"decline"} : QStringList{});
         if (c.retry) {
             EXPECT_FALSE(b.host->canceledWith.has_value());
-            EXPECT_TRUE(b.newCardWait());
+            b.world->removeCard(); // a chip card is taken out first
+            EXPECT_TRUE(b.settleUntil([&b] { return b.newCardWait(); }));
         } else {
             ASSERT_TRUE(b.host->canceledWith.has_value());
             EXPECT_EQ(b.host->canceledWith->code, 1004);

@@ -1,6 +1,6 @@
 #include "reader/simulated/SimulatedReader.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "reader/TLV.h"
 #include "reader/Util.h"
 #include "reader/service/ReaderFactory.h"
@@ -435,7 +435,8 @@ TEST_F(SimulatedReaderTest, NamedProfilesAndJsonProfiles) {
     };
     for (const char* json :
          {"{", "[]", "{\"kind\": \"plastic\"}", "{}", "{\"kind\": \"chip\", \"applications\": []}",
-          "{\"kind\": \"chip\", \"faults\": [{\"step\": \"x\", \"kind\": 3}]}"}) {
+          "{\"kind\": \"chip\", \"faults\": [{\"step\": \"x\", \"kind\": 3}]}",
+          "{\"kind\": \"chip\", \"shownDigits\": 9}"}) {
         QString error;
         EXPECT_FALSE(CardProfile::fromJson(json, &error).has_value()) << json;
         EXPECT_FALSE(error.isEmpty()) << json;

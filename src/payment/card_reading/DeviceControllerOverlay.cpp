@@ -350,6 +350,9 @@ void DeviceController::enteringTip() {
 
 void DeviceController::paymentApproved() {
     cardWasAccepted_ = true;
+    // The reader session's end keeps the approved sale's method name and installments.
+    if (a19_)
+        a19_->saleApproved();
     if (!active_) {
         // Covered by another screen: hand over once it shows again.
         pendingApproval_ = true;

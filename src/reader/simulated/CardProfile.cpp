@@ -157,9 +157,9 @@ std::optional<CardProfile> CardProfile::fromJson(const QByteArray& json, QString
 
 std::optional<CardProfile> CardProfile::fromMap(const QVariantMap& map, QString* error) {
     static const QSet<QString> keys = {
-        "kind",         "number",        "expiry",      "holder",        "serviceCode",
-        "applications", "verification",  "pinEntry",    "tipEntry",      "tip",
-        "verdict",      "removedEnding", "tradeResult", "removeAfterMs", "faults"};
+        "kind",         "number",        "expiry",   "holder",     "serviceCode", "applications",
+        "verification", "pinEntry",      "tipEntry", "tip",        "verdict",     "removedEnding",
+        "tradeResult",  "removeAfterMs", "faults",   "shownDigits"};
     for (auto it = map.begin(); it != map.end(); ++it)
         if (!keys.contains(it.key())) {
             fail(error, QStringLiteral("card profile: unknown key \"%1\"").arg(it.key()));
@@ -269,6 +269,14 @@ std::optional<CardProfile> CardProfile::fromMap(const QVariantMap& map, QString*
         (QLatin1String(key) == QLatin1String("tradeResult") ? profile.tradeResult
                                                             : profile.removeAfterMs) = *number;
     }
+    if (map.contains("shownDigits")) {
+        const auto shown = wholeNumber(map.value("shownDigits"));
+        if (!shown || *shown < 0 || *shown > 8) {
+            fail(error, QStringLiteral("card profile: \"shownDigits\" is not 0 to 8"));
+            return std::nullopt;
+        }
+        profile.shownDigits = *shown;
+    }
 
     if (map.contains("faults")) {
         if (map.value("faults").typeId() != QMetaType::QVariantList) {
@@ -307,7 +315,9 @@ QByteArray CardProfile::namedJson(const QString& name) {
 QString CardProfile::maskedNumber() const {
     if (number.size() <= 10)
         return number;
-    return number.left(6) + QString(number.size() - 10, QLatin1Char('*')) + number.right(4);
+    const int shown = qBound(0, shownDigits, int(number.size()) - 4);
+    return number.left(shown) + QString(number.size() - shown - 4, QLatin1Char('*')) +
+           number.right(4);
 }
 
 int CardProfile::readResult() const {

@@ -39,6 +39,7 @@ struct CardApplication {
 //   kind          "chip" | "contactless" | "swipe" | "badSwipe" | "chipUnusable" |
 //                 "contactlessRefused"                                  (required)
 //   number        card number, digits                 default "4111111111111111"
+//   shownDigits   leading digits the reader shows of a masked number, 0 to 8   default 6
 //   expiry        "YYMM"                              default "2812"
 //   holder        name on the card                    default "ANA GOMEZ"
 //   serviceCode   three digits                        default "201" ("101" for a swipe)
@@ -64,6 +65,7 @@ struct CardProfile {
     QString name; // the named profile it came from, if any
     Kind kind = Kind::Chip;
     QString number = QStringLiteral("4111111111111111");
+    int shownDigits = 6;
     QString expiry = QStringLiteral("2812");
     QString holder = QStringLiteral("ANA GOMEZ");
     QString serviceCode = QStringLiteral("201");
@@ -89,7 +91,8 @@ struct CardProfile {
     // The named profile's JSON text; empty for another name.
     static QByteArray namedJson(const QString& name);
 
-    // The number as the reader masks it: the first six and last four digits, "*" between.
+    // The number as the reader masks it: the first shownDigits and last four digits, "*"
+    // between.
     QString maskedNumber() const;
     // The read result the card gives at a card wait.
     int readResult() const;

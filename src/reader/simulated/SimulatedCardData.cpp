@@ -38,9 +38,8 @@ const CardApplication& applicationOf(const CardProfile& card, int index) {
 
 // The number as the reader sends it in C4: hidden digits and an odd length's filler are F.
 QByteArray maskedNumberNibbles(const CardProfile& card) {
-    QString digits = card.number;
-    for (int i = 6; i < digits.size() - 4; ++i)
-        digits[i] = QLatin1Char('F');
+    QString digits = card.maskedNumber();
+    digits.replace(QLatin1Char('*'), QLatin1Char('F'));
     if (digits.size() % 2)
         digits.append(QLatin1Char('F'));
     return hex(digits);

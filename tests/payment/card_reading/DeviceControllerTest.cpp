@@ -998,6 +998,32 @@ TEST_F(DeviceFixture, InTheApplicationTheApprovalOpensTheReceiptFormWithTheKnown
     }
 }
 
+// A card read on the reader and approved: when the screen goes on to the receipt form the reader
+// session ends, and the sale keeps its payment method's name and installments, whichever road
+// the card took.
+TEST_F(DeviceFixture, ApprovedSaleKeepsItsMethodAndInstallmentsPastTheReaderSession) {
+    for (const char* card : {"swipe", "chip-pin"}) {
+        SCOPED_TRACE(card);
+        auto sale = swipedSale(20);
+        sale->setPaymentMethodName(QStringLiteral("Visa 3 cuotas"));
+        sale->creditCard()->setInstallments(3);
+        DeviceController* screen = open(sale, {}, false);
+        ASSERT_TRUE(world->presentCardNamed(card));
+        ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != screen; }));
+        settle();
+        auto* form = qobject_cast<SendReceiptDataController*>(navigation->topViewController());
+        ASSERT_TRUE(form);
+        for (const std::shared_ptr<Sale>& kept : {screen->sale(), form->sale()}) {
+            EXPECT_EQ(kept->paymentMethodName(), "Visa 3 cuotas");
+            ASSERT_TRUE(kept->creditCard());
+            EXPECT_EQ(kept->creditCard()->installments(), 3);
+        }
+        closeWindow();
+        world->removeCard();
+        sandbox->clearRequests();
+    }
+}
+
 // The application offers no refund or void: one that gets here ends as a cancel would, back to
 // the first screen.
 TEST_F(DeviceFixture, InTheApplicationARefundEndsAsACancel) {
