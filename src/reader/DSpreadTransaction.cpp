@@ -626,7 +626,7 @@ void DSpreadTransaction::contactlessCardRead(const QVariantMap& decodeData,
     read.pinBlock = pinBlock;
     read.pinKsn = decodeData.value(QStringLiteral("pinKsn")).toString();
     fillCard(*s, *card, read);
-    if (!EmvData::binMayBeAccepted(read.number, s->acceptedBins())) {
+    if (!EmvData::binAccepted(read.number, s->acceptedBins())) {
         refuseCardOutsideBins(false);
         return;
     }
@@ -677,7 +677,7 @@ void DSpreadTransaction::onRequestOnlineProcess(const QString& tlv) {
         chipRefusal(deviceText(QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED")));
         return;
     }
-    if (!EmvData::binMayBeAccepted(read.number, s->acceptedBins())) {
+    if (!EmvData::binAccepted(read.number, s->acceptedBins())) {
         refuseCardOutsideBins(true);
         return;
     }

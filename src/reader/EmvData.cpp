@@ -62,22 +62,7 @@ QByteArray jsonOf(const QVariantMap& map) {
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
 }
 
-bool binAccepted(const QString& number, const std::optional<QStringList>& acceptedBins) {
-    if (!acceptedBins)
-        return true;
-    for (const QString& bin : *acceptedBins) {
-        if (bin.isEmpty() || number.size() < bin.size())
-            continue;
-        bool match = true;
-        for (qsizetype i = 0; i < bin.size() && match; ++i)
-            match = number.at(i) != QLatin1Char('*') && number.at(i) == bin.at(i);
-        if (match)
-            return true;
-    }
-    return false;
-}
-
-bool binMayBeAccepted(const QString& maskedNumber, const std::optional<QStringList>& acceptedBins) {
+bool binAccepted(const QString& maskedNumber, const std::optional<QStringList>& acceptedBins) {
     if (!acceptedBins)
         return true;
     for (const QString& bin : *acceptedBins) {

@@ -35,15 +35,11 @@ QVariantMap tagDictionary(const QVariantMap& readerAnswer);
 // The dictionary as compact JSON ("{}" when empty).
 QByteArray jsonOf(const QVariantMap& map);
 
-// Whether a swiped card's number is within the accepted ranges: no list accepts every card;
-// otherwise it must begin with one of the entries, digit for digit, a masked digit ("*") never
-// matching. An empty list accepts none.
-bool binAccepted(const QString& number, const std::optional<QStringList>& acceptedBins);
-// Whether a number the reader masked ("5413********1234") may be within the accepted ranges:
-// an entry is compared only where the number shows a digit, so it is refused only when a digit
-// it shows differs from every entry. A hidden position, or one past the number's end, may hold
-// the entry's digit. No list accepts every card; an empty list accepts none.
-bool binMayBeAccepted(const QString& maskedNumber, const std::optional<QStringList>& acceptedBins);
+// Whether a card number the reader masked ("5413********1234"), chip, tapped or swiped, may be
+// within the accepted ranges: an entry is compared only where the number shows a digit, so it is
+// refused only when a digit it shows differs from every entry. A hidden position, or one past the
+// number's end, may hold the entry's digit. No list accepts every card; an empty list accepts none.
+bool binAccepted(const QString& maskedNumber, const std::optional<QStringList>& acceptedBins);
 
 // The authorisation response for the reader: tag 8A with the two-character code, then the
 // issuer's elements (not 8A) in their order. An issuer 8A of its own is kept, except an

@@ -597,6 +597,7 @@ TEST(CardTransactionCases, AcceptedBinsAgainstTheNumberTheReaderShows) {
          false,
          false},
         {"swipe 541333******0019, its own BIN", "swipe", 6, {"541333"}, true},
+        {"swipe 5413********0019, its own BIN", "swipe", 4, {"541333"}, true},
         {"swipe 541333******0019, sixth digit differs", "swipe", 6, {"541334"}, false},
         {"swipe 541333******0019, another BIN", "swipe", 6, {"550000"}, false, false},
         {"empty list", "contactless", 6, {}, false},

@@ -42,35 +42,32 @@ TEST(EmvDataRules, MaskedNumberOfC4) {
     EXPECT_EQ(EmvData::maskedNumberFromC4(""), "");
 }
 
-// A swiped number must begin with a BIN; a chip or tapped number the reader masked is refused
-// only for a digit it shows.
+// A number the reader masked is refused only for a digit it shows.
 TEST(EmvDataRules, AcceptedBinsOnMaskedNumbers) {
     struct Case {
         const char* number;
         std::optional<QStringList> bins;
-        bool swiped;   // binAccepted
-        bool mayMatch; // binMayBeAccepted
+        bool accepted;
     };
     const QList<Case> cases = {
-        {"411111******1111", std::nullopt, true, true},
-        {"411111******1111", QStringList{"550000", "411111"}, true, true},
-        {"411111******1111", QStringList{"4111112"}, false, true},
-        {"411111******1111", QStringList{"4111122"}, false, false},
-        {"411111******1111", QStringList{}, false, false},
-        {"4111111111111111", QStringList{"411"}, true, true},
-        {"5413********1234", QStringList{"541333"}, false, true},
-        {"5413********1234", QStringList{"550000", "541299"}, false, false},
-        {"371234*****1234", QStringList{"371234"}, true, true},
-        {"371234*****1234", QStringList{"371235"}, false, false},
-        {"************1234", QStringList{"411111"}, false, true},
-        {"", QStringList{"411111"}, false, true},
-        {"41", QStringList{"411111"}, false, true},
-        {"42", QStringList{"411111"}, false, false},
+        {"411111******1111", std::nullopt, true},
+        {"411111******1111", QStringList{"550000", "411111"}, true},
+        {"411111******1111", QStringList{"4111112"}, true},
+        {"411111******1111", QStringList{"4111122"}, false},
+        {"411111******1111", QStringList{}, false},
+        {"4111111111111111", QStringList{"411"}, true},
+        {"5413********1234", QStringList{"541333"}, true},
+        {"5413********1234", QStringList{"550000", "541299"}, false},
+        {"371234*****1234", QStringList{"371234"}, true},
+        {"371234*****1234", QStringList{"371235"}, false},
+        {"************1234", QStringList{"411111"}, true},
+        {"", QStringList{"411111"}, true},
+        {"41", QStringList{"411111"}, true},
+        {"42", QStringList{"411111"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(EmvData::binAccepted(c.number, c.bins), c.swiped);
-        EXPECT_EQ(EmvData::binMayBeAccepted(c.number, c.bins), c.mayMatch);
+        EXPECT_EQ(EmvData::binAccepted(c.number, c.bins), c.accepted);
     }
 }
 
