@@ -170,6 +170,7 @@ TEST_F(RefundTest, ACardVoidGoesToCardReadingAndEndsWithItsResult) {
     EXPECT_EQ(sale->saleId(), "4321");
     EXPECT_EQ(sale->email(), std::optional<QString>("buyer@example.com"));
     EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 100.0); // earlier refunds not subtracted
+    EXPECT_EQ(sale->currencyCode(), "32"); // the operation's, not the current one
 
     sale->setCustomResponse(QVariantMap{{"refundId", 9}});
     device->flowEndDelegate()->operationDone(sale);
