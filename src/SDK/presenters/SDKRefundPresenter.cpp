@@ -261,6 +261,11 @@ void SDKRefundPresenter::refund(const QVariantMap& a) {
         for (const QVariant& earlier : a.value(QStringLiteral("refunds")).toList())
             remaining -=
                 cents(Values::doubleValue(earlier.toMap().value(QStringLiteral("totalAmount"))));
+    // Earlier refunds took it all: nothing is left to give back.
+    if (remaining <= 0) {
+        closeWithError(alreadyRefunded());
+        return;
+    }
     const double remainingAmount = double(remaining) / 100.0;
     if (askForAmount_) {
         ViewController* screen = Storyboard::instantiate(PaymentScreens::refund);

@@ -228,3 +228,38 @@ TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
         EXPECT_EQ(Currency::instance()->format(), "$");
     }
 }
+
+// Earlier refunds took the whole amount (or all but a fraction of a cent): the flow ends with
+// 1203 before any amount or card-reading screen, and nothing is sent.
+TEST_F(RefundFlowTest, NothingLeftToRefundEndsWith1203AndSendsNothing) {
+    reader->setDefaultCard(CardProfile::named("swipe"));
+    struct Case {
+        const char* name;
+        QVariantList earlier;
+    } cases[] = {
+        {"100 - 60 - 50", {60.0, 50.0}}, {"100 - 100", {100.0}}, {"100 - 99.999", {99.999}}};
+    for (const Case& c : cases) {
+        for (const bool askForAmount : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (askForAmount ? ", asking" : ", whole"));
+            completions.calls.clear();
+            sandbox->clearRequests();
+            const qint64 id = recordCardSale(100, "484", true, c.earlier);
+            TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+                QString::number(id), askForAmount, &host, completions.completion());
+            ASSERT_TRUE(waitFor([&] {
+                return !completions.calls.isEmpty() ||
+                       qobject_cast<DeviceController*>(topScreen()) ||
+                       qobject_cast<RefundController*>(topScreen());
+            }));
+            settle();
+            EXPECT_EQ(sheet(), nullptr);
+            ASSERT_EQ(completions.calls.size(), 1);
+            EXPECT_FALSE(completions.calls[0].success);
+            const auto error = completions.calls[0].result.value("error").value<TarvelloError>();
+            EXPECT_EQ(error.code, 1203);
+            EXPECT_EQ(error.description, "Transaction is already refunded");
+            EXPECT_TRUE(sandbox->requestsTo(kRefundPath).isEmpty());
+            EXPECT_TRUE(sandbox->requestsTo(kVoidPath).isEmpty());
+        }
+    }
+}
