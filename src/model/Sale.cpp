@@ -143,6 +143,7 @@ SalePtr Sale::initWithSale(const Sale& s) {
     sale->fallbackContidition_ = s.fallbackContidition_;
     sale->annulmentReason_ = s.annulmentReason_;
     sale->currencyCode_ = s.currencyCode_;
+    sale->currency_ = s.currency_;
     sale->realAmount_ = s.realAmount_;
     sale->promotionId_ = s.promotionId_;
 
@@ -334,6 +335,14 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
         client_ = Client::instanceWithDictionary(json_->value(QStringLiteral("buyer")));
 }
 
+void Sale::setOwnCurrency(const QString& symbol, const QString& code) {
+    auto currency = std::make_shared<Currency>();
+    currency->setCurrencyFormat(symbol, code, QString());
+    currency->setAlphaCode(QString());
+    currency_ = std::move(currency);
+    currencyCode_ = code;
+}
+
 QString Sale::getSelectedReaderAPIID() const {
     const QString reader = selectedReader();
     return reader == QLatin1String("dspread_pinpad") ? QStringLiteral("dspread") : reader;
@@ -479,7 +488,10 @@ double Sale::finalAmount() const {
 }
 
 AmountPtr Sale::total() const {
-    return Amount::initWithDouble(finalAmount());
+    AmountPtr amount = Amount::initWithDouble(finalAmount());
+    if (currency_)
+        amount->setCurrency(currency_);
+    return amount;
 }
 
 void Sale::cleanTip() {

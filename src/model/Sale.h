@@ -48,8 +48,8 @@ public:
     static Sale& sharedSale();
     // The copy handed to the next screen: its own lines and taxes containers (same line
     // objects), its own subtotal and terminal; shares the discount list, tip and discount
-    // amounts, tips list, card, invoice and taxable amounts, custom response, recharge and
-    // service with the source.
+    // amounts, tips list, card, invoice and taxable amounts, custom response, recharge,
+    // service and own currency with the source.
     static SalePtr initWithSale(const Sale& source);
     // A fuller copy: copies card, user, client and terminal; new containers with the same
     // elements; shares the amounts, currency and the location source.
@@ -82,6 +82,7 @@ public:
     double chargedTip() const;
     // The amount to charge, unrounded, never below 0.
     double finalAmount() const;
+    // The amount to charge, printed in the sale's own currency when it has one.
     AmountPtr total() const;
     void cleanTip();
     // The tip fraction at the index of tipsList; 0 for an index outside the list.
@@ -305,9 +306,14 @@ public:
     void setBatchClosureNumber(const QVariant& value) { batchClosureNumber_ = value; }
     QDateTime creationDate() const { return creationDate_; }
     void setCreationDate(const QDateTime& value) { creationDate_ = value; }
-    // The currency of a sale record; none on other sales.
+    // The sale's own currency, whose symbol its total prints with; none on a sale in the
+    // current currency.
     std::shared_ptr<Currency> currency() const { return currency_; }
     void setCurrency(std::shared_ptr<Currency> value) { currency_ = std::move(value); }
+    // Puts the sale in a currency of its own (a refund or void of an operation made in another
+    // currency): the code goes with the sale and its total shows the symbol; the current
+    // currency stays as it is.
+    void setOwnCurrency(const QString& symbol, const QString& code);
     std::optional<QString> operationCode() const { return operationCode_; }
     void setOperationCode(const std::optional<QString>& value) { operationCode_ = value; }
     std::optional<QString> type() const { return type_; }

@@ -5,6 +5,7 @@
 #include "login/LoginHelper.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "model/values/Currency.h"
 #include "payment/PaymentScreens.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
@@ -75,13 +76,23 @@ bool answerIsOK(const std::optional<QVariantMap>& answer) {
                QLatin1String("OK");
 }
 
-// The sale that reads the card for a void (1) or a refund (2) of the operation described.
+// The operation's numeric currency code; the current currency's when the answer has none.
+QString operationCurrency(const QVariantMap& a) {
+    if (!SafeDictionary::hasKey(a, QStringLiteral("currency")))
+        return Currency::instance()->code();
+    return decimal(a.value(QStringLiteral("currency")));
+}
+
+// The sale that reads the card for a void (1) or a refund (2) of the operation described, in
+// the operation's currency.
 std::shared_ptr<Sale> saleForOperation(const QVariantMap& a, double amount, TrxType trxType) {
     auto sale = Sale::init();
     sale->setSaleId(decimal(a.value(QStringLiteral("saleId"))));
     sale->setEmail(SafeDictionary::safeObjectForKey(a, QStringLiteral("email")));
     sale->setSubtotal(Amount::initWithDouble(amount));
     sale->setTrxType(trxType);
+    const QString code = operationCurrency(a);
+    sale->setOwnCurrency(SDKRefundPresenter::currencyFormatForCode(code), code);
     return sale;
 }
 
@@ -250,6 +261,11 @@ void SDKRefundPresenter::refund(const QVariantMap& a) {
         for (const QVariant& earlier : a.value(QStringLiteral("refunds")).toList())
             remaining -=
                 cents(Values::doubleValue(earlier.toMap().value(QStringLiteral("totalAmount"))));
+    // Earlier refunds took it all: nothing is left to give back.
+    if (remaining <= 0) {
+        closeWithError(alreadyRefunded());
+        return;
+    }
     const double remainingAmount = double(remaining) / 100.0;
     if (askForAmount_) {
         ViewController* screen = Storyboard::instantiate(PaymentScreens::refund);
@@ -257,7 +273,7 @@ void SDKRefundPresenter::refund(const QVariantMap& a) {
             closeWithError(std::nullopt);
             return;
         }
-        const QString code = decimal(a.value(QStringLiteral("currency")));
+        const QString code = operationCurrency(a);
         screen->setProperty("saleDic", a);
         screen->setProperty("maxRefund", remainingAmount);
         screen->setProperty("currencyCode", code);

@@ -20,7 +20,9 @@ class ViewController;
 // up, then voids it (a cash operation at once; a card operation of an open batch through the
 // card-reading screen) or refunds it (a card operation of a closed batch, after the refund
 // amount screen when the host allows a partial amount); the end of the flow becomes the host's
-// completion. Refund amounts are compared in whole cents.
+// completion. Refund amounts are compared in whole cents; an operation whose earlier refunds
+// leave nothing ends with AlreadyRefunded. The void or refund sale goes in the operation's own
+// currency; the merchant's current currency is not changed.
 class SDKRefundPresenter : public SDKViewControllerPresenter,
                            public APIControllerDelegate,
                            public TextFieldDelegate {

@@ -3,7 +3,6 @@
 
 #include "model/Sale.h"
 #include "model/values/Amount.h"
-#include "model/values/Currency.h"
 #include "payment/PaymentScreens.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
@@ -138,8 +137,6 @@ void RefundController::makeRefund() {
 
 void RefundController::readCard() {
     refundSale_ = Sale::init();
-    // The refund goes in the refunded sale's currency, not in the one charged last.
-    refundSale_->setCurrencyCode(currencyCode_);
     refundSale_->setSaleId(QString::number(saleDic_.value(QStringLiteral("saleId")).toLongLong()));
     const QVariant email = saleDic_.value(QStringLiteral("email"));
     refundSale_->setEmail(email.typeId() == QMetaType::QString
@@ -147,7 +144,9 @@ void RefundController::readCard() {
                               : std::nullopt);
     refundSale_->setSubtotal(Amount::initWithDouble(amountStringToDouble(refundAmount_->text())));
     refundSale_->setTrxType(TrxType::Refund);
-    Currency::instance()->setCurrencyFormat(currencyFormat_, currencyCode_, QString());
+    // The refund goes and shows in the refunded sale's currency; the merchant's current
+    // currency stays as it is.
+    refundSale_->setOwnCurrency(currencyFormat_, currencyCode_);
 
     ViewController* device = Storyboard::instantiate(PaymentScreens::device);
     if (!device)

@@ -307,7 +307,9 @@ void SignController::setViewInformation() {
         return;
     const std::shared_ptr<CreditCard> card = sale_->creditCard();
     const double total = sale_->total()->doubleValue();
-    QString amountText = Amount::initWithDouble(total)->getAmount();
+    const AmountPtr shown = Amount::initWithDouble(total);
+    shown->setCurrency(sale_->currency());
+    QString amountText = shown->getAmount();
     if (sale_->trxType() != TrxType::Sale) {
         QPalette palette = amountToCharge_->palette();
         palette.setColor(QPalette::WindowText, kRefundRed);

@@ -170,6 +170,7 @@ TEST_F(RefundTest, ACardVoidGoesToCardReadingAndEndsWithItsResult) {
     EXPECT_EQ(sale->saleId(), "4321");
     EXPECT_EQ(sale->email(), std::optional<QString>("buyer@example.com"));
     EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 100.0); // earlier refunds not subtracted
+    EXPECT_EQ(sale->currencyCode(), "32"); // the operation's, not the current one
 
     sale->setCustomResponse(QVariantMap{{"refundId", 9}});
     device->flowEndDelegate()->operationDone(sale);
@@ -228,6 +229,21 @@ TEST_F(RefundTest, TheRemainingAmountIsComparedInCents) {
     waitForDecision();
     ASSERT_NE(shownScreen(), nullptr);
     EXPECT_DOUBLE_EQ(shownScreen()->sale()->subtotal()->doubleValue(), 100.0);
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    settle();
+
+    // Nothing left to refund: a fixed amount ends with 1203 too, not 1201.
+    answer.insert("hasRefund", true);
+    answer.insert("refunds", QVariantList{QVariantMap{{"totalAmount", 100.0}}});
+    completions.calls.clear();
+    sandbox->script("POST", kLookup, SandboxReply::json(answer));
+    auto fixed = SDKRefundPresenter::initWithSaleIdAmount(4321, 10, completions.completion());
+    fixed->startInViewController(&host);
+    fixed.reset();
+    waitForDecision();
+    EXPECT_EQ(shownScreen(), nullptr);
+    ASSERT_EQ(completions.count(), 1);
+    EXPECT_EQ(completions.errorCode(), 1203);
 }
 
 TEST_F(RefundTest, APartialRefundAsksForItsAmount) {

@@ -1,8 +1,10 @@
 #include "PaymentFlowFixture.h"
 
 #include "payment/PaymentScreens.h"
+#include "payment/card_reading/DeviceController.h"
 #include "payment/flow/RefundController.h"
 #include "reader/simulated/CardProfile.h"
+#include "support/Printers.h"
 
 namespace {
 
@@ -104,8 +106,10 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
         EXPECT_EQ(sale->email(), std::optional<QString>("ana@example.com"));
         EXPECT_DOUBLE_EQ(sale->subtotal()->doubleValue(), 100.10);
         EXPECT_EQ(sale->currencyCode(), "840");
-        EXPECT_EQ(Currency::instance()->format(), "US$");
-        EXPECT_EQ(Currency::instance()->code(), "840");
+        EXPECT_EQ(sale->total()->getAmount(), "US$ 100.10");
+        // The merchant's current currency is not the refund's to change.
+        EXPECT_EQ(Currency::instance()->format(), "$");
+        EXPECT_EQ(Currency::instance()->code(), "484");
         auto* next =
             dynamic_cast<FlowStandIn*>(screen->navigationController()->topViewController());
         ASSERT_NE(next, nullptr);
@@ -118,56 +122,144 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
 
 namespace {
 
-// A host's refund with an amount to type, through the SDK's own screens and a simulated reader.
-class RefundFlowTest : public OwnScreensFlowTest {};
+// A host's refund or void through the SDK's own screens, the simulated reader and the sandbox's
+// own records of the merchant's sales.
+class RefundFlowTest : public OwnScreensFlowTest {
+protected:
+    void SetUp() override {
+        OwnScreensFlowTest::SetUp();
+        // The last charge was in pesos; the merchant also takes dollars.
+        Currency::instance()->setCurrencyFormat("$", "484", "Pesos");
+        AccountSettings::instance().setCurrencies(
+            {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}},
+             QVariantMap{{"code", "840"}, {"symbol", "US$"}, {"es", "Dólares"}}});
+    }
+
+    // A card sale the back end recorded, as its look-up describes it; its id.
+    qint64 recordCardSale(double total, const QString& currency, bool batchClosed,
+                          const QVariantList& earlierRefunds = {}) {
+        SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+        SandboxSale recorded;
+        recorded.merchantId = merchant ? merchant->merchantId : 0;
+        recorded.amount = total;
+        recorded.currencyCode = currency;
+        recorded.paymentMethod = "card";
+        recorded.status = "approved";
+        SandboxSale& added = sandbox.state().addSale(recorded);
+        QVariantList refunds;
+        for (const QVariant& amount : earlierRefunds)
+            refunds << QVariantMap{{"totalAmount", amount}};
+        added.data = {{"isClose", batchClosed},      {"canceled", false},
+                      {"canAnnulate", !batchClosed}, {"canRefund", batchClosed},
+                      {"saleId", added.id},          {"payment", QVariantMap{{"method", "card"}}},
+                      {"totalAmount", total},        {"hasRefund", !earlierRefunds.isEmpty()},
+                      {"refunds", refunds},          {"email", "ana@example.com"}};
+        return added.id;
+    }
+
+    ViewController* topScreen() const { return sheet() ? sheet()->topViewController() : nullptr; }
+};
+
+const QString kRefundPath = SandboxServer::apiPath("/refunds/makeRefund.json");
+const QString kVoidPath = SandboxServer::apiPath("/operations/makeAnnulation.json");
 
 } // namespace
 
-// The sale to refund was made in dollars; the last charge was in pesos. The refund request goes
-// in the refunded sale's currency, and the screens after it show that currency.
-TEST_F(RefundFlowTest, TheRefundGoesInTheRefundedSalesCurrency) {
-    Currency::instance()->setCurrencyFormat("$", "484", "Pesos");
-    AccountSettings::instance().setCurrencies(
-        {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}},
-         QVariantMap{{"code", "840"}, {"symbol", "US$"}, {"es", "Dólares"}}});
+// The operation was made in another currency than the merchant's current one: on every road
+// the void or refund goes in the operation's currency, the card-reading screen shows its
+// symbol, and the merchant's current currency is left as it was.
+TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
+    struct Case {
+        const char* road;
+        QString currency;
+        bool batchClosed;
+        std::optional<QString> typed; // through the amount screen, with this text typed
+        QString shown;                // the card-reading screen's amount
+        QString path;
+        QString sentAmount;
+        QString sentCurrencyCode; // "-": the request has no such field
+    } cases[] = {
+        {"void of a card sale", "840", false, std::nullopt, "-US$ 50.00", kVoidPath, "50.00", "-"},
+        {"refund without the amount screen", "840", true, std::nullopt, "-US$ 50.00", kRefundPath,
+         "50.00", "840"},
+        {"refund through the amount screen", "840", true, "-US$ 40.00", "-US$ 40.00", kRefundPath,
+         "40.00", "840"},
+        {"refund in a currency the merchant has not", "978", true, std::nullopt, "-$ 50.00",
+         kRefundPath, "50.00", "978"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        completions.calls.clear();
+        sandbox->clearRequests();
+        const qint64 id = recordCardSale(50, c.currency, c.batchClosed);
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+            QString::number(id), c.typed.has_value(), &host, completions.completion());
+        if (c.typed) {
+            RefundController* screen = nullptr;
+            ASSERT_TRUE(waitFor([&] {
+                screen = qobject_cast<RefundController*>(topScreen());
+                return screen != nullptr;
+            }));
+            settle();
+            EXPECT_EQ(field(screen)->text(), "-US$ 50.00"); // all of it, in dollars
+            field(screen)->setText(*c.typed);
+            screen->navigationItem()->rightBarButtonItems().first().action();
+        }
+        DeviceController* device = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            device = qobject_cast<DeviceController*>(topScreen());
+            return device && device->active() && device->a19();
+        }));
+        settle();
+        EXPECT_EQ(device->outlet<QLabel>("total")->text(), c.shown);
+        ASSERT_TRUE(reader->presentCardNamed("swipe"));
+        ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+        settle();
+        ASSERT_EQ(completions.calls.size(), 1);
+        EXPECT_TRUE(completions.calls[0].success);
+        const QList<SandboxRequest> sent = sandbox->requestsTo(c.path);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().field(c.path == kVoidPath ? "totalAmount" : "amount"), c.sentAmount);
+        EXPECT_EQ(sent.first().field("currency"), c.currency);
+        EXPECT_EQ(sent.first().hasField("currencyCode") ? sent.first().field("currencyCode")
+                                                        : QString("-"),
+                  c.sentCurrencyCode);
+        EXPECT_EQ(Currency::instance()->code(), "484");
+        EXPECT_EQ(Currency::instance()->format(), "$");
+    }
+}
+
+// Earlier refunds took the whole amount (or all but a fraction of a cent): the flow ends with
+// 1203 before any amount or card-reading screen, and nothing is sent.
+TEST_F(RefundFlowTest, NothingLeftToRefundEndsWith1203AndSendsNothing) {
     reader->setDefaultCard(CardProfile::named("swipe"));
-    sandbox->script("POST", "/developers/api/operations/getOperationInfo.json",
-                    SandboxReply::json(QVariantMap{{"success", "OK"},
-                                                   {"isClose", true},
-                                                   {"canceled", false},
-                                                   {"canAnnulate", false},
-                                                   {"canRefund", true},
-                                                   {"operationId", 4321},
-                                                   {"saleId", "4321"},
-                                                   {"payment", QVariantMap{{"method", "card"}}},
-                                                   {"totalAmount", 100.0},
-                                                   {"currency", "840"},
-                                                   {"email", "ana@example.com"}}));
-    const QString refundPath = SandboxServer::apiPath("/refunds/makeRefund.json");
-    sandbox->script("POST", refundPath,
-                    SandboxReply::json(QVariantMap{
-                        {"success", "OK"},
-                        {"refundId", 9},
-                        {"sdk", QVariantMap{{"operationId", 4321}, {"currency", "840"}}}}));
-    TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", true, &host,
-                                                                  completions.completion());
-    RefundController* screen = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        screen = sheet() ? qobject_cast<RefundController*>(sheet()->topViewController()) : nullptr;
-        return screen != nullptr;
-    }));
-    settle();
-    EXPECT_EQ(field(screen)->text(), "-US$ 100.00");
-    field(screen)->setText("-US$ 40.00");
-    screen->navigationItem()->rightBarButtonItems().first().action();
-    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    settle();
-    EXPECT_TRUE(completions.calls[0].success);
-    const auto sent = sandbox->requestsTo(refundPath);
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent.first().field("amount"), "40.00");
-    EXPECT_EQ(sent.first().field("currency"), "840");
-    EXPECT_EQ(sent.first().field("currencyCode"), "840");
-    EXPECT_EQ(Currency::instance()->code(), "840");
-    EXPECT_EQ(Currency::instance()->format(), "US$");
+    struct Case {
+        const char* name;
+        QVariantList earlier;
+    } cases[] = {
+        {"100 - 60 - 50", {60.0, 50.0}}, {"100 - 100", {100.0}}, {"100 - 99.999", {99.999}}};
+    for (const Case& c : cases) {
+        for (const bool askForAmount : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (askForAmount ? ", asking" : ", whole"));
+            completions.calls.clear();
+            sandbox->clearRequests();
+            const qint64 id = recordCardSale(100, "484", true, c.earlier);
+            TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+                QString::number(id), askForAmount, &host, completions.completion());
+            ASSERT_TRUE(waitFor([&] {
+                return !completions.calls.isEmpty() ||
+                       qobject_cast<DeviceController*>(topScreen()) ||
+                       qobject_cast<RefundController*>(topScreen());
+            }));
+            settle();
+            EXPECT_EQ(sheet(), nullptr);
+            ASSERT_EQ(completions.calls.size(), 1);
+            EXPECT_FALSE(completions.calls[0].success);
+            const auto error = completions.calls[0].result.value("error").value<TarvelloError>();
+            EXPECT_EQ(error.code, 1203);
+            EXPECT_EQ(error.description, "Transaction is already refunded");
+            EXPECT_TRUE(sandbox->requestsTo(kRefundPath).isEmpty());
+            EXPECT_TRUE(sandbox->requestsTo(kVoidPath).isEmpty());
+        }
+    }
 }

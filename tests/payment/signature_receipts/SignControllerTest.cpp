@@ -2,6 +2,7 @@
 #include "SignatureReceiptFixture.h"
 #include "api/SignatureQueue.h"
 #include "catalog/InputTabBarProtocol.h"
+#include "model/values/Currency.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/card_reading/CardReadingScreens.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
@@ -136,6 +137,17 @@ TEST_F(SignControllerTest, ShowsHolderDescriptionAndAmount) {
         EXPECT_EQ(screen->amountToCharge()->text().startsWith("-$"), c.trxType != TrxType::Sale);
         screen->dismissViewControllerAnimated(false);
     }
+}
+
+// A refund in the refunded sale's own currency, handed over as the card-reading screen hands
+// it, shows that currency's symbol; the current currency stays as it is.
+TEST_F(SignControllerTest, ARefundInItsOwnCurrencyShowsItsSymbol) {
+    auto sale = cardSale(300);
+    sale->setTrxType(TrxType::Refund);
+    sale->setOwnCurrency("US$", "840");
+    SignController* screen = present(Sale::initWithSale(*sale));
+    EXPECT_EQ(screen->amountToCharge()->text(), "-US$ 300.00");
+    EXPECT_EQ(Currency::instance()->format(), "$");
 }
 
 TEST_F(SignControllerTest, AcceptingEndsOnceBeforeTheUploadAnswers) {
