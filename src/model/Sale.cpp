@@ -451,44 +451,66 @@ void Sale::addOrRemoveTax(const TaxPtr& tax) {
 }
 
 double Sale::totalTaxAmount() const {
-    double total = 0;
+    return addedTaxes().toDouble();
+}
+
+DecimalNumber Sale::addedTaxes() const {
+    DecimalNumber total;
     for (const TaxPtr& tax : *taxes_) {
         if (!tax->includedInPrice())
-            total += tax->amount()->doubleValue();
+            total = total.plus(tax->amount()->amountNumber().roundedToCents());
     }
     return total;
 }
 
+DecimalNumber Sale::saleDiscount() const {
+    if (discountAmount_)
+        return discountAmount_->amountNumber().roundedToCents();
+    return DecimalNumber::fromDouble(discountPercentage_)
+        .times(subtotal_->amountNumber())
+        .roundedToCents();
+}
+
+DecimalNumber Sale::tipOn(const DecimalNumber& base) const {
+    const DecimalNumber fixedTip =
+        tipAmount_ ? tipAmount_->amountNumber().roundedToCents() : DecimalNumber();
+    if (!fixedTip.isZero())
+        return fixedTip;
+    // The fraction of the exact decimal base, to cents, so that base and tip add up to the total:
+    // 10 % of 10.85 is 1.09 and the total 11.94 (as binary doubles 10.85 + 1.085 is 11.93499...).
+    return DecimalNumber::fromDouble(tipPercentage_).times(base).roundedToCents();
+}
+
+DecimalNumber Sale::chargeBase() const {
+    return subtotal_->amountNumber().minus(saleDiscount()).plus(addedTaxes());
+}
+
 double Sale::chargedDiscount() const {
-    return discountAmount_ ? discountAmount_->doubleValue()
-                           : DecimalNumber::fromDouble(discountPercentage_)
-                                 .times(subtotal_->amountNumber())
-                                 .roundedToCents()
-                                 .toDouble();
+    return saleDiscount().toDouble();
 }
 
 double Sale::chargedTip() const {
-    const double fixedTip = tipAmount_ ? tipAmount_->doubleValue() : 0;
-    if (fixedTip != 0)
-        return fixedTip;
-    const double base = subtotal_->amountNumber().toDouble() - chargedDiscount() + totalTaxAmount();
-    return tipPercentage_ * base;
+    return tipOn(chargeBase()).toDouble();
+}
+
+DecimalNumber Sale::amountToCharge() const {
+    if (!std::isfinite(tipPercentage_)) {
+        Logging::warning(tarvelloSale,
+                         QStringLiteral("Sale: amount to charge is not a number; taken as 0"));
+        return DecimalNumber();
+    }
+    const DecimalNumber base = chargeBase();
+    const DecimalNumber result = base.plus(tipOn(base));
+    // A discount larger than what is sold charges nothing, never a negative amount.
+    return result.isNegative() ? DecimalNumber() : result;
 }
 
 double Sale::finalAmount() const {
-    const double base = subtotal_->amountNumber().toDouble() - chargedDiscount() + totalTaxAmount();
-    const double result = base + chargedTip();
-    if (!std::isfinite(result)) {
-        Logging::warning(tarvelloSale,
-                         QStringLiteral("Sale: amount to charge is not a number; taken as 0"));
-        return 0;
-    }
-    // A discount larger than what is sold charges nothing, never a negative amount.
-    return result < 0 ? 0 : result;
+    return amountToCharge().toDouble();
 }
 
 AmountPtr Sale::total() const {
-    AmountPtr amount = Amount::initWithDouble(finalAmount());
+    AmountPtr amount = Amount::initWithDecimal(amountToCharge());
     if (currency_)
         amount->setCurrency(currency_);
     return amount;

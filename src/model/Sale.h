@@ -78,11 +78,13 @@ public:
     // the discount fraction of the subtotal, rounded to cents.
     double chargedDiscount() const;
     // The tip the amount to charge adds: the fixed tip when not zero, else the tip fraction of
-    // the subtotal after discount and with taxes, unrounded.
+    // the subtotal after discount and with taxes, rounded to cents (halves away from zero on
+    // the decimal value), so the tip sent and the total add up.
     double chargedTip() const;
-    // The amount to charge, unrounded, never below 0.
+    // The amount to charge: subtotal less discount, plus taxes and tip, all decimal; never
+    // below 0.
     double finalAmount() const;
-    // The amount to charge, printed in the sale's own currency when it has one.
+    // The amount to charge, exactly, printed in the sale's own currency when it has one.
     AmountPtr total() const;
     void cleanTip();
     // The tip fraction at the index of tipsList; 0 for an index outside the list.
@@ -336,6 +338,12 @@ private:
     void startLocation();
     void useLocationManager(std::shared_ptr<LocationProvider> manager);
     double itemTaxShare(const Item& item) const;
+    // The decimal parts of the amount to charge (see chargedDiscount, chargedTip).
+    DecimalNumber addedTaxes() const;
+    DecimalNumber saleDiscount() const;
+    DecimalNumber chargeBase() const;
+    DecimalNumber tipOn(const DecimalNumber& base) const;
+    DecimalNumber amountToCharge() const;
 
     TrxType trxType_ = TrxType::Sale;
     AmountPtr subtotal_;

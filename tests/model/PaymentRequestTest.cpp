@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QThread>
 
 namespace {
@@ -176,6 +177,117 @@ TEST_F(PaymentRequestTest, BothBodiesSendTheSameAmounts) {
             EXPECT_EQ(description["tipAmount"].toString().toStdString(), c.tip);
             EXPECT_EQ(description["discounts"][0]["discountPercentage"].toString().toStdString(),
                       "0.12");
+        }
+    }
+}
+
+namespace {
+
+// Cents of a money text of the body ("11.94", or a tax's "4.8000"); -1 for any other text.
+qint64 centsOf(const QString& text) {
+    const QStringList parts = text.split('.');
+    if (parts.size() != 2 || parts[1].size() < 2 ||
+        parts[1].mid(2).count('0') != parts[1].size() - 2)
+        return -1;
+    bool ok = false;
+    const qint64 whole = parts[0].toLongLong(&ok);
+    if (!ok || whole < 0 || parts[0].startsWith('-'))
+        return -1;
+    return whole * 100 + parts[1].left(2).toLongLong();
+}
+
+// The body's own figures: the lines less their discounts and the sale's, plus the sale's
+// taxes; the tip; the total.
+struct BodyFigures {
+    qint64 base = 0;
+    qint64 tip = 0;
+    qint64 total = 0;
+};
+
+BodyFigures figuresOf(const QJsonObject& description) {
+    BodyFigures f;
+    for (const QJsonValue& line : description["items"].toArray())
+        f.base +=
+            centsOf(line["totalAmount"].toString()) - centsOf(line["discountAmount"].toString());
+    f.base -= centsOf(description["discountAmount"].toString());
+    for (const QJsonValue& tax : description["taxes"].toArray())
+        f.base += centsOf(tax["amount"].toString());
+    f.tip = centsOf(description["tipAmount"].toString());
+    f.total = centsOf(description["totalAmount"].toString());
+    return f;
+}
+
+// A share of an amount in cents, to cents, halves up.
+qint64 percentOf(qint64 cents, int percent) {
+    return (cents * percent + 50) / 100;
+}
+
+// The sale console lines off while it lives (a sweep builds thousands of bodies).
+struct QuietSale {
+    QuietSale() { QLoggingCategory::setFilterRules(QStringLiteral("tarvello.sale.info=false")); }
+    ~QuietSale() { QLoggingCategory::setFilterRules(QString()); }
+};
+
+} // namespace
+
+// A percentage tip is that share of the decimal amount, to cents with halves away from zero,
+// and the body's tip, lines, discount and taxes make its total: 10 % of 10.85 is 1.09 and the
+// total 11.94 (summed as binary doubles, 10.85 + 1.085 once gave 11.93).
+TEST_F(PaymentRequestTest, PercentageTipIsTheDecimalShareAndTheBodyAddsUp) {
+    auto sale = Sale::init();
+    auto item = itemOf(10.85, 1);
+    sale->addItem(item);
+    sale->recalculateTotalAmount();
+    sale->setTipPercentage(0.10);
+    for (const QVariantMap& fields :
+         {sale->requestData(), APIController::registerSaleFields(*sale, "17", "tok")}) {
+        const QJsonObject description = descriptionOf(fields);
+        EXPECT_EQ(description["tipAmount"].toString().toStdString(), "1.09");
+        EXPECT_EQ(description["totalAmount"].toString().toStdString(), "11.94");
+        EXPECT_EQ(fields["totalAmount"].toString().toStdString(), "11.94");
+    }
+    EXPECT_EQ(sale->total()->getAmount().toStdString(), "$ 11.94");
+
+    // A thousand amounts from 10.00 to 200.00, 0.19 apart (each pair of last digits ten times),
+    // each way of tipping, with and without a sale discount and a tax on the line. What the body
+    // sends is checked against integer cents.
+    struct Mode {
+        const char* name;
+        int tipPercent; // 0: a fixed tip of 2.50
+        int discountPercent;
+        int taxPercent;
+    };
+    const Mode modes[] = {
+        {"10 %", 10, 0, 0},
+        {"15 %", 15, 0, 0},
+        {"fixed 2.50", 0, 0, 0},
+        {"10 %, 15 % discount", 10, 15, 0},
+        {"15 %, 5 % discount, 16 % tax", 15, 5, 16},
+    };
+    QuietSale quiet;
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        sale->setTipPercentage(mode.tipPercent / 100.0);
+        sale->setTipAmount(Amount::initWithDouble(mode.tipPercent ? 0 : 2.50));
+        sale->setDiscountPercentage(mode.discountPercent / 100.0);
+        item->product()->setTaxIncludedInPrice(mode.taxPercent == 0); // an added tax
+        int failures = 0;
+        for (qint64 cents = 1000; cents <= 20000 && failures < 5; cents += 19) {
+            item->product()->setPrice(Amount::initWithDecimal(DecimalNumber::fromCents(cents)));
+            if (mode.taxPercent > 0)
+                item->product()->setTaxRate(mode.taxPercent / 100.0);
+            sale->recalculateTotalAmount();
+            const QVariantMap fields = sale->requestData();
+            const BodyFigures sent = figuresOf(descriptionOf(fields));
+            const qint64 base =
+                cents - percentOf(cents, mode.discountPercent) + percentOf(cents, mode.taxPercent);
+            const qint64 tip = mode.tipPercent ? percentOf(base, mode.tipPercent) : 250;
+            const bool right = sent.base == base && sent.tip == tip && sent.total == base + tip &&
+                               centsOf(fields["totalAmount"].toString()) == base + tip;
+            if (!right)
+                ++failures;
+            EXPECT_TRUE(right) << "amount " << cents << ": sent " << sent.base << " + " << sent.tip
+                               << " = " << sent.total << ", expected " << base << " + " << tip;
         }
     }
 }

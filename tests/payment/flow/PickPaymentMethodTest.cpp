@@ -566,6 +566,41 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     EXPECT_EQ(tip->text(), "$ 0.00");
 }
 
+// A percentage tip is shown and charged as the registration sends it: 10 % of 10.85 is 1.09
+// and the total 11.94, on the header and in the body alike.
+TEST_F(PickPaymentMethodTest, PercentageTipShowsWhatTheBodySends) {
+    PickPaymentMethodController* screen = charge(10.85);
+    ASSERT_NE(screen, nullptr);
+    screen->outlet<QWidget>("tipView")->show();
+    auto* tip = screen->outlet<TextField>("tip");
+    screen->addTip();
+    screen->changeNumberType(0);
+    tip->setText("0%");
+    for (const char* key : {"1", "0"}) {
+        tip->setCursorPosition(int(tip->text().size()) - 1);
+        tip->insertText(key);
+    }
+    EXPECT_EQ(tip->text(), "10%");
+    screen->outlet<QPushButton>("amountSegment")->click();
+    EXPECT_EQ(tip->text(), "$ 1.09");
+    screen->outlet<QPushButton>("percentageSegment")->click();
+    EXPECT_EQ(tip->text(), "10%");
+    screen->outlet<QPushButton>("doneTipBarButton")->click();
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 0.10);
+    settle();
+    EXPECT_EQ(screen->outlet<QLabel>("total")->text().toStdString(), "$ 11.94");
+
+    ASSERT_TRUE(tapRow(screen, "Efectivo"));
+    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+    const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves.first().field("totalAmount").toStdString(), "11.94");
+    const QJsonObject body =
+        QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+    EXPECT_EQ(body.value("tipAmount").toString().toStdString(), "1.09");
+    EXPECT_EQ(body.value("totalAmount").toString().toStdString(), "11.94");
+}
+
 TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {
     struct Case {
         double limit;
