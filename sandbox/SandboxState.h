@@ -137,6 +137,12 @@ public:
     qint64 refundedCents(qint64 saleId) const; // the sale's refunds, voids left out
     qint64 remainingCents(const SandboxSale& sale) const;
 
+    // The records a request may change: sales, refunds, batches and the next id, as one JSON
+    // object, and the same read back over the fixture's merchants, users and tokens. On a
+    // malformed text nothing changes and false is answered.
+    QByteArray recordsJson() const;
+    bool loadRecords(const QByteArray& json, QString* error = nullptr);
+
 private:
     QString defaultApiKey_;
     QString defaultToken_;
