@@ -4,6 +4,7 @@
 #include "sandbox/SandboxRoutes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -276,6 +277,9 @@ bool SandboxServer::start(const Options& options) {
     }
     if (!options.fixture.isEmpty() && !state_.loadFixture(options.fixture, &error_))
         return false;
+    stateFile_.clear();
+    if (!options.stateFile.isEmpty() && !openStateFile(options.stateFile))
+        return false;
     if (options.certificateDirectory.isEmpty() || !QDir().mkpath(options.certificateDirectory)) {
         error_ =
             QStringLiteral("No usable certificate folder: %1").arg(options.certificateDirectory);
@@ -336,6 +340,45 @@ bool SandboxServer::start(const Options& options) {
         return false;
     }
     return true;
+}
+
+bool SandboxServer::openStateFile(const QString& path) {
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ =
+                QStringLiteral("Cannot read the state file %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        QString problem;
+        if (!state_.loadRecords(file.readAll(), &problem)) {
+            error_ = QStringLiteral("The state file %1 is malformed: %2").arg(path, problem);
+            return false;
+        }
+    }
+    // A new file starts from the fixture's records.
+    const QByteArray records = state_.recordsJson();
+    if (!file.exists() && !writeFile(path, records)) {
+        error_ = QStringLiteral("Cannot write the state file %1").arg(path);
+        return false;
+    }
+    stateFile_ = path;
+    savedRecords_ = records;
+    return true;
+}
+
+void SandboxServer::saveRecords() {
+    if (stateFile_.isEmpty())
+        return;
+    const QByteArray records = state_.recordsJson();
+    if (records == savedRecords_)
+        return;
+    if (!writeFile(stateFile_, records)) {
+        // The records stay in memory; the next change tries again.
+        qWarning("Sandbox: cannot write the state file %s", qPrintable(stateFile_));
+        return;
+    }
+    savedRecords_ = records;
 }
 
 void SandboxServer::stop() {
@@ -437,12 +480,15 @@ SandboxReply SandboxServer::answer(const SandboxRequest& request) {
         }
     }
     if (const SandboxHandler handler = SandboxRoutes::find(request.method, request.path)) {
+        SandboxReply reply;
         try {
-            return handler(request, state_);
+            reply = handler(request, state_);
         } catch (const std::exception& e) {
-            return SandboxReply::failure(500, QString::fromUtf8(e.what()),
-                                         QStringLiteral("INTERNAL_ERROR"), 500);
+            reply = SandboxReply::failure(500, QString::fromUtf8(e.what()),
+                                          QStringLiteral("INTERNAL_ERROR"), 500);
         }
+        saveRecords();
+        return reply;
     }
     return SandboxReply::failure(404, QStringLiteral("Unknown path %1").arg(request.path),
                                  QStringLiteral("NOT_FOUND"), 404);

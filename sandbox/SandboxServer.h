@@ -31,6 +31,10 @@ public:
         // Serve plain HTTP, without TLS (baseUrl() then begins "http://"): a client must never
         // send its credentials here.
         bool plainHttp = false;
+        // Keeps the sales, refunds, batches and the next id across runs: read at start when the
+        // file exists (a malformed one fails the start), else made from the fixture; written
+        // again, as a whole, after every request that changes them.
+        QString stateFile;
     };
 
     enum class ScriptMode { Once, Persistent };
@@ -82,6 +86,9 @@ signals:
     void requestReceived(const SandboxRequest& request);
 
 private:
+    bool openStateFile(const QString& path);
+    void saveRecords(); // into the state file, when there is one and the records changed
+
     struct Script {
         QString method;
         QString path;
@@ -94,6 +101,8 @@ private:
     SandboxState state_;
     QString caFile_;
     QString error_;
+    QString stateFile_;
+    QByteArray savedRecords_; // what the state file holds
     mutable QMutex mutex_;
     QList<SandboxRequest> requests_;
     QList<Script> scripts_;

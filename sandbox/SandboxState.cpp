@@ -1,10 +1,13 @@
 #include "sandbox/SandboxState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QUuid>
+#include <QtNumeric>
 
 namespace {
 
@@ -255,6 +258,13 @@ SandboxBatch& SandboxState::openBatch(qint64 merchantId) {
     return batches_.last();
 }
 
+const SandboxBatch* SandboxState::batch(qint64 id) const {
+    for (const SandboxBatch& batch : batches_)
+        if (batch.id == id)
+            return &batch;
+    return nullptr;
+}
+
 QList<SandboxBatch> SandboxState::batches(qint64 merchantId) const {
     QList<SandboxBatch> found;
     for (const SandboxBatch& batch : batches_)
@@ -311,4 +321,55 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     QVariantMap entry = sdk;
     entry.insert(QStringLiteral("sdk"), sdk);
     return entry;
+}
+
+qint64 SandboxState::cents(double amount) {
+    const double scaled = std::round(amount * 100);
+    if (std::isnan(scaled))
+        return 0;
+    constexpr double kLimit = 9.2e18; // below the largest qint64
+    if (std::abs(scaled) >= kLimit)
+        return scaled > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return qint64(scaled);
+}
+
+qint64 SandboxState::refundedCents(qint64 saleId) const {
+    qint64 total = 0;
+    for (const SandboxRefund& refund : refunds_)
+        if (refund.saleId == saleId && !refund.isVoid &&
+            qAddOverflow(total, cents(refund.amount), &total))
+            return std::numeric_limits<qint64>::max();
+    return total;
+}
+
+qint64 SandboxState::remainingCents(const SandboxSale& sale) const {
+    qint64 remaining = 0;
+    if (qSubOverflow(cents(sale.amount), refundedCents(sale.id), &remaining))
+        return 0; // nothing sensible remains of such figures
+    return remaining;
+}
+
+QVariantMap SandboxState::standing(const SandboxSale& sale) const {
+    const SandboxBatch* own = batch(sale.batchId);
+    const bool closed = (own && !own->open) || sale.data.value(QStringLiteral("isClose")).toBool();
+    const bool canceled = sale.status == QLatin1String("voided") ||
+                          sale.status == QLatin1String("reversed") ||
+                          sale.data.value(QStringLiteral("canceled")).toBool();
+    QVariantList refunds;
+    for (const SandboxRefund& refund : refunds_)
+        if (refund.saleId == sale.id && !refund.isVoid)
+            refunds << QVariantMap{{QStringLiteral("refundId"), refund.id},
+                                   {QStringLiteral("totalAmount"), cents(refund.amount) / 100.0}};
+    const bool approved = !canceled && sale.status == QLatin1String("approved");
+    const bool refundable =
+        !canceled && (approved || sale.status == QLatin1String("partially_refunded"));
+    // A card sale is voided while its batch is open and refunded once it is closed; cash is
+    // voided either way.
+    const bool cash = sale.paymentMethod == QLatin1String("cash");
+    return {{QStringLiteral("isClose"), closed},
+            {QStringLiteral("canceled"), canceled},
+            {QStringLiteral("canAnnulate"), approved && refunds.isEmpty() && (!closed || cash)},
+            {QStringLiteral("canRefund"), refundable && closed && remainingCents(sale) > 0},
+            {QStringLiteral("hasRefund"), !refunds.isEmpty()},
+            {QStringLiteral("refunds"), refunds}};
 }

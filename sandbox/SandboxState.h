@@ -43,7 +43,9 @@ struct SandboxSale {
     QString currencyCode;
     QString reference;
     QString paymentMethod; // "cash", "card", ...
-    QString status;        // "approved", "voided", "refunded", ...
+    // "pending" (a card read awaiting its completion), "approved", "partially_refunded",
+    // "refunded", "voided", "reversed"
+    QString status;
     QDateTime createdAt;
     QVariantMap data; // whatever else the route keeps
 };
@@ -52,7 +54,7 @@ struct SandboxRefund {
     qint64 id = 0;
     qint64 saleId = 0;
     double amount = 0;
-    bool isVoid = false;
+    bool isVoid = false; // a void gives the whole sale back; a refund the amount it names
     QDateTime createdAt;
     QVariantMap data;
 };
@@ -117,11 +119,29 @@ public:
     SandboxRefund& addRefund(SandboxRefund refund);
     QList<SandboxRefund>& refunds() { return refunds_; }
     SandboxBatch& openBatch(qint64 merchantId); // the open batch, made when there is none
+    const SandboxBatch* batch(qint64 id) const;
     QList<SandboxBatch> batches(qint64 merchantId) const;
     // Closes one open batch, or every open batch for id 0; answers the batches it closed.
     QList<SandboxBatch> closeBatch(qint64 merchantId, qint64 batchId);
     // A batch as the batch answers list it: its figures, and the same under "sdk".
     QVariantMap batchEntry(const SandboxBatch& batch) const;
+
+    // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed),
+    // "canceled" (voided or reversed), "canAnnulate", "canRefund", "hasRefund" and "refunds"
+    // (each refund's "refundId" and "totalAmount"). A sale's own "isClose" or "canceled" (as a
+    // fixture gives them) count as well.
+    QVariantMap standing(const SandboxSale& sale) const;
+    // Money in whole cents, as amounts are compared (0 for no number, the largest whole
+    // numbers for amounts beyond them).
+    static qint64 cents(double amount);
+    qint64 refundedCents(qint64 saleId) const; // the sale's refunds, voids left out
+    qint64 remainingCents(const SandboxSale& sale) const;
+
+    // The records a request may change: sales, refunds, batches and the next id, as one JSON
+    // object, and the same read back over the fixture's merchants, users and tokens. On a
+    // malformed text nothing changes and false is answered.
+    QByteArray recordsJson() const;
+    bool loadRecords(const QByteArray& json, QString* error = nullptr);
 
 private:
     QString defaultApiKey_;

@@ -1,5 +1,6 @@
 // The sandbox back end as a program, for the demo and for trying the SDK by hand.
-//   tarvello-sandbox [--port N] [--cert-dir DIR] [--fixture FILE] [--foreign-certificate]
+//   tarvello-sandbox [--port N] [--cert-dir DIR] [--fixture FILE] [--state FILE]
+//                    [--foreign-certificate]
 // Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until killed.
 
 #include "sandbox/SandboxServer.h"
@@ -33,11 +34,17 @@ int main(int argc, char** argv) {
         QStringLiteral("fixture"),
         QStringLiteral("JSON fixture to load instead of the built-in one."),
         QStringLiteral("file"));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("JSON file that keeps the sales, refunds and batches across runs: read at "
+                       "start when it exists, made from the fixture otherwise, written after "
+                       "every change."),
+        QStringLiteral("file"));
     const QCommandLineOption foreignOption(
         QStringLiteral("foreign-certificate"),
         QStringLiteral("Serve a certificate of another authority than the CA file it writes, as "
                        "an impostor would."));
-    parser.addOptions({portOption, certOption, fixtureOption, foreignOption});
+    parser.addOptions({portOption, certOption, fixtureOption, stateOption, foreignOption});
     parser.process(app);
 
     bool portOk = false;
@@ -65,6 +72,8 @@ int main(int argc, char** argv) {
         }
         options.fixture = file.readAll();
     }
+    if (parser.isSet(stateOption))
+        options.stateFile = parser.value(stateOption);
 
     SandboxServer server;
     if (!server.start(options)) {

@@ -48,27 +48,66 @@ SandboxReply registerSale(const SandboxRequest& request, SandboxState& state, Sa
                              {"sdk", sdkOf(added)}});
 }
 
-// Voids and refunds of a recorded sale; a sale already voided or refunded is refused.
-SandboxReply undo(SandboxState& state, SandboxSale* sale, double amount, bool isVoid) {
-    if (sale->status != QLatin1String("approved"))
-        return SandboxReply::failure(1203, QStringLiteral("La operación ya fue devuelta o anulada"),
-                                     QStringLiteral("ALREADY_REFUNDED"));
+SandboxReply alreadyUndone() {
+    return SandboxReply::failure(1203, QStringLiteral("La operación ya fue devuelta o anulada"),
+                                 QStringLiteral("ALREADY_REFUNDED"));
+}
+
+// A void gives the whole sale back, while nothing of it was refunded.
+SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
+    if (sale->status != QLatin1String("approved") || state.refundedCents(sale->id) > 0 ||
+        sale->data.value("canceled").toBool())
+        return alreadyUndone();
     SandboxRefund refund;
     refund.saleId = sale->id;
-    refund.amount = amount > 0 ? amount : sale->amount;
-    refund.isVoid = isVoid;
+    refund.amount = sale->amount;
+    refund.isVoid = true;
     const SandboxRefund& added = state.addRefund(refund);
-    sale->status = isVoid ? QStringLiteral("voided") : QStringLiteral("refunded");
+    sale->status = QStringLiteral("voided");
     return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdkOf(*sale)}});
 }
 
-Answer undoBy(const QString& idField, bool isVoid, bool withAmount) {
+// A refund gives back the amount it names, up to what remains of the sale (in cents).
+SandboxReply refundSale(SandboxState& state, SandboxSale* sale, const QString& amountText) {
+    if ((sale->status != QLatin1String("approved") &&
+         sale->status != QLatin1String("partially_refunded")) ||
+        sale->data.value("canceled").toBool())
+        return alreadyUndone();
+    bool ok = false;
+    const double amount = amountText.trimmed().toDouble(&ok);
+    const qint64 cents = ok ? SandboxState::cents(amount) : 0;
+    if (cents <= 0)
+        return SandboxReply::failure(400, QStringLiteral("El monto a devolver no es válido"),
+                                     QStringLiteral("INVALID_AMOUNT"));
+    const qint64 remaining = state.remainingCents(*sale);
+    if (remaining <= 0)
+        return alreadyUndone();
+    if (cents > remaining)
+        return SandboxReply::failure(
+            400,
+            QStringLiteral("El monto supera lo que queda por devolver (%1)")
+                .arg(remaining / 100.0, 0, 'f', 2),
+            QStringLiteral("AMOUNT_ABOVE_REMAINING"));
+    SandboxRefund refund;
+    refund.saleId = sale->id;
+    refund.amount = cents / 100.0;
+    const SandboxRefund& added = state.addRefund(refund);
+    sale->status =
+        cents == remaining ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
+    QVariantMap sdk = sdkOf(*sale);
+    sdk.insert("refundId", added.id);
+    sdk.insert("amount", refund.amount);
+    sdk.insert("remainingAmount", (remaining - cents) / 100.0);
+    return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdk}});
+}
+
+Answer undoBy(const QString& idField, bool isVoid) {
     return [=](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
         auto found = saleNamed(request, state, idField);
         if (auto* refusal = std::get_if<SandboxReply>(&found))
             return *refusal;
-        const double amount = withAmount ? request.field("amount").toDouble() : 0;
-        return undo(state, std::get<SandboxSale*>(found), amount, isVoid);
+        SandboxSale* sale = std::get<SandboxSale*>(found);
+        return isVoid ? voidSale(state, sale) : refundSale(state, sale, request.field("amount"));
     };
 }
 
@@ -76,13 +115,13 @@ const bool registered = [] {
     add("POST", "/payments/savePayment.json", Caller::Session,
         {"token", "saleInformationJson", "currency", "totalAmount"}, registerSale);
     add("POST", "/refunds/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false, true));
+        undoBy("operationId", false));
     add("POST", "/operations/makeAnnulation.json", Caller::Session, {"saleId"},
-        undoBy("saleId", true, false));
+        undoBy("saleId", true));
     add("POST", "/payments/annulation.json", Caller::Session, {"operationId", "paymentMethod"},
-        undoBy("operationId", true, false));
+        undoBy("operationId", true));
     add("POST", "/operations/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false, true));
+        undoBy("operationId", false));
     add("POST", "/refunds/makeRefundEMVTags.json", Caller::Session, {"amount"},
         okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}));
     add("POST", "/v1/prepaid-payments", Caller::Session,

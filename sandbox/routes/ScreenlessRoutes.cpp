@@ -78,9 +78,17 @@ SANDBOX_ROUTE("POST", "/developers/api/operations/getOperationInfo.json") {
     if (!sale)
         return SandboxReply::failure(402, QStringLiteral("La operación no existe"),
                                      QStringLiteral("INVALID_OPERATION"));
-    const QVariantMap sdk = paymentData(*sale);
-    QVariantMap payload = sdk;
-    payload.insert(QStringLiteral("sdk"), sdk);
+    // The sale's own keys (a fixture's or a test's) over the ones every sale has; where it
+    // stands comes from its batch, voids and refunds.
+    QVariantMap info{
+        {QStringLiteral("saleId"), sale->id},
+        {QStringLiteral("payment"), QVariantMap{{QStringLiteral("method"), sale->paymentMethod}}},
+        {QStringLiteral("totalAmount"), SandboxState::cents(sale->amount) / 100.0},
+        {QStringLiteral("email"), sale->data.value(QStringLiteral("receiptSentTo"), QString())}};
+    info.insert(paymentData(*sale));
+    info.insert(state.standing(*sale));
+    QVariantMap payload = info;
+    payload.insert(QStringLiteral("sdk"), info);
     return SandboxReply::ok(payload);
 }
 

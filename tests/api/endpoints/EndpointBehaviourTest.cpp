@@ -118,12 +118,12 @@ TEST_F(EndpointBehaviourTest, RefusalsReachTheCaller) {
         {"cash-out above the balance",
          [&](APIController& c) { c.makeCashoutOfAmount(1500.01, userId, token, "011"); }, 93, 400},
     };
-    // The sale is refunded once so that the next refund of it is refused.
+    // The sale is refunded whole so that the next refund of it is refused.
     {
         RecordingDelegate first;
         APIController client;
         client.setDelegate(&first);
-        client.makePartialRefundForSale({{"saleId", sold}}, 5, userId, token);
+        client.makePartialRefundForSale({{"saleId", sold}}, 110, userId, token);
         ASSERT_TRUE(waitUntil([&] { return first.done; }));
     }
     for (const Refusal& refusal : refusals) {

@@ -1,0 +1,231 @@
+// The records a request may change (sales, refunds, batches, the next id) as JSON, so a sandbox
+// can keep them across runs.
+
+#include "sandbox/SandboxState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+QJsonValue dateValue(const QDateTime& date) {
+    return date.isValid() ? QJsonValue(date.toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+
+// Reads the members of one record, noting the first that is missing or of the wrong type.
+class RecordReader {
+public:
+    RecordReader(const QJsonObject& object, QString what, QString* error)
+        : object_(object)
+        , what_(std::move(what))
+        , error_(error) {}
+
+    // A whole number, at least `least`.
+    qint64 whole(const char* key, qint64 least = 1) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        const qint64 number = value.toInteger(-1);
+        if (!value.isDouble() || number < least || double(number) != value.toDouble()) {
+            fail(key, least > 0 ? "a positive whole number" : "a whole number");
+            return 0;
+        }
+        return number;
+    }
+    double number(const char* key) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        if (!value.isDouble())
+            return fail(key, "a number"), 0;
+        return value.toDouble();
+    }
+    bool flag(const char* key) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        if (!value.isBool())
+            return fail(key, "true or false"), false;
+        return value.toBool();
+    }
+    QString text(const char* key) {
+        const QJsonValue value = object_.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return {};
+        if (!value.isString())
+            return fail(key, "a text"), QString();
+        return value.toString();
+    }
+    QDateTime date(const char* key) {
+        const QString value = text(key);
+        const QDateTime date = QDateTime::fromString(value, Qt::ISODateWithMs);
+        if (!value.isEmpty() && !date.isValid())
+            fail(key, "a date");
+        return date;
+    }
+    QVariantMap data() {
+        const QJsonValue value = object_.value(QLatin1String("data"));
+        if (value.isUndefined())
+            return {};
+        if (!value.isObject())
+            return fail("data", "an object"), QVariantMap();
+        return value.toObject().toVariantMap();
+    }
+
+    void fail(const QString& text) {
+        if (error_->isEmpty())
+            *error_ = QStringLiteral("%1: %2").arg(what_, text);
+    }
+
+private:
+    void fail(const char* key, const char* expected) {
+        fail(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+    }
+
+    QJsonObject object_;
+    QString what_;
+    QString* error_;
+};
+
+// The objects of a list member; false (with the error) when it is not a list of objects.
+bool objectsOf(const QJsonObject& root, const char* key, QList<QJsonObject>& objects,
+               QString* error) {
+    const QJsonValue value = root.value(QLatin1String(key));
+    if (!value.isArray()) {
+        *error = QStringLiteral("\"%1\" is not a list").arg(QLatin1String(key));
+        return false;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject()) {
+            *error = QStringLiteral("%1[%2] is not an object").arg(QLatin1String(key)).arg(i);
+            return false;
+        }
+        objects << array.at(i).toObject();
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray SandboxState::recordsJson() const {
+    QJsonArray sales;
+    for (const SandboxSale& sale : sales_)
+        sales << QJsonObject{{QStringLiteral("id"), sale.id},
+                             {QStringLiteral("merchantId"), sale.merchantId},
+                             {QStringLiteral("userId"), sale.userId},
+                             {QStringLiteral("batchId"), sale.batchId},
+                             {QStringLiteral("amount"), sale.amount},
+                             {QStringLiteral("currencyCode"), sale.currencyCode},
+                             {QStringLiteral("reference"), sale.reference},
+                             {QStringLiteral("paymentMethod"), sale.paymentMethod},
+                             {QStringLiteral("status"), sale.status},
+                             {QStringLiteral("createdAt"), dateValue(sale.createdAt)},
+                             {QStringLiteral("data"), QJsonObject::fromVariantMap(sale.data)}};
+    QJsonArray refunds;
+    for (const SandboxRefund& refund : refunds_)
+        refunds << QJsonObject{{QStringLiteral("id"), refund.id},
+                               {QStringLiteral("saleId"), refund.saleId},
+                               {QStringLiteral("amount"), refund.amount},
+                               {QStringLiteral("isVoid"), refund.isVoid},
+                               {QStringLiteral("createdAt"), dateValue(refund.createdAt)},
+                               {QStringLiteral("data"), QJsonObject::fromVariantMap(refund.data)}};
+    QJsonArray batches;
+    for (const SandboxBatch& batch : batches_)
+        batches << QJsonObject{{QStringLiteral("id"), batch.id},
+                               {QStringLiteral("merchantId"), batch.merchantId},
+                               {QStringLiteral("open"), batch.open},
+                               {QStringLiteral("openedAt"), dateValue(batch.openedAt)},
+                               {QStringLiteral("closedAt"), dateValue(batch.closedAt)}};
+    const QJsonObject root{{QStringLiteral("nextId"), nextId_},
+                           {QStringLiteral("sales"), sales},
+                           {QStringLiteral("refunds"), refunds},
+                           {QStringLiteral("batches"), batches}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
+    QString problem;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        problem = parseError.error != QJsonParseError::NoError
+                      ? QStringLiteral("not JSON: %1 at byte %2")
+                            .arg(parseError.errorString())
+                            .arg(parseError.offset)
+                      : QStringLiteral("not a JSON object");
+    }
+    const QJsonObject root = doc.object();
+    QList<QJsonObject> saleObjects, refundObjects, batchObjects;
+    for (const auto& [key, objects] :
+         {std::pair{"sales", &saleObjects}, std::pair{"refunds", &refundObjects},
+          std::pair{"batches", &batchObjects}})
+        if (problem.isEmpty())
+            objectsOf(root, key, *objects, &problem);
+    qint64 nextId = 0;
+    if (problem.isEmpty())
+        nextId = RecordReader(root, QStringLiteral("the file"), &problem).whole("nextId");
+
+    // Ids are unique within each list; the next id comes after all of them.
+    QSet<qint64> saleIds, refundIds, batchIds;
+    auto unique = [&nextId](RecordReader& reader, QSet<qint64>& ids, qint64 id) {
+        if (ids.contains(id))
+            reader.fail(QStringLiteral("id %1 is used twice").arg(id));
+        ids << id;
+        nextId = std::max(nextId, id + 1);
+    };
+    QList<SandboxBatch> batches;
+    for (qsizetype i = 0; problem.isEmpty() && i < batchObjects.size(); ++i) {
+        RecordReader reader(batchObjects.at(i), QStringLiteral("batches[%1]").arg(i), &problem);
+        SandboxBatch batch;
+        batch.id = reader.whole("id");
+        batch.merchantId = reader.whole("merchantId", 0);
+        batch.open = reader.flag("open");
+        batch.openedAt = reader.date("openedAt");
+        batch.closedAt = reader.date("closedAt");
+        unique(reader, batchIds, batch.id);
+        batches << batch;
+    }
+    QList<SandboxSale> sales;
+    for (qsizetype i = 0; problem.isEmpty() && i < saleObjects.size(); ++i) {
+        RecordReader reader(saleObjects.at(i), QStringLiteral("sales[%1]").arg(i), &problem);
+        SandboxSale sale;
+        sale.id = reader.whole("id");
+        sale.merchantId = reader.whole("merchantId", 0);
+        sale.userId = reader.whole("userId", 0);
+        sale.batchId = reader.whole("batchId");
+        sale.amount = reader.number("amount");
+        sale.currencyCode = reader.text("currencyCode");
+        sale.reference = reader.text("reference");
+        sale.paymentMethod = reader.text("paymentMethod");
+        sale.status = reader.text("status");
+        sale.createdAt = reader.date("createdAt");
+        sale.data = reader.data();
+        unique(reader, saleIds, sale.id);
+        if (problem.isEmpty() && !batchIds.contains(sale.batchId))
+            reader.fail(QStringLiteral("unknown batch %1").arg(sale.batchId));
+        sales << sale;
+    }
+    QList<SandboxRefund> refunds;
+    for (qsizetype i = 0; problem.isEmpty() && i < refundObjects.size(); ++i) {
+        RecordReader reader(refundObjects.at(i), QStringLiteral("refunds[%1]").arg(i), &problem);
+        SandboxRefund refund;
+        refund.id = reader.whole("id");
+        refund.saleId = reader.whole("saleId");
+        refund.amount = reader.number("amount");
+        refund.isVoid = reader.flag("isVoid");
+        refund.createdAt = reader.date("createdAt");
+        refund.data = reader.data();
+        unique(reader, refundIds, refund.id);
+        if (problem.isEmpty() && !saleIds.contains(refund.saleId))
+            reader.fail(QStringLiteral("unknown sale %1").arg(refund.saleId));
+        refunds << refund;
+    }
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    sales_ = sales;
+    refunds_ = refunds;
+    batches_ = batches;
+    nextId_ = nextId;
+    return true;
+}

@@ -1,0 +1,182 @@
+#include "PresenterFixture.h"
+
+#include "payment/PaymentScreens.h"
+#include "payment/card_reading/CardReadingScreens.h"
+#include "payment/flow/PaymentFlowScreens.h"
+#include "payment/flow/PaymentMethodCell.h"
+#include "payment/flow/PickPaymentMethodController.h"
+#include "platform/core/Values.h"
+#include "platform/ui/Services.h"
+#include "reader/simulated/CardProfile.h"
+#include "reader/simulated/SimulatedReader.h"
+
+#include <QLabel>
+
+namespace {
+
+// Card fields are encrypted with the session token: this one is long enough.
+const QString kCardToken = QStringLiteral("tok_aurora_ana_card_reader_session");
+
+// A host against the sandbox with the SDK's own screens and a simulated reader holding a chip
+// card: the sales the sandbox registers are voided and refunded back through the SDK.
+class OwnSalesTest : public PresenterFixture {
+protected:
+    void SetUp() override {
+        PresenterFixture::SetUp();
+        for (const ScreenName& screen :
+             {PaymentScreens::pickPaymentMethod, PaymentScreens::device, PaymentScreens::refund})
+            Storyboard::removeViewController(screen.storyboard, screen.identifier);
+        PaymentFlowScreens::registerScreens();
+        CardReadingScreens::registerScreens();
+        Device::current().setIdiom(Device::Idiom::Phone);
+        // No one logged in: the SDK checks the token with the sandbox, as for a host.
+        ASSERT_TRUE(startOnSandbox(sandbox, kCardToken));
+        reader = SimulatedReader::withDefaultReaders();
+        reader->setDefaultCard(CardProfile::named(QStringLiteral("chip-pin")));
+        Services::set<ReaderFactory>(reader);
+    }
+    void TearDown() override {
+        PresenterFixture::TearDown();
+        Services::set<ReaderFactory>(nullptr);
+        reader.reset();
+    }
+
+    // Taps the payment method of that title once the payment-method screen lists it.
+    bool tapMethod(const QString& title) {
+        auto* nav = qobject_cast<NavigationController*>(sheet());
+        auto* screen =
+            nav ? qobject_cast<PickPaymentMethodController*>(nav->topViewController()) : nullptr;
+        if (!screen)
+            return false;
+        auto* table = screen->outlet<TableView>("paymentMethodsTable");
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            auto* cell = qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row}));
+            if (cell && cell->creditCardTitle()->text() == title) {
+                table->tapRowAtIndexPath({0, row});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The host's next completion, once the flow or operation ends.
+    HostCompletions::Call nextCompletion() {
+        const int before = completions.count();
+        if (!waitFor([&] { return completions.count() > before; })) {
+            ADD_FAILURE() << "no completion";
+            return {};
+        }
+        settle();
+        EXPECT_EQ(completions.count(), before + 1) << "one completion per flow";
+        return completions.calls.last();
+    }
+
+    // A charge in pesos paid with the method of that title; the sale's id.
+    QString charge(double amount, const QString& method) {
+        const int before = completions.count();
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(amount, QStringLiteral("484"), &host,
+                                                      completions.completion());
+        if (!waitFor([&] { return tapMethod(method) || completions.count() > before; })) {
+            ADD_FAILURE() << "no payment method " << method.toStdString();
+            return {};
+        }
+        const HostCompletions::Call call = nextCompletion();
+        EXPECT_TRUE(call.success) << Values::compactJson(call.result).toStdString();
+        return call.result.value("operationId").toString();
+    }
+
+    // A refund of the amount through the refund presenter.
+    HostCompletions::Call refundAmount(const QString& id, double amount) {
+        auto presenter =
+            SDKRefundPresenter::initWithSaleIdAmount(id.toInt(), amount, completions.completion());
+        presenter->startInViewController(&host);
+        presenter.reset();
+        return nextCompletion();
+    }
+
+    // The host's look-up of the payment: where the operation stands.
+    QVariantMap paymentInfo(const QString& id) {
+        TarvelloSDK::sharedSDK().retrievePaymentInfoForOperationID(id, completions.completion());
+        const HostCompletions::Call call = nextCompletion();
+        EXPECT_TRUE(call.success);
+        return call.result;
+    }
+
+    std::shared_ptr<SimulatedReader> reader;
+};
+
+} // namespace
+
+TEST_F(OwnSalesTest, ACashSaleIsVoidedByTheRefundOfItsId) {
+    const QString id = charge(15, QStringLiteral("Efectivo"));
+    ASSERT_FALSE(id.isEmpty());
+    const QVariantMap before = paymentInfo(id);
+    EXPECT_EQ(before.value("isClose"), false);
+    EXPECT_EQ(before.value("canAnnulate"), true);
+
+    TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
+    const HostCompletions::Call voided = nextCompletion();
+    EXPECT_TRUE(voided.success) << Values::compactJson(voided.result).toStdString();
+    EXPECT_TRUE(voided.result.isEmpty());
+    EXPECT_TRUE(voided.sheetGone);
+    const QList<SandboxRequest> sent =
+        sandbox->requestsTo(SandboxServer::apiPath("/payments/annulation.json"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().field("operationId"), id);
+
+    const QVariantMap after = paymentInfo(id);
+    EXPECT_EQ(after.value("canceled"), true);
+    EXPECT_EQ(after.value("canAnnulate"), false);
+    EXPECT_EQ(after.value("status"), "voided");
+    // Voided once, never again.
+    TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
+    EXPECT_EQ(nextCompletion().result.value("error").value<TarvelloError>().code, 1202);
+    EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/payments/annulation.json")).size(), 1);
+}
+
+TEST_F(OwnSalesTest, ACardSaleOfAClosedBatchIsRefundedInPartsUpToWhatRemains) {
+    const QString id = charge(90, QStringLiteral("Visa Crédito"));
+    ASSERT_FALSE(id.isEmpty());
+    TarvelloSDK::sharedSDK().closeAllBatches(completions.completion());
+    ASSERT_TRUE(nextCompletion().success);
+    const QVariantMap closed = paymentInfo(id);
+    EXPECT_EQ(closed.value("isClose"), true);
+    EXPECT_EQ(closed.value("canRefund"), true);
+    EXPECT_EQ(closed.value("hasRefund"), false);
+
+    const QString refundPath = SandboxServer::apiPath("/refunds/makeRefund.json");
+    struct Part {
+        double amount;
+        const char* sent;
+        double remaining;
+    } parts[] = {{30.10, "30.10", 59.90}, {40, "40.00", 19.90}};
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.sent);
+        const HostCompletions::Call refunded = refundAmount(id, part.amount);
+        ASSERT_TRUE(refunded.success) << Values::compactJson(refunded.result).toStdString();
+        EXPECT_EQ(sandbox->requestsTo(refundPath).last().field("amount"), part.sent);
+        EXPECT_DOUBLE_EQ(refunded.result.value("amount").toDouble(), part.amount);
+        EXPECT_DOUBLE_EQ(refunded.result.value("remainingAmount").toDouble(), part.remaining);
+        EXPECT_EQ(refunded.result.value("status"), "partially_refunded");
+    }
+    const QVariantMap refunded = paymentInfo(id);
+    EXPECT_EQ(refunded.value("hasRefund"), true);
+    EXPECT_EQ(refunded.value("canRefund"), true);
+    const QVariantList refunds = refunded.value("refunds").toList();
+    ASSERT_EQ(refunds.size(), 2);
+    EXPECT_DOUBLE_EQ(refunds[0].toMap().value("totalAmount").toDouble(), 30.10);
+    EXPECT_DOUBLE_EQ(refunds[1].toMap().value("totalAmount").toDouble(), 40);
+
+    // A cent above what remains: refused before any card is read.
+    const HostCompletions::Call above = refundAmount(id, 19.91);
+    EXPECT_FALSE(above.success);
+    EXPECT_EQ(above.result.value("error").value<TarvelloError>().code, 1201);
+    EXPECT_EQ(sandbox->requestsTo(refundPath).size(), 2);
+
+    // What remains, to the cent; then nothing is left to refund.
+    ASSERT_TRUE(refundAmount(id, 19.90).success);
+    EXPECT_EQ(paymentInfo(id).value("canRefund"), false);
+    const HostCompletions::Call more = refundAmount(id, 1);
+    EXPECT_EQ(more.result.value("error").value<TarvelloError>().code, 1203);
+    EXPECT_EQ(sandbox->requestsTo(refundPath).size(), 3);
+}

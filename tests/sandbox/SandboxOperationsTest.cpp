@@ -1,0 +1,239 @@
+#include "SandboxClient.h"
+
+#include "support/SandboxFixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using FormFields = QList<QPair<QString, QString>>;
+
+// The fixture's merchant selling, voiding and refunding through the sandbox's routes, with the
+// fields the SDK sends.
+class MerchantSession {
+public:
+    ClientReply post(const QString& endpoint, const FormFields& more = {}) {
+        FormFields fields{{"userId", "17"}, {"token", sandbox.merchantToken()}};
+        fields += more;
+        return client.postFields(sandbox.baseUrl() + SandboxServer::apiPath(endpoint), fields,
+                                 sandbox.apiKey());
+    }
+
+    // A sale paid as the SDK registers it: "cash", or a card read by "swipe" or "chip" (whose
+    // completion is reported); its id.
+    QString sell(const QString& how, const QString& amount) {
+        FormFields fields{{"saleInformationJson", "{}"},
+                          {"currency", "484"},
+                          {"totalAmount", amount},
+                          {"paymentMethod", how == "cash" ? "cash" : "card"}};
+        if (how != "cash")
+            fields += FormFields{{"transactionType", how == "chip" ? "emv" : ""},
+                                 {"cardNumber", "4111111111111111"}};
+        const QVariantMap answer = post("/payments/savePayment.json", fields).json();
+        EXPECT_EQ(answer.value("success"), "OK");
+        const QString id = answer.value("id").toString();
+        if (how == "chip") {
+            const ClientReply completed =
+                post("/payments/operationCompletion.json", {{"operationId", id}, {"status", "1"}});
+            EXPECT_EQ(completed.json().value("success"), "OK");
+        }
+        return id;
+    }
+    void closeAllBatches() {
+        EXPECT_EQ(post("/batch/closeBatch.json", {{"installmentId", "0"}}).json().value("success"),
+                  "OK");
+    }
+    ClientReply refund(const QString& id, const QString& amount) {
+        return post("/refunds/makeRefund.json", {{"operationId", id}, {"amount", amount}});
+    }
+    ClientReply voidCard(const QString& id) {
+        return post("/operations/makeAnnulation.json", {{"saleId", id}});
+    }
+    ClientReply voidCash(const QString& id) {
+        return post("/payments/annulation.json",
+                    {{"operationId", id}, {"pin", ""}, {"paymentMethod", "cash"}});
+    }
+    QVariantMap info(const QString& id) {
+        const QVariantMap answer = post("/operations/getOperationInfo.json",
+                                        {{"operationId", id}, {"legacyResponse", "1"}})
+                                       .json();
+        EXPECT_EQ(answer.value("success"), "OK");
+        return answer;
+    }
+
+    SandboxFixture sandbox;
+    SandboxClient client{sandbox.caFile()};
+};
+
+QList<double> refundAmounts(const QVariantMap& info) {
+    QList<double> amounts;
+    for (const QVariant& refund : info.value("refunds").toList())
+        amounts << refund.toMap().value("totalAmount").toDouble();
+    return amounts;
+}
+
+} // namespace
+
+// The sandbox's own sales stand as its sample ones do: voidable while their batch is open,
+// refundable once it is closed while something remains, neither once voided.
+TEST(SandboxOperations, OwnSalesAnswerTheOperationLookupByWhereTheyStand) {
+    struct Case {
+        const char* name;
+        const char* how; // how the sale was paid
+        std::function<void(MerchantSession&, const QString& id)> then;
+        bool isClose, canceled, canAnnulate, canRefund;
+        QList<double> refunds;
+    } cases[] = {
+        {"cash, open batch", "cash", {}, false, false, true, false, {}},
+        {"chip, open batch", "chip", {}, false, false, true, false, {}},
+        {"swipe, open batch", "swipe", {}, false, false, true, false, {}},
+        {"chip, closed batch",
+         "chip",
+         [](MerchantSession& m, const QString&) { m.closeAllBatches(); },
+         true,
+         false,
+         false,
+         true,
+         {}},
+        // Cash is voided whether or not its batch is closed.
+        {"cash, closed batch",
+         "cash",
+         [](MerchantSession& m, const QString&) { m.closeAllBatches(); },
+         true,
+         false,
+         true,
+         true,
+         {}},
+        {"chip, voided",
+         "chip",
+         [](MerchantSession& m, const QString& id) { m.voidCard(id); },
+         false,
+         true,
+         false,
+         false,
+         {}},
+        {"cash, voided",
+         "cash",
+         [](MerchantSession& m, const QString& id) { m.voidCash(id); },
+         false,
+         true,
+         false,
+         false,
+         {}},
+        {"voided, then its batch closed",
+         "swipe",
+         [](MerchantSession& m, const QString& id) {
+             m.voidCard(id);
+             m.closeAllBatches();
+         },
+         true,
+         true,
+         false,
+         false,
+         {}},
+        {"chip, partly refunded",
+         "chip",
+         [](MerchantSession& m, const QString& id) {
+             m.closeAllBatches();
+             m.refund(id, "40.00");
+         },
+         true,
+         false,
+         false,
+         true,
+         {40}},
+        {"chip, fully refunded",
+         "chip",
+         [](MerchantSession& m, const QString& id) {
+             m.closeAllBatches();
+             m.refund(id, "40.00");
+             m.refund(id, "60.00");
+         },
+         true,
+         false,
+         false,
+         false,
+         {40, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MerchantSession merchant;
+        const QString id = merchant.sell(c.how, "100.00");
+        ASSERT_FALSE(id.isEmpty());
+        if (c.then)
+            c.then(merchant, id);
+        const QVariantMap info = merchant.info(id);
+        EXPECT_EQ(info.value("isClose"), c.isClose);
+        EXPECT_EQ(info.value("canceled"), c.canceled);
+        EXPECT_EQ(info.value("canAnnulate"), c.canAnnulate);
+        EXPECT_EQ(info.value("canRefund"), c.canRefund);
+        EXPECT_EQ(info.value("hasRefund"), !c.refunds.isEmpty());
+        EXPECT_EQ(refundAmounts(info), c.refunds);
+        EXPECT_EQ(info.value("saleId").toString(), id);
+        EXPECT_EQ(info.value("operationId").toString(), id);
+        EXPECT_EQ(info.value("payment").toMap().value("method"),
+                  QString(c.how) == "cash" ? "cash" : "card");
+        EXPECT_DOUBLE_EQ(info.value("totalAmount").toDouble(), 100);
+        EXPECT_EQ(info.value("currency").toString(), "484");
+        EXPECT_TRUE(info.contains("email"));
+        // The host's view of the lookup says the same.
+        EXPECT_EQ(info.value("sdk").toMap().value("canRefund"), c.canRefund);
+    }
+}
+
+TEST(SandboxOperations, TheBuyersAddressOfASentReceiptIsTheOperationsEmail) {
+    MerchantSession merchant;
+    const QString id = merchant.sell("swipe", "20.00");
+    EXPECT_EQ(merchant.info(id).value("email"), "");
+    merchant.post("/invoices/sendInvoice.json",
+                  {{"saleId", id}, {"email", "ana@example.com"}, {"resend", "0"}});
+    EXPECT_EQ(merchant.info(id).value("email"), "ana@example.com");
+}
+
+// Each refund is recorded with its own amount; what remains is compared in cents, and a refund
+// above it is refused as the back end refuses, with a code and a message.
+TEST(SandboxOperations, RefundsAreRecordedAndNeverExceedWhatRemains) {
+    MerchantSession merchant;
+    const QString id = merchant.sell("chip", "100.00");
+    merchant.closeAllBatches();
+
+    const QVariantMap first = merchant.refund(id, "40.10").json();
+    ASSERT_EQ(first.value("success"), "OK");
+    const QVariantMap sdk = first.value("sdk").toMap();
+    EXPECT_DOUBLE_EQ(sdk.value("amount").toDouble(), 40.10);
+    EXPECT_DOUBLE_EQ(sdk.value("remainingAmount").toDouble(), 59.90);
+    EXPECT_EQ(sdk.value("status"), "partially_refunded");
+    EXPECT_EQ(first.value("refundId"), sdk.value("refundId"));
+
+    struct Refused {
+        const char* amount;
+        int code;
+    } refused[] = {{"59.91", 400}, {"0.00", 400}, {"-5.00", 400}, {"diez", 400}, {"", 400}};
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.amount);
+        const ClientReply reply = merchant.refund(id, r.amount);
+        EXPECT_FALSE(reply.json().contains("success"));
+        EXPECT_EQ(reply.response().value("code").toInt(), r.code);
+        EXPECT_FALSE(reply.response().value("message").toString().isEmpty());
+    }
+    EXPECT_EQ(refundAmounts(merchant.info(id)), QList<double>{40.10});
+    // A sale with a refund is no longer voided.
+    EXPECT_EQ(merchant.voidCard(id).response().value("code").toInt(), 1203);
+
+    const QVariantMap last = merchant.refund(id, "59.90").json();
+    ASSERT_EQ(last.value("success"), "OK");
+    EXPECT_EQ(last.value("sdk").toMap().value("status"), "refunded");
+    EXPECT_DOUBLE_EQ(last.value("sdk").toMap().value("remainingAmount").toDouble(), 0);
+    const QVariantMap info = merchant.info(id);
+    EXPECT_EQ(info.value("canRefund"), false);
+    EXPECT_EQ(refundAmounts(info), (QList<double>{40.10, 59.90}));
+    EXPECT_EQ(merchant.refund(id, "0.01").response().value("code").toInt(), 1203);
+
+    // 0.30 less 0.10 leaves 0.20 to the cent, though not in binary fractions.
+    const QString small = merchant.sell("swipe", "0.30");
+    merchant.closeAllBatches();
+    EXPECT_EQ(merchant.refund(small, "0.10").json().value("success"), "OK");
+    EXPECT_EQ(merchant.refund(small, "0.20").json().value("success"), "OK");
+    EXPECT_EQ(merchant.info(small).value("canRefund"), false);
+}

@@ -1,0 +1,216 @@
+#include "SandboxClient.h"
+
+#include "support/SandboxFixture.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// A sandbox run on a state file: started, asked, stopped.
+class SandboxRun {
+public:
+    explicit SandboxRun(const QString& stateFile) {
+        options.stateFile = stateFile;
+        options.certificateDirectory = certificates.path();
+    }
+
+    bool start() { return server.start(options); }
+
+    QVariantMap post(const QString& endpoint, QList<QPair<QString, QString>> fields) {
+        fields.prepend({"token", server.state().defaultToken()});
+        fields.prepend({"userId", "17"});
+        SandboxClient client(server.caFile());
+        return client
+            .postFields(server.baseUrl() + SandboxServer::apiPath(endpoint), fields,
+                        server.state().defaultApiKey())
+            .json();
+    }
+    QString sellCash(const QString& amount) {
+        return post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                   {"currency", "484"},
+                                                   {"totalAmount", amount},
+                                                   {"paymentMethod", "cash"}})
+            .value("saleId")
+            .toString();
+    }
+    QVariantMap info(const QString& id) {
+        return post("/operations/getOperationInfo.json", {{"operationId", id}});
+    }
+
+    QTemporaryDir certificates;
+    SandboxServer::Options options;
+    SandboxServer server;
+};
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    QString cash, refunded, later;
+    qint64 lastId = 0;
+    {
+        SandboxRun first(path);
+        ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+        EXPECT_TRUE(QFile::exists(path)) << "made from the fixture at start";
+        cash = first.sellCash("15.00");
+        refunded = first.sellCash("100.00");
+        EXPECT_EQ(first.post("/batch/closeBatch.json", {{"installmentId", "0"}}).value("success"),
+                  "OK");
+        EXPECT_EQ(
+            first.post("/refunds/makeRefund.json", {{"operationId", refunded}, {"amount", "40"}})
+                .value("success"),
+            "OK");
+        later = first.sellCash("7.50"); // in the batch opened after the closing
+        const QVariantMap voided = first.post("/payments/annulation.json",
+                                              {{"operationId", later}, {"paymentMethod", "cash"}});
+        EXPECT_EQ(voided.value("success"), "OK");
+        lastId = voided.value("refundId").toLongLong();
+    }
+
+    std::fprintf(stderr, "%s\n", contents(path).constData());
+    SandboxRun second(path);
+    ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
+    const QVariantMap partly = second.info(refunded);
+    EXPECT_EQ(partly.value("success"), "OK");
+    EXPECT_EQ(partly.value("isClose"), true);
+    EXPECT_EQ(partly.value("hasRefund"), true);
+    EXPECT_EQ(partly.value("refunds").toList().value(0).toMap().value("totalAmount"), 40);
+    EXPECT_EQ(second.info(cash).value("amount"), "15.00");
+    EXPECT_EQ(second.info(later).value("canceled"), true);
+    EXPECT_EQ(second.info(later).value("isClose"), false);
+    const QVariantList closed =
+        second.post("/batchs/getBatchClousures.json", {}).value("data").toList();
+    EXPECT_EQ(closed.size(), 1);
+    // Ids go on after the earlier run's last one, the void's.
+    EXPECT_EQ(second.sellCash("1.00").toLongLong(), lastId + 1);
+    EXPECT_EQ(second.server.state().sales().size(), 4);
+
+    // A look-up changes nothing: the file is not written again.
+    const QByteArray written = contents(path);
+    second.info(cash);
+    EXPECT_EQ(contents(path), written);
+}
+
+TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
+    const char* sale = R"({"id": 1001, "merchantId": 501, "userId": 17, "batchId": 1000,
+                           "amount": 10, "status": "approved"})";
+    const char* batch = R"({"id": 1000, "merchantId": 501, "open": true})";
+    struct Case {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"not JSON", "{\"sales\": ["},
+        {"not an object", "[]"},
+        {"no next id", QByteArray(R"({"sales": [], "refunds": [], "batches": []})")},
+        {"sales not a list", R"({"nextId": 5, "sales": {}, "refunds": [], "batches": []})"},
+        {"a sale without id",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"merchantId": 501, "batchId": 1000, "amount": 1}]})"},
+        {"an amount as text",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": "10"}]})"},
+        {"a sale twice", QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+                             "], \"sales\": [" + sale + "," + sale + "]}"},
+        {"a refund of no sale",
+         QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
+             R"(], "refunds": [{"id": 1002, "saleId": 999, "amount": 1, "isVoid": false}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("state.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        SandboxRun run(path);
+        EXPECT_FALSE(run.start());
+        EXPECT_FALSE(run.server.isListening());
+        EXPECT_TRUE(run.server.errorString().contains(path))
+            << run.server.errorString().toStdString();
+        EXPECT_EQ(contents(path), c.text);
+    }
+
+    // The same file well formed loads.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+               "], \"sales\": [" + sale + "]}");
+    file.close();
+    SandboxRun run(path);
+    ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+    EXPECT_EQ(run.info("1001").value("canAnnulate"), true);
+    EXPECT_EQ(run.sellCash("2.00"), "1002");
+}
+
+TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    const QString program = QCoreApplication::applicationDirPath() + "/tarvello-sandbox";
+    // Starts the program on the state file: its base address, or none when it exits.
+    auto run = [&](QProcess& process) -> std::optional<QVariantMap> {
+        process.start(program, {"--cert-dir", dir.filePath("certs"), "--state", path});
+        if (!process.waitForStarted(5000))
+            return std::nullopt;
+        if (!waitUntil(
+                [&] { return process.canReadLine() || process.state() != QProcess::Running; },
+                15000) ||
+            !process.canReadLine())
+            return std::nullopt;
+        return QJsonDocument::fromJson(process.readLine()).toVariant().toMap();
+    };
+
+    const SandboxState fixture;
+    QString id;
+    {
+        QProcess process;
+        const auto info = run(process);
+        ASSERT_TRUE(info) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(info->value("caFile"), dir.filePath("certs/ca.pem"));
+        SandboxClient client(info->value("caFile").toString());
+        id = client
+                 .postFields(info->value("baseUrl").toString() +
+                                 SandboxServer::apiPath("/payments/savePayment.json"),
+                             {{"userId", "17"},
+                              {"token", fixture.defaultToken()},
+                              {"saleInformationJson", "{}"},
+                              {"currency", "484"},
+                              {"totalAmount", "15.00"},
+                              {"paymentMethod", "cash"}},
+                             fixture.defaultApiKey())
+                 .json()
+                 .value("saleId")
+                 .toString();
+        ASSERT_FALSE(id.isEmpty());
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(5000));
+    }
+    EXPECT_TRUE(contents(path).contains(id.toUtf8()));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("}");
+    file.close();
+    QProcess broken;
+    EXPECT_FALSE(run(broken));
+    broken.waitForFinished(5000); // when it has not already
+    ASSERT_EQ(broken.state(), QProcess::NotRunning);
+    EXPECT_NE(broken.exitCode(), 0);
+    EXPECT_TRUE(broken.readAllStandardError().contains(path.toUtf8()));
+}
