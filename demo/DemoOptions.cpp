@@ -7,13 +7,13 @@
 #include "ShopCommands.h"
 #include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
+#include "reader/simulated/CardProfile.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcessEnvironment>
 
 DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     DemoOptions options;
@@ -46,18 +46,23 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     const QCommandLineOption quitInCatalog("quit-while-catalog-loads",
                                            "Quits while the first catalog list loads.");
     parser.addOption(quitInCatalog);
-    if (!parser.parse(commandLine)) {
+    const QCommandLineOption help({"h", "help"}, "Prints the usage.");
+    parser.addOption(help);
+    // Asked for help, the rest of the line does not matter.
+    if (!parser.parse(commandLine) && !parser.isSet(help)) {
         options.error = parser.errorText();
+        return options;
+    }
+    if (parser.isSet(help)) {
+        options.help = true;
         return options;
     }
     if (parser.isSet(apiKey))
         options.apiKey = parser.value(apiKey);
     if (parser.isSet(token))
         options.token = parser.value(token);
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    options.baseUrl =
-        parser.isSet(baseUrl) ? parser.value(baseUrl) : env.value("TARVELLO_BASE_URL");
-    options.caFile = parser.isSet(caFile) ? parser.value(caFile) : env.value("TARVELLO_CA_FILE");
+    options.baseUrl = parser.value(baseUrl);
+    options.caFile = parser.value(caFile);
     if (parser.isSet(currency))
         options.currency = parser.value(currency);
     if (parser.isSet(bins))
@@ -124,15 +129,20 @@ QString DemoOptions::usage() {
            "--quit-while-catalog-loads ends a command (app) by quitting the application as the\n"
            "first catalog list is asked of the back end, its answer still loading.\n"
            "A negative AMOUNT goes after -- (charge -- -5). Without a command the demo opens its\n"
-           "window.\n";
+           "window. -h, --help prints this.\n"
+           "--card PROFILE names a card of the simulated reader:\n  " +
+           CardProfile::names().join(", ") + "\n";
 }
 
-bool applyBackEndOptions(const DemoOptions& options) {
+bool applyBackEndOptions(const DemoOptions& options, QString* problem) {
     auto configuration = std::make_shared<APIConfiguration>();
     if (!options.baseUrl.isEmpty())
         configuration->setBaseURL(options.baseUrl);
-    if (!options.caFile.isEmpty() && !configuration->addTrustedCAFile(options.caFile))
+    if (QString why;
+        !options.caFile.isEmpty() && !configuration->addTrustedCAFile(options.caFile, &why)) {
+        *problem = "the CA file " + options.caFile + " " + why;
         return false;
+    }
     Services::set<APIConfiguration>(configuration);
     return true;
 }

@@ -8,8 +8,10 @@
 struct DemoOptions {
     std::optional<QString> apiKey;
     std::optional<QString> token;
-    QString baseUrl; // --base-url or TARVELLO_BASE_URL
-    QString caFile;  // --ca-file or TARVELLO_CA_FILE
+    // --base-url and --ca-file; without them the SDK goes by TARVELLO_BASE_URL and
+    // TARVELLO_CA_FILE, as in any host (the CA file adds to TARVELLO_CA_FILE's).
+    QString baseUrl;
+    QString caFile;
     QString command; // empty: open the window
     QStringList arguments;
     std::optional<QString> currency;
@@ -20,8 +22,9 @@ struct DemoOptions {
     QString amount;  // refund ID --amount X: a partial refund typed on the refund-amount screen
     QString receipt; // charge ... --receipt ADDRESS: the receipt step after it, typed on the form
     int plan = 0;
-    bool pad = false; // app --pad: the merchant application on a pad
-    QString error;    // set when the command line cannot be used
+    bool pad = false;  // app --pad: the merchant application on a pad
+    bool help = false; // --help or -h: print the usage and end
+    QString error;     // set when the command line cannot be used
     // --quit-while-catalog-loads: the run ends by quitting while the first catalog list loads.
     bool quitWhileCatalogLoads = false;
 
@@ -30,12 +33,13 @@ struct DemoOptions {
     // Where a run's pictures go: --screenshots DIR, else screenshots/demo/RUN in the build
     // folder the demo was built in (next to its bin/).
     QString screenshotFolder(const QString& run) const;
+    // The command line's forms, with the simulated reader's card profiles.
     static QString usage();
 };
 
-// Hands the back-end address and trusted CA file to the SDK's API client; false when the CA
-// file holds no certificate.
-bool applyBackEndOptions(const DemoOptions& options);
+// Hands the back-end address and trusted CA file to the SDK's API client; false, with *problem
+// naming the file and what is wrong with it, when the CA file cannot be used.
+bool applyBackEndOptions(const DemoOptions& options, QString* problem);
 // Puts the reader --reader names in force (without it, TARVELLO_READER names it), before the
 // window or a command is made; false when the kind is unknown.
 bool applyReaderOption(const DemoOptions& options);

@@ -17,12 +17,16 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion("1.0");
 
     const DemoOptions options = DemoOptions::parse(QApplication::arguments());
+    if (options.help) {
+        std::fputs(qPrintable(DemoOptions::usage()), stdout);
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "%s\n%s", qPrintable(options.error), qPrintable(DemoOptions::usage()));
         return 2;
     }
-    if (!applyBackEndOptions(options)) {
-        std::fprintf(stderr, "no certificate in the CA file %s\n", qPrintable(options.caFile));
+    if (QString problem; !applyBackEndOptions(options, &problem)) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 2;
     }
 

@@ -1,15 +1,44 @@
 #!/usr/bin/env bash
-# Runs the demo host from a build folder (./run demo passes the folder of the built programs).
-# With arguments, the demo runs them as given. Without, it starts the sandbox back end on
-# loopback and runs the host's operations against it, one JSON line per completion.
+# Runs the demo host from a build folder (./run demo passes the folder of the built programs)
+# against the sandbox back end, which it starts on loopback with the demo's fixture and stops at
+# the end. The sandbox keeps its sales, refunds and batches in sandbox/state.json of the build
+# folder from one run to the next.
+#   run-demo.sh BIN_DIR            the host's operations one after another, one JSON line per
+#                                  completion, from a fresh state (left for later runs)
+#   run-demo.sh BIN_DIR ARGS...    tarvello-demo ARGS..., given the sandbox's API key, a token that
+#                                  can encrypt card fields, its address and CA file, unless ARGS
+#                                  name their own (--api-key, --token, --ca-file). With
+#                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
+#                                  sandbox starts; the key and token still default to the sandbox's.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
-# "app" also starts the sandbox (its built-in fixture holds the merchants the walk logs in as).
-app=""
-[ "${1:-}" = app ] && app=1
-if (($#)) && [ -z "$app" ]; then
-    exec "$demo" "$@"
+key=sbx_live_4f1c9a7e2d
+# Card data is encrypted with the session token: card operations use a session that can.
+card_token=tok_aurora_ana_card_reader_session
+
+# Whether the demo's arguments set the option (--name VALUE or --name=VALUE) before any "--".
+#   given --name ARGS...
+given() {
+    local option=$1 a
+    shift
+    for a in "$@"; do
+        [ "$a" = -- ] && return 1
+        if [ "$a" = "$option" ] || [[ "$a" == "$option="* ]]; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+defaults=()
+if (($#)); then
+    given --api-key "$@" || defaults+=(--api-key "$key")
+    # The merchant application logs in on its own screens.
+    [ "$1" = app ] || given --token "$@" || defaults+=(--token "$card_token")
+    if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
+        exec "$demo" "${defaults[@]}" "$@"
+    fi
 fi
 
 work=$(mktemp -d)
@@ -21,12 +50,17 @@ cleanup() {
 trap cleanup EXIT
 
 here=$(cd "$(dirname "$0")" && pwd)
-fixture=(--fixture "$here/sandbox-fixture.json")
-[ -n "$app" ] && fixture=()
-"$bin/tarvello-sandbox" --cert-dir "$work/certs" "${fixture[@]}" >"$work/sandbox.json" 2>"$work/sandbox.log" &
+build=$(cd "$bin/.." && pwd)
+state="$build/sandbox/state.json"
+mkdir -p "$(dirname "$state")"
+# The scripted run starts from the fixture's sales, so it plays the same each time.
+(($#)) || rm -f "$state"
+"$bin/tarvello-sandbox" --cert-dir "$work/certs" --fixture "$here/sandbox-fixture.json" \
+    --state "$state" >"$work/sandbox.json" 2>"$work/sandbox.log" &
 sandbox_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$work/sandbox.json" ] && break
+    kill -0 "$sandbox_pid" 2>/dev/null || break
     sleep 0.1
 done
 if [ ! -s "$work/sandbox.json" ]; then
@@ -35,21 +69,27 @@ if [ ! -s "$work/sandbox.json" ]; then
     exit 1
 fi
 read -r base_url ca_file < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["baseUrl"], d["caFile"])' "$work/sandbox.json")
-echo "# sandbox back end at $base_url"
 
-key=sbx_live_4f1c9a7e2d
-if [ -n "$app" ]; then
-    shift
-    shots=app
-    for a in "$@"; do [ "$a" = --pad ] && shots=app-pad; done
-    # A sale's walk keeps its pictures apart: app-sale, app-cart.
-    case "${1:-}" in sale | cart) shots=app-$1 ;; esac
-    shots="$(cd "$bin/.." && pwd)/screenshots/demo/$shots"
-    rm -rf "$shots" # no pictures left from an earlier walk
-    "$demo" --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" \
-        --screenshots "$shots" app "$@" 2>"$work/demo.log"
-    exit
+if (($#)); then
+    defaults+=(--base-url "$base_url")
+    given --ca-file "$@" || defaults+=(--ca-file "$ca_file")
+    status=0
+    if [ "$1" = app ]; then
+        shift
+        shots=app
+        for a in "$@"; do [ "$a" = --pad ] && shots=app-pad; done
+        # A sale's walk keeps its pictures apart: app-sale, app-cart.
+        case "${1:-}" in sale | cart) shots=app-$1 ;; esac
+        shots="$build/screenshots/demo/$shots"
+        rm -rf "$shots" # no pictures left from an earlier walk
+        "$demo" "${defaults[@]}" --screenshots "$shots" app "$@" 2>"$work/demo.log" || status=$?
+    else
+        "$demo" "${defaults[@]}" "$@" || status=$?
+    fi
+    exit $status
 fi
+
+echo "# sandbox back end at $base_url"
 token=tok_aurora_ana_valid
 run() {
     echo "# $*"
@@ -57,12 +97,10 @@ run() {
         2>>"$work/demo.log" || true
 }
 run charge 0
-shots="$(cd "$bin/.." && pwd)/screenshots/demo"
+shots="$build/screenshots/demo"
 # Each scenario's folder holds this run's pictures only (the app walks keep theirs).
 [ -d "$shots" ] && find "$shots" -mindepth 1 -maxdepth 1 ! -name 'app*' -exec rm -rf {} +
 run charge 12.50 --pay cash --screenshots "$shots/cash"
-# Card data is encrypted with the session token: card operations use a session that can.
-card_token=tok_aurora_ana_card_reader_session
 run --token "$card_token" --reader simulated --card chip-pin charge 30 --pay card --institution "Banco Sur" --plan 3 --screenshots "$shots/card"
 run --token "$card_token" --reader simulated --card swipe charge 45 --pay card --institution "Visa Crédito" --screenshots "$shots/swipe"
 # Above the signature limit (250.00) the cardholder signs on the pad; the second charge goes on
@@ -88,7 +126,7 @@ run close-all-batches
 run --reader simulated reader
 run settings --screenshots "$shots/settings"
 run bank-link 2850590940090418135201 --screenshots "$shots/bank-link"
-run --token tok_aurora_ana_card_reader_session --reader simulated --card chip-pin reader-sale 25.50
+run --token "$card_token" --reader simulated --card chip-pin reader-sale 25.50
 run shop --screenshots "$shots/shop"
 run shop --from-sale-button --wallet --screenshots "$shots/shop-wallet"
 # The merchant application itself: a merchant logs in and sells on its screens. A 300.00 card

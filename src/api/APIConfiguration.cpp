@@ -1,5 +1,6 @@
 #include "api/APIConfiguration.h"
 
+#include "platform/core/Logging.h"
 #include "platform/core/ServiceRegistry.h"
 
 #include <QFile>
@@ -24,11 +25,20 @@ QString withoutTrailingSlash(QString url) {
     return url;
 }
 
-QList<QSslCertificate> certificatesIn(const QString& path) {
+// The certificates of a PEM file; none, with *problem saying why, when it cannot be read or
+// holds none. The one reader of CA files, for addTrustedCAFile() and TARVELLO_CA_FILE alike.
+QList<QSslCertificate> certificatesIn(const QString& path, QString* problem) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
         return {};
-    return QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    }
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (certificates.isEmpty() && problem)
+        *problem = QStringLiteral("holds no PEM certificate");
+    return certificates;
 }
 
 } // namespace
@@ -55,8 +65,8 @@ void APIConfiguration::setBaseURL(const QString& url) {
     baseURL_ = withoutTrailingSlash(url);
 }
 
-bool APIConfiguration::addTrustedCAFile(const QString& path) {
-    const QList<QSslCertificate> certificates = certificatesIn(path);
+bool APIConfiguration::addTrustedCAFile(const QString& path, QString* problem) {
+    const QList<QSslCertificate> certificates = certificatesIn(path, problem);
     if (certificates.isEmpty())
         return false;
     QMutexLocker locker(&lock_);
@@ -77,8 +87,16 @@ void APIConfiguration::readEnvironmentCAs() const {
     if (environmentFile != environmentCAFile_) {
         environmentCAFile_ = environmentFile;
         trustGeneration_ = nextTrustGeneration();
-        environmentCAs_ =
-            environmentFile.isEmpty() ? QList<QSslCertificate>() : certificatesIn(environmentFile);
+        environmentCAs_.clear();
+        if (environmentFile.isEmpty())
+            return;
+        // Without its CA every request to that back end fails: say why, once per file named.
+        QString problem;
+        environmentCAs_ = certificatesIn(environmentFile, &problem);
+        if (environmentCAs_.isEmpty())
+            Logging::warning(tarvelloApi,
+                             QStringLiteral("TARVELLO_CA_FILE %1 %2: its CA is not trusted")
+                                 .arg(environmentFile, problem));
     }
 }
 

@@ -10,7 +10,8 @@
 // tests and the demo install one of their own through Services; the default has the build's base
 // address (TARVELLO_DEFAULT_BASE_URL), overridden by the environment variable TARVELLO_BASE_URL.
 // TLS is Qt's normal verification of chain and host name; a CA file given by TARVELLO_CA_FILE or
-// addTrustedCAFile() is trusted in addition to the system's CAs (the sandbox back end). Nothing
+// addTrustedCAFile() is trusted in addition to the system's CAs (the sandbox back end). A
+// TARVELLO_CA_FILE that cannot be used is logged (tarvello.api warning) when first read. Nothing
 // here can turn verification off. Safe to use from any thread.
 class APIConfiguration {
 public:
@@ -25,8 +26,9 @@ public:
     void setBaseURL(const QString& url);
 
     // Adds the certificates of a PEM file to the trusted CAs. False (and nothing added) when the
-    // file cannot be read or holds no certificate.
-    bool addTrustedCAFile(const QString& path);
+    // file cannot be read or holds no certificate; *problem (when given) then says which, without
+    // the file's name ("cannot be read (No such file or directory)").
+    bool addTrustedCAFile(const QString& path, QString* problem = nullptr);
     // Forgets the CAs added by addTrustedCAFile() (the environment's CA file stays).
     void removeAddedCAs();
     // The TLS configuration of every request: the system's defaults plus the added CAs.
@@ -44,7 +46,8 @@ public:
     void setSessionClientTimeout(int milliseconds);
 
 private:
-    // Picks up a change of the environment's CA file; call with the lock held.
+    // Picks up a change of the environment's CA file, logging one that cannot be used; call with
+    // the lock held.
     void readEnvironmentCAs() const;
 
     mutable QMutex lock_;

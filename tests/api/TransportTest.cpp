@@ -1,14 +1,17 @@
 #include "ApiSandbox.h"
+#include "platform/core/UserDefaults.h"
 #include "session/SessionTimer.h"
 #include "session/User.h"
-#include "platform/core/UserDefaults.h"
 
 #include "platform/core/MainThread.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 
@@ -356,6 +359,41 @@ TEST_F(DelegateStyle, ServerOutsideTheTrustedAuthoritiesIsRefused) {
     ASSERT_TRUE(delegate.wait());
     qunsetenv("TARVELLO_CA_FILE");
     EXPECT_EQ(delegate.events, QStringList{"dict:8"});
+}
+
+// A CA file named by the environment that cannot be used is not dropped in silence: the console
+// names the file and what is wrong with it, and the request it would have let through fails.
+TEST_F(DelegateStyle, AnUnusableEnvironmentCAFileIsLoggedWithItsReason) {
+    APIConfiguration::current()->removeAddedCAs();
+    answerEverything(SandboxReply::ok());
+    QTemporaryDir folder;
+    const QString noCertificate = folder.filePath(QStringLiteral("notes.pem"));
+    QFile notes(noCertificate);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("-----BEGIN NOTHING-----\nnot a certificate\n");
+    notes.close();
+    const struct {
+        QString file;
+        QString problem;
+    } cases[] = {
+        {folder.filePath(QStringLiteral("missing.pem")), "cannot be read (No such file"},
+        {folder.path(), "cannot be read ("}, // a folder
+        {noCertificate, "holds no PEM certificate"},
+    };
+    const auto unset = qScopeGuard([] { qunsetenv("TARVELLO_CA_FILE"); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ConsoleLines console;
+        qputenv("TARVELLO_CA_FILE", c.file.toUtf8());
+        delegate.events.clear();
+        APIController client;
+        client.setDelegate(&delegate);
+        client.getHelpUrl();
+        ASSERT_TRUE(delegate.wait());
+        EXPECT_EQ(delegate.events, QStringList{"fail:8"});
+        EXPECT_TRUE(ConsoleLines::contains("TARVELLO_CA_FILE " + c.file + " " + c.problem))
+            << ConsoleLines::lines().join('\n').toStdString();
+    }
 }
 
 class ForeignCertificate : public ApiSandboxTest {
