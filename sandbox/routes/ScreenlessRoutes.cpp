@@ -16,8 +16,13 @@ QVariantMap paymentData(const SandboxSale& sale) {
                     {QStringLiteral("status"), sale.status},
                     {QStringLiteral("created"),
                      sale.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+    // The card's EMV data and the sandbox's own bookkeeping stay on the back end.
+    static const QStringList recordOnly{QStringLiteral("emvTags"), QStringLiteral("reports"),
+                                        QStringLiteral("reportedTags"),
+                                        QStringLiteral("receiptSentTo")};
     for (auto it = sale.data.cbegin(); it != sale.data.cend(); ++it)
-        sdk.insert(it.key(), it.value());
+        if (!recordOnly.contains(it.key()))
+            sdk.insert(it.key(), it.value());
     return sdk;
 }
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # demo/run-demo.sh with a command of its own starts the sandbox back end itself: the demo host
-# gets the sandbox's API key, a merchant token, its address and CA file, and charges; the sandbox
-# is asked to keep its state in sandbox/state.json of the build folder.
+# gets the sandbox's API key, a merchant token, its address and CA file. The sandbox keeps its
+# sales in sandbox/state.json of the build folder, so a sale charged in one run is voided by the
+# refund of its id in the next.
 #   tests/demo/run-demo-test.sh BIN_DIR
-# BIN_DIR holds tarvello-demo and tarvello-sandbox. The run uses a build folder of its own (links
-# to the programs), so it leaves nothing in the real one. The sandbox's keeping of its state is
-# the sandbox's own business: here the state file is noted and left out.
+# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own
+# (links to the programs), so they leave nothing in the real one.
 set -euo pipefail
 bin=$(cd "${1:?usage: run-demo-test.sh BIN_DIR}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,22 +21,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 mkdir -p "$work/build/bin"
 ln -s "$bin/tarvello-demo" "$work/build/bin/tarvello-demo"
-cat >"$work/build/bin/tarvello-sandbox" <<EOF
-#!/usr/bin/env bash
-# Notes its arguments, then serves as the real sandbox without the state file.
-printf '%s\n' "\$@" >"$work/sandbox-arguments"
-args=()
-while ((\$#)); do
-    if [ "\$1" = --state ]; then
-        shift 2
-        continue
-    fi
-    args+=("\$1")
-    shift
-done
-exec "$bin/tarvello-sandbox" "\${args[@]}"
-EOF
-chmod +x "$work/build/bin/tarvello-sandbox"
+ln -s "$bin/tarvello-sandbox" "$work/build/bin/tarvello-sandbox"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -47,15 +32,18 @@ fail() {
     exit 1
 }
 
-status=0
-"$root/demo/run-demo.sh" "$work/build/bin" charge 15 --pay cash >"$work/out" 2>"$work/err" ||
-    status=$?
-[ "$status" -eq 0 ] || fail "charge 15 --pay cash ended with status $status"
+demo() { # demo ARGS...: one run of the script; its output in $work/out
+    local status=0
+    "$root/demo/run-demo.sh" "$work/build/bin" "$@" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 0 ] || fail "$* ended with status $status"
+}
+
+demo charge 15 --pay cash
 grep -q '^{"success": true, "result": {.*"operationId"' "$work/out" ||
     fail "no approved completion with its operation id"
-[ -s "$work/sandbox-arguments" ] || fail "the sandbox was not started"
-if ! grep -qx -- --state "$work/sandbox-arguments" ||
-    ! grep -qxF -- "$work/build/sandbox/state.json" "$work/sandbox-arguments"; then
-    fail "the sandbox was not given the build folder's state file: $(tr '\n' ' ' <"$work/sandbox-arguments")"
-fi
-echo "run-demo.sh charge 15 --pay cash: approved against the sandbox it started"
+id=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | head -n 1)
+[ -n "$id" ] || fail "no operation id in the charge's completion"
+[ -s "$work/build/sandbox/state.json" ] || fail "the sandbox kept no state in the build folder"
+demo refund "$id"
+grep -q '^{"success": true' "$work/out" || fail "the refund of $id in a second run did not void it"
+echo "run-demo.sh: charged $id against the sandbox it started, then voided it in a second run"

@@ -29,7 +29,8 @@ public:
                           {"paymentMethod", how == "cash" ? "cash" : "card"}};
         if (how != "cash")
             fields += FormFields{{"transactionType", how == "chip" ? "emv" : ""},
-                                 {"cardNumber", "4111111111111111"}};
+                                 {"cardNumber", "4111111111111111"},
+                                 {"emvTags", R"({"5A":"4111111111111111"})"}};
         const QVariantMap answer = post("/payments/savePayment.json", fields).json();
         EXPECT_EQ(answer.value("success"), "OK");
         const QString id = answer.value("id").toString();
@@ -177,8 +178,13 @@ TEST(SandboxOperations, OwnSalesAnswerTheOperationLookupByWhereTheyStand) {
         EXPECT_DOUBLE_EQ(info.value("totalAmount").toDouble(), 100);
         EXPECT_EQ(info.value("currency").toString(), "484");
         EXPECT_TRUE(info.contains("email"));
-        // The host's view of the lookup says the same.
-        EXPECT_EQ(info.value("sdk").toMap().value("canRefund"), c.canRefund);
+        // The host's view of the lookup says the same, and holds none of the card's EMV data.
+        const QVariantMap sdk = info.value("sdk").toMap();
+        EXPECT_EQ(sdk.value("canRefund"), c.canRefund);
+        for (const char* recordOnly : {"emvTags", "reports", "reportedTags"}) {
+            EXPECT_FALSE(info.contains(recordOnly)) << recordOnly;
+            EXPECT_FALSE(sdk.contains(recordOnly)) << recordOnly;
+        }
     }
 }
 
