@@ -355,7 +355,8 @@ QVariantMap SandboxState::standing(const SandboxSale& sale) const {
     const bool canceled = sale.status == QLatin1String("voided") ||
                           sale.status == QLatin1String("reversed") ||
                           sale.data.value(QStringLiteral("canceled")).toBool();
-    QVariantList refunds;
+    // Refunds a test wrote into the sale's own data come first, then those made here.
+    QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
     for (const SandboxRefund& refund : refunds_)
         if (refund.saleId == sale.id && !refund.isVoid)
             refunds << QVariantMap{{QStringLiteral("refundId"), refund.id},

@@ -128,8 +128,8 @@ public:
 
     // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed),
     // "canceled" (voided or reversed), "canAnnulate", "canRefund", "hasRefund" and "refunds"
-    // (each refund's "refundId" and "totalAmount"). A sale's own "isClose" or "canceled" (as a
-    // fixture gives them) count as well.
+    // (each refund's "refundId" and "totalAmount"). A sale's own "isClose", "canceled" or
+    // "refunds" (as a fixture or a test writes them) count as well.
     QVariantMap standing(const SandboxSale& sale) const;
     // Money in whole cents, as amounts are compared (0 for no number, the largest whole
     // numbers for amounts beyond them).

@@ -16,13 +16,14 @@ QVariantMap sdkOf(const SandboxSale& sale) {
             {"status", sale.status},         {"reference", sale.reference}};
 }
 
-// The sale named by a form field, or a refusal.
+// The caller's merchant's sale named by a form field, or a refusal.
 std::variant<SandboxSale*, SandboxReply> saleNamed(const SandboxRequest& request,
-                                                   SandboxState& state, const QString& field) {
+                                                   SandboxState& state, const SandboxUser* user,
+                                                   const QString& field) {
     bool ok = false;
     const qint64 id = request.field(field).trimmed().toLongLong(&ok);
     SandboxSale* sale = ok ? state.sale(id) : nullptr;
-    if (!sale)
+    if (!sale || (user && sale->merchantId != user->merchantId))
         return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                      QStringLiteral("OPERATION_NOT_FOUND"));
     return sale;
@@ -102,8 +103,8 @@ SandboxReply refundSale(SandboxState& state, SandboxSale* sale, const QString& a
 }
 
 Answer undoBy(const QString& idField, bool isVoid) {
-    return [=](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
-        auto found = saleNamed(request, state, idField);
+    return [=](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
+        auto found = saleNamed(request, state, user, idField);
         if (auto* refusal = std::get_if<SandboxReply>(&found))
             return *refusal;
         SandboxSale* sale = std::get<SandboxSale*>(found);
