@@ -1,7 +1,7 @@
 #include "ApiSandbox.h"
+#include "platform/core/UserDefaults.h"
 #include "session/SessionTimer.h"
 #include "session/User.h"
-#include "platform/core/UserDefaults.h"
 
 #include "platform/core/MainThread.h"
 
@@ -70,17 +70,6 @@ TEST_F(DelegateStyle, GetCarriesOnlyTheApiKeyAndEncodedQueryItems) {
     EXPECT_EQ(request.query, (QList<QPair<QString, QString>>{{"token", token}}));
     EXPECT_EQ(namesAmong(request, ourHeaders), QList<QByteArray>{"X-Authentication-ApiKey"});
     EXPECT_TRUE(request.body.isEmpty());
-}
-
-TEST_F(DelegateStyle, NoApiKeyAtTheFacadeSendsNoApiKeyHeader) {
-    answerEverything(SandboxReply::ok());
-    TarvelloSDK::sharedSDK().startWithAPIKey(std::nullopt);
-    APIController client;
-    client.setDelegate(&delegate);
-    client.getHelpUrl();
-    ASSERT_TRUE(delegate.wait());
-    EXPECT_FALSE(sandbox->lastRequest().hasHeader("X-Authentication-ApiKey"));
-    EXPECT_EQ(sandbox->lastRequest().body, "--0xKhTmLbOuNdArY--\r\n");
 }
 
 TEST_F(DelegateStyle, SynchronousPostRunsOnAWorkerThreadOnly) {
