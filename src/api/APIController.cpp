@@ -152,6 +152,15 @@ bool APIController::getUrlWithCode(int code, const QString& path, const QVariant
 }
 
 bool APIController::send(const QString& method, const QString& path, const QVariantMap& data) {
+    // The key is read as the facade's key accessor reads it: the start order is asserted first.
+    QString refusal;
+    const std::optional<QString> apiKey = SessionBridge::startedApiKey(&refusal);
+    if (!apiKey) {
+        LogRedaction::log(QStringLiteral("Not sent: %1").arg(refusal));
+        deliverFailureLater(
+            TarvelloError{QStringLiteral("APIController"), kNotStartedError, refusal, nullptr});
+        return false;
+    }
     const QString urlText = urlForPath(path);
     LogRedaction::log(QStringLiteral("Url %1").arg(urlText));
     LogRedaction::rememberPasswords(data);
@@ -184,10 +193,10 @@ bool APIController::send(const QString& method, const QString& path, const QVari
 
     QNetworkRequest request = baseRequest(url);
     if (method == QStringLiteral("GET")) {
-        if (apiKey_ && !apiKey_->isNull())
-            request.setRawHeader("X-Authentication-ApiKey", apiKey_->toUtf8());
+        if (!apiKey->isNull())
+            request.setRawHeader("X-Authentication-ApiKey", apiKey->toUtf8());
     } else {
-        setPostHeaders(request, body, apiKey_);
+        setPostHeaders(request, body, apiKey);
     }
     LogRedaction::log(headerDescription(request));
     if (!body.isEmpty())
@@ -233,6 +242,10 @@ void APIController::startReply(QNetworkReply* reply, const QByteArray& body) {
 
 void APIController::failLater(const TarvelloError& error) {
     LogRedaction::log(QStringLiteral("Connection error: %1").arg(error.description));
+    deliverFailureLater(error);
+}
+
+void APIController::deliverFailureLater(const TarvelloError& error) {
     const int code = functionName_;
     QMetaObject::invokeMethod(
         this,
@@ -374,6 +387,13 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
         LogRedaction::log(QStringLiteral("A synchronous request was refused on the main thread"));
         return std::nullopt;
     }
+    // A client made before the host's start takes the key in force now; without one the request
+    // is not sent. (Its maker on the main thread asserts the start order: see sendOnWorker().)
+    const std::optional<QString> apiKey = apiKey_ ? apiKey_ : SessionBridge::apiKey();
+    if (!apiKey) {
+        LogRedaction::log(QStringLiteral("Not sent: the SDK has no API key (it was not started)"));
+        return std::nullopt;
+    }
     LogRedaction::rememberPasswords(data);
     QString error;
     const auto body = bodyFromDictionary(data, &error);
@@ -383,7 +403,7 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
         return std::nullopt;
     }
     QNetworkRequest request = baseRequest(url);
-    setPostHeaders(request, *body, apiKey_);
+    setPostHeaders(request, *body, apiKey);
     LogRedaction::log(headerDescription(request));
     LogRedaction::log(QStringLiteral("Body: \n%1").arg(LogRedaction::bodyText(*body)));
 
@@ -428,6 +448,33 @@ std::optional<QByteArray> APIController::loadSynchronousUrl(const QString& path,
     logRequest(url.toString(QUrl::FullyEncoded), LogRedaction::bodyText(*body),
                result ? QString::fromUtf8(*result) : QString(""));
     return result;
+}
+
+void APIController::sendOnWorker(
+    std::function<std::optional<QByteArray>(APIController& client)> request,
+    std::function<void(const std::optional<QByteArray>& reply)> done, QObject* context) {
+    QString refusal;
+    const std::optional<QString> apiKey = SessionBridge::startedApiKey(&refusal);
+    if (!apiKey) {
+        LogRedaction::log(QStringLiteral("Not sent: %1").arg(refusal));
+        const bool watched = context != nullptr;
+        MainThread::post([done = std::move(done), guard = QPointer<QObject>(context), watched] {
+            if (done && (!watched || guard))
+                done(std::nullopt);
+        });
+        return;
+    }
+    Worker::run(
+        [request = std::move(request), apiKey] {
+            APIController client;
+            client.setApiKey(apiKey);
+            return request(client);
+        },
+        [done = std::move(done)](const std::optional<QByteArray>& reply) {
+            if (done)
+                done(reply);
+        },
+        context);
 }
 
 bool APIController::sessionExpired() {

@@ -59,15 +59,21 @@ public:
     void setReceivedData(const QByteArray& value) { receivedData_ = value; }
     APIControllerDelegate* delegate() const { return delegate_; }
     void setDelegate(APIControllerDelegate* value) { delegate_ = value; }
-    // The host's API key the delegate-style and synchronous requests carry: the one in force
-    // when the client was made, so a request sent from a worker never reads the facade's.
+    // The host's API key a synchronous request carries: the one in force when the client was
+    // made, or the one sendOnWorker() gives it, so a request sent from a worker does not depend on
+    // the facade's later changes. A client made before the start takes the key in force when it
+    // sends, and without any the request is not sent. (An asynchronous request reads the facade's
+    // key through the start check when it is sent.)
     std::optional<QString> apiKey() const { return apiKey_; }
     void setApiKey(const std::optional<QString>& value) { apiKey_ = value; }
 
     // ---- transports of the delegate-style requests
 
     // Asynchronous multipart POST of the fields to base address + "/developers/api" + path.
-    // False when the request could not be made (the delegate then gets apiDidFailWithError()).
+    // False when the request could not be made (the delegate then gets apiDidFailWithError(),
+    // later). Before the host's start the start-order assertion is raised first; when its handler
+    // lets the call go on, the request is not sent and the delegate gets the error
+    // kNotStartedError with the assertion's message.
     bool loadUrl(const QString& path, const QVariantMap& data);
     // Asynchronous GET with the values as query items.
     bool getUrl(const QString& path, const QVariantMap& data);
@@ -75,9 +81,10 @@ public:
     bool loadUrlWithCode(int code, const QString& path, const QVariantMap& data);
     bool getUrlWithCode(int code, const QString& path, const QVariantMap& data);
     // Synchronous multipart POST on the calling worker thread (its own network manager and event
-    // loop); no delegate, no routing. Refused on the main thread. Nothing when the exchange
-    // produced no reply, also when the application quit meanwhile (the request is aborted, and
-    // once the application is closing none is sent); the request log keeps it either way.
+    // loop); no delegate, no routing. Refused on the main thread, and without an API key (its
+    // maker asserts the start order on the main thread: see sendOnWorker()). Nothing when the
+    // exchange produced no reply, also when the application quit meanwhile (the request is aborted,
+    // and once the application is closing none is sent); the request log keeps it either way.
     std::optional<QByteArray> loadSynchronousUrl(const QString& path, const QVariantMap& data);
 
     // The address of a delegate-style request: base address + "/developers/api" + path.
@@ -86,6 +93,20 @@ public:
     static QString escapedComponent(const QString& value);
     // A new random UUID, 36 upper-case characters.
     static QString uuid();
+
+    // The code of the error (domain "APIController") a request made before the host's start gets
+    // when the start-order assertion's handler lets the call go on; its text is the assertion's.
+    static constexpr qint64 kNotStartedError = 4;
+
+    // A synchronous request sent from a worker thread. The start order is checked here, on the
+    // calling (main) thread, and the worker's client carries the API key read now. The reply
+    // bytes (nothing when the exchange produced none) reach done on the main thread while the
+    // context lives (no context: always). When the check's handler lets the call go on, nothing
+    // is sent and done gets nothing, later.
+    static void
+    sendOnWorker(std::function<std::optional<QByteArray>(APIController& client)> request,
+                 std::function<void(const std::optional<QByteArray>& reply)> done,
+                 QObject* context = nullptr);
 
     // The reply router: routes the complete reply held in receivedData() to the delegate (answer,
     // session expiry or raw bytes by function code), hands the inactivity timer over after a
@@ -300,12 +321,9 @@ public:
     // the exchange failed or the call was made on the main thread); an asynchronous one to the
     // delegate on the main thread, answering nothing.
     std::optional<QByteArray> sendSaleOperation(const SaleOperationRequest& request);
-    // Sends a synchronous request on a worker with the API key; its reply bytes (nothing when the
-    // exchange failed) reach done on the main thread while the context lives (no context:
-    // always).
+    // Sends a synchronous request on a worker (sendOnWorker()).
     static void
     sendSaleOperationOnWorker(const SaleOperationRequest& request,
-                              const std::optional<QString>& apiKey,
                               std::function<void(const std::optional<QByteArray>& reply)> done,
                               QObject* context = nullptr);
 
@@ -497,6 +515,7 @@ private:
     bool send(const QString& method, const QString& path, const QVariantMap& data);
     void startReply(QNetworkReply* reply, const QByteArray& body);
     void failLater(const TarvelloError& error);
+    void deliverFailureLater(const TarvelloError& error);
     void routeReply(QNetworkReply* reply, const QByteArray& body);
     // The reply router's two steps: reading a complete reply (the request log's entry, the
     // parse, the console's text of it) touches no state of the client and runs on any thread;

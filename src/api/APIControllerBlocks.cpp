@@ -191,9 +191,16 @@ URLRequest APIController::requestWithConfiguration(const HTTPRequestConfigurator
 
 void APIController::requestWithConfigurator(std::shared_ptr<HTTPRequestConfigurator> configurator,
                                             Completion completion, Failure failure) {
+    // The key is read as the facade's key accessor reads it: the start order is asserted first.
+    QString refusal;
+    const std::optional<QString> key = SessionBridge::startedApiKey(&refusal);
+    if (!key) {
+        failBlockLater(failure, TarvelloError{QStringLiteral("APIController"), kNotStartedError,
+                                              refusal, nullptr});
+        return;
+    }
     configurator->setValue(SessionBridge::userToken(), QStringLiteral("X-Authentication-Token"));
-    const auto key = SessionBridge::apiKey();
-    configurator->setValue(key ? *key : QString(), QStringLiteral("X-Authentication-ApiKey"));
+    configurator->setValue(*key, QStringLiteral("X-Authentication-ApiKey"));
     LogRedaction::rememberPasswords(configurator->paramenters());
     handleURLRequest(requestWithConfiguration(*configurator), std::move(completion),
                      std::move(failure));

@@ -6,7 +6,6 @@
 #include "model/Sale.h"
 #include "model/SalePaymentFields.h"
 #include "platform/core/Values.h"
-#include "platform/core/Worker.h"
 
 using namespace EndpointFields;
 using namespace SalePaymentFields;
@@ -98,15 +97,10 @@ std::optional<QByteArray> APIController::sendSaleOperation(const SaleOperationRe
 }
 
 void APIController::sendSaleOperationOnWorker(
-    const SaleOperationRequest& request, const std::optional<QString>& apiKey,
+    const SaleOperationRequest& request,
     std::function<void(const std::optional<QByteArray>& reply)> done, QObject* context) {
-    Worker::run(
-        [request, apiKey] {
-            APIController client;
-            client.setApiKey(apiKey);
-            return client.sendSaleOperation(request);
-        },
-        [done = std::move(done)](const std::optional<QByteArray>& reply) { done(reply); }, context);
+    sendOnWorker([request](APIController& client) { return client.sendSaleOperation(request); },
+                 std::move(done), context);
 }
 
 std::optional<QByteArray> APIController::registerSale(const Sale& sale, const QString& userId,

@@ -1,8 +1,6 @@
 #include "api/BackEndCatalogSource.h"
 
 #include "api/APIController.h"
-#include "api/HostCredentials.h"
-#include "platform/core/Worker.h"
 
 void BackEndCatalogSource::fetchCategories(const QString& userId, const QString& token,
                                            Completion completion) {
@@ -18,12 +16,7 @@ void BackEndCatalogSource::send(const QString& path, const QString& userId, cons
                                 Completion completion) {
     const QVariantMap fields{{QStringLiteral("userId"), userId}, {QStringLiteral("token"), token}};
     // The key is read here, when the request is made; the worker only gets copies.
-    const std::optional<QString> apiKey = HostCredentials::apiKey();
-    Worker::run(
-        [path, fields, apiKey]() {
-            APIController client;
-            client.setApiKey(apiKey);
-            return client.loadSynchronousUrl(path, fields);
-        },
+    APIController::sendOnWorker(
+        [path, fields](APIController& client) { return client.loadSynchronousUrl(path, fields); },
         [completion](const std::optional<QByteArray>& answer) { completion(answer); });
 }

@@ -50,14 +50,17 @@ void setUserToken(const std::optional<QString>& userToken) {
         Redaction::addSecret(*userToken);
 }
 
+std::optional<QString> startOrderFault() {
+    if (!apiKey())
+        return QStringLiteral("Call -[TarvelloSDK startWithAPIKey:] first to initialize");
+    if (!userToken())
+        return QStringLiteral("Call -[TarvelloSDK setUserToken:] first to initialize");
+    return std::nullopt;
+}
+
 bool checkStarted() {
-    if (!apiKey()) {
-        HostAssert::fail(
-            QStringLiteral("Call -[TarvelloSDK startWithAPIKey:] first to initialize"));
-        return false;
-    }
-    if (!userToken()) {
-        HostAssert::fail(QStringLiteral("Call -[TarvelloSDK setUserToken:] first to initialize"));
+    if (const std::optional<QString> fault = startOrderFault()) {
+        HostAssert::fail(*fault);
         return false;
     }
     return true;

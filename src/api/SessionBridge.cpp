@@ -1,17 +1,26 @@
 #include "api/SessionBridge.h"
 
+#include "api/APIController.h"
+#include "api/HostCredentials.h"
+#include "platform/core/Assert.h"
 #include "session/SessionExpiry.h"
 #include "session/SessionTimer.h"
 #include "session/User.h"
-#include "api/APIController.h"
-#include "api/HostCredentials.h"
 #include "texts/Language.h"
 
 namespace SessionBridge {
 
 std::optional<QString> apiKey() {
-    // Read without the start-order assertion: the facade's entry points assert before any
-    // request, and a request (possibly on a worker thread) must never stop the program.
+    return HostCredentials::apiKey();
+}
+
+std::optional<QString> startedApiKey(QString* refusal) {
+    if (const std::optional<QString> fault = HostCredentials::startOrderFault()) {
+        if (refusal)
+            *refusal = *fault;
+        HostAssert::fail(*fault);
+        return std::nullopt;
+    }
     return HostCredentials::apiKey();
 }
 

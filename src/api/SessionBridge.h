@@ -9,8 +9,13 @@ class APIController;
 // expiring the session, handing the inactivity timer over to a client, the connection-error text.
 namespace SessionBridge {
 
-// The host's API key, nothing when the SDK has none.
+// The host's API key, nothing when the SDK has none; read without the start check.
 std::optional<QString> apiKey();
+// The host's API key for a request being made, read as the facade's key accessor reads it: the
+// start order is asserted first (the key, then the user token). When the check fails and an
+// assertion handler lets the call go on: nothing, with the assertion's message in *refusal; the
+// request must then not go out.
+std::optional<QString> startedApiKey(QString* refusal);
 // The session token of the logged-in user.
 QString userToken();
 // Ends the session as a reply without a delegate hook asks (through SessionExpiry).

@@ -3,6 +3,7 @@
 #include "platform/core/Values.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 void ProductCategory::loadWithDictionary(const QVariantMap& d) {
     name_ = Values::fieldText(d.value(QStringLiteral("categoryName")));
@@ -59,42 +60,97 @@ int ProductCategory::totalProductsInCategory() const {
 }
 
 QVariantMap ProductCategory::encodeWithCoder() const {
-    QVariantList children;
-    for (const ProductCategoryPtr& child : subcategories_)
-        children.append(child->encodeWithCoder());
-    QVariantList products;
-    for (const ProductPtr& product : products_)
-        products.append(product->productId());
-    return {{"categoryId", QString::number(categoryId_)},
-            {"ownerCategoryId", QString::number(ownerCategoryId_)},
-            {"productsQuantity", QString::number(productsQuantity_)},
-            {"isOpen", isOpen_ ? QStringLiteral("1") : QStringLiteral("0")},
-            {"name", name_},
-            {"description", description_},
-            {"subcategories", children},
-            {"products", products}};
+    // Each node gets an index the first time it is reached; the nodes are written in that order.
+    std::vector<const ProductCategory*> nodes;
+    std::unordered_map<const ProductCategory*, int> indexOf;
+    auto reference = [&](const ProductCategory* node) {
+        const auto [it, added] = indexOf.try_emplace(node, int(nodes.size()));
+        if (added)
+            nodes.push_back(node);
+        return it->second;
+    };
+    reference(this);
+    QVariantList objects;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const ProductCategory& node = *nodes[i];
+        QVariantList children;
+        for (const ProductCategoryPtr& child : node.subcategories_)
+            if (child)
+                children.append(reference(child.get()));
+        QVariantList products;
+        for (const ProductPtr& product : node.products_)
+            products.append(product->productId());
+        QVariantMap entry{{"categoryId", QString::number(node.categoryId_)},
+                          {"ownerCategoryId", QString::number(node.ownerCategoryId_)},
+                          {"productsQuantity", QString::number(node.productsQuantity_)},
+                          {"isOpen", node.isOpen_ ? QStringLiteral("1") : QStringLiteral("0")},
+                          {"name", node.name_},
+                          {"description", node.description_},
+                          {"subcategories", children},
+                          {"products", products}};
+        if (const ProductCategoryPtr owner = node.ownerCategory_.lock())
+            entry.insert(QStringLiteral("ownerCategory"), reference(owner.get()));
+        objects.append(entry);
+    }
+    return {{"root", 0}, {"objects", objects}};
 }
 
 ProductCategoryPtr ProductCategory::initWithCoder(const QVariantMap& archive) {
-    auto node = init();
-    node->categoryId_ =
-        Values::lenientInt32(archive.value(QStringLiteral("categoryId")).toString());
-    node->ownerCategoryId_ =
-        Values::lenientInt32(archive.value(QStringLiteral("ownerCategoryId")).toString());
-    node->productsQuantity_ =
-        Values::lenientInt32(archive.value(QStringLiteral("productsQuantity")).toString());
-    node->isOpen_ = Values::lenientBool(archive.value(QStringLiteral("isOpen")).toString());
-    node->name_ = archive.value(QStringLiteral("name")).toString();
-    node->description_ = archive.value(QStringLiteral("description")).toString();
-    for (const QVariant& child : archive.value(QStringLiteral("subcategories")).toList()) {
-        ProductCategoryPtr c = initWithCoder(child.toMap());
-        c->ownerCategory_ = node;
-        node->subcategories_.push_back(c);
+    const QVariantList objects = archive.value(QStringLiteral("objects")).toList();
+    const int count = int(objects.size());
+    // An index into the table, or -1.
+    auto indexIn = [count](const QVariant& value) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        return ok && index >= 0 && index < count ? index : -1;
+    };
+    const int root = indexIn(archive.value(QStringLiteral("root")));
+    if (root < 0)
+        return nullptr;
+
+    auto nodes = std::make_shared<std::vector<ProductCategoryPtr>>();
+    for (const QVariant& object : objects) {
+        const QVariantMap entry = object.toMap();
+        auto node = init();
+        node->categoryId_ =
+            Values::lenientInt32(entry.value(QStringLiteral("categoryId")).toString());
+        node->ownerCategoryId_ =
+            Values::lenientInt32(entry.value(QStringLiteral("ownerCategoryId")).toString());
+        node->productsQuantity_ =
+            Values::lenientInt32(entry.value(QStringLiteral("productsQuantity")).toString());
+        node->isOpen_ = Values::lenientBool(entry.value(QStringLiteral("isOpen")).toString());
+        node->name_ = entry.value(QStringLiteral("name")).toString();
+        node->description_ = entry.value(QStringLiteral("description")).toString();
+        for (const QVariant& id : entry.value(QStringLiteral("products")).toList()) {
+            auto product = Product::init();
+            product->setProductId(id.toString());
+            node->products_.push_back(product);
+        }
+        nodes->push_back(node);
     }
-    for (const QVariant& id : archive.value(QStringLiteral("products")).toList()) {
-        auto product = Product::init();
-        product->setProductId(id.toString());
-        node->products_.push_back(product);
+
+    // The children own their nodes, so they must form a tree: each node under one parent at
+    // most, never under itself or one of its descendants.
+    std::vector<int> parentOf(count, -1);
+    auto isAncestorOrSelf = [&parentOf](int candidate, int node) {
+        for (int k = node; k >= 0; k = parentOf[k])
+            if (k == candidate)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < count; ++i) {
+        const QVariantMap entry = objects[i].toMap();
+        for (const QVariant& reference : entry.value(QStringLiteral("subcategories")).toList()) {
+            const int child = indexIn(reference);
+            if (child < 0 || parentOf[child] >= 0 || isAncestorOrSelf(child, i))
+                continue;
+            parentOf[child] = i;
+            (*nodes)[i]->subcategories_.push_back((*nodes)[child]);
+        }
+        const int owner = indexIn(entry.value(QStringLiteral("ownerCategory")));
+        if (owner >= 0 && owner != i)
+            (*nodes)[i]->ownerCategory_ = (*nodes)[owner];
     }
-    return node;
+    // Shares the ownership of every node read, so the parents keep the node's depth.
+    return ProductCategoryPtr(nodes, (*nodes)[root].get());
 }

@@ -35,10 +35,14 @@ public:
     // The product count of the node and of every node below it.
     int totalProductsInCategory() const;
 
-    // The node as a keyed archive: its fields, its children in the same form and its products'
-    // identifiers; the parent is written as its identifier.
+    // The node as a keyed archive: {"root": its index, "objects": the nodes}. Every node reached
+    // through child and parent links is written once, with its fields, its products' identifiers
+    // and its "subcategories" and "ownerCategory" as indexes into "objects", so the links may
+    // refer to each other.
     QVariantMap encodeWithCoder() const;
-    // A node read back from such an archive, with its children linked to it.
+    // The node read back from such an archive with its links as written; the nodes it links to
+    // live as long as the returned pointer. A child listed under a second parent, or under one
+    // of its own descendants, is left out. Nothing when the archive holds no node.
     static ProductCategoryPtr initWithCoder(const QVariantMap& archive);
 
     int categoryId() const { return categoryId_; }

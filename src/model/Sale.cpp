@@ -12,6 +12,14 @@
 
 namespace {
 const QString kLocationRequestedKey = QStringLiteral("locationServicesRequested");
+
+// The record's buyer when it has one: a "buyer" that is there and not JSON null. A buyer that is
+// not an object is not one.
+std::optional<QVariantMap> buyerOf(const std::optional<QVariantMap>& json) {
+    if (!json)
+        return std::nullopt;
+    return Values::asMap(json->value(QStringLiteral("buyer")));
+}
 } // namespace
 
 Sale::Sale()
@@ -167,10 +175,8 @@ SalePtr Sale::copy() const {
     sale->acceptedBins_ = acceptedBins_ ? *acceptedBins_ : QStringList();
     sale->customData_ = customData_;
 
-    const ClientPtr copiedClient = sale->client_;
+    // A buyer in the record replaces the copied client.
     sale->setJson(json_ ? *json_ : QVariantMap());
-    if (!sale->json_->contains(QStringLiteral("buyer")))
-        sale->client_ = copiedClient;
 
     sale->subtotal_ = Amount::initWithDouble(subtotal_->doubleValue());
 
@@ -331,8 +337,8 @@ void Sale::setSaleId(const QVariant& value) {
 
 void Sale::setJson(const std::optional<QVariantMap>& value) {
     json_ = value;
-    if (json_ && json_->contains(QStringLiteral("buyer")))
-        client_ = Client::instanceWithDictionary(json_->value(QStringLiteral("buyer")));
+    if (const std::optional<QVariantMap> buyer = buyerOf(json_))
+        client_ = Client::instanceWithDictionary(*buyer);
 }
 
 void Sale::setOwnCurrency(const QString& symbol, const QString& code) {

@@ -222,7 +222,8 @@ public:
     std::optional<QString> bankId() const { return bankId_; }
     void setBankId(const std::optional<QString>& value) { bankId_ = value; }
     const std::optional<QVariantMap>& json() const { return json_; }
-    // Also sets the client from the "buyer" entry when there is one.
+    // Also sets the client from the "buyer" entry when it holds an object; a missing buyer, JSON
+    // null or any other value leaves the client as it is.
     void setJson(const std::optional<QVariantMap>& value);
     double discountPercentage() const { return discountPercentage_; }
     void setDiscountPercentage(double value) { discountPercentage_ = value; }

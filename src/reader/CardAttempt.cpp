@@ -1,14 +1,12 @@
 #include "reader/CardAttempt.h"
 
 #include "api/APIController.h"
-#include "api/HostCredentials.h"
 #include "platform/core/Logging.h"
-#include "platform/core/Worker.h"
 #include "session/User.h"
 
 CardAttempt::Credentials CardAttempt::Credentials::ofSession() {
     const User& user = User::instance();
-    return Credentials{user.userId(), user.token(), HostCredentials::apiKey()};
+    return Credentials{user.userId(), user.token()};
 }
 
 CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials)
@@ -46,10 +44,8 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
     Logging::info(
         tarvelloReader,
         QStringLiteral("[DSPREAD] operation status %1 for %2").arg(completed ? 1 : 0).arg(id));
-    Worker::run(
-        [completed, id, emvTags, credentials]() {
-            APIController client;
-            client.setApiKey(credentials.apiKey);
+    APIController::sendOnWorker(
+        [completed, id, emvTags, credentials](APIController& client) {
             return client.operationStatusEmvTags(completed, id, emvTags, credentials.userId,
                                                  credentials.token);
         },

@@ -24,7 +24,6 @@ public:
     struct Credentials {
         QString userId;
         QString token;
-        std::optional<QString> apiKey;
         static Credentials ofSession();
     };
     // The reply bytes of a report on the main thread; none when no reply came.

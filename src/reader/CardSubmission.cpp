@@ -4,7 +4,6 @@
 
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
-#include "api/HostCredentials.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
@@ -112,11 +111,10 @@ void CardSubmission::submit(bool chip) {
     const User& user = User::instance();
     const SaleOperationRequest request =
         APIController::saleOperationRequest(*s, trxType, user.userId(), user.token());
-    const std::optional<QString> apiKey = HostCredentials::apiKey();
     std::shared_ptr<CardAttempt> attempt = transaction_.attempt();
     QPointer<CardSubmission> self(this);
     APIController::sendSaleOperationOnWorker(
-        request, apiKey, [self, attempt, chip](const std::optional<QByteArray>& reply) {
+        request, [self, attempt, chip](const std::optional<QByteArray>& reply) {
             if (self && self->transaction_.attempt() == attempt) {
                 if (chip)
                     self->handleEMVAnswer(reply, attempt);

@@ -52,8 +52,7 @@ std::optional<QByteArray> sendSaleOnWorker() {
     QObject context;
     std::optional<std::optional<QByteArray>> reply;
     APIController::sendSaleOperationOnWorker(
-        request, SessionBridge::apiKey(),
-        [&](const std::optional<QByteArray>& bytes) { reply = bytes; }, &context);
+        request, [&](const std::optional<QByteArray>& bytes) { reply = bytes; }, &context);
     EXPECT_TRUE(waitUntil([&] { return reply.has_value(); }));
     return reply.value_or(std::nullopt);
 }

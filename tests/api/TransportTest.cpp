@@ -75,17 +75,6 @@ TEST_F(DelegateStyle, GetCarriesOnlyTheApiKeyAndEncodedQueryItems) {
     EXPECT_TRUE(request.body.isEmpty());
 }
 
-TEST_F(DelegateStyle, NoApiKeyAtTheFacadeSendsNoApiKeyHeader) {
-    answerEverything(SandboxReply::ok());
-    TarvelloSDK::sharedSDK().startWithAPIKey(std::nullopt);
-    APIController client;
-    client.setDelegate(&delegate);
-    client.getHelpUrl();
-    ASSERT_TRUE(delegate.wait());
-    EXPECT_FALSE(sandbox->lastRequest().hasHeader("X-Authentication-ApiKey"));
-    EXPECT_EQ(sandbox->lastRequest().body, "--0xKhTmLbOuNdArY--\r\n");
-}
-
 TEST_F(DelegateStyle, SynchronousPostRunsOnAWorkerThreadOnly) {
     sandbox->script("POST", SandboxServer::apiPath("/settings/getSetting.json"),
                     SandboxReply::json(QVariantMap{{"success", "OK"}, {"tips", true}}));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -213,8 +214,68 @@ TEST(ProductCategoryTest, DepthTotalsAndChildren) {
     EXPECT_EQ(first->productsQuantity(), 3);
 
     auto back = ProductCategory::initWithCoder(root->encodeWithCoder());
+    ASSERT_TRUE(back);
     EXPECT_EQ(back->totalProductsInCategory(), 10);
-    EXPECT_EQ(back->subcategories().front()->ownerCategory(), back);
+}
+
+// Any node of a linked tree read back from its archive keeps its place: its depth, its parent
+// and its parent's id. The archive holds each node once, however the links point at each other.
+TEST(ProductCategoryTest, ArchiveKeepsEveryNodesDepthAndParent) {
+    auto node = [](int id, const ProductCategoryPtr& parent) {
+        auto n = ProductCategory::init();
+        n->setCategoryId(id);
+        n->setName(QStringLiteral("C%1").arg(id));
+        n->setProductsQuantity(id);
+        if (parent) {
+            n->setOwnerCategoryId(parent->categoryId());
+            n->setOwnerCategory(parent);
+            parent->addSubcategory(n);
+        }
+        return n;
+    };
+    const auto root = node(1, nullptr);
+    const auto child = node(2, root);
+    const auto sibling = node(3, root);
+    const auto grandchild = node(4, child);
+    grandchild->setIsOpen(true);
+
+    for (const ProductCategoryPtr& original : {root, child, sibling, grandchild}) {
+        SCOPED_TRACE(original->name().toStdString());
+        const QVariantMap archive = original->encodeWithCoder();
+        EXPECT_EQ(archive.value("objects").toList().size(), 4);
+        const ProductCategoryPtr back = ProductCategory::initWithCoder(archive);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->categoryId(), original->categoryId());
+        EXPECT_EQ(back->name(), original->name());
+        EXPECT_EQ(back->isOpen(), original->isOpen());
+        EXPECT_EQ(back->level(), original->level());
+        EXPECT_EQ(back->ownerCategoryId(), original->ownerCategoryId());
+        if (const ProductCategoryPtr parent = original->ownerCategory()) {
+            ASSERT_TRUE(back->ownerCategory());
+            EXPECT_EQ(back->ownerCategory()->categoryId(), parent->categoryId());
+            const auto& siblings = back->ownerCategory()->subcategories();
+            EXPECT_NE(std::find(siblings.begin(), siblings.end(), back), siblings.end());
+        }
+        ProductCategoryPtr top = back;
+        while (top->ownerCategory())
+            top = top->ownerCategory();
+        EXPECT_EQ(top->totalProductsInCategory(), 10);
+        ASSERT_EQ(top->subcategories().size(), 2u);
+        EXPECT_EQ(top->subcategories().front()->subcategories().front()->level(), 2);
+    }
+
+    // An archive whose children lead back up is read as a tree: the node that closes the circle
+    // is left out.
+    QVariantMap archive = root->encodeWithCoder();
+    QVariantList objects = archive.value("objects").toList();
+    QVariantMap last = objects.last().toMap();
+    last.insert("subcategories", QVariantList{0});
+    objects.last() = last;
+    archive.insert("objects", objects);
+    const ProductCategoryPtr back = ProductCategory::initWithCoder(archive);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->totalProductsInCategory(), 10);
+    EXPECT_FALSE(ProductCategory::initWithCoder(QVariantMap()));
 }
 
 } // namespace

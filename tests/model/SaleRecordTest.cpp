@@ -5,6 +5,7 @@
 #include "model/Sale.h"
 #include "model/ServicePayment.h"
 #include "model/values/Currency.h"
+#include "platform/core/Values.h"
 #include "session/User.h"
 
 class SaleRecordTest : public ModelTest {};
@@ -162,4 +163,57 @@ TEST_F(SaleRecordTest, UnexpectedKindsAreIgnored) {
     ASSERT_TRUE(sale);
     EXPECT_TRUE(sale->items().empty());
     EXPECT_TRUE(sale->refunds()->empty());
+}
+
+// A "buyer" counts when it holds an object. Missing, JSON null or another kind of value leaves
+// the client as it was: on an answer given to setJson, in the full copy and in a record (where
+// the QR payer's name then stands in, unless the buyer is there but not an object).
+TEST_F(SaleRecordTest, BuyerEntryGivesTheClient) {
+    struct Case {
+        const char* what;
+        QVariant buyer;                // invalid: no "buyer" key
+        std::optional<QString> client; // the new client's full name; none: the earlier one stays
+        std::optional<QString> recordClient; // the record's client; none: no client
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), std::nullopt, "Qr Payer"},
+        {"JSON null", Values::jsonNull(), std::nullopt, "Qr Payer"},
+        {"text", "Ana", std::nullopt, std::nullopt},
+        {"object", QVariantMap{{"fullName", "Ana"}}, "Ana", "Ana"},
+        {"empty object", QVariantMap(), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap json{{"id", 5}};
+        if (c.buyer.isValid())
+            json.insert("buyer", c.buyer);
+        auto earlier = Client::init();
+        earlier->setFullName("Earlier");
+        const QString expected = c.client.value_or("Earlier");
+
+        auto sale = Sale::init();
+        sale->setClient(earlier);
+        sale->setJson(json);
+        ASSERT_TRUE(sale->client());
+        EXPECT_EQ(sale->client()->fullName(), expected);
+        if (c.client)
+            EXPECT_EQ(sale->client()->country()->code(), "MX");
+        else
+            EXPECT_EQ(sale->client(), earlier);
+
+        sale->setClient(earlier);
+        const auto copy = sale->copy();
+        ASSERT_TRUE(copy->client());
+        EXPECT_EQ(copy->client()->fullName(), expected);
+        EXPECT_NE(copy->client(), earlier);
+
+        json.insert("qr", QVariantMap{{"customerName", "Qr Payer"}});
+        const auto record = Sale::fromDictionary(json);
+        if (c.recordClient) {
+            ASSERT_TRUE(record->client());
+            EXPECT_EQ(record->client()->fullName(), *c.recordClient);
+        } else {
+            EXPECT_FALSE(record->client());
+        }
+    }
 }

@@ -62,6 +62,7 @@ protected:
                                                   QStringLiteral("/pagora/terminos.html"));
         resetSession({.currency = true});
         HostCredentials::setApiKey(sandbox.apiKey());
+        HostCredentials::setUserToken(sandbox.merchantToken());
         User::instance().setToken(sandbox.merchantToken());
         User::instance().setUserId(QStringLiteral("17"));
         Device::current().setIdiom(Device::Idiom::Phone);
@@ -78,6 +79,7 @@ protected:
         settle();
         resetSession();
         HostCredentials::setApiKey(std::nullopt);
+        HostCredentials::setUserToken(std::nullopt);
         Services::set<URLOpener>(nullptr);
         Services::set<DocumentsFolder>(nullptr);
         leaveSandboxBackEnd();

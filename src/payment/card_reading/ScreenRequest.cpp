@@ -62,11 +62,10 @@ void ScreenRequest::sendOperation(QObject* screen, APIControllerDelegate* delega
         return;
     }
     // Off the main thread, with the request read from the sale here.
-    const std::optional<QString> apiKey = request->client().apiKey();
     const int code = sent.functionCode;
     QPointer<ScreenRequest> guard(request);
     APIController::sendSaleOperationOnWorker(
-        sent, apiKey,
+        sent,
         [guard, code](const std::optional<QByteArray>& bytes) {
             if (!guard)
                 return;

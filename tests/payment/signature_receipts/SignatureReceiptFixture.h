@@ -42,7 +42,7 @@ struct FlowHost : ViewController, FlowEndDelegate {
 class SignatureReceiptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startOnSandbox(sandbox, std::nullopt));
+        ASSERT_TRUE(startOnSandbox(sandbox));
         token = sandbox.merchantToken();
         userId = QString::number(sandbox.state().userForToken(token)->userId);
         User::instance().setToken(token);
