@@ -28,71 +28,105 @@ template <class T> struct Shown {
     double badgeAlpha() const { return View::alpha(view->noConnection()); }
 };
 
-// The card loop of the pinpad picture, phase by phase (A 1.0 s, B 0.5, C 1.0, D 1.0, E 0.5,
-// F 2.0, then 0.5 s before the next pass).
-TEST(ReaderIllustration, ConnectedReaderRunsTheCardLoopPhaseByPhase) {
-    Shown<DSpreadPinpad> s;
-    s.view->startSearching();
-    const QRect connected = s.view->connectedReaderFrame();
-    // c = H / 2 - 0.35 x reader height; the reader centred across.
-    EXPECT_EQ(connected, QRect(95, 284 - 77, 130, 220));
-    EXPECT_EQ(s.view->disconnectedReaderFrame(), QRect(95, 174, 130, 220));
-    EXPECT_EQ(s.view->cardChip()->x(), 330); // just off the right edge
-    EXPECT_EQ(s.view->cardSwipe()->x(), -s.view->cardSwipe()->width());
+// The card loop of the pinpad picture, read at each phase boundary (A 1.0 s, B 0.5, C 1.0,
+// D 1.0, E 0.5, F 2.0, then 0.5 s before the next pass): in B the reader moves sideways so that
+// its centre line is where the chip card stops (W - chip width - 10), in C the chip card slides
+// in to that line, in E the reader goes back to its connected place.
+TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
+    for (const QSize size : {QSize(320, 568), QSize(375, 603), QSize(414, 832)}) {
+        const int W = size.width();
+        SCOPED_TRACE(W);
+        ScopedManualClock clock;
+        QWidget host;
+        host.resize(size);
+        auto* view = new DSpreadPinpad(&host);
+        view->setGeometry(host.rect());
+        host.show();
+        view->startSearching();
+        const int chipWidth = view->cardChip()->width();
+        const int rw = view->reader()->width();
+        ASSERT_EQ(chipWidth, 100);
+        ASSERT_EQ(rw, 130);
+        const QRect connected = view->connectedReaderFrame();
+        // Centred across; c = H / 2 - 0.35 x reader height.
+        EXPECT_EQ(connected.x(), qRound(W / 2.0f - rw / 2.0f));
+        EXPECT_EQ(connected.y(), qRound(size.height() / 2.0f - 0.35f * 220));
+        const int shiftedX = W - chipWidth - 10 - rw / 2;
+        const int chipStop = W - chipWidth - 10;
+        const int swipeStart = -view->cardSwipe()->width();
 
-    s.view->deviceConnected();
-    s.view->startAnimations();
-    EXPECT_FALSE(s.view->searchingDevice());
-    EXPECT_TRUE(s.view->cardAnimated());
-    EXPECT_FALSE(s.view->cardChip()->isHidden());
-    s.advance(1000); // A
-    EXPECT_EQ(s.view->reader()->geometry(), connected);
-    EXPECT_DOUBLE_EQ(s.badgeAlpha(), 0);
-    s.advance(500); // B: the reader stays centred; the chip card stops on its centre line
-    const int chipStop = 160;
-    EXPECT_EQ(s.view->reader()->geometry(), connected);
-    EXPECT_EQ(s.view->readerFront()->geometry(), s.view->reader()->geometry());
-    s.advance(1000); // C
-    EXPECT_EQ(s.view->cardChip()->x(), chipStop);
-    s.advance(1000); // D
-    EXPECT_DOUBLE_EQ(View::alpha(s.view->cardChip()), 0);
-    s.advance(500); // E, then the chip card goes back off the edge
-    EXPECT_EQ(s.view->reader()->geometry(), connected);
-    EXPECT_EQ(s.view->cardChip()->x(), 330);
-    EXPECT_DOUBLE_EQ(View::alpha(s.view->cardChip()), 1);
-    s.advance(2000); // F
-    EXPECT_EQ(s.view->cardSwipe()->x(), 320);
-    EXPECT_FALSE(s.view->cardAnimated());
-    EXPECT_EQ(s.view->pendingDelayedCalls("animateCard"), 1);
-    s.advance(500);
-    EXPECT_TRUE(s.view->cardAnimated()); // the next pass began
-    EXPECT_EQ(s.view->cardSwipe()->x(), -s.view->cardSwipe()->width());
+        view->deviceConnected();
+        view->startAnimations();
+        struct Boundary {
+            const char* phase;
+            int ms; // from the previous boundary
+            int readerX;
+            int chipX;
+            double chipAlpha;
+            int swipeX;
+        } boundaries[] = {
+            {"start", 0, view->disconnectedReaderFrame().x(), W + 10, 1, swipeStart},
+            {"end of A", 1000, connected.x(), W + 10, 1, swipeStart},
+            {"end of B", 500, shiftedX, W + 10, 1, swipeStart},
+            {"end of C", 1000, shiftedX, chipStop, 1, swipeStart},
+            {"end of D", 1000, shiftedX, chipStop, 0, swipeStart},
+            // The chip card goes back off the right edge.
+            {"end of E", 500, connected.x(), W + 10, 1, swipeStart},
+            {"end of F", 2000, connected.x(), W + 10, 1, W},
+        };
+        for (const Boundary& b : boundaries) {
+            SCOPED_TRACE(b.phase);
+            clock->advance(b.ms);
+            const QRect reader = view->reader()->geometry();
+            EXPECT_EQ(reader.x(), b.readerX);
+            EXPECT_EQ(reader.y(), QLatin1String(b.phase) == QLatin1String("start")
+                                      ? view->disconnectedReaderFrame().y()
+                                      : connected.y());
+            EXPECT_EQ(reader.size(), connected.size());
+            EXPECT_EQ(view->readerFront()->geometry(), reader);
+            EXPECT_EQ(view->cardChip()->x(), b.chipX);
+            EXPECT_DOUBLE_EQ(View::alpha(view->cardChip()), b.chipAlpha);
+            EXPECT_EQ(view->cardSwipe()->x(), b.swipeX);
+        }
+        // At the end of C the reader's centre line is the chip card's left edge.
+        EXPECT_EQ(shiftedX + rw / 2, chipStop);
+        EXPECT_FALSE(view->cardAnimated());
+        EXPECT_EQ(view->pendingDelayedCalls("animateCard"), 1);
+        clock->advance(500);
+        EXPECT_TRUE(view->cardAnimated()); // the next pass began
+        EXPECT_EQ(view->cardSwipe()->x(), swipeStart);
+    }
 }
 
-// The three badge loops: searching, Bluetooth off and not connected.
-// Whatever the reader does, its picture stands in the middle of the view, on a small phone as on
-// a pad: the inserted chip card sticks out of its right side, from its centre line.
-TEST(ReaderIllustration, ReaderPictureStaysCentredInEveryState) {
+// Searching and not connected, the reader stands centred; waiting for a chip card, and with one
+// presented, it stands moved sideways under the card's stop, the inserted card sticking out of
+// its right side from its centre line; after a swipe it is back in its connected place. The
+// picture stays inside the view, on a small phone as on a pad.
+TEST(ReaderIllustration, ReaderStandsWhereTheLoopPutsIt) {
+    enum Place { Centred, Shifted };
     struct State {
         const char* name;
         std::function<void(DSpreadPinpad*, ManualClock&)> drive;
+        Place place;
     } states[] = {
-        {"searching",
-         [](DSpreadPinpad* v, ManualClock& c) { v->startSearching(), c.advance(400); }},
+        {"searching", [](DSpreadPinpad* v, ManualClock& c) { v->startSearching(), c.advance(400); },
+         Centred},
         {"not connected",
          [](DSpreadPinpad* v, ManualClock& c) {
              v->startSearching();
              v->deviceDisconnected();
              v->startAnimations();
              c.advance(400);
-         }},
+         },
+         Centred},
         {"chip card on its way in",
          [](DSpreadPinpad* v, ManualClock& c) {
              v->startSearching();
              v->deviceConnected();
              v->startAnimations();
              c.advance(1000 + 500 + 600);
-         }},
+         },
+         Shifted},
         {"chip card presented",
          [](DSpreadPinpad* v, ManualClock& c) {
              v->startSearching();
@@ -100,7 +134,8 @@ TEST(ReaderIllustration, ReaderPictureStaysCentredInEveryState) {
              v->startAnimations();
              v->cardPresented(true);
              c.advance(5000);
-         }},
+         },
+         Shifted},
         {"card swiped",
          [](DSpreadPinpad* v, ManualClock& c) {
              v->startSearching();
@@ -108,7 +143,8 @@ TEST(ReaderIllustration, ReaderPictureStaysCentredInEveryState) {
              v->startAnimations();
              v->cardPresented(false);
              c.advance(8000);
-         }},
+         },
+         Centred},
     };
     for (const QSize size : {QSize(320, 307), QSize(375, 406), QSize(1024, 507)}) {
         for (const State& state : states) {
@@ -122,13 +158,18 @@ TEST(ReaderIllustration, ReaderPictureStaysCentredInEveryState) {
             host.show();
             state.drive(view, clock.clock());
             const QRect reader = view->reader()->geometry();
-            EXPECT_NEAR(reader.center().x(), size.width() / 2, 1);
+            const int chipStop = size.width() - view->cardChip()->width() - 10;
             EXPECT_EQ(view->readerFront()->geometry(), reader);
-            EXPECT_EQ(view->pictureFrame().center().x(), reader.center().x());
+            EXPECT_TRUE(view->rect().contains(reader));
+            if (state.place == Centred)
+                EXPECT_NEAR(reader.center().x(), size.width() / 2, 1);
+            else
+                EXPECT_EQ(reader.x() + reader.width() / 2, chipStop);
             if (QLatin1String(state.name) == QLatin1String("chip card presented")) {
                 const QRect chip = view->cardChip()->geometry();
-                EXPECT_EQ(chip.x(), reader.x() + reader.width() / 2);
+                EXPECT_EQ(chip.x(), chipStop);
                 EXPECT_GT(chip.right(), reader.right()); // a part shows beside the reader
+                EXPECT_TRUE(view->rect().contains(chip));
                 EXPECT_TRUE(reader.contains(QPoint(chip.x() + 2, chip.center().y())));
             }
         }
@@ -171,7 +212,8 @@ TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
     const int inReader = s.view->cardChip()->x() - s.view->reader()->x();
     s.view->resize(600, 500);
     EXPECT_EQ(s.view->cardChip()->x() - s.view->reader()->x(), inReader);
-    EXPECT_NEAR(s.view->reader()->geometry().center().x(), 300, 1);
+    // Still under the chip card's stop for the new width.
+    EXPECT_EQ(s.view->cardChip()->x(), 600 - 100 - 10);
 
     Shown<DSpreadPinpad> t;
     t.view->startSearching();
@@ -179,6 +221,7 @@ TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
     EXPECT_EQ(t.view->cardChip()->x(), 610);
 }
 
+// The three badge loops: searching, Bluetooth off and not connected.
 TEST(ReaderIllustration, BadgeLoopsPulseTheirBadgeUntilTheirConditionEnds) {
     struct Case {
         const char* name;
@@ -251,10 +294,10 @@ TEST(ReaderIllustration, PresentedCardsStopTheLoopWhereTheyShould) {
         s.advance(1000 + 500 + 1000 + 1000 + 200);
         s.view->cardPresented(true);
         s.advance(300 + 2000 + 500 + 1000 + 500 + 1000);
-        EXPECT_EQ(s.view->cardChip()->x(), 160);
+        EXPECT_EQ(s.view->cardChip()->x(), 210);
         EXPECT_TRUE(s.view->cardAnimated());
         s.advance(10000);
-        EXPECT_EQ(s.view->cardChip()->x(), 160);
+        EXPECT_EQ(s.view->cardChip()->x(), 210);
         EXPECT_EQ(s.clock->pendingCount(), 0);
     }
     {
@@ -301,7 +344,7 @@ TEST(ReaderIllustration, RestartAfterTheCardFadesResetsAndRunsTheCardLoopAgain) 
     EXPECT_FALSE(s.view->chipCardWasPresented());
     EXPECT_TRUE(s.view->cardAnimated()); // the card loop is running again
     s.advance(2500);
-    EXPECT_EQ(s.view->cardChip()->x(), 160);
+    EXPECT_EQ(s.view->cardChip()->x(), 210);
 }
 
 TEST(ReaderIllustration, StoppingOrLeavingTheWindowLeavesNothingRunning) {

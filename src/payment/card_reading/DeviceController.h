@@ -275,17 +275,6 @@ private:
     int messageWidth() const;
     void chooseSale();
     QWidget* overlayView(int tag) const;
-    // Where the overlay's tick, caption and bar go, in the screen's view: clear of the reader
-    // picture, the amount lines and the reader button, in the larger free band above or below
-    // the picture; the tick is smaller where that band is short. Without a picture to keep
-    // clear of, the places of the layout values above.
-    struct OverlayPlaces {
-        int tickY = 0;
-        int tickHeight = 0;
-        int labelY = 0;
-        int barY = 0;
-    };
-    OverlayPlaces overlayPlaces();
     // The dark layer's part over the navigation bar, following the backdrop's growth (0 to 1);
     // none while the bar is hidden.
     void shadeNavigationBar(double grown);

@@ -15,7 +15,6 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewController.h"
-#include "reader/views/DSpreadView.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -32,11 +31,9 @@ using UIKitSupport::text;
 
 constexpr int kSlideMs = 175;
 const QColor kBackdropColour(0, 0, 0, 204);
-// The gaps of the overlay's column: tick, caption, bar.
-constexpr int kTickToCaption = 8;
-constexpr int kCaptionToBar = 12;
-// The smallest tick the overlay shrinks it to in a short band.
-constexpr int kSmallestTick = 32;
+// Where the PIN and tip overlays put a caption and a bar they make.
+constexpr int kKeypadCaptionY = 150;
+constexpr int kKeypadBarY = 185;
 constexpr int kCardAcceptedDelayMs = 500;
 const QColor kApprovedGreen(0, 182, 0);
 
@@ -54,13 +51,13 @@ void styleOverlayCaption(QLabel* caption) {
     caption->setStyleSheet(QStringLiteral("color: rgba(247,247,247,255)"));
 }
 
-// The caption's frame for its line: a face whose line is taller than the line reaches past it
-// evenly above and below, so the text stays centred on the line and shows whole.
+// The caption's frame for its line: its top where the line starts; a face whose line is taller
+// than the line reaches further down, so the text shows whole.
 QRect captionFrameForLine(const QRect& line) {
-    const int extra = QFontMetrics(overlayCaptionFont()).height() - line.height();
-    if (extra <= 0)
+    const int needed = QFontMetrics(overlayCaptionFont()).height();
+    if (needed <= line.height())
         return line;
-    return line.adjusted(0, -(extra / 2), 0, extra - extra / 2);
+    return QRect(line.topLeft(), QSize(line.width(), needed));
 }
 
 // The dark layer over the navigation bar: the bar's width, as far down as the backdrop has
@@ -123,37 +120,6 @@ double DeviceController::centeredImagebarY() const {
 // The screen's view starts below the navigation bar: the container covers it.
 QRect DeviceController::overlayContainerFrame() {
     return view()->rect();
-}
-
-DeviceController::OverlayPlaces DeviceController::overlayPlaces() {
-    OverlayPlaces places;
-    places.tickHeight = qRound(tickHeight());
-    places.tickY = qRound(centeredTickY());
-    places.labelY = qRound(centeredLabelY());
-    places.barY = qRound(centeredImagebarY());
-    QWidget* root = view();
-    if (root->layout())
-        root->layout()->activate();
-    DSpreadView* device = a19_ ? a19_->device() : nullptr;
-    const QRect picture = device ? device->pictureFrame() : QRect();
-    if (picture.isEmpty() || !device->widget()->isVisible())
-        return places;
-    const QRect shown(device->widget()->mapTo(root, picture.topLeft()), picture.size());
-    const int top = totalView_ ? totalView_->geometry().bottom() + 1 : 0;
-    const QWidget* readerRow = selectedDeviceView_ ? selectedDeviceView_->parentWidget() : nullptr;
-    const int bottom =
-        readerRow && readerRow != root ? readerRow->geometry().top() : root->height();
-    const int above = shown.top() - top;
-    const int below = bottom - (shown.bottom() + 1);
-    const int bandTop = above > below ? top : shown.bottom() + 1;
-    const int band = std::max(above, below);
-    const int rest =
-        kTickToCaption + qRound(labelHeight()) + kCaptionToBar + qRound(imageBarHeight());
-    places.tickHeight = std::clamp(band - rest, kSmallestTick, qRound(tickHeight()));
-    places.tickY = bandTop + (band - places.tickHeight - rest) / 2;
-    places.labelY = places.tickY + places.tickHeight + kTickToCaption;
-    places.barY = places.labelY + qRound(labelHeight()) + kCaptionToBar;
-    return places;
 }
 
 void DeviceController::shadeNavigationBar(double grown) {
@@ -223,22 +189,23 @@ void DeviceController::processingCardWith(bool fromPayment) {
     setBarButtonsEnabled(false);
     navigationItem()->setHidesBackButton(true);
 
+    // The column from the main screen's height: the tick, the caption 8 points below it, the
+    // bar 12 points below the caption.
     const int width = view()->width();
-    const OverlayPlaces places = overlayPlaces();
     QWidget* backdrop = makeOverlayBackdrop();
     QWidget* container = makeOverlayContainer();
     auto* tickView = new ImageView(container);
     View::setTag(tickView, kTickTag);
     tickView->setImage(Bundle::load(QStringLiteral("tick_payment_accepted.png")));
     tickView->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-    View::setFrame(tickView, QRect(0, places.tickY, width, places.tickHeight));
+    View::setFrame(tickView, QRect(0, qRound(centeredTickY()), width, qRound(tickHeight())));
     View::setAlpha(tickView, 0);
-    QLabel* caption =
-        makeOverlayCaption(container, QRect(0, places.labelY, width, qRound(labelHeight())));
+    QLabel* caption = makeOverlayCaption(
+        container, QRect(0, qRound(centeredLabelY()), width, qRound(labelHeight())));
     caption->setText(processingCaption("processingCard"));
     Logging::info(tarvelloUi, caption->text());
-    addOverlayProgress(container,
-                       QRect(width / 2 - 120, places.barY, 240, qRound(imageBarHeight())));
+    addOverlayProgress(container, QRect(width / 2 - 120, qRound(centeredImagebarY()), 240,
+                                        qRound(imageBarHeight())));
     raiseOverlay(backdrop, container, true, {});
 }
 
@@ -319,17 +286,14 @@ void DeviceController::keypadOverlay(const QString& captionText, std::function<v
     if (!container)
         container = makeOverlayContainer();
     auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
-    const bool captionMissing = !caption;
-    const bool barMissing = !overlayView(kProgressTag);
-    const OverlayPlaces places = captionMissing || barMissing ? overlayPlaces() : OverlayPlaces{};
-    if (captionMissing)
+    if (!caption)
         caption =
-            makeOverlayCaption(container, QRect(0, places.labelY, width, qRound(labelHeight())));
+            makeOverlayCaption(container, QRect(0, kKeypadCaptionY, width, qRound(labelHeight())));
     styleOverlayCaption(caption);
     caption->setText(captionText);
-    if (barMissing)
+    if (!overlayView(kProgressTag))
         addOverlayProgress(container,
-                           QRect(width / 2 - 120, places.barY, 240, qRound(imageBarHeight())));
+                           QRect(width / 2 - 120, kKeypadBarY, 240, qRound(imageBarHeight())));
     raiseOverlay(backdrop, container, false, std::move(atEnd));
 }
 

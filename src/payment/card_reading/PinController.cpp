@@ -45,6 +45,11 @@ QFont helveticaNeue(int points, QFont::Weight weight = QFont::Normal) {
 
 // The width the pin boxes' places are measured in.
 constexpr int kPinRowWidth = 320;
+// The gap between the navigation bar's title and the header; less on a 320-point-wide screen.
+constexpr int kTitleGap = 16;
+constexpr int kNarrowTitleGap = 8;
+// The gap between continue and the bottom (or the keyboard), where cancel lies.
+constexpr int kCancelBandHeight = 30;
 
 bool pinBool(const QVariant& value) {
     if (value.typeId() == QMetaType::Nullptr || !value.isValid())
@@ -81,9 +86,10 @@ QWidget* PinController::loadView() {
     root->setObjectName(QStringLiteral("PinControllerView"));
     View::setBackgroundColor(root, Qt::white);
     auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(20, 16, 20, 0);
+    column->setContentsMargins(20, kTitleGap, 20, 0);
+    column_ = column;
     column->setSpacing(10);
-    makeKeyboardGap(column, 30);
+    makeKeyboardGap(column, kCancelBandHeight);
 
     header_ = new QLabel(root);
     header_->setObjectName(QStringLiteral("header"));
@@ -159,6 +165,12 @@ QWidget* PinController::loadView() {
     continueButtonBig_->setMinimumHeight(48);
     connect(continueButtonBig_, &QPushButton::clicked, this, [this] { done(); });
     column->addWidget(continueButtonBig_);
+    // Cancel lies in the band under continue that keeps continue clear of the keyboard, so it
+    // takes no room from the fields (placeCancelButton()).
+    cancelButton_ = new QPushButton(root);
+    cancelButton_->setObjectName(QStringLiteral("cancelButtonBig"));
+    cancelButton_->setFlat(true);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
     textFields_ = {cvv_, idNumber_};
     return root;
 }
@@ -211,11 +223,22 @@ void PinController::viewDidLoad() {
                                                          true});
     navigationItem()->setHidesBackButton(true);
     continueButtonBig_->setText(text("GlobalTexts", "continue"));
+    cancelButton_->setText(sale_ && sale_->trxType() == TrxType::Refund
+                               ? text("SaleDetails", "cancelRefundAlertTitle")
+                               : text("SaleDetails", "cancelSaleAlertTitle"));
 
     header_->setText(text("Pin", "requestId"));
     idNumber_->setPlaceholderText(text("Pin", "number"));
     cvv_->setPlaceholderText(text("Pin", "cvv"));
+    if (Device::current().screenSize().width() == 320) {
+        QMargins margins = column_->contentsMargins();
+        margins.setTop(kNarrowTitleGap);
+        column_->setContentsMargins(margins);
+    }
     const QColor tint = VersionDispatch::mainColor().value_or(QColor(0, 65, 101));
+    cancelButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+            .arg(tint.name()));
     for (TextField* field : textFields_)
         field->setStyleSheet(QStringLiteral("selection-background-color: %1").arg(tint.name()));
     cvv_->hide();
@@ -282,6 +305,10 @@ void PinController::viewWillDisappear(bool animated) {
 
 int PinController::buttonBottomGap() const {
     return keyboardGap()->gap();
+}
+
+int PinController::navigationTitleConstraint() const {
+    return column_ ? column_->contentsMargins().top() : kTitleGap;
 }
 
 void PinController::layoutPinBoxes() {
@@ -378,8 +405,16 @@ void PinController::placeKeypad() {
     numericKeyboard_->setGeometry(0, view()->height() - height, view()->width(), height);
 }
 
+void PinController::placeCancelButton() {
+    const QRect under = continueButtonBig_->geometry();
+    View::setFrame(cancelButton_,
+                   QRect(under.left(), under.bottom() + 1, under.width(), kCancelBandHeight));
+    cancelButton_->raise();
+}
+
 void PinController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
+    placeCancelButton();
     if (numericKeyboard_ && !numericKeyboard_->isHidden())
         placeKeypad();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
@@ -56,6 +57,9 @@ public:
     // Continue: checks the document number, then signature or upload and the receipt step;
     // after the merchant forced a refused operation, registers it (forced) first.
     void done();
+    // The cancel button under continue: asks to confirm; yes resets the shared sale and closes
+    // the payment sheet (in a flow: ends it, with the operation when the back end approved it),
+    // no leaves the screen as it is.
     void cancel();
     void changeDocumentType();
     void checkCVV2();
@@ -84,6 +88,9 @@ public:
     bool operationApproved() const;
     // The gap below the continue button: the keyboard's height plus 30 while it is up.
     int buttonBottomGap() const;
+    // The gap between the navigation bar's title and the screen's header; 8 on a main screen
+    // exactly 320 points wide.
+    int navigationTitleConstraint() const;
 
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
     bool
@@ -116,6 +123,8 @@ private:
     // Hands the keypad the field it types into.
     void keypadTypesInto(TextField* field);
     void placeKeypad();
+    // Cancel under continue, as wide as it, in the gap below it.
+    void placeCancelButton();
 
     AccountSettings* settings_ = nullptr;
     QVariantList potentialBuyers_;
@@ -146,5 +155,8 @@ private:
     QPointer<PickerView> documentTypePicker_;
     QPointer<QWidget> numberToolbar2_;
     QPointer<QPushButton> continueButtonBig_;
+    // Under continue: cancels the operation, once the merchant confirms it (cancel()).
+    QPointer<QPushButton> cancelButton_;
+    QPointer<QVBoxLayout> column_;
     QList<QPointer<TextField>> textFields_;
 };

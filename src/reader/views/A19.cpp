@@ -35,10 +35,6 @@ float A19::YPositionForFrame(const QRect& frame, float value) const {
     return float(height()) - 504.0f + value;
 }
 
-QRect A19::pictureFrame() const {
-    return View::frame(reader_);
-}
-
 void A19::initialReaderPosition() {
     const QRect readerFrame = View::frame(reader_);
     for (const QString& line :

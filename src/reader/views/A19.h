@@ -14,8 +14,6 @@ public:
     void initialReaderPosition() override;
     void animateCard() override;
     float YPositionForFrame(const QRect& frame, float value) const override;
-    // The reader does not move: its frame.
-    QRect pictureFrame() const override;
 
 protected:
     void badgeAppearChanges(ViewAnimation& animation) override;

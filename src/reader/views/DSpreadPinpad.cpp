@@ -128,18 +128,19 @@ float DSpreadPinpad::swipeCardY() const {
 }
 
 float DSpreadPinpad::chipStopX() const {
-    return float(connectedReaderFrame_.x()) + float(connectedReaderFrame_.width()) / 2.0f;
+    const float chipWidth = cardChip_ ? float(View::frame(cardChip_).width()) : 0.0f;
+    return float(width()) - chipWidth - 10.0f;
 }
 
-QRect DSpreadPinpad::pictureFrame() const {
-    return readerGoesConnected_ ? connectedReaderFrame_ : disconnectedReaderFrame_;
+QRect DSpreadPinpad::shiftedReaderFrame() const {
+    return withX(connectedReaderFrame_, chipStopX() - float(connectedReaderFrame_.width()) / 2.0f);
 }
 
 void DSpreadPinpad::initialReaderPosition() {
     placedSize_ = size();
     placeReaderFrames();
     const float c = float(connectedReaderFrame_.y());
-    readerGoesConnected_ = false;
+    readerPlace_ = ReaderPlace::Centred;
     View::setFrame(reader_, disconnectedReaderFrame_);
     View::setFrame(readerFront_, View::frame(reader_));
     reader_->setImageNamed(QStringLiteral("tq-qposMini.png"));
@@ -293,18 +294,21 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!placedSize_.isValid() || placedSize_ == size())
         return;
-    // The reader and the badge keep to their places for the new size (the connected place or
-    // the centred one, whichever the reader is in); the chip card stays in the reader when it
-    // is on its way in or inserted, else keeps its distance to the right edge; the swipe card
-    // keeps its distance to the left and follows the vertical centre.
+    // The reader and the badge keep to their places for the new size (the centred place, the
+    // connected one or the one moved sideways, whichever the reader is in); the chip card stays
+    // in the reader when it is on its way in or inserted, else keeps its distance to the right
+    // edge; the swipe card keeps its distance to the left and follows the vertical centre.
     const auto half = [](int length) { return qRound(float(length) / 2.0f); };
     const int dy = half(height()) - half(placedSize_.height());
     const QRect wasConnected = connectedReaderFrame_;
     const QRect wasDisconnected = disconnectedReaderFrame_;
     placeReaderFrames();
-    const QPoint readerMove = readerGoesConnected_
-                                  ? connectedReaderFrame_.topLeft() - wasConnected.topLeft()
-                                  : disconnectedReaderFrame_.topLeft() - wasDisconnected.topLeft();
+    QPoint readerMove = disconnectedReaderFrame_.topLeft() - wasDisconnected.topLeft();
+    if (readerPlace_ == ReaderPlace::Connected)
+        readerMove = connectedReaderFrame_.topLeft() - wasConnected.topLeft();
+    else if (readerPlace_ == ReaderPlace::Shifted)
+        readerMove =
+            QPoint(width() - placedSize_.width(), connectedReaderFrame_.y() - wasConnected.y());
     ViewAnimation::translate(reader_, readerMove);
     ViewAnimation::translate(readerFront_, readerMove);
     ViewAnimation::translate(noConnection_, readerMove);
@@ -344,7 +348,7 @@ void DSpreadPinpad::setBadgeImage(const QString& name) {
 }
 
 void DSpreadPinpad::badgeAppearChanges(ViewAnimation& animation) {
-    readerGoesConnected_ = false;
+    readerPlace_ = ReaderPlace::Centred;
     animation.frame(reader_, disconnectedReaderFrame_)
         .frame(readerFront_, disconnectedReaderFrame_);
 }
@@ -412,7 +416,7 @@ void DSpreadPinpad::animateCard() {
     View::setAlpha(cardSwipe_, 1);
 
     // A: the reader moves up to its connected place, the badge goes.
-    readerGoesConnected_ = true;
+    readerPlace_ = ReaderPlace::Connected;
     ViewAnimation()
         .alpha(reader_, 1)
         .alpha(readerFront_, 1)
@@ -422,15 +426,17 @@ void DSpreadPinpad::animateCard() {
         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
             if (!alive)
                 return; // the view is gone: its animations end without it
-            // B: the reader holds its connected place, centred across the view; its centre
-            // line is where the chip card stops.
+            // B: the reader moves sideways so that its centre line is where the chip card will
+            // stop.
+            readerPlace_ = ReaderPlace::Shifted;
+            const QRect shifted = shiftedReaderFrame();
             ViewAnimation()
-                .frame(reader_, connectedReaderFrame_)
-                .frame(readerFront_, connectedReaderFrame_)
+                .frame(reader_, shifted)
+                .frame(readerFront_, shifted)
                 .start(this, 500, [this, alive = QPointer<QObject>(this)](bool) {
                     if (!alive)
                         return; // the view is gone: its animations end without it
-                    // C: the chip card slides in from the right edge into the reader.
+                    // C: the chip card slides in from the right edge.
                     ViewAnimation()
                         .frame(cardChip_, withX(View::frame(cardChip_), chipStopX()))
                         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
@@ -445,6 +451,7 @@ void DSpreadPinpad::animateCard() {
                                     if (!alive)
                                         return; // the view is gone: its animations end without
                                                 // it
+                                    readerPlace_ = ReaderPlace::Connected;
                                     ViewAnimation()
                                         .frame(reader_, connectedReaderFrame_)
                                         .frame(readerFront_, connectedReaderFrame_)

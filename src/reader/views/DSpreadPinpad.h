@@ -45,9 +45,6 @@ public:
     QImage swipeIcon() override;
     AlertController*
     connectionErrorAlertControllerWithActionHandler(AlertAction::Handler handler) override;
-    // The reader's place: the connected one while the reader is in it or on its way there,
-    // else the centred one.
-    QRect pictureFrame() const override;
 
     // Ends the searching loop after its current pass.
     void searchComplete();
@@ -152,15 +149,21 @@ protected:
     QRect disconnectedReaderFrame_;
     // The size the pictures were last placed for.
     QSize placedSize_;
-    // The reader is in (or on its way to) its connected place rather than the centred one.
-    bool readerGoesConnected_ = false;
+    // Where the reader is (or is on its way to): centred, connected, or connected and moved
+    // sideways for the chip card.
+    enum class ReaderPlace { Centred, Connected, Shifted };
+    ReaderPlace readerPlace_ = ReaderPlace::Centred;
 
 private:
     void buildSubviews(const Pictures& pictures);
     // The reader's connected and disconnected frames for the view's size.
     void placeReaderFrames();
-    // Where the chip card stops: its left edge on the connected reader's centre line.
+    // Where the chip card stops: W - chip width - 10, its left edge on the centre line of the
+    // reader moved sideways.
     float chipStopX() const;
+    // The reader moved sideways from its connected place, its centre line on the chip card's
+    // stop.
+    QRect shiftedReaderFrame() const;
     // The swipe card's height in the view as it passes.
     float swipeCardY() const;
 

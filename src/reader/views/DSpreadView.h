@@ -3,7 +3,6 @@
 #include "ui_kit/AlertAction.h"
 
 #include <QImage>
-#include <QRect>
 
 class AlertController;
 class QWidget;
@@ -44,8 +43,4 @@ public:
         return false;
     }
     virtual bool endConnectionError() { return false; }
-
-    // Where the reader picture rests in the widget, for a host that places its own views
-    // clear of it; empty when the view does not tell.
-    virtual QRect pictureFrame() const { return {}; }
 };

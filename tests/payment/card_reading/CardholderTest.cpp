@@ -588,7 +588,9 @@ TEST_F(CardholderFixture, CancelEndsWithTheOperationWhenItWentThrough) {
         if (c.answer)
             sale->setJson(c.answer);
         PinController* pin = show(new PinController(), sale);
-        pin->cancel();
+        auto* cancel = pin->outlet<QPushButton>("cancelButtonBig");
+        ASSERT_TRUE(cancel);
+        cancel->click();
         ASSERT_NE(shownAlert(), nullptr);
         shownAlert()->tapButtonWithTitle(shownAlert()->actions().first()->title());
         settle();
@@ -601,6 +603,112 @@ TEST_F(CardholderFixture, CancelEndsWithTheOperationWhenItWentThrough) {
         }
         closeWindow();
     }
+}
+
+// The cancel button under continue asks first, with the sale's or the refund's texts: "No"
+// leaves the screen and the sale as they are; "Si" resets the shared sale and ends the flow as
+// the user's cancel, or, outside a flow, closes the payment sheet.
+TEST_F(CardholderFixture, CancelButtonAsksThenEndsOrStays) {
+    struct Case {
+        const char* name;
+        TrxType trxType;
+        bool inFlow;
+        const char* answer;
+        const char* titleKey;
+        const char* messageKey;
+    } cases[] = {
+        {"sale, no", TrxType::Sale, true, "No", "cancelSaleAlertTitle", "cancelSaleAlertMessage"},
+        {"sale, yes", TrxType::Sale, true, "Si", "cancelSaleAlertTitle", "cancelSaleAlertMessage"},
+        {"void, yes", TrxType::Annulment, true, "Si", "cancelSaleAlertTitle",
+         "cancelSaleAlertMessage"},
+        {"refund, no", TrxType::Refund, true, "No", "cancelRefundAlertTitle",
+         "cancelRefundAlertMessage"},
+        {"refund, yes", TrxType::Refund, true, "Si", "cancelRefundAlertTitle",
+         "cancelRefundAlertMessage"},
+        {"application, no", TrxType::Sale, false, "No", "cancelSaleAlertTitle",
+         "cancelSaleAlertMessage"},
+        {"application, yes", TrxType::Sale, false, "Si", "cancelSaleAlertTitle",
+         "cancelSaleAlertMessage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool yes = QLatin1String(c.answer) == QLatin1String("Si");
+        Sale::sharedSale().addItem(Item::init());
+        auto sale = swipedSale(10, c.trxType);
+        PinController* pin = nullptr;
+        if (c.inFlow) {
+            pin = show(new PinController(), sale);
+        } else {
+            // The merchant application's payment sheet, over its own screen.
+            window = new Window();
+            window->setRootViewController(new ViewController());
+            window->makeKeyAndVisible();
+            pin = new PinController();
+            pin->setSale(sale);
+            auto* sheet = new NavigationController(new ViewController());
+            navigation = sheet;
+            flow = nullptr;
+            window->rootViewController()->presentViewController(sheet, false);
+            sheet->pushViewController(pin, false);
+            settle();
+        }
+        auto* cancel = pin->outlet<QPushButton>("cancelButtonBig");
+        ASSERT_TRUE(cancel && cancel->isVisible());
+        EXPECT_EQ(cancel->text(), sectionText("SaleDetails", c.titleKey));
+        // In the gap under continue, as wide as it.
+        const QRect under = pin->outlet<QPushButton>("continueButtonBig")->geometry();
+        EXPECT_EQ(cancel->geometry(), QRect(under.left(), under.bottom() + 1, under.width(), 30));
+        cancel->click();
+        settle();
+        SystemAlert* alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        if (c.trxType == TrxType::Refund && !yes)
+            shoot("cardholder_cancel_refund_alert", alert->view());
+        EXPECT_EQ(alert->preferredStyle(), SystemAlert::Style::Alert);
+        EXPECT_EQ(alert->title(), sectionText("SaleDetails", c.titleKey));
+        EXPECT_EQ(alert->message(), sectionText("SaleDetails", c.messageKey));
+        ASSERT_EQ(alert->actions().size(), 2);
+        EXPECT_EQ(alert->actions().at(0)->title(), "Si");
+        EXPECT_EQ(alert->actions().at(1)->title(), "No");
+        ASSERT_TRUE(alert->tapButtonWithTitle(QString::fromLatin1(c.answer)));
+        settle();
+        EXPECT_EQ(shownAlert(), nullptr);
+        EXPECT_EQ(Sale::sharedSale().items().empty(), yes);
+        if (c.inFlow) {
+            EXPECT_EQ(flow->ends.join(','), yes ? "canceled" : "");
+            if (yes) {
+                ASSERT_TRUE(flow->error);
+                EXPECT_EQ(flow->error->code, 1000);
+            }
+            EXPECT_EQ(navigation->topViewController(), pin);
+        } else {
+            // "Si" closes the sheet; "No" leaves the screen on show.
+            EXPECT_EQ(window->presentedViewControllers().isEmpty(), yes);
+            if (!yes) {
+                EXPECT_EQ(navigation->topViewController(), pin);
+            }
+        }
+        closeWindow();
+        Sale::sharedSale().cleanSale();
+    }
+}
+
+// The gap between the bar's title and the header is 8 points on a screen exactly 320 points
+// wide, the layout's 16 elsewhere.
+TEST_F(CardholderFixture, TitleGapNarrowsOnA320PointScreen) {
+    for (const auto& [width, gap] : {std::pair{320, 8}, std::pair{321, 16}, std::pair{375, 16}}) {
+        SCOPED_TRACE(width);
+        Device::current().setScreenSize(QSize(width, 568));
+        PinController* pin = show(new PinController(), swipedSale(10));
+        window->rootViewController()->view()->resize(width, 568);
+        settle();
+        EXPECT_EQ(pin->navigationTitleConstraint(), gap);
+        EXPECT_EQ(pin->outlet<QLabel>("header")->geometry().top(), gap);
+        if (width == 320)
+            shoot("cardholder_check_320");
+        closeWindow();
+    }
+    Device::current().setScreenSize(QSize());
 }
 
 // The bar's cancel button is the way out while the back button is hidden. Its sheet starts

@@ -650,45 +650,84 @@ TEST_F(DeviceFixture, TipOnTheReaderIsCheckedKeptAndCharged) {
     }
 }
 
-// The overlay's layout values follow the main screen's height; its column keeps their sizes
-// and gaps where the room allows: the tick 67 points high, the caption 8 points under it on its
-// 20-point line, as tall as its face's line needs, the bar 12 points under the caption. The
-// container covers the screen's view.
-TEST_F(DeviceFixture, ProcessingOverlayColumnKeepsItsSizesAndGaps) {
-    struct Case {
-        int screenHeight;
-        double tickY, labelY, barY;
-    } cases[] = {
-        {667, 185.667, 260.667, 292.667},
-        {568, 152.667, 227.667, 259.667},
-        {1024, 304.667, 379.667, 411.667},
+// Where each overlay puts its tick, caption and bar, in the container that covers the screen's
+// view, on the small phone, the phone, the tall phone and the pad. Processing: the tick's top at
+// (main screen height - 110) / 3, 67 high and as wide as the view, the caption 8 points below
+// it, the bar 12 points below the caption's 20-point line. The PIN and tip overlays: the caption
+// at y 150, the bar at y 185. The caption's frame starts on its line and may be taller where its
+// face needs it. The PIN after processing keeps the processing overlay's places.
+TEST_F(DeviceFixture, OverlayPlacesFollowTheMainScreen) {
+    const QList<OverlayStep> steps = {
+        {"processing", [](DeviceController* screen) { screen->processingCard(); }},
+        {"PIN", [](DeviceController* screen) { screen->enteringPin(); }},
+        {"tip", [](DeviceController* screen) { screen->enteringTip(); }},
+        {"PIN after processing",
+         [](DeviceController* screen) {
+             screen->processingCard();
+             screen->enteringPin();
+         }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.screenHeight);
-        Device::current().setScreenSize(QSize(375, c.screenHeight));
-        DeviceController* screen = open(swipedSale(9));
-        EXPECT_NEAR(screen->centeredTickY(), c.tickY, 0.001);
-        EXPECT_NEAR(screen->centeredLabelY(), c.labelY, 0.001);
-        EXPECT_NEAR(screen->centeredImagebarY(), c.barY, 0.001);
-        closeWindow();
+    struct Size {
+        QSize size;
+        bool pad;
+        int tickY; // (height - 110) / 3, rounded
+    } sizes[] = {
+        {QSize(320, 568), false, 153},
+        {QSize(375, 667), false, 186},
+        {QSize(414, 896), false, 262},
+        {QSize(1024, 768), true, 219},
+    };
+    for (const Size& size : sizes) {
+        for (const auto& [step, run] : steps) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3")
+                             .arg(size.size.width())
+                             .arg(size.size.height())
+                             .arg(QLatin1String(step))
+                             .toStdString());
+            Device::current().setIdiom(size.pad ? Device::Idiom::Pad : Device::Idiom::Phone);
+            Device::current().setScreenSize(size.size);
+            DeviceController* screen = open(swipedSale(9));
+            window->widget()->resize(size.size);
+            window->rootViewController()->view()->resize(size.size);
+            settle();
+            run(screen);
+            // Read while the overlay fades in: the tip overlay asks the reader once it is up,
+            // and the simulated reader answers at once.
+            clock->advance(1400);
+            runEventLoopTurn();
+            const auto frame = [&](int tag) -> std::optional<QRect> {
+                QWidget* view = View::viewWithTag(screen->view(), tag);
+                return view ? std::optional<QRect>(View::frame(view)) : std::nullopt;
+            };
+            const int width = screen->view()->width();
+            EXPECT_EQ(frame(DeviceController::kOverlayTag), screen->view()->rect());
+            const bool processing = QLatin1String(step) == QLatin1String("processing") ||
+                                    QLatin1String(step) == QLatin1String("PIN after processing");
+            const int captionY = processing ? size.tickY + 67 + 8 : 150;
+            const int barY = processing ? captionY + 20 + 12 : 185;
+            if (processing) {
+                EXPECT_EQ(frame(DeviceController::kTickTag), QRect(0, size.tickY, width, 67));
+            } else {
+                EXPECT_EQ(frame(DeviceController::kTickTag), std::nullopt);
+            }
+            const std::optional<QRect> caption = frame(DeviceController::kCaptionTag);
+            ASSERT_TRUE(caption);
+            EXPECT_EQ(caption->topLeft(), QPoint(0, captionY));
+            EXPECT_EQ(caption->width(), width);
+            EXPECT_GE(caption->height(), 20);
+            EXPECT_LT(caption->bottom(), barY); // the bar stays below the caption's text
+            EXPECT_EQ(frame(DeviceController::kProgressTag), QRect(width / 2 - 120, barY, 240, 3));
+            dismissAll();
+            closeWindow();
+        }
     }
+    // The layout values themselves.
+    Device::current().setIdiom(Device::Idiom::Phone);
     Device::current().setScreenSize(QSize(375, 667));
     DeviceController* screen = open(swipedSale(9));
-    screen->processingCard();
-    const auto frame = [&](int tag) { return View::frame(View::viewWithTag(screen->view(), tag)); };
-    EXPECT_EQ(frame(DeviceController::kOverlayTag), screen->view()->rect());
-    const QRect tick = frame(DeviceController::kTickTag);
-    EXPECT_EQ(tick.x(), 0);
-    EXPECT_EQ(tick.size(), QSize(375, 67));
-    QWidget* label = View::viewWithTag(screen->view(), DeviceController::kCaptionTag);
-    const QRect caption = View::frame(label);
-    const int lineHeight = std::max(20, QFontMetrics(label->font()).height());
-    EXPECT_EQ(caption.x(), 0);
-    EXPECT_EQ(caption.width(), 375);
-    EXPECT_EQ(caption.height(), lineHeight);
-    const int line = tick.bottom() + 1 + 8;
-    EXPECT_NEAR(caption.center().y() + 0.5, line + 10, 0.5);
-    EXPECT_EQ(frame(DeviceController::kProgressTag), QRect(375 / 2 - 120, line + 20 + 12, 240, 3));
+    EXPECT_NEAR(screen->centeredTickY(), 185.667, 0.001);
+    EXPECT_NEAR(screen->centeredLabelY(), 260.667, 0.001);
+    EXPECT_NEAR(screen->centeredImagebarY(), 292.667, 0.001);
     closeWindow();
     Device::current().setScreenSize(QSize());
 }
@@ -768,10 +807,10 @@ int lightness(QWidget* window, QPoint point) {
 } // namespace
 
 // On the small phone, the phone, the demo host's window and the pad, with a chip card in the
-// reader: the reader picture stands in the middle and stays put when the overlay comes up; the
-// overlay dims the navigation bar with the screen, and its tick, caption and bar, processing
-// and approved, are clear of the reader picture, the amount lines and the reader button.
-TEST_F(DeviceFixture, OverlayDimsTheBarAndKeepsClearOfTheCentredReader) {
+// reader: the reader picture stays put when the overlay comes up; the overlay dims the
+// navigation bar with the screen, and its tick, caption and band stand at their places over the
+// dimmed picture, whole inside the window.
+TEST_F(DeviceFixture, OverlayDimsTheBarAndTheReaderPicture) {
     Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
     for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(640, 560), QSize(1024, 768)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
@@ -794,7 +833,6 @@ TEST_F(DeviceFixture, OverlayDimsTheBarAndKeepsClearOfTheCentredReader) {
             settle(1), clock->advance(500);
         QWidget* shown = window->widget();
         const QRect reader = inWindow(picture->reader());
-        EXPECT_NEAR(reader.center().x(), size.width() / 2, 1);
         QWidget* bar = navigation->navigationBar();
         const QPoint barPoint = inWindow(bar).topLeft() + QPoint(bar->width() / 2, 4);
         EXPECT_GT(lightness(shown, barPoint), 200);
@@ -806,21 +844,14 @@ TEST_F(DeviceFixture, OverlayDimsTheBarAndKeepsClearOfTheCentredReader) {
         screen->paymentApproved();
         clock->advance(350);
         settle(1);
-        const QRect amount = inWindow(screen->outlet<QWidget>("totalView"));
-        const QRect readerButton = inWindow(screen->outlet<QWidget>("selectedDeviceView"));
         for (const int tag : {DeviceController::kTickTag, DeviceController::kCaptionTag}) {
             QWidget* part = View::viewWithTag(screen->view(), tag);
             ASSERT_TRUE(part);
-            const QRect place = inWindow(part);
-            EXPECT_FALSE(place.intersects(reader)) << tag;
-            EXPECT_FALSE(place.intersects(amount)) << tag;
-            EXPECT_FALSE(place.intersects(readerButton)) << tag;
-            EXPECT_TRUE(shown->rect().contains(place)) << tag;
+            EXPECT_TRUE(shown->rect().contains(inWindow(part))) << tag;
         }
         auto* band = screen->view()->findChild<QWidget*>(QStringLiteral("approvedBand"));
         ASSERT_TRUE(band);
-        EXPECT_FALSE(inWindow(band).intersects(reader));
-        EXPECT_FALSE(inWindow(band).intersects(readerButton));
+        EXPECT_TRUE(shown->rect().contains(inWindow(band)));
         EXPECT_LT(lightness(shown, barPoint), 100);
         shoot(QStringLiteral("approved_chip_%1x%2").arg(size.width()).arg(size.height()));
         dismissAll();
@@ -1172,11 +1203,12 @@ TEST_F(DeviceFixture, Screenshots) {
         const char* name;
         QSize size;
         TrxType trxType;
-    } shots[] = {{"waiting", QSize(375, 667), TrxType::Sale},
-                 {"waiting_320", QSize(320, 568), TrxType::Sale},
-                 {"waiting_640x560", QSize(640, 560), TrxType::Sale},
-                 {"waiting_pad", QSize(1024, 768), TrxType::Sale},
-                 {"refund", QSize(375, 667), TrxType::Refund}};
+        const char* overlays; // the processing and PIN overlays' names, none when null
+    } shots[] = {{"waiting", QSize(375, 667), TrxType::Sale, nullptr},
+                 {"waiting_320", QSize(320, 568), TrxType::Sale, "320"},
+                 {"waiting_640x560", QSize(640, 560), TrxType::Sale, nullptr},
+                 {"waiting_pad", QSize(1024, 768), TrxType::Sale, "pad"},
+                 {"refund", QSize(375, 667), TrxType::Refund, "refund"}};
     Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>());
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
@@ -1192,14 +1224,20 @@ TEST_F(DeviceFixture, Screenshots) {
         screen->showBatteryCharging(0.5f, false);
         settle();
         shoot(shot.name);
-        if (shot.trxType != TrxType::Sale) {
+        if (shot.overlays) {
             // As the reader has it: the card in processing, then its PIN.
             screen->processingCard();
             settle();
-            shoot("processing_refund");
+            shoot(QStringLiteral("processing_%1").arg(QLatin1String(shot.overlays)));
             screen->enteringPin();
             settle();
-            shoot("pin");
+            shoot(QStringLiteral("pin_after_processing_%1").arg(QLatin1String(shot.overlays)));
+            // The PIN overlay alone, its caption and bar at their own places.
+            screen->cancelProcessing({});
+            settle();
+            screen->enteringPin();
+            settle();
+            shoot(QStringLiteral("pin_%1").arg(QLatin1String(shot.overlays)));
         }
         dismissAll();
         closeWindow();
