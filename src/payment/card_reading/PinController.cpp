@@ -535,6 +535,7 @@ void PinController::cancel() {
                          self->dismissView();
                      });
     alert->addAction(initialCapital(text("GlobalTexts", "NO")), SystemAlertAction::Default);
+    alert->setPreferredAction(0);
     presentViewController(alert, true);
 }
 

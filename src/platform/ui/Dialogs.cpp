@@ -40,6 +40,12 @@ void SystemAlert::addAction(const QString& title, SystemAlertAction::Style style
         rebuildButtons();
 }
 
+void SystemAlert::setPreferredAction(int index) {
+    preferredAction_ = index;
+    if (isViewLoaded())
+        rebuildButtons();
+}
+
 QList<SystemAlertAction*> SystemAlert::actions() const {
     QList<SystemAlertAction*> list;
     for (const auto& action : actions_)
@@ -166,10 +172,11 @@ void SystemAlert::rebuildButtons() {
         button->setEnabled(actions_[i]->isEnabled());
         button->setMinimumHeight(kActionHeight);
         button->setFocusPolicy(Qt::NoFocus);
-        // Flat rows across the panel; the cancel action in bold.
+        // Flat rows across the panel; the preferred action in bold, else the cancel action.
         QFont font = button->font();
         font.setPixelSize(17);
-        font.setBold(actions_[i]->style() == SystemAlertAction::Cancel);
+        font.setBold(preferredAction_ >= 0 ? i == preferredAction_
+                                           : actions_[i]->style() == SystemAlertAction::Cancel);
         button->setFont(font);
         const QColor colour = actions_[i]->style() == SystemAlertAction::Destructive
                                   ? QColor(227, 74, 87)

@@ -57,6 +57,9 @@ public:
     void addAction(const QString& title, SystemAlertAction::Style style,
                    std::function<void(SystemAlertAction*)> handler = {});
     QList<SystemAlertAction*> actions() const;
+    // The action the alert sets in bold instead of the cancel one (-1: none).
+    int preferredAction() const { return preferredAction_; }
+    void setPreferredAction(int index);
     void addTextFieldWithConfigurationHandler(std::function<void(TextField*)> configure);
     QList<TextField*> textFields() const;
     // The button of an action, for tests and screens that look at it.
@@ -87,6 +90,7 @@ private:
     QPointer<QVBoxLayout> content_;
     QPointer<QVBoxLayout> buttonColumn_;
     bool tappedOnce_ = false;
+    int preferredAction_ = -1;
 
     static constexpr int kAlertWidth = 270;
     static constexpr int kPopoverWidth = 304;

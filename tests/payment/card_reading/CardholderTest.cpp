@@ -670,6 +670,9 @@ TEST_F(CardholderFixture, CancelButtonAsksThenEndsOrStays) {
         ASSERT_EQ(alert->actions().size(), 2);
         EXPECT_EQ(alert->actions().at(0)->title(), "Si");
         EXPECT_EQ(alert->actions().at(1)->title(), "No");
+        // "Si" is the preferred action: it stands in bold.
+        EXPECT_TRUE(alert->buttonForAction(0)->font().bold());
+        EXPECT_FALSE(alert->buttonForAction(1)->font().bold());
         ASSERT_TRUE(alert->tapButtonWithTitle(QString::fromLatin1(c.answer)));
         settle();
         EXPECT_EQ(shownAlert(), nullptr);
