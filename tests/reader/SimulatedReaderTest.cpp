@@ -1,6 +1,6 @@
 #include "reader/simulated/SimulatedReader.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "reader/TLV.h"
 #include "reader/Util.h"
 #include "reader/service/ReaderFactory.h"
@@ -75,7 +75,6 @@ protected:
     void SetUp() override {
         Services::set<Clock>(clock);
         world = SimulatedReader::withDefaultReaders();
-        world->setDefaultCard(std::nullopt);
         service = world->sharedService();
         service->setListener(&listener);
     }

@@ -130,7 +130,7 @@ TEST_F(RefundFlowTest, TheRefundGoesInTheRefundedSalesCurrency) {
     AccountSettings::instance().setCurrencies(
         {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}},
          QVariantMap{{"code", "840"}, {"symbol", "US$"}, {"es", "Dólares"}}});
-    reader->setDefaultCard(CardProfile::named("swipe"));
+    ASSERT_TRUE(reader->presentCardNamed("swipe"));
     sandbox->script("POST", "/developers/api/operations/getOperationInfo.json",
                     SandboxReply::json(QVariantMap{{"success", "OK"},
                                                    {"isClose", true},
