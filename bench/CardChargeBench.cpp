@@ -1,21 +1,21 @@
 #include "BenchSandbox.h"
 #include "MainThreadMeter.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/Sale.h"
 #include "payment/flow/InstallmentsPickerController.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 
 #include "sandbox/SandboxServer.h"
 
@@ -78,7 +78,6 @@ static void BM_HeadlessCardCharge(benchmark::State& state) {
     User::instance().setUserId(userId);
     User::instance().setToken(token);
     auto reader = SimulatedReader::withDefaultReaders();
-    reader->setDefaultCard(CardProfile::named(QStringLiteral("chip-pin")));
     Services::set<ReaderFactory>(reader);
 
     QWidget host;
@@ -89,6 +88,8 @@ static void BM_HeadlessCardCharge(benchmark::State& state) {
     MainThreadFigures figures;
 
     for (auto _ : state) {
+        // The cardholder's card, read once by this charge's card wait.
+        reader->presentCardNamed(QStringLiteral("chip-pin"));
         meter.reset();
         int completions = 0;
         bool approved = false;

@@ -1,21 +1,21 @@
 #include "BenchSandbox.h"
 #include "MainThreadMeter.h"
-#include "session/AccountSettings.h"
-#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "payment/card_reading/DeviceController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/Clock.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "session/AccountSettings.h"
+#include "session/User.h"
 
 #include "sandbox/SandboxServer.h"
 
@@ -73,7 +73,7 @@ static void BM_SwipedSaleToHandOver(benchmark::State& state) {
     MainThreadFigures figures;
     for (auto _ : state) {
         auto world = SimulatedReader::withDefaultReaders();
-        world->setDefaultCard(CardProfile::named(QStringLiteral("swipe")));
+        world->presentCardNamed(QStringLiteral("swipe"));
         Services::set<ReaderFactory>(world);
         auto sale = Sale::init();
         sale->setSubtotal(Amount::initWithDouble(45));

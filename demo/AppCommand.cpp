@@ -404,8 +404,8 @@ private:
     QPointer<MerchantApplication> app_;
 };
 
-// The simulated reader holding the card the walk presents.
-bool prepareSimulatedCard(const DemoOptions& options, QString* error) {
+// The simulated reader the walk presents its card to; the card's profile in *profile.
+bool prepareSimulatedCard(const DemoOptions& options, QString* profile, QString* error) {
     if (!options.readerKind)
         TarvelloSDK::sharedSDK().setCardReaderKind(QStringLiteral("simulated"));
     auto reader = std::dynamic_pointer_cast<SimulatedReader>(Services::get<ReaderFactory>());
@@ -413,13 +413,11 @@ bool prepareSimulatedCard(const DemoOptions& options, QString* error) {
         *error = QStringLiteral("app sale: --pay card needs the simulated reader");
         return false;
     }
-    const QString profile = options.card.isEmpty() ? QStringLiteral("chip-pin") : options.card;
-    const std::optional<CardProfile> card = CardProfile::named(profile);
-    if (!card) {
-        *error = QStringLiteral("unknown card profile: ") + profile;
+    *profile = options.card.isEmpty() ? QStringLiteral("chip-pin") : options.card;
+    if (!CardProfile::named(*profile)) {
+        *error = QStringLiteral("unknown card profile: ") + *profile;
         return false;
     }
-    reader->setDefaultCard(card);
     return true;
 }
 
@@ -440,7 +438,8 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
             *error = QStringLiteral("app sale needs --pay cash or --pay card");
             return false;
         }
-        if (options.pay == QLatin1String("card") && !prepareSimulatedCard(options, error))
+        if (options.pay == QLatin1String("card") &&
+            !prepareSimulatedCard(options, &script.card, error))
             return false;
         script.amount = options.arguments.value(1);
         script.pay = options.pay;

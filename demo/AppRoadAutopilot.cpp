@@ -15,6 +15,10 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "reader/service/ReaderFactory.h"
+#include "reader/simulated/CardProfile.h"
+#include "reader/simulated/SimulatedReader.h"
+#include "reader/simulated/SimulatedReaderService.h"
 #include "texts/Language.h"
 #include "ui_kit/AlertController.h"
 
@@ -262,6 +266,8 @@ AppRoadAutopilot::AppRoadAutopilot(Window* window, Script script, TarvelloSDK::C
     else
         planSaleRoad();
     planEnd();
+    if (script_.pay == QLatin1String("card"))
+        reader_ = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
     connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
 }
 
@@ -488,6 +494,8 @@ void AppRoadAutopilot::tick() {
         fail(QStringLiteral("the walk did not end in %1 s").arg(kGiveUpMs / 1000));
         return;
     }
+    if (presentCardWhenAsked())
+        return;
     ViewController* screen = front();
     if (!screen)
         return;
@@ -564,6 +572,37 @@ void AppRoadAutopilot::tick() {
                  .arg(name)
                  .arg(kPatienceMs / 1000)
                  .arg(steps_.at(next_).what, steps_.at(next_).screens.join(QLatin1String(" or "))));
+}
+
+// The cardholder presents the card when the reader first waits for one. The card is read once:
+// a wait for another card after that means the sale was refused and the flow asks again, and the
+// walk stops there with the alerts it saw, instead of presenting the card over and over.
+bool AppRoadAutopilot::presentCardWhenAsked() {
+    if (!reader_ || !reader_->service() || !reader_->service()->isWaitingForCard())
+        return false;
+    if (!presented_) {
+        const std::optional<CardProfile> card = CardProfile::named(script_.card);
+        if (!card) {
+            fail(QStringLiteral("the reader waits for a card and there is no card \"%1\"")
+                     .arg(script_.card));
+            return true;
+        }
+        presented_ = true;
+        say(QStringLiteral("presents the card \"%1\"").arg(script_.card));
+        reader_->presentCard(*card);
+        return false;
+    }
+    if (reader_->queuedCards() > 0)
+        return false;
+    QString refusal = front() ? alertMessage(front()) : QString();
+    if (refusal.isEmpty() && !alerts_.isEmpty())
+        refusal = alerts_.constLast();
+    fail(refusal.isEmpty()
+             ? QStringLiteral("the reader asks for another card after reading \"%1\"")
+                   .arg(script_.card)
+             : QStringLiteral("the card was refused (\"%1\") and the reader asks for another")
+                   .arg(refusal));
+    return true;
 }
 
 // The screens between the plan's steps: the walk does what they ask, or waits on them.
@@ -858,16 +897,23 @@ bool AppRoadAutopilot::editTypedInLine(ViewController* editor) {
     return true;
 }
 
+// The message of the alert in front; empty when the screen is no alert.
+QString AppRoadAutopilot::alertMessage(ViewController* screen) {
+    if (auto* alert = qobject_cast<SystemAlert*>(screen))
+        return alert->message();
+    if (auto* alert = qobject_cast<AlertController*>(screen))
+        return alert->message();
+    return QString();
+}
+
 // A person reads the message and answers with the last button (the cancel-style one).
 bool AppRoadAutopilot::answerAlert(ViewController* screen) {
-    QString message;
+    const QString message = alertMessage(screen);
     QString button;
     if (auto* alert = qobject_cast<SystemAlert*>(screen)) {
-        message = alert->message();
         if (!alert->actions().isEmpty())
             button = alert->actions().constLast()->title();
     } else if (auto* alert = qobject_cast<AlertController*>(screen)) {
-        message = alert->message();
         if (!alert->actions().isEmpty())
             button = alert->actions().constLast()->title();
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class SimulatedReader;
 class ViewController;
 class WatchedClock;
 class Window;
@@ -25,10 +26,11 @@ class Window;
 // what they ask. It saves a PNG of every screen it passes, once the screen has settled.
 //
 // The sale road types an amount on the keypad tab, taps "Cobrar", pays cash or with the card on
-// the simulated reader, signs when asked, sends the receipt to a typed address or skips it,
-// taps "Nuevo cobro" on the result screen and reads the keypad again. The cart road adds two
-// catalog products and a typed-in line, changes a quantity and a discount in the cart, edits the
-// typed-in line and pays cash.
+// the simulated reader (presented once, when the reader first waits for a card; a wait for
+// another card after its read, a refusal, stops the walk), signs when asked, sends the receipt
+// to a typed address or skips it, taps "Nuevo cobro" on the result screen and reads the keypad
+// again. The cart road adds two catalog products and a typed-in line, changes a quantity and a
+// discount in the cart, edits the typed-in line and pays cash.
 //
 // The completion gets {"road", "screens", "saleId", "approved", "collected", "receiptSent",
 // "keypadAfter", ...} and success true when the keypad shows zero again; when the walk gets stuck
@@ -41,6 +43,7 @@ public:
         QString password;
         QString amount;      // sale: the amount typed on the keypad ("300" or "12.50")
         QString pay;         // sale: "cash" or "card"
+        QString card;        // card: the simulated card profile presented at the reader
         QString institution; // card: the payment-method row to pick (empty: the first card row)
         int plan = 0;        // card: the installment count to pick (0: the first offered)
         QString receipt;     // the receipt's address; empty: the receipt is skipped
@@ -71,6 +74,8 @@ private:
     void planEnd();
 
     void tick();
+    // The cardholder at the simulated reader; true when the walk stopped there.
+    bool presentCardWhenAsked();
     ViewController* front() const;
     QString nameOf(ViewController* screen) const;
     int stepFor(const QString& screen) const;
@@ -94,6 +99,7 @@ private:
     bool checkRow(ViewController* screen, const QString& text);
     bool editTypedInLine(ViewController* screen);
     bool answerAlert(ViewController* screen);
+    static QString alertMessage(ViewController* screen);
 
     QPointer<Window> window_;
     Script script_;
@@ -125,4 +131,6 @@ private:
     qint64 readerShowingSinceMs_ = 0;
     bool signatureSent_ = false;
     bool finished_ = false;
+    std::shared_ptr<SimulatedReader> reader_; // card: the reader the card is presented to
+    bool presented_ = false;
 };

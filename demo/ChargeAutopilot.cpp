@@ -3,6 +3,7 @@
 #include "WatchedClock.h"
 #include "WindowPicture.h"
 
+#include "payment/card_reading/DeviceController.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Window.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "reader/simulated/SimulatedReaderService.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include "platform/ui/TextField.h"
@@ -53,19 +55,18 @@ ChargeAutopilot::~ChargeAutopilot() {
 }
 
 bool ChargeAutopilot::prepareReader(QString* error) {
+    reader_ = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
     if (script_.card.isEmpty())
         return true;
-    auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
-    if (!reader) {
+    if (!reader_) {
         *error = QStringLiteral("--card needs --reader simulated");
         return false;
     }
-    const std::optional<CardProfile> card = CardProfile::named(script_.card);
-    if (!card) {
+    card_ = CardProfile::named(script_.card);
+    if (!card_) {
         *error = QStringLiteral("unknown card profile: ") + script_.card;
         return false;
     }
-    reader->setDefaultCard(card);
     return true;
 }
 
@@ -91,6 +92,8 @@ void ChargeAutopilot::step() {
                  .arg(nameOf(top)));
         return;
     }
+    if (presentCardWhenAsked())
+        return;
     if (top != lastScreen_) {
         lastScreen_ = top;
         idleSteps_ = 0;
@@ -106,15 +109,52 @@ void ChargeAutopilot::step() {
                      .arg(visits_[name]));
             return;
         }
-        // Back from an answered alert: the same step would fail again.
+        // Back from an answered alert: the same step would fail again. On the card-reading
+        // screen after the card was read, the reader tells what follows (presentCardWhenAsked).
         if (sawAlert_ && !qobject_cast<SystemAlert*>(top)) {
             sawAlert_ = false;
-            giveUp(top);
-            return;
+            if (!(qobject_cast<DeviceController*>(top) && cardRead())) {
+                giveUp(top);
+                return;
+            }
         }
     }
     // The host's own window, once the sheet has gone, is no screen of the run's.
     act(top, top == window->rootViewController() || pictureWhenShown(top));
+}
+
+// The cardholder presents the card when the reader first waits for one. The card is read once:
+// a wait for another card after that means the flow asks again, after a refusal, and the run
+// ends there with what was shown, instead of a person presenting the card over and over.
+bool ChargeAutopilot::presentCardWhenAsked() {
+    if (!reader_ || !reader_->service() || !reader_->service()->isWaitingForCard())
+        return false;
+    if (!card_) {
+        fail(QStringLiteral("the reader waits for a card and none was given (--card PROFILE)"));
+        return true;
+    }
+    if (!presented_) {
+        presented_ = true;
+        say(QStringLiteral("presents the card \"%1\"").arg(script_.card));
+        reader_->presentCard(*card_);
+        return false;
+    }
+    if (!cardRead())
+        return false;
+    // The refusal: the alert on show, else the last one answered.
+    Window* window = host_ ? Window::forWidget(host_) : nullptr;
+    auto* alert = window ? qobject_cast<SystemAlert*>(window->topViewController()) : nullptr;
+    const QString refusal = alert ? alert->message() : lastAlert_;
+    fail(refusal.isEmpty()
+             ? QStringLiteral("the reader asks for another card after reading \"%1\"")
+                   .arg(script_.card)
+             : QStringLiteral("the card was refused (\"%1\") and the reader asks for another")
+                   .arg(refusal));
+    return true;
+}
+
+bool ChargeAutopilot::cardRead() const {
+    return presented_ && reader_ && reader_->queuedCards() == 0;
 }
 
 bool ChargeAutopilot::settled(ViewController* screen) const {

@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "platform/core/Clock.h"
+#include "reader/simulated/CardProfile.h"
 
+class SimulatedReader;
 class ViewController;
 class QWidget;
 class WatchedClock;
@@ -17,11 +19,13 @@ class WatchedClock;
 // Plays the merchant through a charge or refund the demo started: it looks at what the host window
 // shows and acts only as a person would, by visible texts and outlet names (taps, alert answers).
 // It picks the payment method and the installment plan (or types the count or the refund amount),
-// presents the scripted card when the card-reading screen waits, and saves a picture of every new
-// screen once it has come in whole and nothing on it moves, for a whole step: its loading overlay
-// while it loads, then its content, which it pictures before it acts on it. With nothing left to
-// do it closes the sheet, as a person giving up would ("Salir"). When that does not end the run,
-// a screen keeps coming back, or the run goes on too long, it stops and reports failed().
+// presents the scripted card once, when the card-reading screen's reader first waits for a card,
+// and saves a picture of every new screen once it has come in whole and nothing on it moves, for
+// a whole step: its loading overlay while it loads, then its content, which it pictures before it
+// acts on it. With nothing left to do it closes the sheet, as a person giving up would ("Salir").
+// When the reader asks for another card after reading the one presented (the card was refused),
+// that does not end the run, a screen keeps coming back, or the run goes on too long, it stops
+// and reports failed().
 class ChargeAutopilot : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +42,8 @@ public:
     ChargeAutopilot(QWidget* host, Script script, QObject* parent = nullptr);
     ~ChargeAutopilot() override;
 
-    // Presents the card on the simulated reader; false with *error when it cannot.
+    // Takes the scripted card to the simulated reader, which it presents at the first card
+    // wait; false with *error when it cannot.
     bool prepareReader(QString* error);
     void start();
 
@@ -48,6 +53,9 @@ signals:
 
 private:
     void step();
+    // The cardholder at the reader; true when the run stopped there.
+    bool presentCardWhenAsked();
+    bool cardRead() const;
     bool settled(ViewController* screen) const;
     bool pictureWhenShown(ViewController* screen);
     void act(ViewController* screen, bool pictured);
@@ -62,6 +70,9 @@ private:
 
     QPointer<QWidget> host_;
     Script script_;
+    std::shared_ptr<SimulatedReader> reader_;
+    std::optional<CardProfile> card_;
+    bool presented_ = false;
     std::shared_ptr<WatchedClock> clock_;
     Clock::Handle ticker_ = 0;
     QPointer<ViewController> lastScreen_;

@@ -1,18 +1,18 @@
 #include "ReaderCommands.h"
 
-#include "session/User.h"
 #include "api/HostCredentials.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/Clock.h"
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
 #include "reader/service/ReaderFactory.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "reader/simulated/SimulatedReaderHost.h"
 #include "reader/simulated/SimulatedReaderService.h"
+#include "session/User.h"
 
 #include <QTemporaryDir>
 
@@ -111,7 +111,6 @@ public:
         factory_ = ReaderFactory::current();
         world_ = std::dynamic_pointer_cast<SimulatedReader>(factory_);
         if (world_) {
-            world_->setDefaultCard(std::nullopt);
             world_->presentCardNamed(card);
             const auto readers = world_->readers();
             if (!readers.isEmpty())

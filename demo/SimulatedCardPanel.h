@@ -8,8 +8,10 @@ class QComboBox;
 class QLabel;
 class SimulatedReader;
 
-// The demo window's simulated cards: picks a card profile and presents it to the simulated
-// reader (a card-reading screen waiting takes it at once), or takes the inserted card out.
+// The demo window's simulated cards, the only ones its reader reads: picks a card profile and
+// presents it to the simulated reader for one read (a card-reading screen waiting takes it at
+// once, else its next card wait), or takes the card away (presented or in the reader), after
+// which the reader waits.
 class SimulatedCardPanel : public QGroupBox {
     Q_OBJECT
 public:

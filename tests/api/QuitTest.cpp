@@ -96,7 +96,6 @@ TEST(QuitScene, ChipSaleRegistering) {
     TemporaryDefaults defaults;
     scene->begin();
     auto world = SimulatedReader::withDefaultReaders();
-    world->setDefaultCard(std::nullopt);
     ASSERT_TRUE(world->presentCardNamed(QStringLiteral("chip-pin")));
     Services::set<ReaderFactory>(world);
     UserDefaults::standardUserDefaults().setObject(world->readers().first().name,

@@ -1,7 +1,9 @@
 #include "DemoWindow.h"
 #include "DemoOptions.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "reader/service/ReaderFactory.h"
+#include "reader/service/ReaderServiceListener.h"
 #include "reader/simulated/SimulatedReader.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -53,6 +55,64 @@ TEST_F(DemoWindowTest, ReaderOptionShowsThePanelThatPresentsAndRemovesCards) {
     panel->findChild<QPushButton*>(QStringLiteral("removeCard"))->click();
     EXPECT_TRUE(reader->callNames().contains("world.removeCard"));
     EXPECT_EQ(state->text(), "card removed");
+}
+
+// What the window's reader tells the card-reading screen: "waiting", "read N" (a card read with
+// result N), "no card" (a wait that ended without one).
+class CardWaits : public ReaderServiceListener {
+public:
+    QStringList events;
+    void onRequestQposConnected() override { events << "connected"; }
+    void onRequestWaitingUser() override { events << "waiting"; }
+    void onDoTradeResult(int result, const QVariantMap&) override {
+        events << (result == 4 ? QStringLiteral("no card") : QStringLiteral("read %1").arg(result));
+    }
+};
+
+// In the window only the panel presents cards: a card wait reads nothing before "Present card",
+// the card presented once, and nothing again after "Remove card".
+TEST_F(DemoWindowTest, TheReaderReadsOnlyWhatThePanelPresents) {
+    ScopedManualClock clock;
+    const auto window = windowFor({"--api-key", "K", "--reader", "simulated"});
+    QGroupBox* panel = panelOf(*window);
+    ASSERT_TRUE(panel);
+    const auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+    ASSERT_TRUE(reader);
+    const auto service = reader->sharedService();
+    CardWaits screen;
+    service->setListener(&screen);
+    service->connect(reader->readers().first().name);
+    clock->advance(1000);
+    ASSERT_EQ(screen.events, QStringList{"connected"});
+    auto press = [&](const char* button) {
+        panel->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    };
+    panel->findChild<QComboBox*>(QStringLiteral("cardProfile"))->setCurrentText("swipe");
+    auto cardWait = [&] {
+        screen.events.clear();
+        service->checkCard(10);
+        clock->advance(5000);
+    };
+
+    cardWait();
+    EXPECT_EQ(screen.events, QStringList{"waiting"}) << "nothing presented, nothing read";
+    clock->advance(6000);
+    EXPECT_EQ(screen.events, (QStringList{"waiting", "no card"}));
+
+    cardWait();
+    press("presentCard");
+    clock->advance(1000);
+    EXPECT_EQ(screen.events, (QStringList{"waiting", "read 1"}));
+    cardWait();
+    EXPECT_EQ(screen.events, QStringList{"waiting"}) << "the card was read once";
+
+    press("presentCard");
+    press("removeCard");
+    clock->advance(6000);
+    EXPECT_EQ(screen.events, (QStringList{"waiting", "no card"})) << "removed before it was read";
+    cardWait();
+    EXPECT_EQ(screen.events, QStringList{"waiting"});
+    service->setListener(nullptr);
 }
 
 TEST_F(DemoWindowTest, TheEnvironmentVariableShowsThePanelToo) {

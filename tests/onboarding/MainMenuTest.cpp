@@ -182,7 +182,6 @@ protected:
     void SetUp() override {
         MainMenuTest::SetUp();
         reader = SimulatedReader::withDefaultReaders();
-        reader->setDefaultCard(std::nullopt);
         Services::set<ReaderFactory>(reader);
         salesBefore = sandbox.state().sales().size();
     }

@@ -209,7 +209,7 @@ TEST_F(SaleRoadTest, CashWithATypedReceiptAddress) {
 }
 
 TEST_F(SaleRoadTest, ChipCardWithPinAndABuyerFromTheList) {
-    reader->setDefaultCard(CardProfile::named("chip-pin"));
+    ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
     PickPaymentMethodController* methods = chargeOnTheKeypad({"9", "0", "0", "0"});
     ASSERT_NE(methods, nullptr);
     tapMethod(methods, "Visa Crédito");
@@ -242,7 +242,7 @@ TEST_F(SaleRoadTest, ChipCardWithPinAndABuyerFromTheList) {
 }
 
 TEST_F(SaleRoadTest, ChipCardAboveTheSignatureLimitSignsAndSendsTheReceipt) {
-    reader->setDefaultCard(CardProfile::named("chip-signature"));
+    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
     PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "0", "0", "0", "0"});
     ASSERT_NE(methods, nullptr);
     tapMethod(methods, "Visa Crédito");
@@ -274,7 +274,7 @@ TEST_F(SaleRoadTest, AHandOverWithNowhereToGoStartsOver) {
         }
     } missing;
     ConsoleLines console;
-    reader->setDefaultCard(CardProfile::named("chip-pin"));
+    ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
     PickPaymentMethodController* methods = chargeOnTheKeypad({"1", "2", "0", "0"});
     ASSERT_NE(methods, nullptr);
     tapMethod(methods, "Visa Crédito");

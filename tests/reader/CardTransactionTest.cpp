@@ -100,7 +100,6 @@ public:
         User::instance().setToken(kToken);
         User::instance().setUserId(QString::number(sandbox.state().userForToken(kToken)->userId));
         world = SimulatedReader::withDefaultReaders();
-        world->setDefaultCard(std::nullopt);
         Services::set<ReaderFactory>(world);
         settings.setCustomCvmLimit(QVariant());
         settings.setContactlessTransactionLimit(QVariant());
@@ -431,6 +430,52 @@ TEST(CardTransactionCases, EveryAnswerEndsInOneOutcome) {
         EXPECT_EQ(Bench::errorsShown(), c.errors);
         EXPECT_EQ(b.newCardWait(), c.newWait);
     }
+}
+
+// The reader reads a card once, when it was presented: never one nobody presented, never the
+// same card again after a refusal, whether it left the reader or stays in. One session, step
+// by step.
+TEST(CardTransactionCases, ACardIsReadOnlyWhenPresentedAndOnce) {
+    Bench b;
+    CardPaymentRoutes::Script refused;
+    refused.refusal = QVariantMap{{"code", 100}, {"message", "Rechazada"}};
+    CardPaymentRoutes::scriptNext(b.sandbox.state(), refused);
+    CardPaymentRoutes::scriptNext(b.sandbox.state(), refused);
+    CardProfile heldIn = *CardProfile::named("chip-pin");
+    heldIn.removeAfterMs = -1;
+    enum class Waits { ForACard, ForTheCardOut, NoMore };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int settleMs;
+        int reads;    // cards the reader read
+        int payments; // card payments that reached the back end
+        Waits waits;
+    };
+    const Step steps[] = {
+        {"nothing presented: the reader waits, past its time-outs", [] {}, 25000, 0, 0,
+         Waits::ForACard},
+        {"presented: one read, refused by the back end",
+         [&] { b.world->presentCardNamed("chip-pin"); }, 5000, 1, 1, Waits::ForACard},
+        {"the refused card is not read again", [] {}, 25000, 1, 1, Waits::ForACard},
+        {"a card left in after its refusal is asked out, not read again",
+         [&] { b.world->presentCard(heldIn); }, 25000, 2, 2, Waits::ForTheCardOut},
+        {"taken out: the reader waits", [&] { b.world->removeCard(); }, 3000, 2, 2,
+         Waits::ForACard},
+        {"presented again: read and approved", [&] { b.world->presentCardNamed("chip-pin"); }, 5000,
+         3, 3, Waits::NoMore},
+    };
+    b.connectAndWait();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        b.settle(step.settleMs);
+        EXPECT_EQ(b.world->countOf("world.cardRead"), step.reads);
+        EXPECT_EQ(b.sandbox->requestsTo(kSavePayment).size(), step.payments);
+        EXPECT_EQ(b.controller->waitingForRemoval(), step.waits == Waits::ForTheCardOut);
+        EXPECT_EQ(b.world->service()->isWaitingForCard(), step.waits == Waits::ForACard);
+    }
+    EXPECT_EQ(b.host->approvals, 1);
 }
 
 TEST(CardTransactionCases, ApprovedSaleIsCompletedWithItsCardTags) {

@@ -72,7 +72,6 @@ public:
     Session() {
         Services::set<Clock>(clock);
         world = SimulatedReader::withDefaultReaders();
-        world->setDefaultCard(std::nullopt);
         Services::set<ReaderFactory>(world);
         DSpreadViewController::setDeviceMaker([this] { return new FakeIllustration(&drawn); });
         settings.setCustomCvmLimit(QVariant());

@@ -75,7 +75,6 @@ protected:
     void SetUp() override {
         Services::set<Clock>(clock);
         world = SimulatedReader::withDefaultReaders();
-        world->setDefaultCard(std::nullopt);
         service = world->sharedService();
         service->setListener(&listener);
     }

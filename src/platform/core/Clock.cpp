@@ -8,12 +8,20 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
 class RealClock : public Clock {
 public:
     RealClock() { elapsed_.start(); }
+    // The calls still pending end with the clock, as the manual clock's do: their timers go with
+    // it, so a context destroyed later (at exit, after the registry dropped the clock) finds
+    // nothing of the clock's.
+    ~RealClock() override {
+        for (const auto& [handle, object] : std::exchange(*objects_, {}))
+            delete qobject_cast<QTimer*>(object.data());
+    }
 
     qint64 now() const override { return elapsed_.elapsed(); }
 
@@ -44,14 +52,15 @@ public:
         QObject::connect(animation, &QVariantAnimation::finished, animation,
                          [finishedFlag] { *finishedFlag = true; });
         auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
-        QObject::connect(animation, &QObject::destroyed, [this, handle, finishedFlag, done] {
-            objects_.erase(handle);
-            if (*done) {
-                auto call = std::move(*done);
-                *done = nullptr;
-                call(*finishedFlag);
-            }
-        });
+        QObject::connect(animation, &QObject::destroyed,
+                         [objects = objects_, handle, finishedFlag, done] {
+                             objects->erase(handle);
+                             if (*done) {
+                                 auto call = std::move(*done);
+                                 *done = nullptr;
+                                 call(*finishedFlag);
+                             }
+                         });
         QObject::connect(animation, &QVariantAnimation::finished, animation,
                          [animation] { animation->deleteLater(); });
         if (context)
@@ -66,7 +75,7 @@ public:
                         QCoreApplication::instance(), [call] { call(false); },
                         Qt::QueuedConnection);
             });
-        objects_[handle] = animation;
+        (*objects_)[handle] = animation;
         if (options.delayMs > 0) {
             QPointer<QVariantAnimation> guard(animation);
             QTimer::singleShot(options.delayMs, animation, [guard] {
@@ -80,18 +89,18 @@ public:
     }
 
     void cancel(Handle handle) override {
-        auto it = objects_.find(handle);
-        if (it == objects_.end())
+        auto it = objects_->find(handle);
+        if (it == objects_->end())
             return;
         QPointer<QObject> object = it->second;
-        objects_.erase(it);
+        objects_->erase(it);
         if (object)
             delete object.data();
     }
 
     bool isActive(Handle handle) const override {
-        auto it = objects_.find(handle);
-        return it != objects_.end() && it->second;
+        auto it = objects_->find(handle);
+        return it != objects_->end() && it->second;
     }
 
 private:
@@ -100,25 +109,29 @@ private:
         auto* timer = new QTimer();
         timer->setSingleShot(once);
         timer->setInterval(std::max(ms, 0));
-        QObject::connect(timer, &QTimer::timeout, timer, [this, handle, timer, once, work] {
-            if (once) {
-                objects_.erase(handle);
-                timer->deleteLater();
-            }
-            work();
-        });
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [objects = objects_, handle, timer, once, work] {
+                             if (once) {
+                                 objects->erase(handle);
+                                 timer->deleteLater();
+                             }
+                             work();
+                         });
         if (context)
-            QObject::connect(context, &QObject::destroyed, timer, [this, handle, timer] {
-                objects_.erase(handle);
-                delete timer;
-            });
-        objects_[handle] = timer;
+            QObject::connect(context, &QObject::destroyed, timer,
+                             [objects = objects_, handle, timer] {
+                                 objects->erase(handle);
+                                 delete timer;
+                             });
+        (*objects_)[handle] = timer;
         timer->start();
         return handle;
     }
 
     QElapsedTimer elapsed_;
-    std::map<Handle, QPointer<QObject>> objects_;
+    // Shared with the handlers of the timers and animations, which may outlive the clock.
+    std::shared_ptr<std::map<Handle, QPointer<QObject>>> objects_ =
+        std::make_shared<std::map<Handle, QPointer<QObject>>>();
     Handle next_ = 1;
 };
 

@@ -18,6 +18,12 @@ class ReaderServiceListener;
 // calls (connect's result, the tag reads, the batch data, the data analysis) answer at once.
 // A call without a connected reader is recorded and answered as the reader would (mostly not
 // at all). The listener is not owned.
+//
+// Cards: a card is read once, by the card wait it was presented to. A later wait waits for a
+// new presentation and never reads the card read before by itself, also while that card is
+// still in the reader (after a refused read, say): another read needs the cardholder to present
+// a card again. Whether a card is in the reader (isCardPresent, for the card-removal prompts)
+// is apart from the reads.
 class ReaderService {
 public:
     using Completion = std::function<void(bool ok, const QString& message)>;
@@ -55,7 +61,8 @@ public:
     // reader); the completion gets whether the reader took them.
     virtual void updateEmvApplication(int operation, const QStringList& items,
                                       Completion completion) = 0;
-    // Waits up to that many seconds for a card: onRequestWaitingUser, then onDoTradeResult.
+    // Waits up to that many seconds for a card: onRequestWaitingUser, then onDoTradeResult
+    // (4 when no card was presented in time). Reads only a card presented to it (see Cards).
     virtual void checkCard(int timeoutSeconds) = 0;
     // Runs the chip application of the inserted card (mode 0).
     virtual void startEmv(int mode) = 0;

@@ -35,7 +35,7 @@ struct CardApplication {
     QString label; // e.g. "VISA CREDITO"
 };
 
-// A card the simulated reader presents at one card wait, as a JSON object:
+// A card presented to the simulated reader for one read, as a JSON object:
 //   kind          "chip" | "contactless" | "swipe" | "badSwipe" | "chipUnusable" |
 //                 "contactlessRefused"                                  (required)
 //   number        card number, digits                 default "4111111111111111"

@@ -1,7 +1,7 @@
 #include "reader/simulated/SimulatedReader.h"
 
-#include "platform/core/MainThread.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MainThread.h"
 #include "reader/simulated/SimulatedBluetoothCentral.h"
 #include "reader/simulated/SimulatedReaderFinder.h"
 #include "reader/simulated/SimulatedReaderService.h"
@@ -32,7 +32,6 @@ std::shared_ptr<SimulatedReader> SimulatedReader::withDefaultReaders() {
     second.charging = true;
     second.serial = QStringLiteral("SIM4B0000002");
     reader->addReader(second);
-    reader->setDefaultCard(CardProfile::named(QStringLiteral("chip-pin")));
     return reader;
 }
 
@@ -99,24 +98,24 @@ bool SimulatedReader::presentCardJson(const QByteArray& json, QString* error) {
 }
 
 std::optional<CardProfile> SimulatedReader::takeCard() {
-    if (!cards_.empty()) {
-        CardProfile card = cards_.front();
-        cards_.pop_front();
-        return card;
-    }
-    return defaultCard_;
+    if (cards_.empty())
+        return std::nullopt;
+    CardProfile card = cards_.front();
+    cards_.pop_front();
+    return card;
 }
 
 const CardProfile* SimulatedReader::peekCard() const {
-    if (!cards_.empty())
-        return &cards_.front();
-    return defaultCard_ ? &*defaultCard_ : nullptr;
+    return cards_.empty() ? nullptr : &cards_.front();
 }
 
 void SimulatedReader::removeCard() {
     record(QStringLiteral("world.removeCard"));
-    if (service_)
+    cards_.clear();
+    if (service_) {
+        service_->cardsWithdrawn();
         service_->removeCard();
+    }
 }
 
 bool SimulatedReader::cardInReader() const {

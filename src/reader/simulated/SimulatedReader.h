@@ -36,11 +36,19 @@ struct SimulatedReaderCall {
     bool onMainThread = true;
 };
 
-// A scripted reader world and its factory: Bluetooth power, the readers in range, a queue of
-// card presentations (one per card wait; added at any time), faults, and a record of every
-// call the service, finders and centrals were sent. Every answer comes after a delay on the
-// Clock; finders report names from a worker thread of their own. Main-thread use only, except
-// the record and the faults, which the service's card reads use from a worker too.
+// A scripted reader world and its factory: Bluetooth power, the readers in range, the cards
+// presented to the reader, faults, and a record of every call the service, finders and centrals
+// were sent. Every answer comes after a delay on the Clock; finders report names from a worker
+// thread of their own. Main-thread use only, except the record and the faults, which the
+// service's card reads use from a worker too.
+//
+// Cards: a presentation is read once. Presented cards queue up (presented at any time); each
+// card wait takes the first the current trade mode lets it see and reads it, and a wait with
+// none waits until one is presented or its time-out. Nothing is ever presented by itself: a
+// card read before is not read again, even while it is still in the reader, and a test or the
+// demo that expects a second read presents a card again. Whether a card is in the reader
+// (isCardPresent, the card-removal prompts) is apart from that: a chip card is in from its read
+// until its profile's removeAfterMs after the transaction, or until removeCard.
 class SimulatedReader : public ReaderFactory {
 public:
     struct Delays {
@@ -56,7 +64,7 @@ public:
     ~SimulatedReader() override;
 
     // Two readers in range, "MPOS-SIM-A" (-52 dBm) and "MPOS-SIM-B" (-67 dBm), Bluetooth on,
-    // and "chip-pin" presented whenever the queue is empty.
+    // no card presented.
     static std::shared_ptr<SimulatedReader> withDefaultReaders();
 
     // ---- the world
@@ -69,15 +77,15 @@ public:
     Delays& delays() { return delays_; }
 
     // ---- cards
-    // Queues a card for the next card wait; a wait already under way takes it.
+    // Presents a card for one read: the card wait under way takes it, else the next one.
     void presentCard(const CardProfile& card);
-    // Queues a named profile or a JSON profile; false (and *error) when it is neither.
+    // Presents a named profile or a JSON profile; false (and *error) when it is neither.
     bool presentCardNamed(const QString& name, QString* error = nullptr);
     bool presentCardJson(const QByteArray& json, QString* error = nullptr);
+    // The cards presented and not read yet.
     int queuedCards() const { return int(cards_.size()); }
-    // The card presented when the queue is empty at a card wait (none: the wait times out).
-    void setDefaultCard(const std::optional<CardProfile>& card) { defaultCard_ = card; }
-    // Takes the inserted card out of the reader.
+    // The cardholder takes the card away: the cards presented and not read yet are withdrawn
+    // and the card in the reader comes out. A card wait under way goes on waiting.
     void removeCard();
     bool cardInReader() const;
 
@@ -111,16 +119,14 @@ private:
     friend class SimulatedReaderService;
     friend class SimulatedReaderFinder;
     friend class SimulatedBluetoothCentral;
-    // The next card for a wait: the queue's front, else the default card.
+    // The first card presented and not read yet, taken for its read; none when there is none.
     std::optional<CardProfile> takeCard();
-    bool hasCard() const { return !cards_.empty() || defaultCard_.has_value(); }
     const CardProfile* peekCard() const;
 
     int bluetoothState_ = 5;
     QList<SimulatedReaderDevice> readers_;
     Delays delays_;
     std::deque<CardProfile> cards_;
-    std::optional<CardProfile> defaultCard_;
     // Guards faults_ and calls_.
     mutable QMutex recordLock_;
     QList<ReaderFault> faults_;

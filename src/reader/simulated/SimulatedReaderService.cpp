@@ -58,6 +58,7 @@ void SimulatedReaderService::newSession() {
     waiting_ = false;
     Clock::current().cancel(waitHandle_);
     waitHandle_ = 0;
+    cardComing_ = false;
     step_ = Step::Idle;
 }
 
@@ -124,6 +125,13 @@ bool SimulatedReaderService::play(const ReaderFault& fault) {
 void SimulatedReaderService::cardQueued() {
     if (waiting_)
         scheduleCard();
+}
+
+// A card on its way to the reader was taken away: the wait goes on to its own time-out.
+void SimulatedReaderService::cardsWithdrawn() {
+    if (!waiting_ || !cardComing_)
+        return;
+    armWaitTimeout(int(qMax<qint64>(0, waitEndsAt_ - Clock::current().now())));
 }
 
 void SimulatedReaderService::removeCard() {
@@ -247,16 +255,23 @@ void SimulatedReaderService::checkCard(int timeoutSeconds) {
     waiting_ = true;
     later(stepMs(), [](ReaderServiceListener& l) { l.onRequestWaitingUser(); });
     const int timeoutMs = qMax(0, timeoutSeconds) * 1000;
-    waitHandle_ = later(timeoutMs, [this](ReaderServiceListener& l) {
+    waitEndsAt_ = Clock::current().now() + timeoutMs;
+    armWaitTimeout(timeoutMs);
+    scheduleCard();
+}
+
+void SimulatedReaderService::armWaitTimeout(int delayMs) {
+    Clock::current().cancel(waitHandle_);
+    cardComing_ = false;
+    waitHandle_ = later(delayMs, [this](ReaderServiceListener& l) {
         waiting_ = false;
         waitHandle_ = 0;
         l.onDoTradeResult(4, {});
     });
-    scheduleCard();
 }
 
-// A card the current mode lets the reader see is presented after the card delay; the wait's
-// time-out stops running from then.
+// A presented card the current mode lets the reader see is read after the card delay; the
+// wait's time-out stops running from then.
 void SimulatedReaderService::scheduleCard() {
     const CardProfile* next = world_ ? world_->peekCard() : nullptr;
     if (!next)
@@ -267,16 +282,20 @@ void SimulatedReaderService::scheduleCard() {
         tradeMode_ != kTradeModeContactless)
         return;
     Clock::current().cancel(waitHandle_);
+    cardComing_ = true;
     waitHandle_ = later(world_->delays().cardMs, [this](ReaderServiceListener&) {
         waitHandle_ = 0;
+        cardComing_ = false;
         presentCard();
     });
 }
 
+// Reads the first presented card, which is used up by this read.
 void SimulatedReaderService::presentCard() {
     auto card = world_->takeCard();
     if (!card)
         return;
+    record(QStringLiteral("world.cardRead"), {card->name});
     waiting_ = false;
     for (const ReaderFault& fault : card->faults)
         world_->addFault(fault);

@@ -32,6 +32,8 @@ public:
     bool cardInReader() const { return inserted_; }
     // The world's events.
     void cardQueued();
+    // The cards presented and not read yet were taken away.
+    void cardsWithdrawn();
     void removeCard();
     void bluetoothChanged(int state);
 
@@ -91,6 +93,8 @@ private:
     void dropLink();
     void presentCard();
     void scheduleCard();
+    // The card wait ends without a card after the delay.
+    void armWaitTimeout(int delayMs);
     void endTransaction();
     void afterPin();
     void sendOnlineRequest();
@@ -108,6 +112,8 @@ private:
     int tradeMode_ = 0;
     bool waiting_ = false;
     Clock::Handle waitHandle_ = 0;    // the card presentation or the wait's time-out
+    bool cardComing_ = false;         // waitHandle_ is the card presentation
+    qint64 waitEndsAt_ = 0;           // Clock time of the wait's time-out
     std::optional<CardProfile> card_; // the card of the last read
     bool inserted_ = false;
     Clock::Handle removalHandle_ = 0;

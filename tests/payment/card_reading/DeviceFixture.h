@@ -125,7 +125,6 @@ protected:
         // Long enough to be a card-field key.
         User::instance().setToken(sandbox.state().issueToken(17));
         world = SimulatedReader::withDefaultReaders();
-        world->setDefaultCard(std::nullopt);
         Services::set<ReaderFactory>(world);
         Services::set<ImageProvider>(std::make_shared<NamedImages>());
         runEventLoopTurn();

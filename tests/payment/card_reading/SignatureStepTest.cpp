@@ -72,7 +72,7 @@ TEST_F(SignatureStepTest, InTheApplicationTheSignatureScreenLeadsToTheReceiptFor
     EXPECT_EQ(signature->client()->fullName(), "Ana Diaz");
     shoot(QStringLiteral("signature_application"), presented->view());
 
-    world->setDefaultCard(CardProfile::named(QStringLiteral("swipe")));
+    ASSERT_TRUE(world->presentCardNamed(QStringLiteral("swipe")));
     sign(signature);
     ASSERT_TRUE(waitFor(
         [&] { return qobject_cast<SendReceiptDataController*>(navigation->topViewController()); }));
@@ -118,7 +118,7 @@ TEST_F(SignatureStepTest, AfterAnAcceptedCardTheReaderStaysLoadedAndReadsNoOther
     EXPECT_EQ(flow->ends, QStringList{"paymentDone"});
     EXPECT_TRUE(screen->cardAccepted());
 
-    world->setDefaultCard(CardProfile::named(QStringLiteral("swipe")));
+    ASSERT_TRUE(world->presentCardNamed(QStringLiteral("swipe")));
     navigation->pushViewController(new ViewController(), false);
     settle();
     EXPECT_FALSE(screen->active());

@@ -14,7 +14,6 @@ protected:
     void SetUp() override {
         OwnScreensFlowTest::SetUp();
         // No card comes: the reader waits while the question is asked.
-        reader->setDefaultCard(std::nullopt);
     }
     static QVariantMap institutionNamed(const QString& name) {
         for (const QVariant& entry :

@@ -5,6 +5,7 @@
 #include "payment/flow/InstallmentsPickerController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "reader/simulated/CardProfile.h"
+#include "reader/simulated/SimulatedReaderService.h"
 
 #include <QMouseEvent>
 
@@ -13,7 +14,7 @@
 class HostChargeTest : public OwnScreensFlowTest {
 protected:
     void presentCard(const char* profile) {
-        reader->setDefaultCard(CardProfile::named(QString::fromLatin1(profile)));
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(profile)));
     }
     // The screen on top of everything shown.
     ViewController* topScreen() const {
@@ -108,12 +109,19 @@ TEST_F(HostChargeTest, DeclinedThenApprovedEndsOnce) {
     PickPaymentMethodController* screen = charge(45);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(tapRow(screen, "Visa Crédito"));
-    // The refusal is shown and the screen waits for the next card, which goes through.
+    // The refusal is shown and the reader waits for the next card: the refused one is not read
+    // again by itself.
     ASSERT_TRUE(waitFor([&] {
         if (auto* alert = qobject_cast<SystemAlert*>(topScreen()))
             alert->tapButtonWithTitle(alert->actions().first()->title());
-        return qobject_cast<SignatureViewController*>(topScreen()) != nullptr;
+        return sandbox->requestsTo(path).size() == 1 && !qobject_cast<SystemAlert*>(topScreen()) &&
+               reader->service()->isWaitingForCard();
     }));
+    settle();
+    EXPECT_EQ(sandbox->requestsTo(path).size(), 1);
+    // Presented again, the card goes through.
+    presentCard("swipe");
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<SignatureViewController*>(topScreen()); }));
     ASSERT_TRUE(sign());
     ASSERT_TRUE(completed());
     settle();

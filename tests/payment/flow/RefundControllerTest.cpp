@@ -232,7 +232,6 @@ TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
 // Earlier refunds took the whole amount (or all but a fraction of a cent): the flow ends with
 // 1203 before any amount or card-reading screen, and nothing is sent.
 TEST_F(RefundFlowTest, NothingLeftToRefundEndsWith1203AndSendsNothing) {
-    reader->setDefaultCard(CardProfile::named("swipe"));
     struct Case {
         const char* name;
         QVariantList earlier;

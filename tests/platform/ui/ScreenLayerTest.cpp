@@ -1,4 +1,5 @@
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
@@ -302,6 +303,22 @@ TEST(RealClock, StoppedAnimationReportsNotFinished) {
         Clock::current().animate(10000, nullptr, {}, [&](bool f) { finished = f; });
     Clock::current().cancel(handle);
     EXPECT_EQ(finished, false);
+}
+
+// The real clock's pending calls end with it, as the manual clock's do. A context that outlives
+// the clock (the simulated reader's, dropped at exit after the registry's clock) then finds
+// nothing of the clock's when it goes.
+TEST(RealClock, PendingCallsEndWithTheClock) {
+    Services::setDefault<Clock>(nullptr); // a real clock of this test's own
+    auto context = std::make_unique<QObject>();
+    int ran = 0;
+    Clock::current().callAfter(0, context.get(), [&] { ++ran; });
+    Clock::current().callAfter(0, nullptr, [&] { ++ran; });
+    Services::setDefault<Clock>(nullptr);
+    for (int turn = 0; turn < 3; ++turn)
+        runEventLoopTurn();
+    EXPECT_EQ(ran, 0);
+    context.reset();
 }
 
 // The target of an animation, as a screen's overlay is one.
