@@ -47,6 +47,30 @@ def logo(width, height):
     return render(layers, width, height)
 
 
+def stamp(size=56):
+    # A seal with a scalloped rim and a check mark cut out of it; drawn as a template.
+    import math
+    c = size / 2
+
+    def seal(x, y):
+        dx, dy = x - c, y - c
+        r = math.hypot(dx, dy)
+        return r <= c * (0.9 + 0.08 * math.cos(12 * math.atan2(dy, dx)))
+
+    def check(x, y):
+        # Two strokes: down to the bottom of the check, then up to the right.
+        def stroke(x0, y0, x1, y1, w):
+            vx, vy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((x - x0) * vx + (y - y0) * vy) / (vx * vx + vy * vy)))
+            return math.hypot(x - (x0 + t * vx), y - (y0 + t * vy)) <= w
+        s = size / 56.0
+        return (stroke(17 * s, 29 * s, 25 * s, 37 * s, 3 * s)
+                or stroke(25 * s, 37 * s, 40 * s, 20 * s, 3 * s))
+
+    return render([(seal, THEME), (ring(c, c, c * 0.7, 1.5), "clear"), (check, "clear")],
+                  size, size)
+
+
 def picture(kind, width=260, height=150):
     # Help page illustrations: a phone outline with the feature's shapes on its screen.
     layers = [(rounded(80, 4, 180, 146, 12), INK), (rect(86, 18, 174, 128), WHITE)]
@@ -93,6 +117,8 @@ def main():
             [(circle(80, 80, 80), GREY), (circle(80, 62, 28), WHITE),
              (lambda x, y: y > 100 and (x - 80) ** 2 + (y - 140) ** 2 <= 48 * 48, WHITE),
              (ring(80, 80, 80, 6), THEME)], 160, 160),
+        "pictureBorder.png": render([(ring(80, 80, 80, 6), THEME)], 160, 160),
+        "stamp.png": stamp(),
         "btn_lg_blue.png": render([(rounded(0, 0, 60, 44, 6), THEME)], 60, 44),
         "back.png": render([(lambda x, y: abs(y - 11) <= 9 - abs(x - 4) * 1.1 and x < 13, INK)],
                            22, 22),

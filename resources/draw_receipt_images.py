@@ -61,6 +61,11 @@ def email_icon(size=40):
     return [(body, INK), (inner, "clear"), (flap, INK)]
 
 
+def picture_frame(size=78, width=2.5):
+    # A thin ring laid over the round picture's edge.
+    return [(ring(size / 2, size / 2, size / 2, width), GREY)]
+
+
 def button(width, height, radius):
     return [(rounded(0, 0, width, height, radius), INK)]
 
@@ -68,6 +73,7 @@ def button(width, height, radius):
 IMAGES = {
     "avatar_nopicture_midsize.png": (avatar_nopicture(), 78, 78),
     "avatar_add_midsize.png": (avatar_add(), 78, 78),
+    "userPictureFrame.png": (picture_frame(), 78, 78),
     "user_icon.png": (user_icon(), 40, 40),
     "email_icon.png": (email_icon(), 40, 40),
     "btn_blue_sm.png": (button(120, 44, 6), 120, 44),

@@ -16,6 +16,9 @@ public:
         , alive_(std::make_shared<bool>(true)) {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &events_,
                          [this, alive = alive_] { respond(alive); });
+        // The next hop's answer is told as a response of its own.
+        QObject::connect(reply, &QNetworkReply::redirected, &events_,
+                         [this] { responded_ = false; });
         QObject::connect(reply, &QNetworkReply::readyRead, &events_, [this, alive = alive_] {
             if (respond(alive) && *alive)
                 delegate_->connectionDidReceiveData(reply_->readAll());
@@ -81,10 +84,9 @@ NetworkImageConnectionFactory::connectionWithURL(const QUrl& url,
     if (!delegate || !url.isValid() || url.scheme() != QLatin1String("https") ||
         url.host().isEmpty())
         return nullptr;
+    // The address alone: no header of the API goes with a picture, nor with its redirects.
     QNetworkRequest request(url);
-    NetworkManagerFactory::configure(request, NetworkManagerFactory::Client::Delegate);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    NetworkManagerFactory::configurePicture(request);
     QNetworkReply* reply = NetworkManagerFactory::mainThreadManager()->get(request);
     if (!reply)
         return nullptr;

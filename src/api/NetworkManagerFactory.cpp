@@ -13,6 +13,9 @@
 
 namespace {
 
+// Marks the requests that configurePicture() made.
+constexpr auto kPictureRequest = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+
 // Qt lets its network threads end detached: one can still be freeing its TLS thread state when
 // the process exits, and OpenSSL's exit handler would free the same state at that moment (a
 // double free, now and then, at the end of a run). Without the handler the process's end frees
@@ -94,8 +97,15 @@ protected:
             return new RefusedReply(operation, original, why, this);
         }
         QNetworkRequest request(original);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
+        if (operation == GetOperation && original.attribute(kPictureRequest).toBool()) {
+            // Qt refuses a hop from https to http (InsecureRedirectError) or to another scheme.
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::NoLessSafeRedirectPolicy);
+            request.setMaximumRedirectsAllowed(NetworkManagerFactory::kPictureRedirects);
+        } else {
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+        }
         if (!outgoingData)
             return QNetworkAccessManager::createRequest(operation, request, nullptr);
         // The SDK's bodies are built in memory: read whole here and handed on unrewindable.
@@ -154,6 +164,11 @@ void NetworkManagerFactory::configure(QNetworkRequest& request, Client client) {
     request.setTransferTimeout(client == Client::Delegate
                                    ? APIConfiguration::current()->requestTimeout()
                                    : APIConfiguration::current()->sessionClientTimeout());
+}
+
+void NetworkManagerFactory::configurePicture(QNetworkRequest& request) {
+    configure(request, Client::Delegate);
+    request.setAttribute(kPictureRequest, true);
 }
 
 bool NetworkManagerFactory::isStatusError(const QNetworkReply* reply) {

@@ -14,7 +14,9 @@ class QNetworkReply;
 // that sends. Every manager made here, whoever uses it:
 // - sends to https addresses only: a request to any other address fails at once with
 //   ProtocolUnknownError and a clear text (also logged), and nothing goes out;
-// - follows no redirect: a 3xx answer ends the request, and outcomeOf() calls it a failure;
+// - follows no redirect: a 3xx answer ends the request, and outcomeOf() calls it a failure.
+//   A picture request (configurePicture) alone follows redirects from https to https, up to
+//   kPictureRedirects hops; one to http or any other scheme fails it;
 // - sends a body once: when the connection drops before any answer, Qt's HTTP layer cannot
 //   rewind the body to send it again, and the request ends as outcomeOf() says.
 class NetworkManagerFactory {
@@ -35,6 +37,11 @@ public:
     static std::unique_ptr<QNetworkAccessManager> workerManager();
     // Puts the TLS configuration, HTTP/1.1, no redirects and the client's time-out on the request.
     static void configure(QNetworkRequest& request, Client client);
+    // Hops a picture request follows before it fails.
+    static constexpr int kPictureRedirects = 5;
+    // configure() for a GET of a picture, which carries no key or token: it follows redirects
+    // from https to https. Every hop goes out with the first request's headers only.
+    static void configurePicture(QNetworkRequest& request);
 
     // How a finished reply of these managers ended, the same for every client.
     struct Outcome {

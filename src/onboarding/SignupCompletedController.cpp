@@ -1,12 +1,12 @@
 #include "onboarding/SignupCompletedController.h"
 
-#include "session/User.h"
 #include "catalog/CatalogLook.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -28,10 +28,22 @@ QWidget* SignupCompletedController::loadView() {
     pictureBorder_->setObjectName(QStringLiteral("pictureBorder"));
     pictureBorder_->setGeometry(0, 0, 160, 160);
     pictureBorder_->setScaledContents(true);
+    pictureBorder_->setPixmap(
+        QPixmap::fromImage(CatalogLook::image(QStringLiteral("pictureBorder.png"))));
     picture_ = new ImageView(frame);
     picture_->setObjectName(QStringLiteral("picture"));
     picture_->setGeometry(6, 6, 148, 148);
+    loading_ = new CustomActivitySpinnerView(CatalogLook::mainColor(), 34, frame);
+    loading_->setObjectName(QStringLiteral("loading"));
+    loading_->move(frame->rect().center() - loading_->rect().center());
+    loading_->hide();
     column->addWidget(frame, 0, Qt::AlignHCenter);
+    stamp_ = new ImageView(root);
+    stamp_->setObjectName(QStringLiteral("stamp"));
+    stamp_->setFixedSize(56, 56);
+    stamp_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+    stamp_->setImageNamed(QStringLiteral("stamp.png"));
+    column->addWidget(stamp_, 0, Qt::AlignHCenter);
     headerTitle_ = new QLabel(root);
     headerTitle_->setObjectName(QStringLiteral("headerTitle"));
     headerTitle_->setAlignment(Qt::AlignCenter);
@@ -55,6 +67,8 @@ void SignupCompletedController::viewDidLoad() {
     continueButton_->setText(CatalogLook::text("GlobalTexts", "continue"));
     OnboardingLook::styleLargeButton(continueButton_);
     CatalogLook::setTextColor(headerTitle_, CatalogLook::mainColor());
+    stamp_->setTintColor(CatalogLook::mainColor());
+    stamp_->setTemplate(true);
     OnboardingLook::setPatternBackground(view());
     User& user = User::instance();
     if (user.imageURL().isEmpty() && user.image().isNull()) {
@@ -68,6 +82,7 @@ void SignupCompletedController::viewDidLoad() {
         downloader->setUrlString(user.imageURL());
         downloader->setImageView(picture_);
         downloader->setImageIndex(user.userId());
+        downloader->setActivityView(loading_);
         downloader->setBorderView(pictureBorder_);
         downloader->downloadTheImage();
     }
@@ -90,10 +105,9 @@ void SignupCompletedController::continueTapped() {
 
 void SignupCompletedController::downloadDidFinishDownloading(ImageDownloader* downloader) {
     User::instance().setImage(downloader->image());
+    loading_->stopAnimating();
 }
 
-void SignupCompletedController::download(ImageDownloader* downloader,
-                                         const std::optional<TarvelloError>& error) {
-    Q_UNUSED(downloader);
-    Q_UNUSED(error);
+void SignupCompletedController::download(ImageDownloader*, const std::optional<TarvelloError>&) {
+    loading_->stopAnimating();
 }

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
+#include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 #include "ui_kit/ImageDownloader.h"
 
 class ImageView;
 class QLabel;
 class QPushButton;
 
-// Congratulates the merchant once signup is complete and shows the user's picture.
+// Congratulates the merchant once signup is complete and shows the user's picture in its
+// frame, loading it from its address when it is not in memory yet, with the stamp under it.
+// Outlets by objectName: "titleBar", "picture", "pictureBorder", "loading" (the spinner handed
+// to the picture's download, stopped and hidden), "stamp", "headerTitle", "headerText",
+// "continueButton".
 class SignupCompletedController : public ViewController, public ImageDownloaderDelegate {
     Q_OBJECT
 public:
@@ -33,4 +38,6 @@ private:
     QPushButton* continueButton_ = nullptr;
     ImageView* picture_ = nullptr;
     QLabel* pictureBorder_ = nullptr;
+    CustomActivitySpinnerView* loading_ = nullptr;
+    ImageView* stamp_ = nullptr;
 };

@@ -1,15 +1,18 @@
 #include "SettingsFixture.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
+#include "platform/core/DocumentsFolder.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "sandbox/routes/ImageRoutes.h"
 #include "session/CacheHelper.h"
 #include "settings/configuration/PhotoCropController.h"
 #include "support/FixedCameras.h"
 #include "ui_kit/Extensions/imagePicker.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace settingstest;
@@ -322,6 +325,46 @@ TEST_F(PictureChange, TheAlbumPickGoesThroughTheAlbumPicker) {
     settle();
     EXPECT_EQ(settings->findChildren<imagePicker*>().size(), 1);
     EXPECT_TRUE(first.isNull());
+}
+
+// The settings open while the merchant's old picture is still on its way: the back end holds it.
+class PictureChangeWhileTheOldOneLoads : public PictureChange {
+protected:
+    static constexpr int kHeldMs = 2500;
+    void prepareHost() override {
+        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
+        sandbox->script(
+            "GET", "/images/old-logo.png",
+            SandboxReply::raw(ImageRoutes::drawnPicture("old-logo.png", "PNG"), "image/png")
+                .withDelay(kHeldMs));
+        sandbox.state()
+            .userForToken(sandbox.merchantToken())
+            ->profile.insert("profileImageUrl", sandbox.baseUrl() + "/images/old-logo.png");
+    }
+    void TearDown() override {
+        PictureChange::TearDown();
+        Services::set<DocumentsFolder>(nullptr);
+    }
+    QTemporaryDir documents;
+};
+
+// The picture uploaded stays the user's, shown and in memory, when the old one comes after it.
+TEST_F(PictureChangeWhileTheOldOneLoads, TheUploadedPictureStays) {
+    ASSERT_TRUE(picture()->isAnimating()); // the old picture is on its way
+    ASSERT_TRUE(
+        waitFor([this] { return sandbox->requestsTo("/images/old-logo.png").size() == 1; }));
+    PhotoCropController* crop = pickFromAlbum();
+    ASSERT_NE(crop, nullptr);
+    crop->outlet<QAbstractButton>("chooseButton")->click();
+    ASSERT_TRUE(waitForReply());
+    settle();
+    EXPECT_EQ(picture()->image().size(), QSize(480, 480));
+    waitUntil([] { return false; }, kHeldMs + 500); // the old picture's time to come
+    settle();
+    EXPECT_EQ(picture()->image().size(), QSize(480, 480));
+    EXPECT_EQ(picture()->size(), QSize(84, 84));
+    EXPECT_EQ(User::instance().image().size(), QSize(480, 480));
+    EXPECT_TRUE(User::instance().imageURL().startsWith(sandbox.baseUrl() + "/images/logo-"));
 }
 
 // The settings on a pad: the picture sheet is a popover next to the picture button, without

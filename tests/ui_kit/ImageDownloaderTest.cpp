@@ -4,6 +4,7 @@
 #include "platform/ui/View.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 #include "ui_kit/KVRenderer.h"
@@ -286,27 +287,111 @@ TEST_F(ImageDownloaderTest, AnUndecodableCacheFileIsDeletedAndTheImageDownloaded
     EXPECT_FALSE(QImage(QDir(documents.path()).filePath("broken.png")).isNull());
 }
 
-TEST_F(ImageDownloaderTest, ABodyThatIsNoPictureOrARedirectFailsWithoutAnError) {
+TEST_F(ImageDownloaderTest, ABodyThatIsNoPictureFailsWithoutAnError) {
     sandbox->script("GET", "/images/text.png", SandboxReply::raw("hello", "text/plain"));
-    sandbox->script("GET", "/images/moved.png",
-                    SandboxReply::raw("", "text/plain", 302)
-                        .withHeader("Location", picture("/images/logo.png").toLatin1()));
-    for (const char* path : {"/images/text.png", "/images/moved.png"}) {
-        SCOPED_TRACE(path);
+    ImageView view;
+    auto loader = downloader(picture("/images/text.png"), &view);
+    loader->downloadTheImage();
+    ASSERT_TRUE(recorder.wait());
+    EXPECT_EQ(recorder.events, QStringList{"fail"});
+    EXPECT_FALSE(recorder.failure.has_value());
+    EXPECT_TRUE(loader->downloading()); // no retry on a read
+    loader->image();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events.size(), 1);
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// A picture carries no key or token: it follows redirects from https to https, up to five hops,
+// and never one to http or another scheme. No hop carries the API's headers.
+TEST_F(ImageDownloaderTest, APictureFollowsRedirectsFromHttpsToHttpsOnly) {
+    ASSERT_TRUE(startOnSandbox(sandbox)); // the facade holds the key and the token
+    SandboxServer::Options plain;
+    plain.plainHttp = true;
+    SandboxFixture http(plain);
+    struct Case {
+        const char* name;
+        QList<int> hops;   // the statuses of the redirects, first to last
+        QString lastHopTo; // where the last redirect leads; empty: the picture over https
+        // The failure told: domain and code; none when the picture arrives.
+        std::optional<std::pair<QString, int>> error;
+    };
+    const auto network = [](QNetworkReply::NetworkError code) {
+        return std::make_pair(QStringLiteral("Network"), int(code));
+    };
+    const Case cases[] = {
+        {"moved", {302}, {}, std::nullopt},
+        {"three", {301, 307, 308}, {}, std::nullopt},
+        {"five", {302, 302, 303, 302, 302}, {}, std::nullopt},
+        {"six", {302, 302, 302, 302, 302, 302}, {}, network(QNetworkReply::TooManyRedirectsError)},
+        {"plain",
+         {302},
+         http.baseUrl() + "/images/plain.png",
+         network(QNetworkReply::InsecureRedirectError)},
+        {"plainlater",
+         {302, 302},
+         http.baseUrl() + "/images/plain.png",
+         network(QNetworkReply::InsecureRedirectError)},
+        {"ftp",
+         {302},
+         "ftp://127.0.0.1/images/ftp.png",
+         network(QNetworkReply::ProtocolUnknownError)},
+        // The status of the last hop is the one told.
+        {"gone", {302}, picture("/images/gone"), std::make_pair(QStringLiteral("myDomain"), 1001)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "/images/<name>-<n>.png" redirects to "-<n-1>", and "-0" is the picture.
+        const auto hop = [&](qsizetype n) {
+            return QStringLiteral("/images/%1-%2.png").arg(QLatin1String(c.name)).arg(n);
+        };
+        for (qsizetype n = c.hops.size(); n >= 1; --n) {
+            const QString to = n == 1 && !c.lastHopTo.isEmpty() ? c.lastHopTo : picture(hop(n - 1));
+            sandbox->script("GET", hop(n),
+                            SandboxReply::raw("", "text/plain", c.hops[c.hops.size() - n])
+                                .withHeader("Location", to.toLatin1()));
+        }
         recorder.events.clear();
+        recorder.failure.reset();
         ImageView view;
-        auto loader = downloader(picture(path), &view);
+        view.setGeometry(10, 20, 100, 100);
+        auto loader = downloader(picture(hop(c.hops.size())), &view);
         loader->downloadTheImage();
         ASSERT_TRUE(recorder.wait());
-        EXPECT_EQ(recorder.events, QStringList{"fail"});
-        EXPECT_FALSE(recorder.failure.has_value());
-        EXPECT_TRUE(loader->downloading()); // no retry on a read
-        loader->image();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(recorder.events.size(), 1);
+        const QString kept =
+            QStringLiteral("%1-%2.png").arg(QLatin1String(c.name)).arg(c.hops.size());
+        if (!c.error) {
+            EXPECT_EQ(recorder.events, QStringList{"done"});
+            EXPECT_EQ(view.image().size(), QSize(120, 120));
+            EXPECT_EQ(view.geometry(), QRect(10, 20, 100, 100));
+            EXPECT_TRUE(keptFiles().contains(kept));
+            for (qsizetype n = 0; n <= c.hops.size(); ++n)
+                EXPECT_EQ(sandbox->requestsTo(hop(n)).size(), 1) << hop(n).toStdString();
+        } else {
+            EXPECT_EQ(recorder.events, QStringList{"fail"});
+            ASSERT_TRUE(recorder.failure.has_value());
+            EXPECT_EQ(recorder.failure->domain, c.error->first);
+            EXPECT_EQ(recorder.failure->code, c.error->second);
+            EXPECT_TRUE(view.image().isNull());
+            EXPECT_EQ(view.geometry(), QRect(10, 20, 100, 100));
+            EXPECT_FALSE(keptFiles().contains(kept));
+            EXPECT_TRUE(sandbox->requestsTo(hop(0)).isEmpty());
+        }
     }
-    EXPECT_TRUE(sandbox->requestsTo("/images/logo.png").isEmpty()); // the redirect not followed
-    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_TRUE(http->requests().isEmpty()); // nothing went out over http
+    const QList<SandboxRequest> sent = sandbox->requests();
+    // Each hop once; a redirect refused is not followed.
+    EXPECT_EQ(sent.size(), 2 + 4 + 6 + 6 + 1 + 2 + 1 + 2);
+    for (const SandboxRequest& request : sent) {
+        SCOPED_TRACE(request.path.toStdString());
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_TRUE(request.header("X-Authentication-ApiKey").isEmpty());
+        EXPECT_TRUE(request.header("X-Authentication-Token").isEmpty());
+        EXPECT_TRUE(request.header("client-id").isEmpty());
+        EXPECT_TRUE(request.query.isEmpty());
+        EXPECT_TRUE(request.body.isEmpty());
+    }
+    resetSession();
 }
 
 TEST_F(ImageDownloaderTest, AConnectionThatCannotBeMadeRestoresTheViewAndStays) {

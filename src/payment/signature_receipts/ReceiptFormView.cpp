@@ -68,15 +68,24 @@ void ReceiptFormView::build(QWidget* root) {
     auto* fieldsRow = new QHBoxLayout(fieldsView);
     fieldsRow->setContentsMargins(0, 0, 0, 0);
     auto* pictureBox = new QWidget(fieldsView);
-    pictureBox->setFixedSize(78, 78);
+    pictureBox->setFixedSize(pictureFrame().size());
     userPicture = new ImageView(pictureBox);
     userPicture->setObjectName(QStringLiteral("userPicture"));
-    userPicture->setGeometry(0, 0, 78, 78);
+    userPicture->setGeometry(pictureFrame());
     userPicture->setContentMode(ImageView::ContentMode::ScaleAspectFill);
+    View::setCornerRadius(userPicture, 39);
+    userPictureFrame = new QLabel(pictureBox);
+    userPictureFrame->setObjectName(QStringLiteral("userPictureFrame"));
+    userPictureFrame->setGeometry(pictureFrame());
+    userPictureFrame->setScaledContents(true);
+    loading = new CustomActivitySpinnerView(QColor(150, 150, 150), 20, pictureBox);
+    loading->setObjectName(QStringLiteral("loading"));
+    loading->move(pictureFrame().center() - loading->rect().center());
+    loading->hide();
     userPictureButton = new QPushButton(pictureBox);
     userPictureButton->setObjectName(QStringLiteral("userPictureButton"));
-    userPictureButton->setGeometry(0, 0, 78, 78);
-    userPictureButton->setIconSize(QSize(78, 78));
+    userPictureButton->setGeometry(pictureFrame());
+    userPictureButton->setIconSize(pictureFrame().size());
     userPictureButton->setFlat(true);
     fieldsRow->addWidget(pictureBox, 0, Qt::AlignTop);
     auto* nameColumn = new QVBoxLayout();
@@ -211,6 +220,8 @@ void ReceiptFormView::setTexts() {
         icon->setTintColor(theme);
     userIcon->setImageNamed(QStringLiteral("user_icon.png"));
     emailIcon->setImageNamed(QStringLiteral("email_icon.png"));
+    userPictureFrame->setPixmap(
+        QPixmap::fromImage(UIKitSupport::bundleImage(QStringLiteral("userPictureFrame.png"))));
     showAddPictureIcon();
 }
 

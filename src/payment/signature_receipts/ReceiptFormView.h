@@ -3,12 +3,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
+#include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 #include "ui_kit/DateWheelView.h"
 
 #include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QScrollArea>
 #include <QVariantMap>
 #include <QWidget>
@@ -57,6 +59,9 @@ struct ReceiptFormView {
     void selectCountryEntry(int index, bool byHand, const std::optional<QVariantMap>& buyer);
     void selectDefaultProvince(const std::optional<QVariantMap>& buyer);
 
+    // The picture's place in its box, the frame's too.
+    static QRect pictureFrame() { return QRect(0, 0, 78, 78); }
+
     // A text of the buyer's record; empty without a record or for a missing or null value.
     static QString recordText(const std::optional<QVariantMap>& record, const char* key);
 
@@ -70,7 +75,11 @@ struct ReceiptFormView {
     QPointer<QWidget> hideMoreInfoView;
     QPointer<QPushButton> hideMoreInfoButton;
     QPointer<QPushButton> cancelButton;
+    // The round picture, its frame over it (hidden while the picture loads), the picture
+    // button on top, and the spinner handed to the picture's download (stopped and hidden).
     QPointer<ImageView> userPicture;
+    QPointer<QLabel> userPictureFrame;
+    QPointer<CustomActivitySpinnerView> loading;
     QPointer<QPushButton> userPictureButton;
     QPointer<ImageView> userIcon;
     QPointer<ImageView> emailIcon;

@@ -229,16 +229,11 @@ void SendReceiptDataController::prefill() {
         form_.personalId->setText(!document.isEmpty() ? document
                                                       : (byCard ? card->IdNumber() : QString()));
         form_.state->setText(ReceiptFormView::recordText(buyerDic_, "province"));
+        View::setHidden(form_.userPictureFrame, true);
+        form_.userPicture->setVisible(false);
         const QString imageUrl = ReceiptFormView::recordText(buyerDic_, "buyerImageUrl");
-        form_.userPicture->setVisible(!imageUrl.isEmpty());
-        if (!imageUrl.isEmpty()) {
-            form_.userPictureButton->setIcon(QIcon());
-            auto* downloader = new ImageDownloader(this);
-            downloader->setUrlString(imageUrl);
-            downloader->setImageIndex(ReceiptFormView::recordText(buyerDic_, "buyerId"));
-            downloader->setImageView(form_.userPicture);
-            downloader->downloadTheImage();
-        }
+        if (!imageUrl.isEmpty())
+            downloadBuyerPicture(imageUrl);
         const QDate born = QDate::fromString(ReceiptFormView::recordText(buyerDic_, "birthdate"),
                                              QStringLiteral("yyyy-MM-dd"));
         if (born.isValid()) {
@@ -250,6 +245,7 @@ void SendReceiptDataController::prefill() {
     } else {
         form_.headerLabel->setText(UIKitSupport::text("SendReceiptData", "header"));
         buyerDic_ = QVariantMap{{"buyerId", "0"}, {"buyerImageUrl", ""}};
+        View::setHidden(form_.userPictureFrame, true);
         form_.userPicture->setVisible(false);
         if (byCard) {
             QString name = capitalised(card->name().replace(QLatin1Char('/'), QLatin1Char(' ')));
@@ -289,6 +285,7 @@ void SendReceiptDataController::takeBuyer(const std::optional<QVariantMap>& reco
         if (f != form_.country)
             f->setText(QString());
     buyerImageChanged_ = false;
+    dropPictureDownload();
     form_.userPicture->setImage(QImage());
     form_.showAddPictureIcon();
     prefill();
@@ -519,6 +516,31 @@ void SendReceiptDataController::pickerViewDidSelectRow(PickerView* picker, int r
 
 // ---------------------------------------------------------------- picture
 
+// The spinner shows in the picture while it loads; the frame shows once the picture is there.
+void SendReceiptDataController::downloadBuyerPicture(const QString& url) {
+    form_.userPictureButton->setIcon(QIcon());
+    View::setHidden(form_.userPictureFrame, false);
+    form_.userPicture->setVisible(true);
+    auto* downloader = new ImageDownloader(this);
+    downloader->setUrlString(url);
+    downloader->setImageIndex(ReceiptFormView::recordText(buyerDic_, "buyerId"));
+    downloader->setImageView(form_.userPicture);
+    downloader->setActivityView(form_.loading);
+    downloader->setBorderView(form_.userPictureFrame);
+    pictureDownload_ = downloader;
+    downloader->downloadTheImage();
+}
+
+// A picture still loading gives way to the one the merchant puts on the form: it would replace
+// it, and be sent as the buyer's new picture.
+void SendReceiptDataController::dropPictureDownload() {
+    if (!pictureDownload_)
+        return;
+    delete pictureDownload_.data();
+    // The spinner's frame was smaller than the picture's.
+    View::setFrame(form_.userPicture, ReceiptFormView::pictureFrame());
+}
+
 void SendReceiptDataController::addPicture() {
     FirstResponder::endEditing(view());
     // Whether there is a camera is asked off the main thread; the choice follows the answer.
@@ -550,6 +572,7 @@ void SendReceiptDataController::offerPicture(bool hasCamera) {
                          SystemAlertAction::Default, [self](SystemAlertAction*) {
                              if (!self)
                                  return;
+                             self->dropPictureDownload();
                              self->form_.userPicture->setImage(QImage());
                              self->form_.userPicture->setVisible(false);
                              self->form_.showAddPictureIcon();
@@ -576,8 +599,10 @@ void SendReceiptDataController::pictureChosen(const QImage& image) {
 }
 
 void SendReceiptDataController::showPicture(const QImage& scaled) {
+    dropPictureDownload();
     form_.userPicture->setImage(scaled);
     form_.userPicture->setVisible(true);
+    View::setHidden(form_.userPictureFrame, false);
     form_.userPictureButton->setIcon(QIcon());
     buyerImageChanged_ = true;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "ui_kit/ImageDownloader.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/TutorialNavBar.h"
 
@@ -29,7 +30,8 @@
 //
 // Outlets by objectName: the fields "emailAddress", "firstName", "lastName", "personalId",
 // "birthdate", "address", "city", "state", "zipCode", "country", "phone"; "headerLabel",
-// "selectBuyerButton" (opens the buyer list), "cancelButton", "userPicture", "userPictureButton",
+// "selectBuyerButton" (opens the buyer list), "cancelButton", "userPicture", "userPictureFrame",
+// "loading" (the picture download's spinner), "userPictureButton",
 // "moreFieldsView", "hideMoreInfoView", "hideMoreInfoButton", "countryPicker", "statePicker",
 // "datePicker", "scrollView"; the keyboard bar "numberToolbar" with "previousButton",
 // "nextButton" and "numberToolbarDone".
@@ -150,6 +152,8 @@ private:
     void offerPicture(bool hasCamera);
     void pictureChosen(const QImage& image);
     void showPicture(const QImage& scaled);
+    void downloadBuyerPicture(const QString& url);
+    void dropPictureDownload();
     void goToNextView();
     void pictureStepDone();
     void formScrolled();
@@ -170,4 +174,5 @@ private:
     ReceiptFormView form_;
     QList<QPointer<TextField>> orderedFields_;
     QPointer<PopoverTip> tooltip_;
+    QPointer<ImageDownloader> pictureDownload_;
 };

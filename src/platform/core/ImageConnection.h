@@ -6,9 +6,9 @@
 #include <QUrl>
 #include <memory>
 
-// What the image downloader hears of one transfer, on the main thread, in this order: one
-// response (the HTTP status), the body in pieces, then either the end or a failure. No event
-// arrives once the connection is destroyed.
+// What the image downloader hears of one transfer, on the main thread, in this order: a
+// response (the HTTP status; one more for each redirect followed), the body in pieces, then
+// either the end or a failure. No event arrives once the connection is destroyed.
 class ImageConnectionDelegate {
 public:
     virtual ~ImageConnectionDelegate() = default;
@@ -25,9 +25,11 @@ public:
     virtual ~ImageConnection() = default;
 };
 
-// Makes the connections of the image downloader: a plain GET on the main thread's network
-// manager with the back end's TLS configuration (chain and host name verified), no redirect
-// followed. The implementation lives with the back-end client and is installed as a service.
+// Makes the connections of the image downloader: a plain GET, without the API's headers, on the
+// main thread's network manager with the back end's TLS configuration (chain and host name
+// verified), following a few redirects from https to https and none to another scheme (the
+// transfer then fails). The implementation lives with the back-end client and is installed as a
+// service.
 class ImageConnectionFactory {
 public:
     virtual ~ImageConnectionFactory() = default;

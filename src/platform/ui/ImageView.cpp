@@ -1,8 +1,11 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/ui/Services.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 
 ImageView::ImageView(QWidget* parent)
     : QWidget(parent) {}
@@ -127,6 +130,16 @@ void ImageView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(bounds);
+    // Rounded corners clip the picture; a radius past half the side rounds to a disc.
+    const double radius =
+        std::min({View::cornerRadius(this), bounds.width() / 2, bounds.height() / 2});
+    if (radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(bounds, radius, radius);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(clip);
+    } else {
+        painter.setClipRect(bounds);
+    }
     painter.drawImage(target, picture);
 }

@@ -9,7 +9,8 @@
 
 // A widget that shows one picture, or an animated picture whose frames run on the Clock.
 // Giving it another picture (still or animated) stops the frames of the previous one, and
-// so does destroying the view.
+// so does destroying the view. The picture is clipped to the view's corner radius
+// (View::setCornerRadius).
 class ImageView : public QWidget {
     Q_OBJECT
 public:

@@ -157,6 +157,10 @@ QWidget* ConfigurationController::loadView() {
     userPicture_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
     userPicture_->setGeometry(0, 0, kPictureSize, kPictureSize);
     View::setCornerRadius(userPicture_, kPictureSize / 2.0);
+    loading_ = new CustomActivitySpinnerView(QColor(150, 150, 150), 20, userPictureContainerView_);
+    loading_->setObjectName(QStringLiteral("loading"));
+    loading_->move(userPicture_->geometry().center() - loading_->rect().center());
+    loading_->hide();
     userPictureButton_ = ConfigurationSupport::clearButton(userPictureContainerView_,
                                                            QStringLiteral("userPictureButton"));
     userPictureButton_->setGeometry(0, 0, kPictureSize, kPictureSize);
@@ -245,6 +249,7 @@ void ConfigurationController::viewDidLoad() {
         View::removeFromSuperview(pictureDescription_);
         userPictureContainerView_ = nullptr;
         userPicture_ = nullptr;
+        loading_ = nullptr;
         userPictureButton_ = nullptr;
         pictureDescription_ = nullptr;
         userNameLeadingConstraint_->setConstant(19.0);
@@ -349,14 +354,21 @@ void ConfigurationController::viewDidLayoutSubviews() {
     downloader->setUrlString(user.imageURL());
     downloader->setImageView(userPicture_);
     downloader->setImageIndex(user.userId());
+    downloader->setActivityView(loading_);
+    pictureDownload_ = downloader;
     downloader->downloadTheImage();
 }
 
 void ConfigurationController::downloadDidFinishDownloading(ImageDownloader* downloader) {
     User::instance().setImage(downloader->image());
+    if (loading_)
+        loading_->stopAnimating();
 }
 
-void ConfigurationController::download(ImageDownloader*, const std::optional<TarvelloError>&) {}
+void ConfigurationController::download(ImageDownloader*, const std::optional<TarvelloError>&) {
+    if (loading_)
+        loading_->stopAnimating();
+}
 
 void ConfigurationController::resetSettings() {
     AccountSettings& settings = AccountSettings::instance();
@@ -825,6 +837,12 @@ void ConfigurationController::pictureReply(const std::optional<QVariantMap>& rep
         const QString message = refusalMessage(reply);
         showMessage(message.isEmpty() ? text("Profile", "imageError") : message);
         return;
+    }
+    // A download of the old picture still running would put it back, as the user's picture too.
+    if (pictureDownload_) {
+        delete pictureDownload_.data();
+        if (userPicture_)
+            userPicture_->setGeometry(0, 0, kPictureSize, kPictureSize);
     }
     if (userPicture_) {
         if (!tempUserPicture_.isNull()) {

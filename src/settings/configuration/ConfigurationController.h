@@ -37,7 +37,7 @@ class User;
 // Outlets by objectName: every view, label, button and switch of a row is named as in the row
 // table ("branchView", "branchBackground", "branchIcon", "branchLabel", "branchDesc",
 // "branchUsed", "branchButton", ... "logoutButton"); the header's "userPictureContainerView",
-// "userPicture", "userPictureButton", "pictureDescription", "userName", "userEmail"; the
+// "userPicture", "loading", "userPictureButton", "pictureDescription", "userName", "userEmail"; the
 // footer's "versionNumber"; "scrollView". Each row's offset and the header and footer rules
 // are LayoutConstraint values found with constraint() by identifier ("branchViewConstraint",
 // "billTopConstraint", "versionNumberTopConstraint", "viewHeightConstraint",
@@ -184,6 +184,10 @@ private:
     QPointer<QWidget> rowsColumn_;
     QPointer<QWidget> userPictureContainerView_;
     QPointer<ImageView> userPicture_;
+    // The spinner handed to the picture's download (stopped and hidden).
+    QPointer<CustomActivitySpinnerView> loading_;
+    // The picture's download while it lives.
+    QPointer<ImageDownloader> pictureDownload_;
     QPointer<QPushButton> userPictureButton_;
     QPointer<QLabel> pictureDescription_;
     QPointer<QLabel> userName_;

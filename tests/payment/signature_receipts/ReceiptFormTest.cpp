@@ -4,6 +4,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/View.h"
+#include "sandbox/routes/ImageRoutes.h"
 #include "support/AmountKeypadStandIn.h"
 #include "support/FixedCameras.h"
 #include "ui_kit/PhoneTextField.h"
@@ -441,6 +442,43 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
     EXPECT_EQ(save.field("deleteImage"), "false");
     EXPECT_EQ(save.field("countryId"), "3");
     EXPECT_EQ(requestsTo("/buyers/getCountries.json").size(), 1);
+}
+
+// A photo put on the form while the buyer's old picture is still on its way stays, and is the
+// one sent: the old picture, held back by the back end, does not replace it when it comes.
+TEST_F(ReceiptFormTest, APhotoPutOnTheFormWhileTheBuyersPictureLoadsStaysAndIsSent) {
+    constexpr int kHeldMs = 1500;
+    const QString path = QStringLiteral("/images/buyers/9.png");
+    sandbox->script("GET", path,
+                    SandboxReply::raw(ImageRoutes::drawnPicture("buyers/9.png", "PNG"), "image/png")
+                        .withDelay(kHeldMs));
+    auto photos = std::make_shared<PhotoSource>();
+    photos->photo = QImage(640, 480, QImage::Format_RGB32);
+    photos->photo.fill(Qt::darkCyan);
+    Services::set<ImageSource>(photos);
+    Services::set<CameraDevices>(std::make_shared<FixedCameras>(false)); // the album at once
+    SendReceiptDataController* form =
+        open(cardSale(80), QVariantMap{{"buyerId", "9"},
+                                       {"fullName", "Ana"},
+                                       {"email", "ana@mail.com"},
+                                       {"buyerImageUrl", sandbox.baseUrl() + path}});
+    ASSERT_TRUE(form->userPicture()->isAnimating()); // the buyer's picture is on its way
+    ASSERT_TRUE(settle([&] { return sandbox->requestsTo(path).size() == 1; }));
+    form->addPicture();
+    ASSERT_TRUE(settle([&] { return form->userPicture()->image().size() == QSize(400, 400); }));
+    waitUntil([] { return false; }, kHeldMs + 500); // the old picture's time to come
+    drain(5);
+    EXPECT_EQ(form->userPicture()->image().size(), QSize(400, 400));
+    EXPECT_EQ(form->userPicture()->geometry(), QRect(0, 0, 78, 78));
+    EXPECT_TRUE(form->view()->findChild<QLabel*>("userPictureFrame")->isVisibleTo(form->view()));
+
+    form->sendReceipt();
+    ASSERT_TRUE(settle([&] { return result != nullptr; }));
+    const SandboxRequest save = requestsTo("/buyers/saveBuyer.json").first();
+    ASSERT_TRUE(save.file("buyerImage"));
+    const QImage sent = QImage::fromData(save.file("buyerImage")->content);
+    EXPECT_EQ(sent.size(), QSize(400, 400));
+    EXPECT_EQ(sent.pixelColor(200, 200), QColor(Qt::darkCyan));
 }
 
 TEST_F(ReceiptFormTest, AFailedCountriesRequestTakesTheOverlayAway) {
