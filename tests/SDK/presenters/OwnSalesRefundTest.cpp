@@ -32,7 +32,6 @@ protected:
         // No one logged in: the SDK checks the token with the sandbox, as for a host.
         ASSERT_TRUE(startOnSandbox(sandbox, kCardToken));
         reader = SimulatedReader::withDefaultReaders();
-        reader->setDefaultCard(CardProfile::named(QStringLiteral("chip-pin")));
         Services::set<ReaderFactory>(reader);
     }
     void TearDown() override {
@@ -71,8 +70,12 @@ protected:
         return completions.calls.last();
     }
 
-    // A charge in pesos paid with the method of that title; the sale's id.
+    // A charge in pesos paid with the method of that title (a card: the chip card presented
+    // on the reader); the sale's id.
     QString charge(double amount, const QString& method) {
+        if (method != QLatin1String("Efectivo")) {
+            EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
+        }
         const int before = completions.count();
         TarvelloSDK::sharedSDK().chargeAmountCurrency(amount, QStringLiteral("484"), &host,
                                                       completions.completion());
@@ -85,8 +88,12 @@ protected:
         return call.result.value("operationId").toString();
     }
 
-    // A refund of the amount through the refund presenter.
-    HostCompletions::Call refundAmount(const QString& id, double amount) {
+    // A refund of the amount through the refund presenter; readsCard: the refund goes as far as
+    // the reader, where the chip card is presented.
+    HostCompletions::Call refundAmount(const QString& id, double amount, bool readsCard = true) {
+        if (readsCard) {
+            EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
+        }
         auto presenter =
             SDKRefundPresenter::initWithSaleIdAmount(id.toInt(), amount, completions.completion());
         presenter->startInViewController(&host);
@@ -168,7 +175,7 @@ TEST_F(OwnSalesTest, ACardSaleOfAClosedBatchIsRefundedInPartsUpToWhatRemains) {
     EXPECT_DOUBLE_EQ(refunds[1].toMap().value("totalAmount").toDouble(), 40);
 
     // A cent above what remains: refused before any card is read.
-    const HostCompletions::Call above = refundAmount(id, 19.91);
+    const HostCompletions::Call above = refundAmount(id, 19.91, false);
     EXPECT_FALSE(above.success);
     EXPECT_EQ(above.result.value("error").value<TarvelloError>().code, 1201);
     EXPECT_EQ(sandbox->requestsTo(refundPath).size(), 2);
@@ -176,7 +183,7 @@ TEST_F(OwnSalesTest, ACardSaleOfAClosedBatchIsRefundedInPartsUpToWhatRemains) {
     // What remains, to the cent; then nothing is left to refund.
     ASSERT_TRUE(refundAmount(id, 19.90).success);
     EXPECT_EQ(paymentInfo(id).value("canRefund"), false);
-    const HostCompletions::Call more = refundAmount(id, 1);
+    const HostCompletions::Call more = refundAmount(id, 1, false);
     EXPECT_EQ(more.result.value("error").value<TarvelloError>().code, 1203);
     EXPECT_EQ(sandbox->requestsTo(refundPath).size(), 3);
 }
