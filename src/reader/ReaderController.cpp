@@ -10,6 +10,7 @@
 #include "platform/ui/View.h"
 #include "reader/DSpreadViewControllerDelegate.h"
 #include "reader/ReaderScreens.h"
+#include "reader/ReaderSupport.h"
 #include "reader/SettingsScreen.h"
 #include "reader/views/ImageOutlet.h"
 #include "session/AccountSettings.h"
@@ -55,10 +56,8 @@ public:
 // The card-reading screen on top of the side-menu container (directly or at the top of its
 // navigation stack) sends the sale.
 void processSaleOnTopScreen(SlidingViewController* container) {
-    ViewController* top = container->topViewController();
-    if (auto* navigation = qobject_cast<NavigationController*>(top))
-        top = navigation->topViewController();
-    if (auto* cardReading = dynamic_cast<DSpreadViewControllerDelegate*>(top))
+    if (DSpreadViewControllerDelegate* cardReading =
+            ReaderSupport::cardReadingScreenOnTop(container))
         cardReading->processSale();
 }
 

@@ -96,9 +96,9 @@ QString BuyReaderCell::listStyleSheet() {
 }
 
 QString BuyReaderCell::priceText(double price) {
-    QLocale locale(QLocale::English, QLocale::UnitedStates);
+    // The device's locale (the default one, which is the system's unless set).
     const bool whole = price - std::trunc(price) == 0;
-    return locale.toString(price, 'f', whole ? 0 : 2);
+    return QLocale().toString(price, 'f', whole ? 0 : 2);
 }
 
 void BuyReaderCell::setDevice(const QVariantMap& device) {

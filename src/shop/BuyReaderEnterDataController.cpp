@@ -37,7 +37,6 @@ QWidget* BuyReaderEnterDataController::loadView() {
     phone_ = new PhoneTextField();
     form.required("phone", "Teléfono", Keyboard::Default, phone_);
     addAddressRows(form, Keyboard::NumberPad);
-    scrollView_ = form.scrollArea();
     continueButton_ = ShopLook::goButton(root, QStringLiteral("continueButton"));
     column->addWidget(continueButton_);
     ShopForm::addKeyboardGap(root, column);
@@ -49,7 +48,7 @@ QWidget* BuyReaderEnterDataController::loadView() {
 }
 
 void BuyReaderEnterDataController::viewDidLoad() {
-    statePicker_->setVisible(false);
+    closeStatePicker();
     loadProvinces();
     const int defaultRow = defaultStateRow();
     if (const auto& kept = lastData()) {
@@ -71,11 +70,13 @@ void BuyReaderEnterDataController::viewDidLoad() {
 }
 
 void BuyReaderEnterDataController::viewWillAppear(bool) {
+    observeKeyboard();
     statePicker_->selectRow(selectedState_, 0, true);
     stateButton_->setText(titleForStateIndex(selectedState_));
 }
 
 void BuyReaderEnterDataController::viewWillDisappear(bool) {
+    stopObservingKeyboard();
     QVariantMap kept;
     for (const QString& key : kTextKeys)
         kept.insert(key, field(key)->text());
@@ -86,7 +87,16 @@ void BuyReaderEnterDataController::viewWillDisappear(bool) {
 }
 
 void BuyReaderEnterDataController::checkRequirements(TextField* changing, const QString& newText) {
-    continueButton_->setVisible(requiredFilled(changing, newText));
+    const bool complete = requiredFilled(changing, newText);
+    const bool appears = complete && continueButton_->isHidden();
+    continueButton_->setVisible(complete);
+    if (!appears || !changing)
+        return;
+    // The button takes room from the form: the row being typed in stays in sight.
+    if (QLayout* screen = view()->layout())
+        screen->activate();
+    if (QWidget* row = changing->parentWidget())
+        scrollView_->ensureWidgetVisible(row, 0, 0);
 }
 
 bool BuyReaderEnterDataController::textFieldShouldChangeCharactersInRange(

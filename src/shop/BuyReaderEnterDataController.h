@@ -42,6 +42,5 @@ private:
 
     QPointer<PhoneTextField> phone_;
     QPointer<QPushButton> continueButton_;
-    QPointer<QScrollArea> scrollView_;
     QPointer<PopoverTip> tooltip_;
 };

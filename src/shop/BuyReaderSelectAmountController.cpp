@@ -21,6 +21,8 @@ QWidget* BuyReaderSelectAmountController::loadView() {
 void BuyReaderSelectAmountController::viewWillAppear(bool) {
     tableView_->reloadData();
     tableView_->selectRowAtIndexPath(IndexPath{0, selected_});
+    tableView_->scrollToRowAtIndexPath(IndexPath{0, selected_}, TableView::ScrollPosition::Middle,
+                                       false);
     navigationItem()->setRightBarButtonItem(
         ShopLook::barButton(ShopLook::text(QStringLiteral("GlobalTexts"), QStringLiteral("cancel")),
                             QStringLiteral("cancelButton"), [this] { cancel(); }));

@@ -1,10 +1,10 @@
 #include "shop/BuyReaderStartController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/Values.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "session/User.h"
 #include "shop/BuyReaderCell.h"
 #include "shop/BuyReaderDetailsController.h"
 #include "shop/BuyReaderSelectAmountController.h"
@@ -122,10 +122,16 @@ void BuyReaderStartController::refreshRows() {
 }
 
 void BuyReaderStartController::tableViewDidSelectRowAtIndexPath(TableView*, IndexPath indexPath) {
-    // A tap selects an unselected row; a selected row stays as it is.
-    if (!isRowSelected(indexPath.row) && indexPath.row < amounts_.size())
+    // A tap selects an unselected row; a selected row stays as it is. The table marks only the
+    // tapped row: the rows are marked again from their quantities.
+    const bool chosen =
+        !isRowSelected(indexPath.row) && indexPath.row >= 0 && indexPath.row < amounts_.size();
+    if (chosen)
         amounts_[indexPath.row] = 1;
     refreshRows();
+    // The row has grown by its quantity line: all of it comes into view.
+    if (chosen)
+        tableView_->scrollToRowAtIndexPath(indexPath, TableView::ScrollPosition::None, true);
 }
 
 void BuyReaderStartController::select(BuyReaderCell* cell) {
@@ -137,6 +143,9 @@ void BuyReaderStartController::selectDeviceIndex(int index) {
         return;
     amounts_[index] = 1;
     refreshRows();
+    const IndexPath path{0, index};
+    tableView_->scrollToRowAtIndexPath(path, TableView::ScrollPosition::Top, true);
+    tableView_->scrollToRowAtIndexPath(path, TableView::ScrollPosition::None, true);
 }
 
 void BuyReaderStartController::deselect(BuyReaderCell* cell) {

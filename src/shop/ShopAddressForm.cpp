@@ -2,6 +2,12 @@
 
 #include "model/States.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyboardNotifications.h"
+
+#include <QCoreApplication>
+#include <QLayout>
+#include <QScrollBar>
+#include <utility>
 
 ShopAddressForm::ShopAddressForm(QObject* parent)
     : ShopScreen(parent) {}
@@ -19,6 +25,7 @@ void ShopAddressForm::addAddressRows(ShopForm::Builder& form,
     statePicker_ = statePicker;
     form.required("city", "Ciudad");
     cityView_ = form.row("city");
+    scrollView_ = form.scrollArea();
     connect(stateButton_, &QPushButton::clicked, this, [this] { selectState(); });
 }
 
@@ -70,12 +77,92 @@ void ShopAddressForm::chooseState(int row) {
 }
 
 void ShopAddressForm::selectState() {
-    if (statePicker_->isHidden()) {
-        FirstResponder::endEditing(view());
-        statePicker_->setVisible(true);
-    } else {
-        statePicker_->setVisible(false);
+    if (!statePicker_->isHidden()) {
+        closeStatePicker();
+        return;
     }
+    statePicker_->setVisible(true);
+    // Over the keyboard the picker has no room yet: the keyboard's going makes it.
+    if (keyboardIsUp())
+        FirstResponder::endEditing(view());
+    else
+        setStateSpacing(kStateRoom, kPickerMs);
+}
+
+void ShopAddressForm::closeStatePicker() {
+    statePicker_->setVisible(false);
+    setStateSpacing(0, 0);
+}
+
+bool ShopAddressForm::keyboardIsUp() {
+    auto* field = qobject_cast<TextField*>(FirstResponder::current());
+    return field && isViewLoaded() && view()->isAncestorOf(field);
+}
+
+void ShopAddressForm::observeKeyboard() {
+    stopObservingKeyboard();
+    KeyboardNotifications& keyboard = KeyboardNotifications::instance();
+    keyboardObservers_ << connect(&keyboard, &KeyboardNotifications::keyboardDidShow, this,
+                                  [this](const QRect&, const QRect&, int) { keyboardDidAppear(); });
+    keyboardObservers_ << connect(
+        &keyboard, &KeyboardNotifications::keyboardWillHide, this,
+        [this](const QRect&, const QRect&, int durationMs) { keyboardWillDisappear(durationMs); });
+}
+
+void ShopAddressForm::stopObservingKeyboard() {
+    for (const QMetaObject::Connection& observer : std::as_const(keyboardObservers_))
+        disconnect(observer);
+    keyboardObservers_.clear();
+}
+
+void ShopAddressForm::keyboardDidAppear() {
+    closeStatePicker();
+}
+
+void ShopAddressForm::keyboardWillDisappear(int durationMs) {
+    if (!statePicker_->isHidden() && stateSpacing_ == 0)
+        setStateSpacing(kStateRoom, durationMs);
+}
+
+void ShopAddressForm::setStateSpacing(int spacing, int durationMs) {
+    Clock& clock = Clock::current();
+    if (roomSlide_)
+        clock.cancel(std::exchange(roomSlide_, 0));
+    const int from = statePicker_->minimumHeight();
+    stateSpacing_ = spacing;
+    if (spacing == 0 || durationMs <= 0 || from == spacing) {
+        statePicker_->setFixedHeight(spacing);
+        if (spacing > 0)
+            scrollToBottom();
+        return;
+    }
+    QPointer<ShopAddressForm> self(this);
+    roomSlide_ = clock.animate(
+        durationMs, statePicker_,
+        [self, from, spacing](double progress) {
+            if (!self)
+                return;
+            self->statePicker_->setFixedHeight(from + qRound((spacing - from) * progress));
+            self->scrollToBottom();
+        },
+        [self](bool finished) {
+            if (self && finished)
+                self->roomSlide_ = 0;
+        });
+}
+
+void ShopAddressForm::scrollToBottom() {
+    if (!scrollView_)
+        return;
+    // The form's rows and the scroll range follow the picker's room now, not on a later turn.
+    if (QLayout* screen = view()->layout())
+        screen->activate();
+    if (QWidget* body = scrollView_->widget(); body && body->layout())
+        body->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scrollView_, &request);
+    QScrollBar* bar = scrollView_->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 bool ShopAddressForm::requiredFilled(TextField* changing, const QString& newText) const {

@@ -89,7 +89,8 @@ void Builder::addProvinceChooser(QPushButton** button, PickerView** picker) {
     form_->addRow(stateButton);
     auto* statePicker = new PickerView(body_);
     statePicker->setObjectName(QStringLiteral("statePicker"));
-    statePicker->setFixedHeight(200);
+    // No room until it opens: the form gives it its room then.
+    statePicker->setFixedHeight(0);
     statePicker->setVisible(false);
     form_->addRow(statePicker);
     *button = stateButton;

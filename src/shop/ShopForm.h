@@ -35,7 +35,8 @@ public:
                         TextField::KeyboardType keyboard = TextField::KeyboardType::Default,
                         TextField* made = nullptr);
     TextField* optional(const char* name, const char* caption);
-    // The province button ("stateButton") with its picker ("statePicker") under it, hidden.
+    // The province button ("stateButton") with its picker ("statePicker") under it, hidden and
+    // with no room.
     void addProvinceChooser(QPushButton** button, PickerView** picker);
 
     QScrollArea* scrollArea() const { return scroll_; }

@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "reader/DSpreadViewControllerDelegate.h"
+#include "reader/ReaderSupport.h"
 #include "shop/BuyReader.h"
 
 #include <QPointer>
@@ -16,20 +17,17 @@ ViewController* shopRoot(ViewController* screen) {
     return nav ? nav : screen;
 }
 
-// On a pad: the presenting container's top screen sends the sale once the shop is gone.
+// On a pad: the presenting container's top screen sends the sale once the shop is gone. The shop
+// is presented over a navigation stack (the payment sheet) or over the side-menu container, whose
+// centre holds the card-reading screen on top of its own stack.
 void closeThenProcessSale(ViewController* screen) {
     ViewController* root = shopRoot(screen);
     ViewController* presenting = root->presentingViewController();
-    ViewController* top = presenting;
-    if (auto* nav = qobject_cast<NavigationController*>(presenting))
-        top = nav->topViewController();
-    QPointer<ViewController> target(top);
-    if (!presenting) {
+    if (!presenting)
         return;
-    }
+    DSpreadViewControllerDelegate* cardReading = ReaderSupport::cardReadingScreenOnTop(presenting);
+    QPointer<ViewController> target(cardReading ? cardReading->hostViewController() : nullptr);
     root->dismissViewControllerAnimated(true, [target] {
-        if (!target)
-            return;
         if (auto* cardReading = dynamic_cast<DSpreadViewControllerDelegate*>(target.data()))
             cardReading->processSale();
     });

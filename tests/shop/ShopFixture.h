@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -38,6 +39,19 @@ namespace shoptest {
 inline QString shopScreenshotPath(const QString& name) {
     return areaScreenshotPath(QStringLiteral("shop"), name);
 }
+
+// The device's locale for a scope; the earlier one comes back after it.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QString& name)
+        : previous_(QLocale()) {
+        QLocale::setDefault(QLocale(name));
+    }
+    ~ScopedLocale() { QLocale::setDefault(previous_); }
+
+private:
+    QLocale previous_;
+};
 
 // Links the shop opens outside, remembered.
 class RecordingOpener : public URLOpener {

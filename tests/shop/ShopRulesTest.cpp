@@ -178,8 +178,11 @@ TEST(ShopRules, PlansSortedComputedAndMissingKeysEmpty) {
 
 TEST(ShopRules, TextsOfTheSummaryCatalogueAndAddresses) {
     Currency::instance()->reset();
-    EXPECT_EQ(BuyReaderCell::priceText(1500), "1,500");
-    EXPECT_EQ(BuyReaderCell::priceText(1499.5), "1,499.50");
+    {
+        const shoptest::ScopedLocale english(QStringLiteral("en_US"));
+        EXPECT_EQ(BuyReaderCell::priceText(1500), "1,500");
+        EXPECT_EQ(BuyReaderCell::priceText(1499.5), "1,499.50");
+    }
     EXPECT_FALSE(BuyReaderPaymentController::amountText(1500).contains('.'));
     EXPECT_TRUE(BuyReaderPaymentController::amountText(1499.5).endsWith("1,499.50"));
     EXPECT_EQ(BuyReaderSelectShippingController::addressString({{"streetName", "Mitre"},

@@ -3,6 +3,7 @@
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/SlidingViewController.h"
 #include "platform/ui/View.h"
 #include "sandbox/routes/ShopRoutes.h"
 #include "shop/BuyReaderDoneController.h"
@@ -392,18 +393,28 @@ TEST_F(ShopScreenTest, PadHandOverSendsTheSaleOnceTheShopIsGoneAndOnlyToACardRea
     const struct {
         const char* what;
         bool cardReadingBelow;
-        int ending; // 0 already bought, 1 skip, 2 the done screen
+        int ending;    // 0 already bought, 1 skip, 2 the done screen
+        bool sideMenu; // the stack is the centre of the side-menu container, as in the application
     } cases[] = {
-        {"bought over the card-reading screen", true, 0},
-        {"skip over the card-reading screen", true, 1},
-        {"done over the card-reading screen", true, 2},
-        {"bought over another screen", false, 0},
-        {"done over another screen", false, 2},
+        {"bought over the card-reading screen", true, 0, false},
+        {"skip over the card-reading screen", true, 1, false},
+        {"done over the card-reading screen", true, 2, false},
+        {"bought over another screen", false, 0, false},
+        {"done over another screen", false, 2, false},
+        {"skip over the side menu's card-reading screen", true, 1, true},
+        {"done over the side menu's card-reading screen", true, 2, true},
+        {"done over the side menu's other screen", false, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto* device = c.cardReadingBelow ? new SaleCountingDevice() : nullptr;
-        auto* base = new NavigationController(device ? device : new ViewController());
+        ViewController* base = new NavigationController(device ? device : new ViewController());
+        if (c.sideMenu) {
+            auto* container = new SlidingViewController();
+            container->setUnderLeftViewController(new ViewController());
+            container->setTopViewController(base);
+            base = container;
+        }
         host->presentViewController(base, false);
         settle();
         auto* offer = qobject_cast<BuyReader*>(Storyboard::instantiate(ShopScreens::buyReader));

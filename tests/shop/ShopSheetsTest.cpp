@@ -7,6 +7,7 @@
 #include "shop/BuyReaderCell.h"
 #include "shop/BuyReaderDetailsController.h"
 #include "shop/BuyReaderEnterDataController.h"
+#include "shop/BuyReaderSelectAmountController.h"
 #include "shop/BuyReaderStartController.h"
 #include "shop/payment/BuyReaderWithCardController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
@@ -17,6 +18,9 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextDocument>
 #include <functional>
 
@@ -50,7 +54,224 @@ protected:
     BuyReaderDetailsController* sheet() const {
         return qobject_cast<BuyReaderDetailsController*>(topmost());
     }
+    // A reader on sale as the back end lists it; no picture to load.
+    static QVariantMap onSale(int id, double price) {
+        return {{"id", id},
+                {"name", QStringLiteral("Lector %1").arg(id)},
+                {"type", 1},
+                {"price", price},
+                {"descriptionShort", "Chip, banda y contactless"},
+                {"description", "Lector de tarjetas"},
+                {"dimensions", "10 x 6 x 1,5 cm"},
+                {"weight", "120 g"},
+                {"battery", "500 ventas por carga"},
+                {"connectivity", "Bluetooth"},
+                {"cardsText", "Visa, Mastercard"},
+                {"images", QVariantList{QVariantMap{{"original", ""}}}}};
+    }
+    // The catalogue listing these readers.
+    BuyReaderStartController* catalogueOf(const QVariantList& products) {
+        sandbox->scriptOnce("POST", "/developers/api/sell/getFrontData.json",
+                            SandboxReply::ok({{"products", products}}));
+        BuyReader* offer = presentOffer(false);
+        offer->buyReader();
+        settle();
+        auto* catalogue = top<BuyReaderStartController>();
+        EXPECT_TRUE(catalogue);
+        if (!catalogue)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return catalogue->readers().has_value(); }));
+        EXPECT_TRUE(waitForOverlayGone(catalogue));
+        return catalogue;
+    }
+    static TableView* tableOf(ViewController* screen) {
+        return screen->view()->findChild<TableView*>("tableView");
+    }
+    // The row's place in the list's viewport; empty when its cell is not built.
+    static QRect shownRect(TableView* table, int row) {
+        QWidget* cell = table->cellForRowAtIndexPath({0, row});
+        return cell ? QRect(cell->mapTo(table->viewport(), QPoint(0, 0)), cell->size()) : QRect();
+    }
+    static bool whollyShown(TableView* table, int row) {
+        const QRect shown = shownRect(table, row);
+        return !shown.isEmpty() && table->viewport()->rect().contains(shown);
+    }
 };
+
+TEST_F(ShopSheetTest, CataloguePricesAreGroupedAsTheDevicesLocaleGroups) {
+    const struct {
+        const char* locale;
+        const char* withCents;
+        const char* whole;
+    } cases[] = {
+        {"en_US", "12,500.50", "1,500"},
+        {"es_AR", "12.500,50", "1.500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const ScopedLocale locale(QLatin1String(c.locale));
+        auto* catalogue = catalogueOf({onSale(1, 12500.5), onSale(2, 1500)});
+        ASSERT_TRUE(catalogue);
+        QStringList prices;
+        for (int row = 0; row < 2; ++row) {
+            QWidget* cell = tableOf(catalogue)->cellForRowAtIndexPath({0, row});
+            ASSERT_TRUE(cell);
+            prices << cell->findChild<QLabel*>("priceLabel")->text();
+        }
+        EXPECT_EQ(prices.join(" | ").toStdString(), std::string(c.withCents) + " | " + c.whole);
+        if (QLatin1String(c.locale) == QLatin1String("es_AR"))
+            screenshot("21-catalogue-grouped-prices");
+        shop->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(ShopSheetTest, ChosenReadersComeIntoView) {
+    QVariantList products;
+    for (int id = 1; id <= 16; ++id)
+        products << onSale(id, 1000.0 * id);
+    auto* catalogue = catalogueOf(products);
+    ASSERT_TRUE(catalogue);
+    TableView* table = tableOf(catalogue);
+    QScrollBar* bar = table->verticalScrollBar();
+
+    // A tap on a row of which only the top shows: grown by its quantity line, all of it comes
+    // into view.
+    bar->setValue(table->rectForRowAtIndexPath({0, 6}).top() - table->viewport()->height() + 40);
+    settle();
+    ASSERT_FALSE(shownRect(table, 6).isEmpty());
+    ASSERT_FALSE(whollyShown(table, 6));
+    table->tapRowAtIndexPath({0, 6});
+    settle();
+    EXPECT_TRUE(catalogue->isRowSelected(6));
+    EXPECT_TRUE(whollyShown(table, 6));
+    screenshot("22-catalogue-chosen-row-in-view");
+
+    // Bought from the details sheet while far out of view: the row goes to the top.
+    bar->setValue(0);
+    settle();
+    catalogue->selectDeviceIndex(11);
+    settle();
+    EXPECT_TRUE(whollyShown(table, 11));
+    EXPECT_EQ(shownRect(table, 11).top(), 0);
+
+    // The quantity sheet opens with the row of the quantity in the middle of its list.
+    window.widget()->resize(375, 400);
+    catalogue->setAmountForDeviceIndex(5, 11);
+    catalogue->changeAmount(qobject_cast<BuyReaderCell*>(table->cellForRowAtIndexPath({0, 11})));
+    settle();
+    auto* stack = qobject_cast<NavigationController*>(topmost());
+    ASSERT_TRUE(stack);
+    auto* quantities = qobject_cast<BuyReaderSelectAmountController*>(stack->topViewController());
+    ASSERT_TRUE(quantities);
+    TableView* list = tableOf(quantities);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the list must scroll for this check";
+    EXPECT_TRUE(whollyShown(list, 5));
+    EXPECT_NEAR(shownRect(list, 5).center().y(), list->viewport()->rect().center().y(), 1);
+    screenshot("23-quantity-in-the-middle");
+    quantities->cancel();
+    settle();
+}
+
+TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
+    const struct {
+        const char* what;
+        std::function<ShopScreen*()> make;
+        const char* field;
+    } forms[] = {
+        {"buyer data", [] { return new BuyReaderEnterDataController(); }, "floor"},
+        {"other address", [] { return new BuyReaderAddAddressController(); }, "floor"},
+    };
+    window.widget()->resize(320, 480); // a small phone: the forms scroll
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        ShopScreen* form = f.make();
+        form->setPurchase(std::make_shared<PurchaseRecord>());
+        shop = new NavigationController(form);
+        host->presentViewController(shop, false);
+        settle();
+        FirstResponder::resign();
+        settle();
+        QWidget* v = form->view();
+        auto* picker = v->findChild<PickerView*>("statePicker");
+        auto* scroll = v->findChild<QScrollArea*>("scrollView");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const auto pickerWhollyShown = [&] {
+            const QRect shown(picker->mapTo(scroll->viewport(), QPoint(0, 0)), picker->size());
+            return picker->isVisible() && picker->height() == ShopAddressForm::kStateRoom &&
+                   scroll->viewport()->rect().contains(shown);
+        };
+        ASSERT_TRUE(picker->isHidden());
+
+        // Without the keyboard: the picker opens with its room at the foot of the form.
+        v->findChild<QPushButton*>("stateButton")->click();
+        settle();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(pickerWhollyShown());
+        screenshot(QStringLiteral("24-picker-at-the-foot-%1").arg(f.what).replace(' ', '-'));
+
+        // Typing in a field brings the keyboard up, which closes the picker.
+        auto* street = v->findChild<TextField*>("streetName");
+        street->becomeFirstResponder();
+        type(street, "Mitre");
+        settle();
+        EXPECT_TRUE(picker->isHidden());
+
+        // Opened over the keyboard (Return on the floor field): the keyboard goes, and the
+        // picker gets its room at the foot of the form.
+        auto* floor = v->findChild<TextField*>(QLatin1String(f.field));
+        floor->becomeFirstResponder();
+        bar->setValue(0);
+        QTest::keyClick(floor, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(floor->isFirstResponder());
+        EXPECT_EQ(v->findChild<QWidget*>("keyboardGap")->height(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(pickerWhollyShown());
+
+        shop->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(ShopSheetTest, BuyerFormKeepsTheRowTypedInInSightWhenContinueAppears) {
+    window.widget()->resize(320, 480); // a small phone: the form scrolls
+    auto* form = new BuyReaderEnterDataController();
+    form->setPurchase(std::make_shared<PurchaseRecord>());
+    shop = new NavigationController(form);
+    host->presentViewController(shop, false);
+    settle();
+    FirstResponder::resign();
+    settle();
+    QWidget* v = form->view();
+    const auto field = [v](const char* name) { return v->findChild<TextField*>(name); };
+    v->findChild<PickerView*>("statePicker")->pickRow(1, 0); // CABA: no city
+    for (const auto& [name, text] : {std::pair{"firstName", "Ana"},
+                                     {"lastName", "Pérez"},
+                                     {"personalId", "12345678"},
+                                     {"phone", "1144445555"},
+                                     {"streetName", "Mitre"},
+                                     {"streetNumber", "350"}})
+        type(field(name), QString::fromUtf8(text));
+    ASSERT_TRUE(v->findChild<QPushButton*>("continueButton")->isHidden());
+    // The postal code's row at the very foot of the form's view.
+    auto* scroll = v->findChild<QScrollArea*>("scrollView");
+    QWidget* row = v->findChild<QWidget*>("zipCodeRow");
+    const auto rowIn = [&] {
+        return QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+    };
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + rowIn().bottom() -
+                                          scroll->viewport()->height() + 1);
+    settle();
+    ASSERT_EQ(rowIn().bottom(), scroll->viewport()->height() - 1);
+    type(field("zipCode"), "5000");
+    settle();
+    EXPECT_FALSE(v->findChild<QPushButton*>("continueButton")->isHidden());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(rowIn()));
+    shop->dismissViewControllerAnimated(false);
+    settle();
+}
 
 TEST_F(ShopSheetTest, DetailsSheetZoomsFromTheRowOnlyWhenItsPictureIsShown) {
     auto* catalogue = catalogueWithPictures();

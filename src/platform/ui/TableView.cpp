@@ -4,6 +4,7 @@
 
 #include "platform/ui/TableViewCell.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidgetItem>
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char* const kSelectedProperty = "selected";
@@ -114,6 +116,7 @@ void TableView::reloadData() {
     sections_.clear();
     heights_.clear();
     selected_.reset();
+    pendingScrolls_.clear();
     if (dataSource_) {
         const int count = std::max(0, dataSource_->numberOfSectionsInTableView(this));
         int item = 0;
@@ -410,6 +413,19 @@ void TableView::resizeEvent(QResizeEvent* event) {
     layoutVisibleItems();
 }
 
+void TableView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (pendingScrolls_.isEmpty())
+        return;
+    // The layouts of a screen just shown settle on the requests its showing posted: after them.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            return;
+        for (const auto& [indexPath, position] : std::exchange(pendingScrolls_, {}))
+            scrollToRowAtIndexPath(indexPath, position, false);
+    });
+}
+
 void TableView::selectRowAtIndexPath(std::optional<IndexPath> indexPath) {
     if (selected_)
         if (QWidget* old = cellForRowAtIndexPath(*selected_))
@@ -426,6 +442,105 @@ void TableView::tapRowAtIndexPath(IndexPath indexPath) {
     selectRowAtIndexPath(indexPath);
     if (delegate_)
         delegate_->tableViewDidSelectRowAtIndexPath(this, indexPath);
+}
+
+QRect TableView::rectForRowAtIndexPath(IndexPath indexPath) const {
+    if (indexPath.section < 0 || indexPath.section >= int(sections_.size()) || indexPath.row < 0 ||
+        indexPath.row >= sections_[size_t(indexPath.section)].rows)
+        return {};
+    const int estimate = estimatedHeight();
+    auto heightOf = [this, estimate](int item) {
+        const int height = heights_[size_t(item)];
+        return height >= 0 ? height : estimate;
+    };
+    const int item = itemOfPath(indexPath);
+    qint64 top = 0;
+    for (int before = 0; before < item; ++before)
+        top += heightOf(before);
+    return QRect(0, int(std::min<qint64>(top, QWIDGETSIZE_MAX)), viewport()->width(),
+                 heightOf(item));
+}
+
+void TableView::settleContent() {
+    layoutVisibleItems();
+    column_->activate();
+    // The scroll area sizes its content and its range on a layout request: now, not later.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+int TableView::offsetForRow(IndexPath indexPath, ScrollPosition position, int from) const {
+    const QRect row = rectForRowAtIndexPath(indexPath);
+    const int shown = viewport()->height();
+    int offset = from;
+    switch (position) {
+    case ScrollPosition::Top:
+        offset = row.top();
+        break;
+    case ScrollPosition::Middle:
+        offset = row.top() - (shown - row.height()) / 2;
+        break;
+    case ScrollPosition::Bottom:
+        offset = row.top() + row.height() - shown;
+        break;
+    case ScrollPosition::None:
+        // A row taller than the viewport shows its top.
+        if (row.top() < from || row.height() > shown)
+            offset = row.top();
+        else if (row.top() + row.height() > from + shown)
+            offset = row.top() + row.height() - shown;
+        break;
+    }
+    return std::clamp(offset, 0, verticalScrollBar()->maximum());
+}
+
+void TableView::scrollToRowAtIndexPath(IndexPath indexPath, ScrollPosition position,
+                                       bool animated) {
+    if (rectForRowAtIndexPath(indexPath).isEmpty())
+        return;
+    if (!isVisible()) {
+        pendingScrolls_.append({indexPath, position});
+        return;
+    }
+    settleContent();
+    QScrollBar* bar = verticalScrollBar();
+    Clock& clock = Clock::current();
+    const bool sliding = slide_ && clock.isActive(slide_);
+    const int from = sliding ? slideTarget_ : bar->value();
+    const int target = offsetForRow(indexPath, position, from);
+    if (target == from)
+        return;
+    if (sliding)
+        clock.cancel(std::exchange(slide_, 0));
+    if (!animated) {
+        // Rows built on the way replace estimated heights: aim again until the row stands still.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int aim = offsetForRow(indexPath, position, bar->value());
+            if (aim == bar->value())
+                break;
+            bar->setValue(aim);
+            settleContent();
+        }
+        return;
+    }
+    const int start = bar->value();
+    slideTarget_ = target;
+    QPointer<TableView> self(this);
+    slide_ = clock.animate(
+        kScrollMs, this,
+        [self, start, target](double progress) {
+            if (self)
+                self->verticalScrollBar()->setValue(start + qRound((target - start) * progress));
+        },
+        [self, indexPath, position](bool finished) {
+            // A slide cancelled for another leaves that one alone.
+            if (!self || !finished)
+                return;
+            self->slide_ = 0;
+            // Landed: rows measured on the way may have moved the row a little.
+            self->scrollToRowAtIndexPath(indexPath, position, false);
+        },
+        {.easing = QEasingCurve::OutCubic});
 }
 
 int TableView::contentHeight() const {

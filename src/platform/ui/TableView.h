@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/core/Clock.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSpacerItem;
@@ -66,6 +69,11 @@ public:
 class TableView : public QScrollArea {
     Q_OBJECT
 public:
+    // Where scrollToRowAtIndexPath leaves the row: at the top, the middle or the bottom of the
+    // viewport, or (None) moved only as far as it takes to be wholly in view.
+    enum class ScrollPosition { None, Top, Middle, Bottom };
+    static constexpr int kScrollMs = 300;
+
     explicit TableView(QWidget* parent = nullptr);
 
     TableViewDataSource* dataSource() const { return dataSource_; }
@@ -95,11 +103,19 @@ public:
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     // Height of all rows and headers; rows never built count at an estimated height.
     int contentHeight() const;
+    // The row's rectangle in the scrolled content; a row never built counts at an estimated
+    // height. Empty for a row out of range.
+    QRect rectForRowAtIndexPath(IndexPath indexPath) const;
+    // Scrolls the row to the position. Animated, the list slides there on the Clock; a later
+    // call measures from where a running slide is going. Asked before the table is shown, the
+    // scrolls wait until it is shown and laid out, and then happen in order without animation.
+    void scrollToRowAtIndexPath(IndexPath indexPath, ScrollPosition position, bool animated);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Section {
@@ -119,6 +135,10 @@ private:
     // ahead; `ahead` builds some of those now, within a short time budget.
     void layoutVisibleItems(bool ahead = false);
     void placeItems(int top, int bottom);
+    // Brings the content's size and the scroll range up to the rows' current heights.
+    void settleContent();
+    // The scroll offset that leaves the row at the position, seen from `from`.
+    int offsetForRow(IndexPath indexPath, ScrollPosition position, int from) const;
 
     TableViewDataSource* dataSource_ = nullptr;
     TableViewDelegate* delegate_ = nullptr;
@@ -135,5 +155,8 @@ private:
     std::optional<IndexPath> selected_;
     bool laying_ = false;
     bool reloadPending_ = false;
-    QTimer* aheadTimer_; // the next turn of the event loop that builds rows ahead
+    QTimer* aheadTimer_;      // the next turn of the event loop that builds rows ahead
+    Clock::Handle slide_ = 0; // the running animated scroll
+    int slideTarget_ = 0;
+    QList<std::pair<IndexPath, ScrollPosition>> pendingScrolls_; // asked before it was shown
 };

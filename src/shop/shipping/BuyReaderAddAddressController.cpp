@@ -38,7 +38,7 @@ void BuyReaderAddAddressController::viewDidLoad() {
 }
 
 void BuyReaderAddAddressController::viewWillAppear(bool) {
-    statePicker_->setVisible(false);
+    closeStatePicker();
     selectedState_ = 0;
     const int defaultRow = defaultStateRow();
     if (purchase_ && purchase_->contains(QStringLiteral("shippingAddress"))) {
@@ -55,6 +55,11 @@ void BuyReaderAddAddressController::viewWillAppear(bool) {
     statePicker_->selectRow(selectedState_, 0, true);
     stateButton_->setText(titleForStateIndex(selectedState_));
     checkRequirements(nullptr, QString());
+    observeKeyboard();
+}
+
+void BuyReaderAddAddressController::viewWillDisappear(bool) {
+    stopObservingKeyboard();
 }
 
 void BuyReaderAddAddressController::setCanAdd(bool enabled) {
