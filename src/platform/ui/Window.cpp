@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/core/AppQuit.h"
 #include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
@@ -30,7 +31,8 @@ constexpr int kPopoverInset = 4;
 
 // The modal container of a presented screen. Closing it by the window system (Escape, the
 // close button, a tap beside a popover) is the screen's to answer: by default it is dismissed,
-// unless it is modal in presentation.
+// unless it is modal in presentation. The application closing its windows as it quits is
+// nobody's answer: the container closes, and the screen hears nothing of it.
 class PresentationDialog : public QDialog {
 public:
     // Where it stands: over the whole window, as a sheet in its middle, as a popover at its own
@@ -61,6 +63,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        if (AppQuit::quitting()) {
+            event->accept();
+            return;
+        }
         event->ignore();
         reject();
     }
@@ -255,6 +261,8 @@ QWidget* Window::presentationContainer(ViewController* presented) const {
 }
 
 void Window::showPresentation(ViewController* presented) {
+    // Closing the container as the application quits is told apart from the user's close.
+    AppQuit::watch();
     using Style = ViewController::ModalPresentationStyle;
     using Place = PresentationDialog::Place;
     const bool anchored = presented->isAnchoredPopover();
