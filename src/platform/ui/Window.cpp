@@ -7,6 +7,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
 #include <QPainter>
@@ -174,9 +175,43 @@ Window::Window(QObject* parent)
 Window::Window(QWidget* external, bool)
     : QObject(external)
     , widget_(external)
-    , ownsWidget_(false) {}
+    , ownsWidget_(false) {
+    // Told before the widget deletes its children, this window among them.
+    connect(external, &QObject::destroyed, this, &Window::hostWidgetDestroyed);
+}
+
+void Window::hostWidgetDestroyed() {
+    const QList<ViewController*> presented = presentedViewControllers();
+    // Nothing to keep, or the application is ending: everything goes with the widget.
+    if (presented.isEmpty() || AppQuit::quitting() || !QCoreApplication::instance())
+        return;
+    outlivedHost_ = true;
+    setParent(nullptr);
+    for (ViewController* screen : presented)
+        if (QWidget* container = screen->presentationContainer_) {
+            container->setParent(nullptr, container->windowFlags());
+            container->show();
+        }
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { delete this; });
+}
+
+void Window::goWhenNothingIsPresented() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (presentedViewControllers().isEmpty())
+                deleteLater();
+        },
+        Qt::QueuedConnection);
+}
 
 Window::~Window() {
+    if (outlivedHost_) {
+        // Their containers stand on their own: nothing else takes them away.
+        for (ViewController* screen : presentedViewControllers())
+            delete screen->presentationContainer_.data();
+    }
     if (root_ && root_->parent() == this) {
         delete root_.data();
     }
@@ -338,6 +373,8 @@ void Window::hidePresentation(ViewController* presented) {
     const bool hadKeyboard = dialog->isActiveWindow();
     dialog->hide();
     dialog->deleteLater();
+    if (outlivedHost_)
+        goWhenNothingIsPresented();
     // The keyboard goes back to what shows below: the presenter's presentation or the window.
     if (hadKeyboard) {
         ViewController* below = presented->presenting_;
