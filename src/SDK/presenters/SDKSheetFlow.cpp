@@ -28,8 +28,7 @@ bool SDKSheetFlow::isFlowOnScreen() {
 void SDKSheetFlow::endFlowOnScreenForClosedSession() {
     const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
     if (flow && !flow->ended_)
-        flow->cancelSheet(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                             QStringLiteral("Invalid User Token")));
+        flow->endForClosedSession();
 }
 
 NavigationController* SDKSheetFlow::startSheet() {
@@ -120,7 +119,12 @@ void SDKSheetFlow::cancelLoadingSheet(const std::optional<TarvelloError>& error)
         ends->canceled(error);
 }
 
-void SDKSheetFlow::cancelSheet(const std::optional<TarvelloError>& error) {
+void SDKSheetFlow::endForClosedSession() {
+    // A session check still running would open the first screen in the closing sheet.
+    sessionCheck_.drop();
+    loadingSheet_ = nullptr;
+    const TarvelloError error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
+                                                   QStringLiteral("Invalid User Token"));
     // A sheet that already let go of this flow has its end on the way; it closes once.
     if (auto* ends = dynamic_cast<FlowEndDelegate*>(sheet_.data()))
         ends->canceled(error);

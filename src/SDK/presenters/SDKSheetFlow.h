@@ -76,8 +76,9 @@ protected:
 
 private:
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);
-    // Closes the sheet, then ends with the error; without a sheet, ends at once.
-    void cancelSheet(const std::optional<TarvelloError>& error);
+    // Forgets the session check, closes the sheet, then ends with InvalidUserToken; without a
+    // sheet, ends at once.
+    void endForClosedSession();
 
     TarvelloSDK::Completion completion_;
     SessionCheck sessionCheck_;

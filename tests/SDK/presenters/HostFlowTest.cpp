@@ -253,6 +253,11 @@ TEST_F(HostFlowTest, LogoutEndsTheFlowOnScreenAsAnExpiredSessionDoes) {
         ASSERT_NE(sheet(), nullptr);
         TarvelloSDK::sharedSDK().logout();
         EXPECT_FALSE(User::instance().isLoggedIn());
+        // A session check under way no longer answers the flow: no first screen in its place.
+        if (pendingCheck) {
+            EXPECT_EQ(pendingCheck->delegate(), nullptr);
+        }
+        pendingCheck = nullptr;
         settle();
         EXPECT_EQ(sheet(), nullptr);
         if (f.reports) {
