@@ -40,6 +40,7 @@ inline constexpr qint64 UpdateRequired = 1001;      // the back end's update mes
 inline constexpr qint64 NotLoggedIn = 1002;         // "User is not logged in"
 inline constexpr qint64 InvalidUserToken = 1003;    // "Invalid User Token", "Session expired"
 inline constexpr qint64 Denied = 1004;              // the refusal text
+inline constexpr qint64 OperationInProgress = 1005; // "Another operation is in progress"
 inline constexpr qint64 InvalidAmount = 1100;       // "Invalid amount"
 inline constexpr qint64 InvalidCurrencyCode = 1101; // "Invalid currency code"
 inline constexpr qint64 InvalidBins = 1102;         // "Invalid bins"

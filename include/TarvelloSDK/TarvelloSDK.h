@@ -67,7 +67,9 @@ public:
     // E-mail address of the SDK session (the logged-in user, else the stored last session).
     std::optional<QString> currentEmail() const;
 
-    // Checked. Ends the SDK session; the key, token, colour, flag and enforced values stay.
+    // Checked. Ends the SDK session; the key, token, colour, flag and enforced values stay. A
+    // charge, refund or settings flow on screen closes its sheet and then ends with 1003
+    // "Invalid User Token", as under an expired session.
     void logout();
 
     // ------------------------------------------------------------ card reader
@@ -84,7 +86,12 @@ public:
     // Amounts and tips are in the currency's units. The currency is the numeric currency code;
     // none keeps the merchant's current currency. Reference and external reference are the
     // same thing: the charge's reference. The charge fails at once with 1100 when its total
-    // (tip excluded) is 0 or less.
+    // (tip excluded), rounded to cents, is 0.00 or less. One flow with screens runs at a time:
+    // a charge, refund or settings call while a charge, refund or settings flow runs (from its
+    // call until its completion, the session check included) fails at once with 1005 "Another
+    // operation is in progress", after the checks of its own arguments, and the running flow
+    // goes on untouched. A flow's sheet outlives the host's widget it was shown from, until the
+    // flow ends. Quitting the application ends a flow without calling its completion.
 
     void chargeAmount(double amount, QWidget* viewController, Completion completion);
     void chargeAmountCurrency(double amount, const std::optional<QString>& currency,
@@ -151,13 +158,15 @@ public:
     // ------------------------------------------------------------ refund and settings
 
     // Refunds or voids an earlier operation, looked up by its id: decimal digits only, up to
-    // 9223372036854775807. Any other text fails at once with 1202 "Invalid operation id".
+    // 9223372036854775807. Any other text fails at once with 1202 "Invalid operation id"; while
+    // another flow runs, 1005 follows.
     void refundOperationID(const QString& operationId, QWidget* viewController,
                            Completion completion);
     void refundOperationIDEnablePartialAmount(const QString& operationId, bool enablePartialAmount,
                                               QWidget* viewController, Completion completion);
 
-    // Opens the merchant's settings; closing them reports nothing.
+    // Opens the merchant's settings; closing them reports nothing. While another flow runs they do
+    // not open.
     void presentSettingsFromViewControllerAllowReaderChange(QWidget* viewController,
                                                             bool allowReaderChange);
     void presentSettingsFromViewControllerAllowPictureChangeAllowReaderChange(

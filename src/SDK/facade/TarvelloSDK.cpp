@@ -1,7 +1,6 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include "SDK/facade/TarvelloSDKHandOver.h"
-#include "login/LoginHelper.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
 #include "SDK/operations/SDKChangePictureAPI.h"
 #include "SDK/operations/SDKCloseBatchAPI.h"
@@ -12,10 +11,11 @@
 #include "SDK/presenters/PaymentSDK.h"
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
-#include "session/CacheHelper.h"
-#include "session/User.h"
+#include "SDK/presenters/SDKSheetFlow.h"
 #include "api/HostCredentials.h"
 #include "catalog/CatalogScreens.h"
+#include "login/LoginHelper.h"
+#include "model/Sale.h"
 #include "onboarding/OnboardingScreens.h"
 #include "payment/card_reading/CardReadingScreens.h"
 #include "payment/flow/PaymentFlowScreens.h"
@@ -27,6 +27,8 @@
 #include "platform/ui/Storyboard.h"
 #include "reader/DSpreadViewController.h"
 #include "reader/ReaderScreens.h"
+#include "session/CacheHelper.h"
+#include "session/User.h"
 #include "settings/SettingsScreens.h"
 #include "shop/ShopScreens.h"
 #include "ui_kit/UIKitScreens.h"
@@ -54,6 +56,15 @@ namespace {
 void fail(const TarvelloSDK::Completion& completion, qint64 code, const QString& description) {
     if (completion)
         completion(TarvelloError::sdk(code, description).toResult(), false);
+}
+
+// One flow with screens at a time: a second one fails at once and the first goes on untouched.
+bool refuseWhileAFlowIsOnScreen(const TarvelloSDK::Completion& completion) {
+    if (!SDKSheetFlow::isFlowOnScreen())
+        return false;
+    fail(completion, TarvelloErrorCode::OperationInProgress,
+         QStringLiteral("Another operation is in progress"));
+    return true;
 }
 
 // Hands an operation without screens over.
@@ -316,12 +327,15 @@ void TarvelloSDK::chargeReferenceCurrency(const TQSale& sale,
                                           QWidget* viewController, Completion completion) {
     if (!checkStarted())
         return;
-    // A total that is not a positive finite number cannot be charged.
+    // A total that is not a positive finite number of cents cannot be charged (0.004 is
+    // 0.00 on every screen and on the wire).
     const double total = sale.total();
-    if (!(total > 0.0) || !std::isfinite(total)) {
+    if (!std::isfinite(total) || !(Sale::roundedDouble(total) > 0.0)) {
         fail(completion, TarvelloErrorCode::InvalidAmount, QStringLiteral("Invalid amount"));
         return;
     }
+    if (refuseWhileAFlowIsOnScreen(completion))
+        return;
     auto payment = std::make_shared<PaymentSDK>(sale, reference, std::move(completion));
     payment->setCurrencyCode(currency);
     TarvelloSDKHandOver::current().startPayment(payment, viewController);
@@ -355,6 +369,8 @@ void TarvelloSDK::refundOperationIDEnablePartialAmount(const QString& operationI
              QStringLiteral("Invalid operation id"));
         return;
     }
+    if (refuseWhileAFlowIsOnScreen(completion))
+        return;
     auto presenter = SDKRefundPresenter::initWithSaleIdAskForAmount(*id, enablePartialAmount,
                                                                     std::move(completion));
     TarvelloSDKHandOver::current().startRefund(presenter, viewController);
@@ -369,6 +385,9 @@ void TarvelloSDK::presentSettingsFromViewControllerAllowReaderChange(QWidget* vi
 void TarvelloSDK::presentSettingsFromViewControllerAllowPictureChangeAllowReaderChange(
     QWidget* viewController, bool allowPictureChange, bool allowReaderChange) {
     if (!checkStarted())
+        return;
+    // The settings report to no completion: while another flow runs, they do not open.
+    if (refuseWhileAFlowIsOnScreen({}))
         return;
     auto presenter = std::make_shared<SDKConfigurationPresenter>();
     presenter->setAllowReaderChange(allowReaderChange);

@@ -1,6 +1,5 @@
 #include "SDK/facade/TarvelloSDKHandOver.h"
 
-#include "login/LoginHelper.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
 #include "SDK/operations/SDKChangePictureAPI.h"
 #include "SDK/operations/SDKCloseBatchAPI.h"
@@ -11,6 +10,8 @@
 #include "SDK/presenters/PaymentSDK.h"
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
+#include "SDK/presenters/SDKSheetFlow.h"
+#include "login/LoginHelper.h"
 
 namespace {
 
@@ -86,4 +87,6 @@ void TarvelloSDKHandOver::startOperation(const ScreenlessOperation& operation,
 
 void TarvelloSDKHandOver::logout() {
     LoginHelper().logout();
+    // A flow on screen has lost its session: it ends as under an expired one.
+    SDKSheetFlow::endFlowOnScreenForClosedSession();
 }

@@ -13,8 +13,8 @@ class SDKRefundPresenter;
 
 // Where the facade hands its operations over once it has checked them. The default starts the
 // presenter it is given, makes and starts the request object of an operation without screens,
-// and logs out through the session layer; tests and tools install their own to see what each
-// operation hands over.
+// and logs out through the session layer, which ends the flow on screen; tests and tools install
+// their own to see what each operation hands over.
 class TarvelloSDKHandOver {
 public:
     virtual ~TarvelloSDKHandOver();
@@ -33,6 +33,6 @@ public:
     // reaches the completion.
     virtual void startOperation(const ScreenlessOperation& operation,
                                 TarvelloSDK::Completion completion);
-    // Clears the merchant session.
+    // Clears the merchant session; the flow on screen, if any, then ends with InvalidUserToken.
     virtual void logout();
 };

@@ -5,10 +5,31 @@
 #include "platform/ui/Window.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
+namespace {
+
+// The flow that started last and has not ended; expired once it has gone.
+std::weak_ptr<SDKSheetFlow>& flowOnScreen() {
+    static std::weak_ptr<SDKSheetFlow> flow;
+    return flow;
+}
+
+} // namespace
+
 SDKSheetFlow::SDKSheetFlow()
     : sessionCheck_(this) {}
 
 SDKSheetFlow::~SDKSheetFlow() = default;
+
+bool SDKSheetFlow::isFlowOnScreen() {
+    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
+    return flow && !flow->ended_;
+}
+
+void SDKSheetFlow::endFlowOnScreenForClosedSession() {
+    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
+    if (flow && !flow->ended_)
+        flow->endForClosedSession();
+}
 
 NavigationController* SDKSheetFlow::startSheet() {
     if (!SessionCheck::needed()) {
@@ -21,10 +42,12 @@ NavigationController* SDKSheetFlow::startSheet() {
             finish(first.error ? first.error->toResult() : QVariantMap(), false);
             return nullptr;
         }
-        return newSheet(first.screen);
+        sheet_ = newSheet(first.screen);
+        return sheet_;
     }
     auto* empty = new ViewController();
     NavigationController* sheet = newSheet(empty);
+    sheet_ = sheet;
     loadingSheet_ = sheet;
     ActivityIndicator::displayLoadingIndicator(empty->view());
     sessionCheck_.start();
@@ -34,6 +57,7 @@ NavigationController* SDKSheetFlow::startSheet() {
 void SDKSheetFlow::startInViewController(QWidget* host) {
     // The sheet owns this flow; keep it alive while starting.
     std::shared_ptr<SDKSheetFlow> self = shared_from_this();
+    flowOnScreen() = self;
     NavigationController* sheet = startSheet();
     if (!sheet)
         return;
@@ -95,6 +119,19 @@ void SDKSheetFlow::cancelLoadingSheet(const std::optional<TarvelloError>& error)
         ends->canceled(error);
 }
 
+void SDKSheetFlow::endForClosedSession() {
+    // A session check still running would open the first screen in the closing sheet.
+    sessionCheck_.drop();
+    loadingSheet_ = nullptr;
+    const TarvelloError error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
+                                                   QStringLiteral("Invalid User Token"));
+    // A sheet that already let go of this flow has its end on the way; it closes once.
+    if (auto* ends = dynamic_cast<FlowEndDelegate*>(sheet_.data()))
+        ends->canceled(error);
+    else
+        canceled(error);
+}
+
 void SDKSheetFlow::closedController() {
     finish(TarvelloError::sdk(TarvelloErrorCode::UserCanceled, QStringLiteral("User canceled"))
                .toResult(),
@@ -109,6 +146,9 @@ void SDKSheetFlow::finish(const QVariantMap& result, bool success) {
     if (ended_)
         return;
     ended_ = true;
+    // From its completion on, the host may start the next flow.
+    if (flowOnScreen().lock().get() == this)
+        flowOnScreen().reset();
     if (completion_) {
         // The completion may drop the last owner of this flow.
         const TarvelloSDK::Completion completion = completion_;

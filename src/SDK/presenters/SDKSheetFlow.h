@@ -21,6 +21,8 @@ class ViewController;
 // Subclasses give the first screen and the sheet's navigation controller, which owns the flow
 // while it shows (the flow refers back to it without owning it). Made with std::make_shared.
 // The flow ends once: later ends do nothing.
+// One flow runs at a time: from its start (the session check included) until it ends, it is the
+// flow on screen.
 class SDKSheetFlow : public std::enable_shared_from_this<SDKSheetFlow>, public LoginHelperDelegate {
 public:
     // The flow's first screen, or the error that ends the flow instead (none: an empty result).
@@ -40,6 +42,12 @@ public:
 
     // Presents the sheet as a form sheet over the host's widget (or ends at once).
     void startInViewController(QWidget* viewController);
+
+    // True while a flow started and has not ended yet.
+    static bool isFlowOnScreen();
+    // The merchant's session was closed: the flow on screen, if any, closes its sheet and then
+    // ends with InvalidUserToken "Invalid User Token", as a session that expired under it does.
+    static void endFlowOnScreenForClosedSession();
 
     void loginHelperDidFinishLogin(LoginHelper* helper) override;
     void loginHelperShouldDisplayLoginUI(LoginHelper* helper) override;
@@ -68,9 +76,13 @@ protected:
 
 private:
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);
+    // Forgets the session check, closes the sheet, then ends with InvalidUserToken; without a
+    // sheet, ends at once.
+    void endForClosedSession();
 
     TarvelloSDK::Completion completion_;
     SessionCheck sessionCheck_;
+    QPointer<NavigationController> sheet_;
     QPointer<NavigationController> loadingSheet_;
     bool ended_ = false;
 };

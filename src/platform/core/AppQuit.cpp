@@ -1,8 +1,10 @@
 #include "platform/core/AppQuit.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -14,6 +16,7 @@ struct Registry {
     std::vector<Cancellation*> live;
     std::atomic<quint64> generation{0};
     std::atomic<bool> closing{false};
+    std::atomic<bool> quitting{false};
     // The application whose quit is watched, until it is gone: while it is being destroyed it
     // stays watched (and closing), however late a worker asks.
     QPointer<QCoreApplication> watched;
@@ -41,7 +44,40 @@ struct Registry {
 
 namespace {
 
+// Quitting holds until the event loop runs again; events handled after the loop ended (a host
+// tearing down) do not count.
+void resumeWhenTheLoopRuns() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread()->loopLevel() > 0)
+        Registry::shared().quitting = false;
+    else
+        QMetaObject::invokeMethod(app, &resumeWhenTheLoopRuns, Qt::QueuedConnection);
+}
+
+void quitAsked() {
+    if (Registry::shared().quitting.exchange(true))
+        return; // its resume is on its way
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &resumeWhenTheLoopRuns, Qt::QueuedConnection);
+}
+
+// Sees the application's quit request before the application closes its windows for it.
+class QuitRequests : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == parent())
+            quitAsked();
+        return false;
+    }
+};
+
 void mainLoopEnded() {
+    quitAsked();
     Registry::shared().step(false);
 }
 
@@ -63,8 +99,15 @@ void watch() {
         return;
     registry.watched = app;
     registry.closing = false;
+    registry.quitting = false;
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, &mainLoopEnded,
                      Qt::DirectConnection);
+    // The filter lives on the application's thread; a worker that watches first has it put there.
+    auto installFilter = [app] { app->installEventFilter(new QuitRequests(app)); };
+    if (QThread::currentThread() == app->thread())
+        installFilter();
+    else
+        QMetaObject::invokeMethod(app, installFilter, Qt::QueuedConnection);
     qAddPostRoutine(&applicationDestroyed);
 }
 
@@ -74,6 +117,11 @@ quint64 generation() {
 
 bool closing() {
     return Registry::shared().closing.load();
+}
+
+bool quitting() {
+    const Registry& registry = Registry::shared();
+    return registry.quitting.load() || registry.closing.load();
 }
 
 bool unlessQuitSince(quint64 since, const std::function<void()>& deliver) {

@@ -22,6 +22,11 @@ quint64 generation();
 // The application object is being destroyed.
 bool closing();
 
+// The application is quitting: it was asked to quit (and is closing its windows for it), its main
+// event loop has ended, or it is being destroyed; and its event loop has not gone on since (a
+// window may refuse the quit). Known once watch() ran.
+bool quitting();
+
 // Runs `deliver` (which must only post, never wait) if no quit step came since `since` and the
 // application still exists; a quit step comes wholly before or after it. False when not run.
 bool unlessQuitSince(quint64 since, const std::function<void()>& deliver);

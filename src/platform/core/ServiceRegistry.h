@@ -9,6 +9,8 @@
 // default back. A default is made where the service is defined (getOrDefault), or, for a service
 // whose implementation lives in a higher layer than its users, installed with setDefault() by
 // the library's one place of defaults (DefaultServices, run when the library is loaded).
+// When the program ends the services go in a fixed order, each before those it may use: the
+// installed ones first, then the defaults, each group newest first.
 namespace Services {
 
 void setService(std::type_index type, std::shared_ptr<void> service);

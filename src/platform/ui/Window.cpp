@@ -1,11 +1,13 @@
 #include "platform/ui/Window.h"
 
+#include "platform/core/AppQuit.h"
 #include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
 #include <QPainter>
@@ -30,7 +32,8 @@ constexpr int kPopoverInset = 4;
 
 // The modal container of a presented screen. Closing it by the window system (Escape, the
 // close button, a tap beside a popover) is the screen's to answer: by default it is dismissed,
-// unless it is modal in presentation.
+// unless it is modal in presentation. The application closing its windows as it quits is
+// nobody's answer: the container closes, and the screen hears nothing of it.
 class PresentationDialog : public QDialog {
 public:
     // Where it stands: over the whole window, as a sheet in its middle, as a popover at its own
@@ -61,6 +64,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        if (AppQuit::quitting()) {
+            event->accept();
+            return;
+        }
         event->ignore();
         reject();
     }
@@ -168,9 +175,43 @@ Window::Window(QObject* parent)
 Window::Window(QWidget* external, bool)
     : QObject(external)
     , widget_(external)
-    , ownsWidget_(false) {}
+    , ownsWidget_(false) {
+    // Told before the widget deletes its children, this window among them.
+    connect(external, &QObject::destroyed, this, &Window::hostWidgetDestroyed);
+}
+
+void Window::hostWidgetDestroyed() {
+    const QList<ViewController*> presented = presentedViewControllers();
+    // Nothing to keep, or the application is ending: everything goes with the widget.
+    if (presented.isEmpty() || AppQuit::quitting() || !QCoreApplication::instance())
+        return;
+    outlivedHost_ = true;
+    setParent(nullptr);
+    for (ViewController* screen : presented)
+        if (QWidget* container = screen->presentationContainer_) {
+            container->setParent(nullptr, container->windowFlags());
+            container->show();
+        }
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { delete this; });
+}
+
+void Window::goWhenNothingIsPresented() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (presentedViewControllers().isEmpty())
+                deleteLater();
+        },
+        Qt::QueuedConnection);
+}
 
 Window::~Window() {
+    if (outlivedHost_) {
+        // Their containers stand on their own: nothing else takes them away.
+        for (ViewController* screen : presentedViewControllers())
+            delete screen->presentationContainer_.data();
+    }
     if (root_ && root_->parent() == this) {
         delete root_.data();
     }
@@ -255,6 +296,8 @@ QWidget* Window::presentationContainer(ViewController* presented) const {
 }
 
 void Window::showPresentation(ViewController* presented) {
+    // Closing the container as the application quits is told apart from the user's close.
+    AppQuit::watch();
     using Style = ViewController::ModalPresentationStyle;
     using Place = PresentationDialog::Place;
     const bool anchored = presented->isAnchoredPopover();
@@ -330,6 +373,8 @@ void Window::hidePresentation(ViewController* presented) {
     const bool hadKeyboard = dialog->isActiveWindow();
     dialog->hide();
     dialog->deleteLater();
+    if (outlivedHost_)
+        goWhenNothingIsPresented();
     // The keyboard goes back to what shows below: the presenter's presentation or the window.
     if (hadKeyboard) {
         ViewController* below = presented->presenting_;

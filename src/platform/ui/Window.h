@@ -10,6 +10,10 @@ class ViewController;
 
 // A top-level widget with a root screen and the stack of modal presentations over it. Only
 // full-screen presentations make the screen below disappear.
+// The window over a host's widget goes with that widget, unless screens are presented when the
+// widget goes while the application runs: then it lets go of the widget and keeps them, shown
+// on their own, until they are dismissed (their flows may still wait for the back end), and goes
+// after them, or when the application's event loop ends.
 class Window : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +43,10 @@ public:
 private:
     friend class ViewController;
     Window(QWidget* external, bool);
+    // The host's widget is being destroyed, its children not yet.
+    void hostWidgetDestroyed();
+    // A window that outlived its host's widget goes once nothing is presented any more.
+    void goWhenNothingIsPresented();
     void showPresentation(ViewController* presented);
     // Sizes and places a presented screen's container: the whole window, a sheet, a popover.
     void placePresentation(ViewController* presented);
@@ -46,5 +54,6 @@ private:
 
     QPointer<QWidget> widget_;
     bool ownsWidget_ = true;
+    bool outlivedHost_ = false;
     QPointer<ViewController> root_;
 };

@@ -1,8 +1,8 @@
 #include "FacadeSupport.h"
 
 #include "SDK/operations/SDKPaymentInfoAPI.h"
-#include "session/CacheHelper.h"
 #include "platform/core/UserDefaults.h"
+#include "session/CacheHelper.h"
 
 #include <QWidget>
 #include <cmath>
@@ -250,6 +250,35 @@ TEST_F(FacadeTest, TotalsOfZeroOrLessFailWithInvalidAmountTipExcluded) {
     // One negative line and a larger positive one make a positive total.
     sdk().charge(saleOf({{-5.0, 1}, {6.0, 1}}, 0), nullptr, [](auto&&...) {});
     EXPECT_EQ(handOver->handOvers, 1);
+}
+
+TEST_F(FacadeTest, AnAmountIsCheckedInWholeCents) {
+    start();
+    // Halves round away from zero, as every screen shows them: 0.005 is 0.01.
+    const struct {
+        double amount;
+        bool charged; // else 1100 "Invalid amount" before the call returns
+    } cases[] = {{0, false},      {-1, false},   {0.001, false}, {0.004, false},
+                 {-0.004, false}, {0.005, true}, {0.01, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const int handOversBefore = handOver->handOvers;
+        Outcome outcome;
+        sdk().chargeAmountDescriptionTipAmountCurrency(c.amount, "d", 5, std::nullopt, nullptr,
+                                                       outcome.completion());
+        EXPECT_EQ(handOver->handOvers - handOversBefore, c.charged ? 1 : 0);
+        EXPECT_EQ(outcome.called, !c.charged);
+        if (!c.charged) {
+            EXPECT_EQ(outcome.error(),
+                      TarvelloError::sdk(TarvelloErrorCode::InvalidAmount, "Invalid amount"));
+        }
+    }
+    // The BIN list still comes first, before the start order and the amount.
+    resetFacade();
+    Outcome bins;
+    sdk().chargeAmountReferenceDescriptionAcceptedBinsCommerceNumberInstallments(
+        0.004, "r", "d", QStringList{"12345"}, "m", std::nullopt, nullptr, bins.completion());
+    EXPECT_EQ(bins.errorCode(), TarvelloErrorCode::InvalidBins);
 }
 
 // What a charge variant must hand over to the payment presenter.
