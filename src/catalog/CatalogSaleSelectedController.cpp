@@ -33,6 +33,7 @@ CatalogSaleSelectedController::CatalogSaleSelectedController(QObject* parent)
 
 QWidget* CatalogSaleSelectedController::loadView() {
     auto* root = new QWidget();
+    root->resize(kWidth, kHeight);
     View::setBackgroundColor(root, Qt::white);
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(16, 10, 16, 10);
@@ -89,8 +90,7 @@ void CatalogSaleSelectedController::viewDidLoad() {
 }
 
 void CatalogSaleSelectedController::viewWillAppear(bool animated) {
-    // The scene's width: the view is laid out to the popover's size only once it shows.
-    setPreferredContentSize(QSize(kWidth, kHeight));
+    setPreferredContentSize(QSize(view()->width(), kHeight));
     ViewController::viewWillAppear(animated);
     if (!selectedItem_) {
         navigationItem()->setTitle(CatalogLook::text("SaleDetails", "manualEntry"));

@@ -17,7 +17,8 @@ class Sale;
 class CatalogSaleSelectedController : public ViewController {
     Q_OBJECT
 public:
-    // The scene's size: the popover shows its content at this size.
+    // The scene's size, which the view has until something lays it out otherwise. The popover
+    // shows its content as wide as the view and kHeight high.
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 156;
 

@@ -5,6 +5,7 @@
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 
 iPadNumericKeyboard::iPadNumericKeyboard(QWidget* parent)
@@ -40,7 +41,7 @@ iPadNumericKeyboard::iPadNumericKeyboard(QWidget* parent)
         key->setIconSize(picture.availableSizes().value(0)); // its own size, read once
     }
     QFont font = deleteButton_->font();
-    font.setPixelSize(28);
+    font.setPixelSize(kKeyFontSize);
     for (QPushButton* key : std::as_const(buttons_))
         key->setFont(font);
     View::setBackgroundColor(this, QColor(200, 200, 200));
@@ -58,6 +59,26 @@ void iPadNumericKeyboard::showEvent(QShowEvent* event) {
     styleKeys(); // the theme colour and the language may have changed since
 }
 
+void iPadNumericKeyboard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitDoneTitle();
+}
+
+void iPadNumericKeyboard::fitDoneTitle() {
+    constexpr int kPadding = 8;
+    constexpr int kSmallestSize = 12;
+    QFont font = doneButton_->font();
+    const int room = doneButton_->width() - 2 * kPadding;
+    int size = kKeyFontSize;
+    for (; size > kSmallestSize; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(doneButton_->text()) <= room)
+            break;
+    }
+    font.setPixelSize(size);
+    doneButton_->setFont(font);
+}
+
 void iPadNumericKeyboard::styleKeys() {
     const QString keyStyle = QStringLiteral("QPushButton { color: #333333; background: %1;"
                                             " border: none; border-radius: 6px; }");
@@ -69,6 +90,7 @@ void iPadNumericKeyboard::styleKeys() {
                                    .arg(UIKitSupport::mainColor().name()));
     doneButton_->setText(
         UIKitSupport::text(QStringLiteral("GlobalTexts"), QStringLiteral("continue")));
+    fitDoneTitle();
 }
 
 void iPadNumericKeyboard::buttonTapped(QPushButton* key) {

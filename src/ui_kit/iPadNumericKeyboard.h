@@ -17,6 +17,7 @@ class iPadNumericKeyboard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 398;
+    static constexpr int kKeyFontSize = 28;
 
     explicit iPadNumericKeyboard(QWidget* parent = nullptr);
     // A new keypad, as wide as the main screen and kHeight high.
@@ -38,9 +39,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void styleKeys();
+    // The continue key's title in the keys' size, smaller where the key is too narrow for it.
+    void fitDoneTitle();
 
     QPointer<TextField> textField_;
     QPointer<TextField> keyInput_;

@@ -318,3 +318,29 @@ TEST_F(Pad, ALinesPopoverShowsAtItsOwnSizeBesideTheTappedLine) {
     clock->advance(500);
     EXPECT_EQ(sale().items().at(1)->quantity(), 2);
 }
+
+// The popover is as wide as its view and 156 points high under its bar, whatever that width.
+TEST_F(Pad, ThePopoverIsAsWideAsItsView) {
+    build(new RecordingSaleView());
+    for (int width : {CatalogSaleSelectedController::kWidth, 410}) {
+        SCOPED_TRACE(width);
+        auto* popover = qobject_cast<CatalogSaleSelectedController*>(
+            Storyboard::instantiate(CatalogScreens::catalogSaleSelected));
+        ASSERT_TRUE(popover);
+        popover->setSelectedItem(line("Pan", "7", 3, 2));
+        if (width != CatalogSaleSelectedController::kWidth)
+            popover->view()->resize(width, 240);
+        auto* navigation = new NavigationController(popover);
+        navigation->setModalPresentationStyle(ViewController::ModalPresentationStyle::Popover);
+        outer->presentViewController(navigation, false);
+        clock->advance(500);
+        EXPECT_EQ(popover->preferredContentSize(),
+                  QSize(width, CatalogSaleSelectedController::kHeight));
+        QWidget* box = window.presentationContainer(navigation);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->size(), QSize(width, CatalogSaleSelectedController::kHeight +
+                                                navigation->navigationBar()->height()));
+        outer->dismissViewControllerAnimated(false);
+        clock->advance(500);
+    }
+}

@@ -345,7 +345,7 @@ void SDKRefundPresenter::refundDone(std::shared_ptr<Sale> sale) {
 
 void SDKRefundPresenter::textFieldDidBeginEditing(TextField* field) {
     if (field && numericKeyboard_ && field->inputView() == numericKeyboard_)
-        numericKeyboard_->setProperty("textField", QVariant::fromValue<QObject*>(field));
+        numericKeyboard_->setTextField(field);
 }
 
 void SDKRefundPresenter::checkPasscode() {

@@ -3,6 +3,7 @@
 #include "SDK/presenters/SDKViewControllerPresenter.h"
 #include "api/APIControllerDelegate.h"
 #include "platform/ui/TextField.h"
+#include "ui_kit/NumericKeyboard.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 class APIController;
-class QWidget;
 class SDKNavigationController;
 class ViewController;
 
@@ -47,8 +47,8 @@ public:
     ViewController* controller() const { return controller_; }
     TextField* passcode() const { return passcode_; }
     void setPasscode(TextField* field) { passcode_ = field; }
-    QWidget* numericKeyboard() const { return numericKeyboard_; }
-    void setNumericKeyboard(QWidget* keyboard) { numericKeyboard_ = keyboard; }
+    NumericKeyboard* numericKeyboard() const { return numericKeyboard_; }
+    void setNumericKeyboard(NumericKeyboard* keyboard) { numericKeyboard_ = keyboard; }
     QVariantMap saleDic() const { return saleDic_; }
     void setSaleDic(const QVariantMap& saleDic) { saleDic_ = saleDic; }
 
@@ -96,7 +96,7 @@ private:
     QPointer<ViewController> controller_;
     QPointer<SDKNavigationController> navigation_;
     QPointer<TextField> passcode_;
-    QPointer<QWidget> numericKeyboard_;
+    QPointer<NumericKeyboard> numericKeyboard_;
     QVariantMap saleDic_;
     std::unique_ptr<APIController> request_;
 };

@@ -27,9 +27,11 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "texts/Language.h"
+#include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/crossTotal.h"
+#include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QEvent>
 #include <QFontInfo>
@@ -70,6 +72,7 @@ QWidget* PickPaymentMethodController::loadView() {
     auto* root = new QWidget();
     root->setObjectName(QStringLiteral("PickPaymentMethod"));
     auto* column = View::edgeColumn(root);
+    column_ = column;
 
     header_.buildRows(root, column, this);
 
@@ -141,6 +144,20 @@ void PickPaymentMethodController::viewDidLoad() {
     ViewController::viewDidLoad();
     AvailableCreditCards::instance().setList(std::nullopt);
     header_.tip->setText(Amount::initWithDouble(0)->getAmount());
+    // A pad types with its keypad, under the bars at the foot of the screen while a field is
+    // edited; a phone's keypad gives way to the system number pad.
+    numericKeyBoard_ = AutoLayoutUtilities::instanceNumericKeyboardWithDoubleZero();
+    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyBoard_)) {
+        pad->setObjectName(QStringLiteral("numericKeyBoard"));
+        pad->hide();
+        column_->addWidget(pad);
+        View::onResize(view(), [this] {
+            if (numericKeyBoard_ && !numericKeyBoard_->isHidden())
+                fitKeypad();
+        });
+    }
+    for (TextField* field : {header_.discount.data(), header_.tip.data(), header_.tax.data()})
+        AutoLayoutUtilities::useNumericKeyboard(numericKeyBoard_, field);
 
     sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
     const AccountSettings& settings = AccountSettings::instance();
@@ -500,7 +517,30 @@ QString PickPaymentMethodController::pickerViewTitleForRow(PickerView*, int row,
     return {};
 }
 
-void PickPaymentMethodController::textFieldDidBeginEditing(TextField*) {}
+void PickPaymentMethodController::textFieldDidBeginEditing(TextField* field) {
+    auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyBoard_);
+    if (!pad || field->inputView() != pad)
+        return;
+    pad->setTextField(field);
+    fitKeypad();
+    pad->show();
+}
+
+void PickPaymentMethodController::fitKeypad() {
+    const int header = header_.view->isHidden() ? 0 : header_.view->sizeHint().height();
+    const int room = view()->height() - header - PaymentHeaderView::kTipBarHeight -
+                     table_->minimumSizeHint().height();
+    numericKeyBoard_->setFixedHeight(std::clamp(room, 0, iPadNumericKeyboard::kHeight));
+}
+
+void PickPaymentMethodController::textFieldDidEndEditing(TextField* field) {
+    if (!numericKeyBoard_ || field->inputView() != numericKeyBoard_)
+        return;
+    // The bars go with the keypad they stand on; a row opened next shows its own.
+    numericKeyBoard_->hide();
+    header_.numberToolbar->hide();
+    header_.tipToolBar->hide();
+}
 
 double PickPaymentMethodController::stringAmountToFloat(const QString& text,
                                                         bool isCurrency) const {

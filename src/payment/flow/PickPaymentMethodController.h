@@ -16,6 +16,7 @@
 
 class APIController;
 class ImageView;
+class QVBoxLayout;
 class Sale;
 
 // The first screen of a charge: a header with the sale's discount, tip and tax and its total,
@@ -44,6 +45,8 @@ public:
     // The discount choices: "0%", the settings' fractions (at most three), the customize text.
     const QVariantList& discountsArray() const { return discountsArray_; }
     double maxTip() const { return maxTip_; }
+    // The pad keypad the header fields type with; none on a phone (the system number pad).
+    QWidget* numericKeyBoard() const { return numericKeyBoard_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -91,7 +94,10 @@ public:
     int pickerViewNumberOfRowsInComponent(PickerView* picker, int component) override;
     QString pickerViewTitleForRow(PickerView* picker, int row, int component) override;
 
+    // A field typed with the keypad takes it: the keypad types into it and shows under the bars
+    // while it is edited.
     void textFieldDidBeginEditing(TextField* field) override;
+    void textFieldDidEndEditing(TextField* field) override;
 
     // ---- back end
     bool
@@ -107,6 +113,9 @@ private:
     void setLocalization();
     void setViewStyle();
     void stackHeaderRows();
+    // The pad keypad as high as a pad keyboard where there is the room, else what the header, a
+    // bar and the smallest list leave.
+    void fitKeypad();
     void layoutTitleView();
     bool isEditingHeader() const;
     // A charge of nothing is refused before any registration or card reading.
@@ -127,8 +136,10 @@ private:
     int segment_ = 0;
     bool cashPending_ = false;
 
+    QPointer<QVBoxLayout> column_;
     QPointer<TableView> table_;
     PaymentHeaderView header_;
+    QPointer<QWidget> numericKeyBoard_;
     QPointer<QWidget> crossView_;
     // The navigation title: the title, and under it the branch name after its icon.
     QPointer<QWidget> titleView_;

@@ -8,8 +8,11 @@
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/View.h"
 #include "texts/Language.h"
+#include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
+#include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QVBoxLayout>
 
@@ -34,9 +37,15 @@ QWidget* RefundController::loadView() {
     QPalette grey = root->palette();
     grey.setColor(QPalette::Window, QColor::fromRgbF(0.9607843f, 0.9607843f, 0.9607843f));
     root->setPalette(grey);
-    auto* column = new QVBoxLayout(root);
+    // The amounts, and on a pad the keypad across the whole width under them.
+    column_ = new QVBoxLayout(root);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    auto* column = new QVBoxLayout();
+    amounts_ = column;
     column->setContentsMargins(20, 24, 20, 20);
     column->setSpacing(8);
+    column_->addLayout(column, 1);
     auto label = [root](const char* name, int size) {
         auto* l = new QLabel(root);
         l->setObjectName(QString::fromLatin1(name));
@@ -83,6 +92,17 @@ void RefundController::viewDidLoad() {
     ViewController::viewDidLoad();
     totalAmount_->setText(amountText(maxRefund_));
     refundAmount_->setText(refundText(maxRefund_));
+    numericKeyboard_ = AutoLayoutUtilities::instanceNumericKeyboardWithDoubleZero();
+    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyboard_)) {
+        pad->setObjectName(QStringLiteral("numericKeyboard"));
+        pad->hide();
+        column_->addWidget(pad);
+        View::onResize(view(), [this] {
+            if (numericKeyboard_ && !numericKeyboard_->isHidden())
+                fitKeypad();
+        });
+    }
+    AutoLayoutUtilities::useNumericKeyboard(numericKeyboard_, refundAmount_);
     refundAmount_->becomeFirstResponder();
 }
 
@@ -162,6 +182,25 @@ void RefundController::readCard() {
 void RefundController::cancel() {
     refundAmount_->resignFirstResponder();
     dismissViewControllerAnimated(true);
+}
+
+void RefundController::textFieldDidBeginEditing(TextField* field) {
+    auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyboard_);
+    if (!pad || field->inputView() != pad)
+        return;
+    pad->setTextField(field);
+    fitKeypad();
+    pad->show();
+}
+
+void RefundController::fitKeypad() {
+    const int room = view()->height() - amounts_->minimumSize().height();
+    numericKeyboard_->setFixedHeight(std::clamp(room, 0, iPadNumericKeyboard::kHeight));
+}
+
+void RefundController::textFieldDidEndEditing(TextField* field) {
+    if (numericKeyboard_ && field->inputView() == numericKeyboard_)
+        numericKeyboard_->hide();
 }
 
 bool RefundController::textFieldShouldReturn(TextField*) {

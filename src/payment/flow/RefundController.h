@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QVBoxLayout;
 class Sale;
 
 // The amount of an earlier card sale to give back: at most maxRefund, typed with two implied
@@ -36,6 +37,8 @@ public:
     // The refund sale of the last accepted amount; none before.
     std::shared_ptr<Sale> refundSale() const override { return refundSale_; }
     std::optional<QString> oldRefund() const { return oldRefund_; }
+    // The pad keypad of the amount field; none on a phone (the system number pad).
+    QWidget* numericKeyboard() const { return numericKeyboard_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -48,6 +51,9 @@ public:
     void makeRefund();
     void readCard();
     void cancel();
+    // The keypad types into the field and shows at the foot of the screen while it is edited.
+    void textFieldDidBeginEditing(TextField* field) override;
+    void textFieldDidEndEditing(TextField* field) override;
     bool textFieldShouldReturn(TextField* field) override;
 
 protected:
@@ -56,6 +62,9 @@ protected:
 private:
     QString refundText(double amount) const;
     QString amountText(double amount) const;
+    // The pad keypad as high as a pad keyboard where there is the room, else what the amounts
+    // leave.
+    void fitKeypad();
 
     QVariantMap saleDic_;
     double maxRefund_ = 0;
@@ -65,4 +74,7 @@ private:
     std::optional<QString> oldRefund_;
     QPointer<QLabel> refundAmountLabel_, totalAmountLabel_, totalAmount_;
     QPointer<TextField> refundAmount_;
+    QPointer<QVBoxLayout> column_;
+    QPointer<QVBoxLayout> amounts_;
+    QPointer<QWidget> numericKeyboard_;
 };

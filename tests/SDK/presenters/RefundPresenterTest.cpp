@@ -5,6 +5,7 @@
 #include "model/values/Amount.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -416,4 +417,38 @@ TEST_F(RefundTest, TheLoadingScreenMayGoWhileItsOverlayFades) {
     QTest::qWait(2 * ActivityIndicator::kFadeMs);
     ASSERT_EQ(completions.count(), 1);
     EXPECT_EQ(completions.errorCode(), 1000);
+}
+
+// The PIN field types with the digit keypad once it begins editing; a field with another input
+// does not take the keypad.
+TEST(RefundPresenterPin, TheKeypadTypesIntoTheFieldBeingEdited) {
+    SDKRefundPresenter presenter;
+    QWidget screen;
+    auto* column = new QVBoxLayout(&screen);
+    auto* other = new TextField(&screen);
+    auto* pin = new TextField(&screen);
+    NumericKeyboard* keypad = NumericKeyboard::initWithDobuleZero();
+    column->addWidget(other);
+    column->addWidget(pin);
+    column->addWidget(keypad);
+    pin->setInputView(keypad);
+    for (TextField* field : {other, pin})
+        field->setDelegate(&presenter);
+    presenter.setPasscode(pin);
+    presenter.setNumericKeyboard(keypad);
+    screen.show();
+    runEventLoopTurn();
+
+    QTest::mouseClick(other, Qt::LeftButton);
+    ASSERT_TRUE(other->isFirstResponder());
+    EXPECT_EQ(keypad->textField(), nullptr);
+    QTest::mouseClick(pin, Qt::LeftButton);
+    ASSERT_TRUE(pin->isFirstResponder());
+    EXPECT_EQ(keypad->textField(), pin);
+    for (int digit : {1, 2, 3, 4, 5})
+        keypad->digitButton(digit)->click();
+    EXPECT_EQ(pin->text(), "12345");
+    EXPECT_EQ(other->text(), "");
+    presenter.checkPasscode();
+    EXPECT_EQ(pin->text(), "1234");
 }

@@ -4,7 +4,11 @@
 #include "payment/card_reading/DeviceController.h"
 #include "payment/flow/RefundController.h"
 #include "reader/simulated/CardProfile.h"
+#include "support/LayoutCheck.h"
 #include "support/Printers.h"
+#include "ui_kit/iPadNumericKeyboard.h"
+
+#include <QTest>
 
 namespace {
 
@@ -26,6 +30,7 @@ protected:
         screen->setProperty("currencyCode", "840");
         screen->setProperty("currencyFormat", symbol);
         auto* nav = new NavigationController(screen);
+        nav->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
         window->rootViewController()->presentViewController(nav, false);
         settle();
         return screen;
@@ -118,6 +123,62 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
     screen->navigationController()->popViewControllerAnimated(false);
     settle();
     ASSERT_TRUE(screen->view()->window()->grab().save(flowScreenshotPath("refund.png")));
+}
+
+// On a pad the amount is typed on the pad keypad at the foot of the screen, up from the start,
+// and its continue key accepts the amount; a phone keeps the system number pad.
+TEST_F(RefundControllerTest, APadTypesTheAmountOnItsKeypad) {
+    Device::current().setIdiom(Device::Idiom::Pad);
+    host.resize(768, 1024);
+    RefundController* screen = open(1500);
+    ASSERT_NE(screen, nullptr);
+    QCoreApplication::processEvents();
+    auto* keypad = qobject_cast<iPadNumericKeyboard*>(screen->numericKeyboard());
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_EQ(field(screen)->inputView(), keypad);
+    EXPECT_TRUE(field(screen)->isFirstResponder());
+    EXPECT_EQ(keypad->textField(), field(screen));
+    ASSERT_TRUE(keypad->isVisible());
+    EXPECT_EQ(keypad->geometry().bottom() + 1, screen->view()->height());
+    EXPECT_EQ(keypad->width(), screen->view()->width());
+    struct Key {
+        QString key;
+        QString shown;
+    } keys[] = {
+        {"deleteButton", "-$ 150.00"}, {"button5", "-$ 150.00"}, // 1,500.05 is past the maximum
+        {"button0", "-$ 1,500.00"},    {"deleteButton", "-$ 150.00"},
+        {"deleteButton", "-$ 15.00"},  {"button2", "-$ 150.02"}};
+    for (const Key& k : keys) {
+        keypad->findChild<QPushButton*>(k.key)->click();
+        EXPECT_EQ(field(screen)->text(), k.shown) << k.key.toStdString();
+    }
+    QWidget* shown = screen->view()->window();
+    EXPECT_TRUE(layoutOffences(shown).isEmpty())
+        << describeLayoutOffences("refund", shown->size(), layoutOffences(shown)).toStdString();
+    ASSERT_TRUE(shown->grab().save(flowScreenshotPath("refund_pad.png")));
+    // The hide key puts the keypad away; a tap on the amount brings it back.
+    keypad->findChild<QPushButton*>("hideButton")->click();
+    EXPECT_FALSE(keypad->isVisible());
+    QTest::mouseClick(field(screen), Qt::LeftButton);
+    EXPECT_TRUE(keypad->isVisible());
+    keypad->findChild<QPushButton*>("doneButton")->click();
+    settle();
+    ASSERT_TRUE(screen->refundSale());
+    EXPECT_DOUBLE_EQ(screen->refundSale()->subtotal()->doubleValue(), 150.02);
+
+    // A phone: no keypad of the screen's, the system number pad types.
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    settle();
+    Device::current().setIdiom(Device::Idiom::Phone);
+    host.resize(375, 667);
+    screen = open(1500);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->numericKeyboard(), nullptr);
+    EXPECT_EQ(field(screen)->inputView(), nullptr);
+    EXPECT_EQ(field(screen)->keyboardType(), TextField::KeyboardType::NumberPad);
+    EXPECT_EQ(screen->view()->findChild<iPadNumericKeyboard*>(), nullptr);
+    QTest::keyClick(field(screen), Qt::Key_Backspace);
+    EXPECT_EQ(field(screen)->text(), "-$ 150.00");
 }
 
 namespace {
