@@ -90,7 +90,6 @@ TEST(FlowQuitScene, CardVoidAfterTheBackEndAnswered) {
     TemporaryDefaults defaults;
     scene->begin();
     auto world = SimulatedReader::withDefaultReaders();
-    world->setDefaultCard(std::nullopt);
     ASSERT_TRUE(world->presentCardNamed(QStringLiteral("chip-pin")));
     world->addFault({QStringLiteral("onlineResult"), ReaderFault::Kind::Silent});
     Services::set<ReaderFactory>(world);
