@@ -1,30 +1,35 @@
 #include "payment/card_reading/DeviceSelector.h"
 
 #include "platform/core/VersionDispatch.h"
+#include "platform/core/Worker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kContainerHeight = 300;
 constexpr double kFlickSpeed = 100;
+constexpr int kSpinnerFrames = 100;
+constexpr int kSpinnerCycleMs = 2500;
 
-QImage tinted(const QImage& source, const QColor& colour) {
-    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.drawImage(0, 0, source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), colour);
-    return out;
+// The spinner's frames read from their files and tinted: a hundred pictures, more than a frame's
+// time, so this runs on a worker.
+QList<QImage> tintedFrames(const QStringList& paths, const QColor& colour) {
+    QList<QImage> frames;
+    for (const QString& path : paths) {
+        const QImage frame(path);
+        if (!frame.isNull())
+            frames << UIKitSupport::tinted(frame, colour);
+    }
+    return frames;
 }
 
 } // namespace
@@ -85,15 +90,20 @@ QWidget* DeviceSelector::loadView() {
     title_->installEventFilter(this);
 
     const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 65, 101));
-    QList<QImage> frames;
-    for (int i = 0; i < 100; ++i) {
-        const QImage frame =
-            Bundle::load(QStringLiteral("Spinner_fino_%1.png").arg(i, 2, 10, QLatin1Char('0')));
-        if (!frame.isNull())
-            frames << tinted(frame, theme);
+    QStringList paths;
+    for (int i = 0; i < kSpinnerFrames; ++i) {
+        const QString path = Bundle::imagePath(
+            QStringLiteral("Spinner_fino_%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        if (!path.isEmpty())
+            paths << path;
     }
-    if (!frames.isEmpty())
-        spinner_->setAnimatedImage(frames, 2500);
+    ImageView* spinner = spinner_;
+    Worker::run([paths, theme] { return tintedFrames(paths, theme); },
+                [spinner](const QList<QImage>& frames) {
+                    if (!frames.isEmpty())
+                        spinner->setAnimatedImage(frames, kSpinnerCycleMs);
+                },
+                spinner);
 
     connect(list_, &DeviceSelectorList::deviceInserted, this, [this](int) { reloadRows(); });
     list_->setView(root);

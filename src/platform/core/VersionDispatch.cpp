@@ -108,10 +108,15 @@ QColor veryLightGray() {
 namespace Bundle {
 
 QImage load(const QString& name) {
+    const QString path = imagePath(name);
+    return path.isEmpty() ? QImage() : QImage(path);
+}
+
+QString imagePath(const QString& name) {
     const std::optional<QString> root = VersionDispatch::currentBundle();
     if (!root || name.isEmpty())
-        return QImage();
-    return QImage(*root + QStringLiteral("/images/") + name);
+        return QString();
+    return *root + QStringLiteral("/images/") + name;
 }
 
 } // namespace Bundle

@@ -50,5 +50,8 @@ namespace Bundle {
 // The image of that name ("menu.png") from the bundle's images; a null image when the bundle
 // or the image is missing.
 QImage load(const QString& name);
+// Where that image is, for reading it on a worker (the bundle is found on the main thread);
+// empty when the bundle is missing.
+QString imagePath(const QString& name);
 
 } // namespace Bundle

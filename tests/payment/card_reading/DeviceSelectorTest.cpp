@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 
 #include "payment/card_reading/DeviceSelector.h"
+#include "platform/ui/ImageView.h"
 
 #include <QListWidget>
 
@@ -97,6 +98,8 @@ TEST_F(DeviceFixture, ReaderButtonShowsTheSheetWithTheScreenAsDelegateEachTime) 
     DeviceSelector* sheet = screen->selectorSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->delegate(), static_cast<DeviceSelectorDelegate*>(screen));
+    // The spinner's frames come from a worker.
+    EXPECT_TRUE(waitFor([&] { return sheet->outlet<ImageView>("spinnerView")->isAnimating(); }));
     shoot("reader_picker");
     // Dragged away: no delegate; the next show gives it back.
     sheet->pannedView(DeviceSelector::PanState::Ended, sheet->containerHeight(), 0);
