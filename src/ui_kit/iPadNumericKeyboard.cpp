@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 
+#include <algorithm>
+
 iPadNumericKeyboard::iPadNumericKeyboard(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("iPadNumericKeyboard"));
@@ -112,6 +114,19 @@ void iPadNumericKeyboard::addDigit(const QString& text) {
 
 void iPadNumericKeyboard::removeDigit() {
     NumericKeyboard::eraseBackward(textField_, keyInput_);
+}
+
+bool iPadNumericKeyboard::beginEditing(QWidget* keypad, TextField* field) {
+    auto* pad = qobject_cast<iPadNumericKeyboard*>(keypad);
+    if (!pad || !field || field->inputView() != pad)
+        return false;
+    pad->setTextField(field);
+    pad->show();
+    return true;
+}
+
+void iPadNumericKeyboard::fitInto(int room) {
+    setFixedHeight(std::clamp(room, 0, kHeight));
 }
 
 void iPadNumericKeyboard::resignResponder() {

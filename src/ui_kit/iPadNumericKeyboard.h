@@ -32,6 +32,12 @@ public:
     QPushButton* doneButton() const { return doneButton_; }
     QPushButton* hideButton() const { return hideButton_; }
 
+    // When the field types on this keypad (its input view): the keypad types into it from now
+    // on and shows; false for any other field, or no keypad.
+    static bool beginEditing(QWidget* keypad, TextField* field);
+    // Takes the room a screen leaves it, at most kHeight high.
+    void fitInto(int room);
+
     void buttonTapped(QPushButton* key);
     void addDigit(const QString& text);
     void removeDigit();

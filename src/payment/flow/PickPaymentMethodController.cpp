@@ -518,19 +518,16 @@ QString PickPaymentMethodController::pickerViewTitleForRow(PickerView*, int row,
 }
 
 void PickPaymentMethodController::textFieldDidBeginEditing(TextField* field) {
-    auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyBoard_);
-    if (!pad || field->inputView() != pad)
-        return;
-    pad->setTextField(field);
-    fitKeypad();
-    pad->show();
+    if (iPadNumericKeyboard::beginEditing(numericKeyBoard_, field))
+        fitKeypad();
 }
 
 void PickPaymentMethodController::fitKeypad() {
     const int header = header_.view->isHidden() ? 0 : header_.view->sizeHint().height();
     const int room = view()->height() - header - PaymentHeaderView::kTipBarHeight -
                      table_->minimumSizeHint().height();
-    numericKeyBoard_->setFixedHeight(std::clamp(room, 0, iPadNumericKeyboard::kHeight));
+    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyBoard_))
+        pad->fitInto(room);
 }
 
 void PickPaymentMethodController::textFieldDidEndEditing(TextField* field) {

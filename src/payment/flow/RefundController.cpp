@@ -185,17 +185,14 @@ void RefundController::cancel() {
 }
 
 void RefundController::textFieldDidBeginEditing(TextField* field) {
-    auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyboard_);
-    if (!pad || field->inputView() != pad)
-        return;
-    pad->setTextField(field);
-    fitKeypad();
-    pad->show();
+    if (iPadNumericKeyboard::beginEditing(numericKeyboard_, field))
+        fitKeypad();
 }
 
 void RefundController::fitKeypad() {
     const int room = view()->height() - amounts_->minimumSize().height();
-    numericKeyboard_->setFixedHeight(std::clamp(room, 0, iPadNumericKeyboard::kHeight));
+    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyboard_))
+        pad->fitInto(room);
 }
 
 void RefundController::textFieldDidEndEditing(TextField* field) {
