@@ -1,5 +1,6 @@
 #include "AppRoadAutopilot.h"
 
+#include "AmountReadBack.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
@@ -111,7 +112,8 @@ QString plain(const QString& text) {
 
 // The digits typed on a keypad with two implied decimals: "12.50" and "12.5" give "1250".
 QString centDigits(const QString& amount) {
-    return QString::number(qRound64(amount.toDouble() * 100));
+    const std::optional<DecimalNumber> asked = AmountReadBack::asked(amount);
+    return asked ? AmountReadBack::keys(*asked) : QString();
 }
 
 // The widget a screen shows: on a tab bar, its selected tab's.
@@ -311,7 +313,10 @@ void AppRoadAutopilot::planSaleRoad() {
         [this](ViewController* main) { return typeOnKeypad(main, script_.amount); });
     add(
         {kKeypad}, QStringLiteral("tap \"Cobrar\""),
-        [](ViewController* main) { return tapButton(viewOf(main), tx("Payment", "collect")); },
+        [this](ViewController* main) {
+            return keypadShows(main, script_.amount, tx("Payment", "collect")) &&
+                   tapButton(viewOf(main), tx("Payment", "collect"));
+        },
         QStringLiteral("keypad amount"));
     add({QStringLiteral("payment method")}, QStringLiteral("pick the ") + script_.pay + " row",
         [this](ViewController* screen) { return pickPaymentRow(screen); });
@@ -336,7 +341,10 @@ void AppRoadAutopilot::planCartRoad() {
         [this](ViewController* main) { return typeDescription(main, kTypedInDescription); });
     add(
         {kKeypad}, QStringLiteral("close the typed-in line with \"+\""),
-        [](ViewController* main) { return tapButton(viewOf(main), QStringLiteral("addButton")); },
+        [this](ViewController* main) {
+            return keypadShows(main, kTypedInAmount, QStringLiteral("+")) &&
+                   tapButton(viewOf(main), QStringLiteral("addButton"));
+        },
         QStringLiteral("keypad line"));
     add({kKeypad}, QStringLiteral("open the cart"), [this](ViewController* main) {
         seen_.insert(QStringLiteral("summary"), labelText(main->view(), "summaryLabel"));
@@ -380,7 +388,17 @@ void AppRoadAutopilot::planCartRoad() {
         });
     add(
         {QStringLiteral("discount")}, QStringLiteral("tap \"Listo\""),
-        [](ViewController* editor) { return tapBarButton(editor, tx("GlobalTexts", "done")); },
+        [this](ViewController* editor) {
+            // The discount as typed, read back before it is confirmed.
+            const QString shown = labelText(editor->view(), "amountLabel");
+            if (shown != kDiscountDigits + QLatin1Char('%')) {
+                fail(QStringLiteral("the discount shows \"%1\", not the %2% typed; \"%3\" is not "
+                                    "tapped")
+                         .arg(shown, kDiscountDigits, tx("GlobalTexts", "done")));
+                return false;
+            }
+            return tapBarButton(editor, tx("GlobalTexts", "done"));
+        },
         QStringLiteral("discount typed"));
     edit(kTypedInDescription, QStringLiteral("modifyItemButton"));
     add({QStringLiteral("typed-in line")},
@@ -388,9 +406,10 @@ void AppRoadAutopilot::planCartRoad() {
         [this](ViewController* editor) { return editTypedInLine(editor); });
     add(
         {QStringLiteral("typed-in line")}, QStringLiteral("tap \"Listo\""),
-        [](ViewController* editor) {
-            return tapBarButton(editor, tx("GlobalTexts", "done")) ||
-                   tapButton(editor->view(), tx("GlobalTexts", "done"));
+        [this](ViewController* editor) {
+            return keypadShows(editor, kTypedInNewAmount, tx("GlobalTexts", "done")) &&
+                   (tapBarButton(editor, tx("GlobalTexts", "done")) ||
+                    tapButton(editor->view(), tx("GlobalTexts", "done")));
         },
         QStringLiteral("typed-in line changed"));
     add(
@@ -704,6 +723,20 @@ bool AppRoadAutopilot::typeOnKeypad(ViewController* main, const QString& amount)
     for (QChar digit : digits)
         buttonIn(keypad, QString(digit))->click();
     return true;
+}
+
+// Before a typed amount is confirmed with the button: the keypad's field shows that amount, else
+// the walk stops there, naming both, and nothing is confirmed.
+bool AppRoadAutopilot::keypadShows(ViewController* screen, const QString& amount,
+                                   const QString& button) {
+    auto* field = viewOf(screen)->findChild<QLineEdit*>(QStringLiteral("saleCostTotalField"));
+    const QString shown = field ? field->text() : QString();
+    const std::optional<DecimalNumber> asked = AmountReadBack::asked(amount);
+    if (field && asked && AmountReadBack::shown(shown) == *asked)
+        return true;
+    fail(QStringLiteral("the keypad shows \"%1\", not the %2 asked; \"%3\" is not tapped")
+             .arg(shown, asked ? AmountReadBack::written(*asked) : amount, button));
+    return false;
 }
 
 bool AppRoadAutopilot::typeDescription(ViewController* main, const QString& text) {

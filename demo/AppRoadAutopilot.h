@@ -25,12 +25,13 @@ class Window;
 // (issuer and installment lists, the card-reading screen, the signature pad, alerts) it does
 // what they ask. It saves a PNG of every screen it passes, once the screen has settled.
 //
-// The sale road types an amount on the keypad tab, taps "Cobrar", pays cash or with the card on
-// the simulated reader (presented once, when the reader first waits for a card; a wait for
-// another card after its read, a refusal, stops the walk), signs when asked, sends the receipt
+// The sale road types an amount on the keypad tab, reads it back, taps "Cobrar", pays cash or with
+// the card on the simulated reader (presented once, when the reader first waits for a card; a wait
+// for another card after its read, a refusal, stops the walk), signs when asked, sends the receipt
 // to a typed address or skips it, taps "Nuevo cobro" on the result screen and reads the keypad
 // again. The cart road adds two catalog products and a typed-in line, changes a quantity and a
-// discount in the cart, edits the typed-in line and pays cash.
+// discount in the cart, edits the typed-in line and pays cash. Every amount it types (and the
+// discount) is read back before it is confirmed: when the screen shows another, the walk stops.
 //
 // The completion gets {"road", "screens", "saleId", "approved", "collected", "receiptSent",
 // "keypadAfter", ...} and success true when the keypad shows zero again; when the walk gets stuck
@@ -88,6 +89,7 @@ private:
     // What a person does on the screens.
     bool tapTab(ViewController* tabs, const QString& title);
     bool typeOnKeypad(ViewController* screen, const QString& amount);
+    bool keypadShows(ViewController* screen, const QString& amount, const QString& button);
     bool typeDescription(ViewController* screen, const QString& text);
     bool pickPaymentRow(ViewController* screen);
     bool pickInstallments(ViewController* screen);

@@ -1,4 +1,5 @@
 #include "ChargeAutopilot.h"
+#include "AmountReadBack.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
@@ -98,6 +99,7 @@ void ChargeAutopilot::step() {
         lastScreen_ = top;
         idleSteps_ = 0;
         tapped_ = false;
+        typedAmount_ = false;
         movingSteps_ = 0;
         settled_ = false;
         pictured_ = false;
@@ -227,16 +229,23 @@ void ChargeAutopilot::giveUp(ViewController* screen) {
                  .arg(nameOf(screen)));
         return;
     }
+    say(QStringLiteral("nothing more to do on this screen"));
+    closeSheet(screen);
+}
+
+// As a person leaving the flow: the left bar button of the sheet's first screen ("Salir",
+// "Cancelar"), else the sheet is dismissed.
+void ChargeAutopilot::closeSheet(ViewController* screen) {
     NavigationController* nav = screen->navigationController();
     ViewController* root =
         nav && !nav->viewControllers().isEmpty() ? nav->viewControllers().first() : screen;
     for (const BarButtonItem& item : root->navigationItem()->leftBarButtonItems())
         if (item.action) {
-            say(QStringLiteral("nothing more to do on this screen: \"%1\"").arg(item.title));
+            say(QStringLiteral("taps \"%1\"").arg(item.title));
             item.action();
             return;
         }
-    say(QStringLiteral("nothing more to do and no way out; closing the sheet"));
+    say(QStringLiteral("no way out; closing the sheet"));
     screen->dismissViewControllerAnimated(true);
 }
 
@@ -356,6 +365,9 @@ bool ChargeAutopilot::typeCount(ViewController* screen) {
     return true;
 }
 
+// The asked amount is typed at one step and read back at the next, before "Continuar": when the
+// field shows another amount (the screen refused a digit past its maximum, or anything else),
+// the run ends there with both and the sheet is closed, so nothing goes to the back end.
 bool ChargeAutopilot::typeRefundAmount(ViewController* screen) {
     auto* field = screen->view()->findChild<TextField*>(QStringLiteral("refundAmount"));
     if (!field)
@@ -367,19 +379,41 @@ bool ChargeAutopilot::typeRefundAmount(ViewController* screen) {
     if (!next.action)
         return false;
     if (!script_.amount.isEmpty()) {
-        // The digits as a person types them on the keypad: two implied decimals.
-        const double amount = script_.amount.toDouble();
-        const QString digits = QString::number(qRound64(amount * 100));
-        field->becomeFirstResponder();
-        for (int i = 0; i < 16 && !field->text().isEmpty(); ++i) {
-            field->end(false);
-            field->deleteBackward();
+        const std::optional<DecimalNumber> asked = AmountReadBack::asked(script_.amount);
+        if (!asked) {
+            fail(QStringLiteral("the refund amount asked, \"%1\", is no amount")
+                     .arg(script_.amount));
+            closeSheet(screen);
+            return true;
         }
-        for (QChar key : digits) {
-            field->end(false);
-            field->insertText(QString(key));
+        if (!std::exchange(typedAmount_, true)) {
+            // The digits as a person types them on the keypad: two implied decimals.
+            const QString digits = AmountReadBack::keys(*asked);
+            field->becomeFirstResponder();
+            for (int i = 0; i < 16 && !field->text().isEmpty(); ++i) {
+                field->end(false);
+                field->deleteBackward();
+            }
+            for (QChar key : digits) {
+                field->end(false);
+                field->insertText(QString(key));
+            }
+            say(QStringLiteral("types %1 for %2").arg(digits, script_.amount));
+            return false;
         }
-        say(QStringLiteral("types %1 (%2)").arg(script_.amount, field->text()));
+        const QString shows = field->text();
+        if (AmountReadBack::shown(shows) != *asked) {
+            QString reason = QStringLiteral("the refund amount shows \"%1\", not the %2 asked")
+                                 .arg(shows, AmountReadBack::written(*asked));
+            auto* most = screen->view()->findChild<QLabel*>(QStringLiteral("totalAmount"));
+            if (most && !most->text().isEmpty() && AmountReadBack::shown(most->text()) < *asked)
+                reason += QStringLiteral(": %1 is above the %2 that remains to refund")
+                              .arg(AmountReadBack::written(*asked), most->text());
+            fail(reason);
+            closeSheet(screen);
+            return true;
+        }
+        say(QStringLiteral("reads %1").arg(shows));
     }
     say(QStringLiteral("taps \"%1\"").arg(next.title));
     next.action();

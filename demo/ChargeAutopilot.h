@@ -19,13 +19,14 @@ class WatchedClock;
 // Plays the merchant through a charge or refund the demo started: it looks at what the host window
 // shows and acts only as a person would, by visible texts and outlet names (taps, alert answers).
 // It picks the payment method and the installment plan (or types the count or the refund amount),
-// presents the scripted card once, when the card-reading screen's reader first waits for a card,
-// and saves a picture of every new screen once it has come in whole and nothing on it moves, for
-// a whole step: its loading overlay while it loads, then its content, which it pictures before it
-// acts on it. With nothing left to do it closes the sheet, as a person giving up would ("Salir").
-// When the reader asks for another card after reading the one presented (the card was refused),
-// that does not end the run, a screen keeps coming back, or the run goes on too long, it stops
-// and reports failed().
+// reads a typed amount back before it confirms it (another amount shown, refused by the screen's
+// maximum or otherwise, ends the run there and closes the sheet), presents the scripted card once,
+// when the card-reading screen's reader first waits for a card, and saves a picture of every new
+// screen once it has come in whole and nothing on it moves, for a whole step: its loading overlay
+// while it loads, then its content, which it pictures before it acts on it. With nothing left to do
+// it closes the sheet, as a person giving up would ("Salir"). When the reader asks for another card
+// after reading the one presented (the card was refused), that does not end the run, a screen keeps
+// coming back, or the run goes on too long, it stops and reports failed().
 class ChargeAutopilot : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +66,7 @@ private:
     bool typeRefundAmount(ViewController* screen);
     void saveScreen(ViewController* screen, const QString& suffix);
     void giveUp(ViewController* screen);
+    void closeSheet(ViewController* screen);
     void fail(const QString& reason);
     static QString nameOf(ViewController* screen);
 
@@ -87,5 +89,6 @@ private:
     bool picturedLoad_ = false; // its loading overlay is pictured
     QHash<QString, int> visits_;
     bool tapped_ = false;
+    bool typedAmount_ = false; // the refund amount is typed on this screen, not yet confirmed
     bool sawAlert_ = false;
 };

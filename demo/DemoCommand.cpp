@@ -1,5 +1,6 @@
 #include "DemoCommand.h"
 
+#include "AmountReadBack.h"
 #include "AppCommand.h"
 #include "ChargeAutopilot.h"
 #include "ReaderCommands.h"
@@ -166,6 +167,12 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
     } else if (options.command == "refund") {
         // A cash operation is voided at once; a card one goes on to the card-reading screen,
         // through the refund-amount screen when an amount is given.
+        if (const auto asked = AmountReadBack::asked(options.amount);
+            !options.amount.isEmpty() && (!asked || asked->isZero())) {
+            std::fprintf(stderr, "refund: --amount is not an amount above zero: %s\n",
+                         qPrintable(options.amount));
+            return 2;
+        }
         if ((!options.card.isEmpty() || !options.amount.isEmpty() ||
              !options.screenshots.isEmpty()) &&
             !startAutopilot(options, host, completion))

@@ -60,12 +60,15 @@ protected:
         leaveSandboxBackEnd();
     }
 
-    // Starts the autopilot with the card; the run is then started by the test.
-    void pilotWith(const QString& pay, const QString& institution, const QString& card) {
+    // Starts the autopilot with the card (and a refund's amount); the run is then started by the
+    // test.
+    void pilotWith(const QString& pay, const QString& institution, const QString& card,
+                   const QString& amount = {}) {
         ChargeAutopilot::Script script;
         script.pay = pay;
         script.institution = institution;
         script.card = card;
+        script.amount = amount;
         pilot = std::make_unique<ChargeAutopilot>(&host, script);
         QObject::connect(pilot.get(), &ChargeAutopilot::failed, [this](const QString& reason) {
             end({{QStringLiteral("autopilot"), reason}}, false);
@@ -79,6 +82,7 @@ protected:
     }
     void end(const QVariantMap& result, bool success) {
         ++ends;
+        lastResult = result;
         if (ends == 1) {
             this->result = result;
             succeeded = success;
@@ -126,6 +130,21 @@ protected:
                       {"payment", QVariantMap{{"method", "card"}}}};
         return id;
     }
+    // A card sale of 1000.00 of a closed batch, 500.00 of it refunded before: 500.00 remains.
+    QString halfRefundedCardSale() {
+        const QString id = sandbox.addApprovedCardSale();
+        SandboxSale* sale = sandbox.state().sale(id.toLongLong());
+        sale->amount = 1000;
+        sale->status = QStringLiteral("partially_refunded");
+        sale->data = {{"saleId", sale->id},       {"operationId", sale->id},
+                      {"totalAmount", "1000.00"}, {"currency", "484"},
+                      {"isClose", true},          {"payment", QVariantMap{{"method", "card"}}}};
+        SandboxRefund earlier;
+        earlier.saleId = sale->id;
+        earlier.amount = 500;
+        sandbox.state().addRefund(earlier);
+        return id;
+    }
     int requestsTo(const char* endpoint) {
         return int(
             sandbox->requestsTo(SandboxServer::apiPath(QString::fromLatin1(endpoint))).size());
@@ -138,6 +157,7 @@ protected:
     std::unique_ptr<ChargeAutopilot> pilot;
     int ends = 0;
     QVariantMap result;
+    QVariantMap lastResult;
     bool succeeded = true;
 };
 
@@ -182,5 +202,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedRun{"charge", "/payments/savePayment.json", false},
                       RefusedRun{"void", "/operations/makeAnnulation.json", true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A refund amount the screen does not show once typed.
+struct UntypedRefund {
+    const char* asked;
+    const char* shown;   // the field, once the amount is typed
+    const char* remains; // named when the amount asked is above what remains; else empty
+};
+
+void PrintTo(const UntypedRefund& run, std::ostream* out) {
+    *out << run.asked;
+}
+
+class HeadlessUntypedRefund : public HeadlessCardRun,
+                              public ::testing::WithParamInterface<UntypedRefund> {};
+
+// The refund-amount screen refuses the digit that passes what remains (or cannot show the
+// amount): the run ends there with what the field shows and what was asked, before anything
+// is sent, and the sheet is closed, so the SDK ends its flow as for a merchant who cancels.
+TEST_P(HeadlessUntypedRefund, EndsWithBothAmountsAndSendsNothing) {
+    const UntypedRefund& run = GetParam();
+    pilotWith({}, {}, QStringLiteral("chip-pin"), QString::fromLatin1(run.asked));
+    TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(halfRefundedCardSale(), true,
+                                                                  &host, completion());
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_FALSE(succeeded);
+    const QString why = result.value("autopilot").toString();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("the refund amount shows \"%1\", not the ")
+                                   .arg(QString::fromUtf8(run.shown))))
+        << why.toStdString();
+    EXPECT_EQ(why.contains(QStringLiteral("that remains")), *run.remains != 0) << why.toStdString();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(run.remains))) << why.toStdString();
+    EXPECT_EQ(requestsTo("/refunds/makeRefund.json"), 0);
+    ASSERT_EQ(ends, 2);
+    EXPECT_EQ(lastResult.value("error").value<TarvelloError>().code, 1000);
+    EXPECT_TRUE(Window::forWidget(&host)->presentedViewControllers().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, HeadlessUntypedRefund,
+    ::testing::Values(UntypedRefund{"600", "-$ 60.00", "600.00 is above the $ 500.00 that remains"},
+                      UntypedRefund{"12.345", "-$ 12.35", ""}),
+    [](const auto& info) { return std::string(info.index == 0 ? "AboveWhatRemains" : "SubCent"); });
+
+// Within what remains, to the last cent of it: refunded, with exactly the amount asked.
+TEST_F(HeadlessCardRun, ARefundWithinWhatRemainsSendsTheAmountAsked) {
+    const struct {
+        const char* asked;
+        const char* sent;
+    } refunds[] = {{"123.45", "123.45"}, {"500", "500.00"}};
+    for (const auto& refund : refunds) {
+        SCOPED_TRACE(refund.asked);
+        ends = 0;
+        pilotWith({}, {}, QStringLiteral("chip-pin"), QString::fromLatin1(refund.asked));
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(halfRefundedCardSale(), true,
+                                                                      &host, completion());
+        ASSERT_TRUE(runToTheEnd());
+        EXPECT_EQ(ends, 1);
+        ASSERT_TRUE(succeeded) << QJsonDocument::fromVariant(result).toJson().toStdString();
+        const QList<SandboxRequest> sent =
+            sandbox->requestsTo(SandboxServer::apiPath("/refunds/makeRefund.json"));
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.last().field("amount"), QString::fromLatin1(refund.sent));
+    }
+    EXPECT_EQ(requestsTo("/refunds/makeRefund.json"), 2);
+}
 
 } // namespace

@@ -38,6 +38,15 @@ demo() { # demo ARGS...: one run of the script; its output in $work/out
     [ "$status" -eq 0 ] || fail "$* ended with status $status"
 }
 
+stuck() { # stuck ARGS...: a run its autopilot ends, with status 1 and one JSON line that says so
+    local status=0
+    "$root/demo/run-demo.sh" "$work/build/bin" "$@" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "$* ended with status $status, not 1"
+    [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$* printed $(wc -l <"$work/out") lines, not one"
+    grep -q '^{"success": false, "result": {.*"autopilot":' "$work/out" ||
+        fail "$* did not end with the autopilot's result"
+}
+
 demo charge 15 --pay cash
 grep -q '^{"success": true, "result": {.*"operationId"' "$work/out" ||
     fail "no approved completion with its operation id"
@@ -47,3 +56,17 @@ id=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | hea
 demo refund "$id"
 grep -q '^{"success": true' "$work/out" || fail "the refund of $id in a second run did not void it"
 echo "run-demo.sh: charged $id against the sandbox it started, then voided it in a second run"
+
+# Amounts the screens do not take as asked are not confirmed. The refund-amount screen refuses the
+# digit that passes what remains of the fixture's 5003 (1000.00): nothing is refunded.
+stuck --reader simulated --card chip-pin refund 5003 --amount 1200
+grep -qF '"autopilot":"the refund amount shows \"-$ 120.00\", not the 1,200.00 asked: 1,200.00 is above the $ 1,000.00 that remains' "$work/out" ||
+    fail "the refund above what remains does not name the amounts"
+python3 -c 'import json, sys; sys.exit(any(r["saleId"] == 5003 for r in json.load(open(sys.argv[1]))["refunds"]))' \
+    "$work/build/sandbox/state.json" || fail "5003 was refunded"
+# The sale keypad takes nine digits: no sale of the amount it shows instead.
+stuck app sale 12345678.90 --pay cash
+grep -qF '"autopilot":"the keypad shows \"$ 1,234,567.89\", not the 12,345,678.90 asked' "$work/out" ||
+    fail "the keypad's amount is not named"
+grep -qF '"saleSent":false' "$work/out" || fail "a sale was sent for the keypad's amount"
+echo "run-demo.sh: a refund above what remains and a sale beyond the keypad end unconfirmed, one line each"

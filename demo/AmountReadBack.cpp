@@ -1,0 +1,34 @@
+#include "AmountReadBack.h"
+
+#include "catalog/CatalogLook.h"
+
+namespace AmountReadBack {
+
+std::optional<DecimalNumber> asked(const QString& text) {
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    if (plain.isEmpty() || !DecimalNumber::isValidText(plain))
+        return std::nullopt;
+    const DecimalNumber amount = DecimalNumber::fromString(plain);
+    if (amount.isNegative())
+        return std::nullopt;
+    return amount;
+}
+
+QString keys(const DecimalNumber& amount) {
+    QString digits = amount.roundedToCents().fixedText(2, false);
+    digits.remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits;
+}
+
+DecimalNumber shown(const QString& text) {
+    return DecimalNumber::fromCents(CatalogLook::centsOfKeypadText(text));
+}
+
+QString written(const DecimalNumber& amount) {
+    return amount.roundedToCents() == amount ? amount.fixedText(2, true) : amount.toString();
+}
+
+} // namespace AmountReadBack

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/values/DecimalNumber.h"
+
+#include <QString>
+#include <optional>
+
+// The amounts the demo's autopilots type on keypads with two implied decimals, and what the
+// screen shows once they are typed: an amount is confirmed only when the screen shows it.
+namespace AmountReadBack {
+
+// The amount a command asks for ("600", "12.5", "1,234.50"); none for a text that is no amount
+// or a negative one.
+std::optional<DecimalNumber> asked(const QString& text);
+// The keys a person types for it: its cents without leading zeros ("12.5" "1250", "0" "0").
+QString keys(const DecimalNumber& amount);
+// The amount a keypad field or label shows, from its digits ("-$ 1,234.50" is 1234.50).
+DecimalNumber shown(const QString& text);
+// The amount as a person writes it: "1,234.50"; with its own digits when it has more decimals.
+QString written(const DecimalNumber& amount);
+
+} // namespace AmountReadBack
