@@ -421,7 +421,7 @@ TEST_F(LogoutUnderAnOperationTest, TheFlowEndsOnceByTheAnswerOfTheOperationInFli
          [&](const HostCompletions::Call& call) {
              EXPECT_FALSE(call.success);
              EXPECT_EQ(call.result.value("error").value<TarvelloError>().code, 1003);
-             // The reader heard the refusal before the flow ended.
+             // The reader got the refusal's authorisation response.
              EXPECT_EQ(reader->lastArguments("sendOnlineProcessResult").value(0),
                        CardSubmission::kDeclined);
          }},
@@ -490,9 +490,9 @@ TEST_F(LogoutUnderAnOperationTest, TheFlowEndsOnceByTheAnswerOfTheOperationInFli
                                  EXPECT_EQ(completions.count(), 0);
                              });
         row.start();
-        bool signed_ = false;
+        bool signatureShown = false;
         EXPECT_TRUE(waitFor([&] {
-            signed_ = signed_ || signatureOnScreen();
+            signatureShown = signatureShown || signatureOnScreen();
             return completions.count() > 0;
         }));
         settle();
@@ -501,7 +501,7 @@ TEST_F(LogoutUnderAnOperationTest, TheFlowEndsOnceByTheAnswerOfTheOperationInFli
         ASSERT_EQ(completions.count(), 1);
         EXPECT_TRUE(completions.calls[0].sheetGone);
         row.check(completions.calls[0]);
-        EXPECT_FALSE(signed_);
+        EXPECT_FALSE(signatureShown);
         EXPECT_TRUE(sandbox->requestsTo(SandboxServer::apiPath("/payments/saveSignatureImage.json"))
                         .isEmpty());
         // Later logouts reach no flow.
@@ -513,7 +513,7 @@ TEST_F(LogoutUnderAnOperationTest, TheFlowEndsOnceByTheAnswerOfTheOperationInFli
 }
 
 // The host closes the sheet while the cash sale waits for the back end after a logout: the flow
-// ends there, once; the answer that comes later reports nothing more.
+// ends there, once; the sale registered meanwhile reports nothing more.
 TEST_F(LogoutUnderAnOperationTest, TheSheetClosedWhileWaitingEndsTheFlowOnce) {
     bool closed = false;
     QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
@@ -526,7 +526,6 @@ TEST_F(LogoutUnderAnOperationTest, TheSheetClosedWhileWaitingEndsTheFlowOnce) {
                      });
     chargeWith(15, "Efectivo");
     ASSERT_TRUE(waitFor([&] { return completions.count() > 0; }));
-    // The registration's answer has come and gone.
     ASSERT_TRUE(waitFor([&] { return !sandbox.state().sales().isEmpty(); }));
     settle();
     ASSERT_EQ(completions.count(), 1);
