@@ -67,9 +67,12 @@ public:
     // E-mail address of the SDK session (the logged-in user, else the stored last session).
     std::optional<QString> currentEmail() const;
 
-    // Checked. Ends the SDK session; the key, token, colour, flag and enforced values stay. A
-    // charge, refund or settings flow on screen closes its sheet and then ends with 1003
-    // "Invalid User Token", as under an expired session.
+    // Checked. Ends the SDK session at once; the key, token, colour, flag and enforced values
+    // stay. A charge, refund or settings flow on screen closes its sheet and then ends with 1003
+    // "Invalid User Token", as under an expired session; but while its sale, refund or void is
+    // with the back end it stays up until the answer, then ends once: with the operation's
+    // result when the back end registered it (the sheet closing without the signature and
+    // receipt steps), else with 1003.
     void logout();
 
     // ------------------------------------------------------------ card reader

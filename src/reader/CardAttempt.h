@@ -35,6 +35,9 @@ public:
     TrxType trxType() const { return trxType_; }
     std::optional<qint64> acceptedId() const { return acceptedId_; }
     bool reported() const { return reported_; }
+    // Whether the card's operation went to the back end.
+    bool sent() const { return sent_; }
+    void setSent() { sent_ = true; }
     // A sale or refund by chip, or a sale by tap, accepted with an id and not yet reported.
     bool owesReport() const;
 
@@ -63,4 +66,5 @@ private:
     Credentials credentials_;
     std::optional<qint64> acceptedId_;
     bool reported_ = false;
+    bool sent_ = false;
 };

@@ -112,6 +112,7 @@ void CardSubmission::submit(bool chip) {
     const SaleOperationRequest request =
         APIController::saleOperationRequest(*s, trxType, user.userId(), user.token());
     std::shared_ptr<CardAttempt> attempt = transaction_.attempt();
+    attempt->setSent();
     QPointer<CardSubmission> self(this);
     APIController::sendSaleOperationOnWorker(
         request, [self, attempt, chip](const std::optional<QByteArray>& reply) {

@@ -86,7 +86,10 @@ void TarvelloSDKHandOver::startOperation(const ScreenlessOperation& operation,
 }
 
 void TarvelloSDKHandOver::logout() {
+    // A flow whose operation is with the back end stays up, with its sale, until the outcome.
+    const bool held = SDKSheetFlow::holdFlowOnScreenForClosedSession();
     LoginHelper().logout();
-    // A flow on screen has lost its session: it ends as under an expired one.
-    SDKSheetFlow::endFlowOnScreenForClosedSession();
+    // Any other flow on screen has lost its session: it ends as under an expired one.
+    if (!held)
+        SDKSheetFlow::endFlowOnScreenForClosedSession();
 }

@@ -33,6 +33,7 @@ public:
     // reaches the completion.
     virtual void startOperation(const ScreenlessOperation& operation,
                                 TarvelloSDK::Completion completion);
-    // Clears the merchant session; the flow on screen, if any, then ends with InvalidUserToken.
+    // Clears the merchant session; the flow on screen, if any, then ends with InvalidUserToken,
+    // or, with an operation at the back end, once by that operation's outcome.
     virtual void logout();
 };

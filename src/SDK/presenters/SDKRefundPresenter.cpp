@@ -162,6 +162,10 @@ void SDKRefundPresenter::showOnly(ViewController* screen) {
 }
 
 void SDKRefundPresenter::closeWithError(std::optional<TarvelloError> error) {
+    // Whatever went wrong, without a session the host hears of the session.
+    if (sessionClosed_)
+        error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
+                                   QStringLiteral("Invalid User Token"));
     SDKNavigationController* navigation = currentNavigation();
     if (navigation)
         navigation->canceled(error);
@@ -170,6 +174,7 @@ void SDKRefundPresenter::closeWithError(std::optional<TarvelloError> error) {
 }
 
 void SDKRefundPresenter::apiDidFailWithError(const TarvelloError& error, int) {
+    voiding_ = false;
     closeWithError(error);
 }
 
@@ -189,6 +194,14 @@ bool SDKRefundPresenter::apiDidFinishDownloadingWithDictionary(
         break;
     }
     return true;
+}
+
+bool SDKRefundPresenter::endsWhenRegistered() {
+    if (voiding_) {
+        sessionClosed_ = true;
+        return true;
+    }
+    return SDKViewControllerPresenter::endsWhenRegistered();
 }
 
 bool SDKRefundPresenter::sessionExpiredWithMessage(const QString&) {
@@ -249,6 +262,7 @@ void SDKRefundPresenter::failWithResponse(const QVariantMap& answer) {
 void SDKRefundPresenter::annulate(const QVariantMap& a) {
     if (paymentMethod(a) == QLatin1String("cash")) {
         sendCashVoid(newRequest(), decimal(a.value(QStringLiteral("operationId"))));
+        voiding_ = true;
         return;
     }
     openCardReading(saleForOperation(a, Values::doubleValue(a.value(QStringLiteral("totalAmount"))),
@@ -311,6 +325,7 @@ QString SDKRefundPresenter::currencyFormatForCode(const QString& code) {
 }
 
 void SDKRefundPresenter::cashVoidAnswer(const std::optional<QVariantMap>& answer) {
+    voiding_ = false;
     if (answerIsOK(answer)) {
         SDKNavigationController* navigation = currentNavigation();
         if (navigation)

@@ -78,6 +78,11 @@ public:
     void textFieldDidBeginEditing(TextField* field) override;
     void checkPasscode();
 
+protected:
+    // A cash void with the back end holds the flow when the session is closed, as a screen's
+    // operation does; its answer ends it.
+    bool endsWhenRegistered() override;
+
 private:
     void decide(const std::optional<QVariantMap>& answer);
     void cashVoidAnswer(const std::optional<QVariantMap>& answer);
@@ -99,4 +104,7 @@ private:
     QPointer<NumericKeyboard> numericKeyboard_;
     QVariantMap saleDic_;
     std::unique_ptr<APIController> request_;
+    // The cash void sent and not answered yet; the session was closed under it.
+    bool voiding_ = false;
+    bool sessionClosed_ = false;
 };

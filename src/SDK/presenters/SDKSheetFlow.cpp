@@ -25,6 +25,11 @@ bool SDKSheetFlow::isFlowOnScreen() {
     return flow && !flow->ended_;
 }
 
+bool SDKSheetFlow::holdFlowOnScreenForClosedSession() {
+    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
+    return flow && !flow->ended_ && flow->endsWhenRegistered();
+}
+
 void SDKSheetFlow::endFlowOnScreenForClosedSession() {
     const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
     if (flow && !flow->ended_)
@@ -130,6 +135,16 @@ void SDKSheetFlow::endForClosedSession() {
         ends->canceled(error);
     else
         canceled(error);
+}
+
+bool SDKSheetFlow::endsWhenRegistered() {
+    if (!sheet_)
+        return false;
+    for (ViewController* screen : sheet_->viewControllers())
+        if (auto* registering = dynamic_cast<RegistrationInFlight*>(screen);
+            registering && registering->endFlowWhenRegistered())
+            return true;
+    return false;
 }
 
 void SDKSheetFlow::closedController() {

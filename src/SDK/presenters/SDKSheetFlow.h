@@ -45,6 +45,10 @@ public:
 
     // True while a flow started and has not ended yet.
     static bool isFlowOnScreen();
+    // The merchant's session is about to be closed: true when the flow on screen has an operation
+    // with the back end (a sale, refund or void sent and not settled); it then stays up and ends
+    // once by the outcome (the operation's result when registered, else InvalidUserToken).
+    static bool holdFlowOnScreenForClosedSession();
     // The merchant's session was closed: the flow on screen, if any, closes its sheet and then
     // ends with InvalidUserToken "Invalid User Token", as a session that expired under it does.
     static void endFlowOnScreenForClosedSession();
@@ -73,6 +77,10 @@ protected:
     virtual NavigationController* newSheet(ViewController* root) = 0;
     // Sets how the sheet is presented; the base makes it a form sheet.
     virtual void prepareSheet(NavigationController* sheet);
+    // The session is being closed: true when an operation of the flow is with the back end and
+    // the flow is left to end by its outcome. The base asks the sheet's screens
+    // (RegistrationInFlight).
+    virtual bool endsWhenRegistered();
 
 private:
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);

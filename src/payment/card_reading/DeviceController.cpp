@@ -753,17 +753,20 @@ void DeviceController::savePaymentEncrypting(bool encryptExpiry) {
 void DeviceController::send(Endpoint endpoint) {
     if (!sale_)
         return;
-    User& user = User::instance();
+    requestOut_ = true;
     if (endpoint == Endpoint::OperationStatus) {
         auto* request = new ScreenRequest(this, this);
-        request->client().operationStatus(true, sale_->saleId(), user.userId(), user.token());
+        request->client().operationStatus(true, sale_->saleId(), sentUserId_, sentToken_);
         return;
     }
-    ScreenRequest::sendOperation(
-        this, this,
-        endpoint == Endpoint::RegisterSale ? ScreenRequest::Operation::Registration
-                                           : ScreenRequest::Operation::ForTrxType,
-        sale_, user_ ? user_->userId() : user.userId(), user_ ? user_->token() : user.token());
+    const User& user = user_ ? *user_ : User::instance();
+    sentUserId_ = user.userId();
+    sentToken_ = user.token();
+    ScreenRequest::sendOperation(this, this,
+                                 endpoint == Endpoint::RegisterSale
+                                     ? ScreenRequest::Operation::Registration
+                                     : ScreenRequest::Operation::ForTrxType,
+                                 sale_, sentUserId_, sentToken_);
 }
 
 void DeviceController::processSale() {
@@ -786,12 +789,14 @@ void DeviceController::payInCash() {
 
 bool DeviceController::apiDidFinishDownloadingWithDictionary(
     int code, const std::optional<QVariantMap>& dictionary) {
+    requestOut_ = false;
     answers_->apiDidFinishDownloadingWithDictionary(code, dictionary);
     return true;
 }
 
 void DeviceController::apiDidFailWithError(const TarvelloError& error, int code) {
     (void)code;
+    requestOut_ = false;
     answers_->apiDidFailWithError(error);
 }
 
@@ -800,6 +805,7 @@ SystemAlert* DeviceController::forceTransaction() const {
 }
 
 bool DeviceController::sessionExpired() {
+    requestOut_ = false;
     answers_->sessionExpiredByReply();
     return true;
 }
@@ -862,8 +868,10 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
 
 void DeviceController::readerCardAccepted() {
     cardWasAccepted_ = true;
-    // The reader controller decides on the signature and hands the operation on.
-    if (a19_)
+    approving_ = false;
+    // The reader controller decides on the signature and hands the operation on; the steps after
+    // the approval need the session, so a session closed meanwhile hands it on at once.
+    if (a19_ && !answers_->sessionClosed())
         a19_->DSpread_CardAccepted();
     else
         handOver(!sale_ || sale_->trxType() == TrxType::Sale);

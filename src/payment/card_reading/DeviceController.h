@@ -75,7 +75,8 @@ class DeviceController : public ViewController,
                          public APIControllerDelegate,
                          public SessionTimerDelegate,
                          public DeviceSelectorDelegate,
-                         public ViewControllerNavigationSpecifier {
+                         public ViewControllerNavigationSpecifier,
+                         public RegistrationInFlight {
     Q_OBJECT
 public:
     static constexpr int kOverlayTag = 9999;
@@ -215,6 +216,12 @@ public:
     // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
     // once the operation was handed over.
     void endFlow(std::optional<TarvelloError> error);
+    // The session is being closed under the flow. While the operation is with the back end
+    // (sent by the screen or the reader controller, or approved and not yet past the approval),
+    // the flow waits for its outcome, the screen working on its own copy of a shared sale: an
+    // approval hands the operation over without the steps after it, anything else ends with
+    // "Invalid User Token". Else the flow ends now.
+    bool endFlowWhenRegistered() override;
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;
@@ -325,6 +332,14 @@ private:
     int entriesRunning_ = 0;
     bool approvalAfterEntry_ = false;
     bool handedOver_ = false;
+    // A request of the screen awaits its answer.
+    bool requestOut_ = false;
+    // The approval is on show; the signature decision follows it.
+    bool approving_ = false;
+    // Who sent the screen's last operation; its confirmation goes in the same name, should the
+    // session be closed meanwhile.
+    QString sentUserId_;
+    QString sentToken_;
     // The back end approved the operation: the reader reads no other card for it.
     bool cardWasAccepted_ = false;
     double translucentHeight_ = 0;

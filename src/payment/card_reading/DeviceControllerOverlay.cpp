@@ -14,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
 #include "ui_kit/UIKitSupport.h"
@@ -314,6 +315,7 @@ void DeviceController::enteringTip() {
 
 void DeviceController::paymentApproved() {
     cardWasAccepted_ = true;
+    approving_ = true;
     // The reader session's end keeps the approved sale's method name and installments.
     if (a19_)
         a19_->saleApproved();
@@ -424,6 +426,20 @@ void DeviceController::processingPayment() {
                 },
                 [](bool) {});
         });
+}
+
+bool DeviceController::endFlowWhenRegistered() {
+    if (handedOver_)
+        return false;
+    // The reader controller's own submission of the card being processed.
+    const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
+    const bool readerSent = isProcessingCard_ && !cardWasAccepted_ && attempt && attempt->sent();
+    if (!answers_->holdForClosedSession(requestOut_ || approving_ || readerSent))
+        return false;
+    // The session's end cleans the shared sale: the operation keeps its own.
+    if (sale_ && sale_.get() == &Sale::sharedSale())
+        sale_ = Sale::initWithSale(*sale_);
+    return true;
 }
 
 void DeviceController::cancelProcessing(std::function<void()> completion) {

@@ -46,6 +46,10 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
             approve();
             return;
         }
+        if (sessionClosed_) {
+            endForClosedSession();
+            return;
+        }
         if (!screen_.active())
             return;
         screen_.hideLoadingIndicator();
@@ -60,6 +64,11 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
 void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
     const bool ok = reply.value(QStringLiteral("success")).toString() == QLatin1String("OK");
     if (!ok) {
+        // Without a session there is nothing to force, retry or show: the flow ends.
+        if (sessionClosed_) {
+            endForClosedSession();
+            return;
+        }
         if (!screen_.active())
             return;
         if (!reply.contains(QStringLiteral("response"))) {
@@ -237,6 +246,10 @@ void SaleAnswers::refuse(const QVariantMap& reply) {
 void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
     screen_.setBarButtonsEnabled(true);
     screen_.hideLoadingIndicator();
+    if (sessionClosed_) {
+        endForClosedSession();
+        return;
+    }
     if (!screen_.active())
         return;
     auto* alert = new SystemAlert(QString(), merchantFailureText(error));
@@ -267,8 +280,24 @@ void SaleAnswers::sessionExpiredByReply() {
 }
 
 void SaleAnswers::expireIfPending() {
-    if (pendingExpiry_ && !screen_.isProcessingCard())
+    if (screen_.isProcessingCard())
+        return;
+    if (sessionClosed_)
+        endForClosedSession();
+    else if (pendingExpiry_)
         expireAndEnd();
+}
+
+bool SaleAnswers::holdForClosedSession(bool inFlight) {
+    if (inFlight)
+        sessionClosed_ = true;
+    return sessionClosed_;
+}
+
+void SaleAnswers::endForClosedSession() {
+    // The session is already closed: only the flow is left to end.
+    screen_.endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
+                                       QStringLiteral("Invalid User Token")));
 }
 
 void SaleAnswers::expireAndEnd() {

@@ -36,8 +36,15 @@ public:
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
     void sessionExpiredByReply();
-    // Ends the flow for an expiry that waited, once no card is being processed.
+    // Ends the flow for an expiry that waited, or for a session closed under a refused or failed
+    // operation, once no card is being processed.
     void expireIfPending();
+    // The session was closed under the flow: with the operation in flight (inFlight) the flow
+    // waits for its outcome, and a refusal or a failure ends it with "Invalid User Token"; true
+    // while it waits. Nothing in flight: false.
+    bool holdForClosedSession(bool inFlight);
+    // The session was closed under the operation in flight.
+    bool sessionClosed() const { return sessionClosed_; }
     // The forced-transaction offer while it is on show.
     SystemAlert* forceTransaction() const { return forceTransaction_; }
 
@@ -50,9 +57,11 @@ private:
     void accountLimitStop(const QString& message);
     void refuse(const QVariantMap& reply);
     void expireAndEnd();
+    void endForClosedSession();
 
     DeviceController& screen_;
     QPointer<SystemAlert> forceTransaction_;
     bool pendingExpiry_ = false;
     bool expired_ = false;
+    bool sessionClosed_ = false;
 };

@@ -430,8 +430,13 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
     const bool success =
         reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
     if (!success) {
-        if (functionName == FunctionCode::SavePayment)
+        if (functionName == FunctionCode::SavePayment) {
             cashPending_ = false;
+            if (sessionClosed_) {
+                endForClosedSession();
+                return true;
+            }
+        }
         const QVariant response = reply.value(QStringLiteral("response"));
         std::optional<QString> message;
         if (response.typeId() == QMetaType::QVariantMap)
@@ -467,9 +472,28 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
 
 void PickPaymentMethodController::apiDidFailWithError(const TarvelloError& error,
                                                       int functionName) {
-    if (functionName == FunctionCode::SavePayment)
+    if (functionName == FunctionCode::SavePayment) {
         cashPending_ = false;
+        if (sessionClosed_) {
+            endForClosedSession();
+            return;
+        }
+    }
     apiDidFailWithMessage(merchantFailureText(error));
+}
+
+bool PickPaymentMethodController::endFlowWhenRegistered() {
+    if (!cashPending_)
+        return false;
+    sessionClosed_ = true;
+    return true;
+}
+
+void PickPaymentMethodController::endForClosedSession() {
+    hideLoadingIndicator();
+    if (FlowEndDelegate* end = flowEndDelegate())
+        end->canceled(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
+                                         QStringLiteral("Invalid User Token")));
 }
 
 void PickPaymentMethodController::apiDidFailWithMessage(const std::optional<QString>& message) {

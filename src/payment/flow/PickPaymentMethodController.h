@@ -2,6 +2,7 @@
 
 #include "api/APIControllerDelegate.h"
 #include "payment/flow/PaymentHeaderView.h"
+#include "platform/ui/FlowEnd.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -30,7 +31,8 @@ class PickPaymentMethodController : public ViewController,
                                     public TableViewDelegate,
                                     public PickerViewDataSource,
                                     public PickerViewDelegate,
-                                    public TextFieldDelegate {
+                                    public TextFieldDelegate,
+                                    public RegistrationInFlight {
     Q_OBJECT
 public:
     explicit PickPaymentMethodController(QObject* parent = nullptr);
@@ -105,6 +107,9 @@ public:
                                           const std::optional<QVariantMap>& dictionary) override;
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
     void apiDidFailWithMessage(const std::optional<QString>& message);
+    // A cash registration in flight holds the flow when the session is closed: its answer ends
+    // it (the sale when registered, else "Invalid User Token").
+    bool endFlowWhenRegistered() override;
 
 protected:
     QWidget* loadView() override;
@@ -120,6 +125,8 @@ private:
     bool isEditingHeader() const;
     // A charge of nothing is refused before any registration or card reading.
     bool refuseEmptyTotal();
+    // The cash registration was not made and the session is gone: the flow ends.
+    void endForClosedSession();
     void showMessage(const QString& message, const QString& button,
                      std::function<void()> action = {});
     void reopenTaxRow();
@@ -135,6 +142,8 @@ private:
     double maxTip_ = 0;
     int segment_ = 0;
     bool cashPending_ = false;
+    // The session was closed while the cash registration was in flight.
+    bool sessionClosed_ = false;
 
     QPointer<QVBoxLayout> column_;
     QPointer<TableView> table_;

@@ -21,6 +21,19 @@ public:
     virtual void canceled(std::optional<TarvelloError> error) { (void)error; }
 };
 
+// A screen that sends an operation (a sale, refund or void) to the back end. When the merchant's
+// session is closed under its flow, the flow asks it first, before the session goes: while the
+// operation is with the back end (or approved and not handed on yet), the screen keeps the flow
+// up and ends it itself, once, by the outcome: the operation's result when the back end took it,
+// else "Invalid User Token".
+class RegistrationInFlight {
+public:
+    virtual ~RegistrationInFlight() = default;
+    // The session is being closed: true when the screen holds the flow until the outcome (asked
+    // again, it still does); false when nothing is in flight and the flow ends now.
+    virtual bool endFlowWhenRegistered() = 0;
+};
+
 // A screen that takes the sale it is to work on before it appears.
 class SaleReceiver {
 public:

@@ -5,9 +5,16 @@
 
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
+#include "payment/PaymentScreens.h"
+#include "payment/card_reading/CardReadingScreens.h"
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
+#include "payment/signature_receipts/SignatureViewController.h"
+#include "platform/ui/Services.h"
+#include "reader/CardSubmission.h"
+#include "reader/simulated/SimulatedReader.h"
+#include "sandbox/routes/CardPaymentRoutes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -313,6 +320,217 @@ TEST_F(HostFlowTest, TheHostsWidgetGoingDuringTheRegistrationStillReportsTheSale
     EXPECT_TRUE(shownSheet.isNull());
     EXPECT_TRUE(container.isNull());
     EXPECT_TRUE(ownWindow.isNull());
+}
+
+// The host logs out while an operation of its flow is with the back end: the flow stays up,
+// with the SDK's own screens and a simulated reader, until the back end answers, and the host
+// hears of that answer once.
+class LogoutUnderAnOperationTest : public HostFlowTest {
+protected:
+    // Card fields are encrypted with the session token: this one is long enough.
+    static inline const QString kCardToken = QStringLiteral("tok_aurora_ana_card_reader_session");
+
+    void SetUp() override {
+        HostFlowTest::SetUp();
+        Storyboard::removeViewController(PaymentScreens::device.storyboard,
+                                         PaymentScreens::device.identifier);
+        CardReadingScreens::registerScreens();
+        // No one logged in: each flow checks the token with the sandbox, as for a host.
+        ASSERT_TRUE(startOnSandbox(sandbox, kCardToken));
+        reader = SimulatedReader::withDefaultReaders();
+        Services::set<ReaderFactory>(reader);
+    }
+    void TearDown() override {
+        HostFlowTest::TearDown();
+        Services::set<ReaderFactory>(nullptr);
+        reader.reset();
+    }
+
+    // Charges the amount in pesos and taps the payment method once the sheet lists it.
+    void chargeWith(double amount, const char* method) {
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(amount, QStringLiteral("484"), &host,
+                                                      completions.completion());
+        EXPECT_TRUE(waitFor([&] {
+            PickPaymentMethodController* screen = pickScreen(window);
+            if (!screen || screen->isDisplayingActivityIndicator() || rowOf(screen, method) < 0)
+                return false;
+            tap(screen, method);
+            return true;
+        })) << "no payment method "
+            << method;
+    }
+
+    // A sale of the merchant the back end approved; cash or card.
+    SandboxSale* approvedSale(const char* method) {
+        SandboxSale* sale = sandbox.state().sale(sandbox.addApprovedCardSale().toLongLong());
+        if (sale)
+            sale->paymentMethod = QString::fromLatin1(method);
+        return sale;
+    }
+
+    // The signature step shows over the card-reading screen.
+    bool signatureOnScreen() const {
+        for (ViewController* shown : window->presentedViewControllers()) {
+            auto* navigation = qobject_cast<NavigationController*>(shown);
+            if (qobject_cast<SignatureViewController*>(shown) ||
+                (navigation &&
+                 qobject_cast<SignatureViewController*>(navigation->topViewController())))
+                return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<SimulatedReader> reader;
+};
+
+// Each operation in flight when the host logs out: the session goes at once, the sheet stays
+// up (a second logout changes nothing) until the back end answers; then the flow ends once, with
+// the operation's result when it was registered (without the signature step: its session is
+// gone) and 1003 when it was refused, the reader answered as for that outcome.
+TEST_F(LogoutUnderAnOperationTest, TheFlowEndsOnceByTheAnswerOfTheOperationInFlight) {
+    const QString completion = SandboxServer::apiPath("/payments/operationCompletion.json");
+    qint64 voided = 0;
+    const struct {
+        const char* name;
+        const char* card; // presented on the reader; none for cash
+        QString path;     // the request the host logs out on
+        std::function<void()> start;
+        std::function<void(const HostCompletions::Call&)> check;
+    } rows[] = {
+        {"a chip sale the back end approves, above the signature limit", "chip-signature",
+         kSavePayment, [&] { chargeWith(300, "Visa Crédito"); },
+         [&](const HostCompletions::Call& call) {
+             ASSERT_TRUE(call.success);
+             const SandboxSale& sale = sandbox.state().sales().last();
+             EXPECT_EQ(call.result.value("operationId").toLongLong(), sale.id);
+             EXPECT_EQ(call.result.value("entry"), "emv");
+             // The card's completion was reported, in the name the sale went in.
+             EXPECT_EQ(CardPaymentRoutes::reportsFor(sandbox.state(), sale.id), QStringList{"1"});
+             EXPECT_EQ(sandbox->requestsTo(completion).last().field("token"), kCardToken);
+             EXPECT_EQ(reader->lastArguments("sendOnlineProcessResult").value(0),
+                       CardSubmission::kApproved);
+         }},
+        {"a chip sale the back end refuses", "chip-pin", kSavePayment,
+         [&] {
+             CardPaymentRoutes::Script refused;
+             refused.refusal = QVariantMap{
+                 {"code", 51}, {"message", "Fondos insuficientes"}, {"customCode", "05"}};
+             CardPaymentRoutes::scriptNext(sandbox.state(), refused);
+             chargeWith(30, "Visa Crédito");
+         },
+         [&](const HostCompletions::Call& call) {
+             EXPECT_FALSE(call.success);
+             EXPECT_EQ(call.result.value("error").value<TarvelloError>().code, 1003);
+             // The reader got the refusal's authorisation response.
+             EXPECT_EQ(reader->lastArguments("sendOnlineProcessResult").value(0),
+                       CardSubmission::kDeclined);
+         }},
+        {"a swiped sale, confirmed after its registration", "swipe", kSavePayment,
+         [&] { chargeWith(40, "Visa Crédito"); },
+         [&](const HostCompletions::Call& call) {
+             ASSERT_TRUE(call.success);
+             const SandboxSale& sale = sandbox.state().sales().last();
+             EXPECT_EQ(call.result.value("operationId").toLongLong(), sale.id);
+             EXPECT_EQ(CardPaymentRoutes::reportsFor(sandbox.state(), sale.id), QStringList{"1"});
+             EXPECT_EQ(sandbox->requestsTo(completion).last().field("token"), kCardToken);
+         }},
+        {"a cash sale", nullptr, kSavePayment, [&] { chargeWith(15, "Efectivo"); },
+         [&](const HostCompletions::Call& call) {
+             ASSERT_TRUE(call.success);
+             EXPECT_EQ(call.result.value("operationId").toLongLong(),
+                       sandbox.state().sales().last().id);
+             EXPECT_DOUBLE_EQ(call.result.value("amount").toDouble(), 15);
+         }},
+        {"a card void", "chip-pin", SandboxServer::apiPath("/operations/makeAnnulation.json"),
+         [&] {
+             SandboxSale* sale = approvedSale("card");
+             ASSERT_NE(sale, nullptr);
+             voided = sale->id;
+             TarvelloSDK::sharedSDK().refundOperationID(QString::number(voided), &host,
+                                                        completions.completion());
+         },
+         [&](const HostCompletions::Call& call) {
+             ASSERT_TRUE(call.success);
+             EXPECT_EQ(call.result.value("operationId").toLongLong(), voided);
+             EXPECT_EQ(call.result.value("status"), "voided");
+         }},
+        {"a cash void", nullptr, SandboxServer::apiPath("/payments/annulation.json"),
+         [&] {
+             SandboxSale* sale = approvedSale("cash");
+             ASSERT_NE(sale, nullptr);
+             voided = sale->id;
+             TarvelloSDK::sharedSDK().refundOperationID(QString::number(voided), &host,
+                                                        completions.completion());
+         },
+         [&](const HostCompletions::Call& call) {
+             EXPECT_TRUE(call.success);
+             EXPECT_EQ(sandbox.state().sale(voided)->status, "voided");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        completions.calls.clear();
+        sandbox->clearRequests();
+        reader->clearCalls();
+        if (row.card) {
+            ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(row.card)));
+        }
+        bool loggedOut = false;
+        const QMetaObject::Connection moment =
+            QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                             [&](const SandboxRequest& request) {
+                                 if (loggedOut || request.path != row.path)
+                                     return;
+                                 // The back end has the operation and has not answered.
+                                 loggedOut = true;
+                                 TarvelloSDK::sharedSDK().logout();
+                                 EXPECT_FALSE(User::instance().isLoggedIn());
+                                 TarvelloSDK::sharedSDK().logout();
+                                 EXPECT_NE(sheet(), nullptr);
+                                 EXPECT_EQ(completions.count(), 0);
+                             });
+        row.start();
+        bool signatureShown = false;
+        EXPECT_TRUE(waitFor([&] {
+            signatureShown = signatureShown || signatureOnScreen();
+            return completions.count() > 0;
+        }));
+        settle();
+        QObject::disconnect(moment);
+        EXPECT_TRUE(loggedOut);
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_TRUE(completions.calls[0].sheetGone);
+        row.check(completions.calls[0]);
+        EXPECT_FALSE(signatureShown);
+        EXPECT_TRUE(sandbox->requestsTo(SandboxServer::apiPath("/payments/saveSignatureImage.json"))
+                        .isEmpty());
+        // Later logouts reach no flow.
+        TarvelloSDK::sharedSDK().logout();
+        settle();
+        EXPECT_EQ(completions.count(), 1);
+        reader->removeCard();
+    }
+}
+
+// The host closes the sheet while the cash sale waits for the back end after a logout: the flow
+// ends there, once; the sale registered meanwhile reports nothing more.
+TEST_F(LogoutUnderAnOperationTest, TheSheetClosedWhileWaitingEndsTheFlowOnce) {
+    bool closed = false;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                     [&](const SandboxRequest& request) {
+                         if (closed || request.path != kSavePayment)
+                             return;
+                         closed = true;
+                         TarvelloSDK::sharedSDK().logout();
+                         window->rootViewController()->dismissViewControllerAnimated(false);
+                     });
+    chargeWith(15, "Efectivo");
+    ASSERT_TRUE(waitFor([&] { return completions.count() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return !sandbox.state().sales().isEmpty(); }));
+    settle();
+    ASSERT_EQ(completions.count(), 1);
+    EXPECT_EQ(completions.errorCode(), 1000);
+    EXPECT_EQ(sheet(), nullptr);
 }
 
 } // namespace host_flow_test
