@@ -3,6 +3,7 @@
 #include "api/APIController.h"
 #include "api/SessionBridge.h"
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -141,9 +142,7 @@ void styleTabs(QTabBar* tabs) {
     tabs->setExpanding(true);
     tabs->setDrawBase(false);
     tabs->setDocumentMode(true);
-    QFont font(QStringLiteral("HelveticaNeue"));
-    font.setPixelSize(14);
-    tabs->setFont(font);
+    tabs->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 14));
 }
 
 QLabel* label(QWidget* parent, const QString& objectName, const QString& style) {

@@ -2,6 +2,7 @@
 
 #include "api/APIController.h"
 #include "model/values/CBUStatus.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Services.h"
@@ -117,9 +118,7 @@ void TVLinkCBUViewController::viewDidLoad() {
     titleColours.setColor(QPalette::ButtonText, Qt::white);
     titleColours.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 150));
     progressButton_->setPalette(titleColours);
-    QFont titleFont = progressButton_->font();
-    titleFont.setPixelSize(17);
-    progressButton_->setFont(titleFont);
+    progressButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     connect(progressButton_, &QPushButton::clicked, this, [this] { buttonTapped(); });
     auto* fill = new QHBoxLayout(progressButtonContainer_);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -133,9 +132,7 @@ void TVLinkCBUViewController::viewDidLoad() {
 
     textField_->setText(QString());
     textField_->setPlaceholderText(cbuText("linkCBUAliasPlaceholder"));
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    textField_->setFont(font);
+    textField_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     textField_->becomeFirstResponder();
 
     blockerView_->hide();
