@@ -39,8 +39,9 @@ ItemTableViewCell::ItemTableViewCell(QWidget* parent)
     quantityButton_->setObjectName(QStringLiteral("quantityButton"));
     quantityButton_->setGeometry(0, 0, 30, 22);
     quantityButton_->setFlat(true);
-    quantityButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: none; background: transparent; font-size: 12px; }"));
+    quantityButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 12));
+    quantityButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     // A name or description longer than the row ends in an ellipsis.
     mainLabel_ = new ElidingLabel(this);
     mainLabel_->setObjectName(QStringLiteral("mainLabel"));

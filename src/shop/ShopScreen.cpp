@@ -122,9 +122,10 @@ QString connError() {
 
 void styleGoButton(QPushButton* button) {
     const QColor theme = UIKitSupport::mainColor();
+    button->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 16));
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 16px; "
-                       "font-weight: 600; border: none; min-height: 48px; }"
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " min-height: 48px; }"
                        "QPushButton:pressed { background: %2; }")
             .arg(theme.name(),
                  AutoLayoutUtilities::darkerColorForColor(theme).value_or(theme).name()));

@@ -131,8 +131,9 @@ QWidget* ManualInputViewController::loadView() {
     processSaleButton_ = new QPushButton(manualText("Payment", "collect"), processSaleContainer_);
     processSaleButton_->setObjectName(QStringLiteral("processSaleButton"));
     processSaleButton_->setMinimumHeight(50);
+    processSaleButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 20));
     processSaleButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: 0; font-size: 20px; }")
+        QStringLiteral("QPushButton { background: %1; color: white; border: 0; }")
             .arg(UIKitSupport::mainColor().name()));
     row->addWidget(processSaleButton_);
     column->addWidget(processSaleContainer_);

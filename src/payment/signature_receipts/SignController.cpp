@@ -274,17 +274,19 @@ void SignController::viewDidLoad() {
     signatureLine_->setImageNamed(QStringLiteral("signature_line.png"));
     const QString background =
         smallPhone ? QStringLiteral("btn_blue_sm_iphone4.png") : QStringLiteral("btn_blue_sm.png");
-    continueButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 17px;"
-                       " border: none; border-radius: 4px; }")
-            .arg(kButtonTint.name()));
+    continueButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
+    continueButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white;"
+                                                  " border: none; border-radius: 4px; }")
+                                       .arg(kButtonTint.name()));
     continueButton_->setProperty("backgroundImage", background);
     cleanButton_->setIcon(UIKitSupport::templateIcon(QStringLiteral("close_.png"), theme));
     cleanButton_->setIconSize(QSize(20, 20));
-    for (QPushButton* option : tipButtons(*this))
-        option->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1;"
-                                             " border-radius: 4px; font-size: 13px; }")
-                                  .arg(theme.name()));
+    for (QPushButton* option : tipButtons(*this)) {
+        option->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
+        option->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 4px; }")
+                .arg(theme.name()));
+    }
     View::setBackgroundColor(tipLine_, QColor(102, 102, 102));
 
     navigationItem()->setHidesBackButton(true);

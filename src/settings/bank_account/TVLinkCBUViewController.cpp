@@ -68,7 +68,7 @@ QWidget* TVLinkCBUViewController::loadView() {
     navigationTitle_ = new QLabel(navigationBar_);
     navigationTitle_->setObjectName(QStringLiteral("navigationTitle"));
     navigationTitle_->setAlignment(Qt::AlignCenter);
-    navigationTitle_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    navigationTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     bar->addWidget(navigationTitle_, 1);
     bar->addSpacing(40);
 
@@ -76,7 +76,8 @@ QWidget* TVLinkCBUViewController::loadView() {
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setWordWrap(true);
     titleLabel_->setAlignment(Qt::AlignCenter);
-    titleLabel_->setStyleSheet(QStringLiteral("font-size: 15px; color: #555555;"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
+    titleLabel_->setStyleSheet(QStringLiteral("color: #555555;"));
 
     textField_ = new TextField(root);
     textField_->setObjectName(QStringLiteral("textField"));
