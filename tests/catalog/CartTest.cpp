@@ -149,7 +149,7 @@ TEST_F(Cart, TextsAreHelveticaNeueOfTheirWeights) {
     for (const auto& text : texts) {
         SCOPED_TRACE(text.name);
         ASSERT_TRUE(text.label);
-        EXPECT_EQ(text.label->font().family(), "Helvetica Neue");
+        EXPECT_EQ(text.label->font().family().toStdString(), "Helvetica Neue");
         EXPECT_EQ(text.label->font().weight(), text.weight);
         EXPECT_EQ(text.label->font().pixelSize(), text.size);
     }

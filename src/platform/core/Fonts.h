@@ -6,11 +6,10 @@
 // The fonts of the SDK's screens, named as the screens' designs name them.
 namespace Fonts {
 
-// The font of a PostScript name at a size in the screens' points, one to a pixel:
-// "HelveticaNeue" is the family "Helvetica Neue" at the normal weight, and a suffix sets the
-// weight ("-Regular" normal, "-Light", "-Medium", "-Bold"); an unknown suffix keeps the normal
-// weight and an unknown family keeps its name, each with one warning. The size is rounded to
-// the nearest whole pixel, at least one. Safe from any thread.
+// The font of a PostScript name ("HelveticaNeue-Medium": family "Helvetica Neue", the weight of
+// its suffix -Regular, -Light, -Medium or -Bold) at a size in the screens' points, one to a
+// pixel, rounded to a whole pixel of at least one. Another family or suffix warns once per name;
+// an unknown suffix stays at the normal weight.
 QFont named(const QString& postScriptName, qreal size);
 
 } // namespace Fonts

@@ -24,7 +24,7 @@ TEST(Fonts, NamesMapToFamilyWeightAndPixelSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
         const QFont font = Fonts::named(QString::fromLatin1(c.name), c.size);
-        EXPECT_EQ(font.family(), "Helvetica Neue");
+        EXPECT_EQ(font.family().toStdString(), "Helvetica Neue");
         EXPECT_EQ(font.weight(), c.weight);
         EXPECT_EQ(font.pixelSize(), c.pixels);
         EXPECT_FALSE(font.italic());
@@ -42,11 +42,11 @@ TEST(Fonts, AnUnknownNameWarnsOnceAndKeepsTheNormalWeight) {
         lines = ConsoleLines::lines();
     }
 
-    EXPECT_EQ(first.family(), "Helvetica Neue");
+    EXPECT_EQ(first.family().toStdString(), "Helvetica Neue");
     EXPECT_EQ(first.weight(), QFont::Normal);
     EXPECT_EQ(again.pixelSize(), 22);
     // A family of another name keeps it, with the weight of a known suffix.
-    EXPECT_EQ(other.family(), "Avenir");
+    EXPECT_EQ(other.family().toStdString(), "Avenir");
     EXPECT_EQ(other.weight(), QFont::Medium);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains("HelveticaNeue-Heavy")) << lines[0].toStdString();
