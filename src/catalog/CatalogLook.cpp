@@ -23,19 +23,6 @@ QColor mainColor() {
     return UIKitSupport::mainColor();
 }
 
-QFont font(const QString& name, qreal points) {
-    QFont f(name);
-    // A design point is a pixel on these screens.
-    f.setPixelSize(qMax(1, qRound(points)));
-    if (name.endsWith(QLatin1String("-Bold")))
-        f.setWeight(QFont::Bold);
-    else if (name.endsWith(QLatin1String("-Medium")))
-        f.setWeight(QFont::Medium);
-    else if (name.endsWith(QLatin1String("-Light")))
-        f.setWeight(QFont::Light);
-    return f;
-}
-
 QImage image(const QString& name, const QColor& tint) {
     const QImage loaded = UIKitSupport::bundleImage(name);
     if (!tint.isValid() || loaded.isNull())

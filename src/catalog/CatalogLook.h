@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -11,8 +10,8 @@
 class QLabel;
 class QWidget;
 
-// What the sale and catalog screens share: texts of the table, the theme colour, fonts by
-// their design names, bundle images, and the reading of typed numbers.
+// What the sale and catalog screens share: texts of the table, the theme colour, bundle images,
+// and the reading of typed numbers.
 namespace CatalogLook {
 
 // The text of the table; with arguments, its placeholders filled.
@@ -20,10 +19,6 @@ QString text(const QString& section, const QString& key);
 QString text(const QString& section, const QString& key, const QVariantList& arguments);
 // The theme colour (the default theme colour before the SDK is started).
 QColor mainColor();
-// A font by its design name ("HelveticaNeue-Medium") at the design size, one pixel to a point
-// (a fraction rounded to the nearest pixel): the family keeps the name, the weight follows its
-// suffix.
-QFont font(const QString& name, qreal points);
 // A bundle image; a template image is tinted with the colour when one is given.
 QImage image(const QString& name, const QColor& tint = QColor());
 void setTextColor(QLabel* label, const QColor& color);

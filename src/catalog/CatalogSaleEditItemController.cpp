@@ -1,6 +1,7 @@
 #include "catalog/CatalogSaleEditItemController.h"
 
 #include "catalog/CatalogLook.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -26,7 +27,7 @@ QWidget* CatalogSaleEditItemController::loadView() {
     totalPrice_ = new QLabel(root);
     totalPrice_->setObjectName(QStringLiteral("totalPrice"));
     totalPrice_->setAlignment(Qt::AlignCenter);
-    totalPrice_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 20));
+    totalPrice_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 20));
     column->addWidget(itemPriceAndQuantity_);
     column->addWidget(totalPrice_);
 
@@ -38,9 +39,9 @@ QWidget* CatalogSaleEditItemController::loadView() {
     amountLabel_ = new TextField(root);
     amountLabel_->setObjectName(QStringLiteral("amountLabel"));
     amountLabel_->setAlignment(Qt::AlignCenter);
-    amountLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 28));
+    amountLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 28));
     for (QPushButton* step : {minusButton_.data(), plusButton_.data()}) {
-        step->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 28));
+        step->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 28));
         step->setMinimumWidth(44);
     }
     stepper->addWidget(minusButton_);
@@ -109,7 +110,7 @@ void CatalogSaleEditItemController::prepareCustomInputView() {
         done->setObjectName(QStringLiteral("keypadDoneButton"));
         done->setFlat(true);
         done->setFocusPolicy(Qt::NoFocus); // the field keeps editing until Done acts
-        done->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+        done->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
         connect(done, &QPushButton::clicked, this, [this] { doneWithNumberPad(); });
         bar->addWidget(done);
         for (QPointer<QWidget>& hairline : accessoryLines_) {

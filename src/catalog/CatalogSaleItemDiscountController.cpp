@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogLook.h"
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 
@@ -31,7 +32,7 @@ QWidget* CatalogSaleItemDiscountController::loadView() {
     amountLabel_ = new QLabel(root);
     amountLabel_->setObjectName(QStringLiteral("amountLabel"));
     amountLabel_->setAlignment(Qt::AlignCenter);
-    amountLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 28));
+    amountLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 28));
     column->addWidget(amountLabel_);
     auto* prices = new QWidget(root);
     prices->setFixedHeight(24);
@@ -39,7 +40,7 @@ QWidget* CatalogSaleItemDiscountController::loadView() {
     itemPriceAndDiscount_->setObjectName(QStringLiteral("itemPriceAndDiscount"));
     totalPrice_ = new QLabel(prices);
     totalPrice_->setObjectName(QStringLiteral("totalPrice"));
-    totalPrice_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Bold"), 13));
+    totalPrice_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 13));
     itemPriceAndDiscount_->setGeometry(0, 0, 200, 24);
     totalPrice_->setGeometry(200, 0, 80, 24);
     column->addWidget(prices);
@@ -176,7 +177,7 @@ void CatalogSaleItemDiscountController::layoutPriceLabels() {
     const int w = view()->width();
     const int left = (w - kBlockWidth) / 2;
     const int right = int(kBlockWidth + (w - kBlockWidth) / 2.0);
-    const QFontMetricsF metrics(CatalogLook::font(QStringLiteral("HelveticaNeue-Bold"), 13));
+    const QFontMetricsF metrics(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 13));
     const int t = int(std::ceil(metrics.horizontalAdvance(totalPrice_->text())));
     const int s = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("#"))));
     // The labels' holder may sit in a centred column: the block is centred in the whole view.

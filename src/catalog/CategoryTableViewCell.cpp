@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogLook.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/View.h"
 #include "ui_kit/PhoneStyle.h"
@@ -22,9 +23,9 @@ CategoryTableViewCell::CategoryTableViewCell(QWidget* parent)
         return l;
     };
     categoryTitleLabel_ = label("categoryTitleLabel");
-    categoryTitleLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), 16));
+    categoryTitleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     subcategoryTitleLabel_ = label("subcategoryTitleLabel");
-    subcategoryTitleLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 12));
+    subcategoryTitleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 12));
     productsQuantityLabel_ = label("productsQuantityLabel");
     productsQuantityLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     checkMarkImageView_ = new QLabel(this);

@@ -6,11 +6,11 @@
 #include "catalog/InputTabBarProtocol.h"
 #include "catalog/SaleLineReceivers.h"
 #include "model/Sale.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
-#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/TutorialHint.h"
 
@@ -22,6 +22,9 @@
 
 namespace {
 constexpr qint64 kSnapshotTag = 555;
+// The faces of the total's caption and amount.
+const QLatin1StringView kCaptionFont("HelveticaNeue-Medium");
+const QLatin1StringView kAmountFont("HelveticaNeue-Light");
 } // namespace
 
 EditIndividualSaleController::EditIndividualSaleController(QObject* parent)
@@ -42,11 +45,11 @@ QWidget* EditIndividualSaleController::loadView() {
     totalView_->setFixedSize(kTotalAreaWidth, 40);
     totalTitle_ = new QLabel(CatalogLook::text("SaleDetails", "subtotalTitle"), totalView_);
     totalTitle_->setObjectName(QStringLiteral("totalTitle"));
-    totalTitle_->setFont(captionFont(kTotalFontSize));
+    totalTitle_->setFont(Fonts::named(kCaptionFont, kTotalFontSize));
     totalTitle_->setGeometry(0, 0, totalTitle_->sizeHint().width(), 40);
     total_ = new QLabel(totalView_);
     total_->setObjectName(QStringLiteral("total"));
-    total_->setFont(amountFont(kTotalFontSize));
+    total_->setFont(Fonts::named(kAmountFont, kTotalFontSize));
     total_->setGeometry(totalTitle_->width() + kTotalGap, 0,
                         std::max(0, kTotalAreaWidth - totalTitle_->width() - kTotalGap), 40);
     confirmButton_ = new QPushButton(CatalogLook::text("EditIndividualSale", "collect"), root);
@@ -149,14 +152,6 @@ void EditIndividualSaleController::viewWillDisappear(bool animated) {
         removeTutorialViews();
 }
 
-QFont EditIndividualSaleController::captionFont(int size) {
-    return PhoneStyle::font(size, QFont::Medium);
-}
-
-QFont EditIndividualSaleController::amountFont(int size) {
-    return PhoneStyle::font(size, QFont::Light);
-}
-
 void EditIndividualSaleController::layoutTotal() {
     const QString caption = totalTitle_->text();
     const QString text = total_->text();
@@ -170,14 +165,14 @@ void EditIndividualSaleController::layoutTotal() {
     // The amount is fitted, from 17 points down to 14, into its label: the room the area
     // leaves beside the caption (as wide as its text) drawn at the same size.
     int s = kTotalFontSize;
-    while (s > kTotalMinimumFontSize &&
-           width(amountFont(s), text) + kTotalGap + width(captionFont(s), caption) >
-               kTotalAreaWidth)
+    while (s > kTotalMinimumFontSize && width(Fonts::named(kAmountFont, s), text) + kTotalGap +
+                                                width(Fonts::named(kCaptionFont, s), caption) >
+                                            kTotalAreaWidth)
         --s;
     if (s < kTotalFontSize)
-        totalTitle_->setFont(captionFont(s));
+        totalTitle_->setFont(Fonts::named(kCaptionFont, s));
     // The amount's label shrinks its font to the fitted size.
-    total_->setFont(amountFont(s));
+    total_->setFont(Fonts::named(kAmountFont, s));
     const int captionWidth = width(totalTitle_->font(), caption);
     const int amountWidth = width(total_->font(), text);
     totalTitle_->resize(captionWidth, totalTitle_->height());

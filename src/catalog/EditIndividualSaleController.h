@@ -82,8 +82,6 @@ private:
     void updateFinalAmount(const QString& text);
     // Fits the caption and the amount into the total area.
     void layoutTotal();
-    static QFont captionFont(int size);
-    static QFont amountFont(int size);
     void checkingChanged(bool checkedSecondRow, bool uncheckedFirstRow);
     // Whether modify has a screen for the line: a catalog line always, a typed-in line while
     // its editor is there.

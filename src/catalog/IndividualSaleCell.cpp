@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogLook.h"
 #include "catalog/ItemColor.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>
@@ -34,11 +35,11 @@ IndividualSaleCell::IndividualSaleCell(QWidget* parent)
     itemPictureBorder_ = label("itemPictureBorder");
     itemNoPicture_ = label("itemNoPicture");
     itemName_ = label("itemName");
-    itemName_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), 15));
+    itemName_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
     itemTax_ = label("itemTax");
-    itemTax_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 11));
+    itemTax_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 11));
     itemPrice_ = label("itemPrice");
-    itemPrice_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 15));
+    itemPrice_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 15));
     itemPrice_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     discountBadge_ = label("discountBadge");
     discountBadge_->setPixmap(

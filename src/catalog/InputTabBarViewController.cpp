@@ -7,6 +7,7 @@
 #include "model/Catalog.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "ui_kit/AlertController.h"
@@ -41,7 +42,7 @@ QWidget* InputTabBarViewController::loadView() {
     titleCurrencyButton_->setFlat(true);
     summaryLabel_ = new QLabel(summary);
     summaryLabel_->setObjectName(QStringLiteral("summaryLabel"));
-    summaryLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+    summaryLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     cartButton_ = new QPushButton(CatalogLook::text("SaleDetails", "sale"), summary);
     cartButton_->setObjectName(QStringLiteral("cartButton"));
     processSaleButton_ =

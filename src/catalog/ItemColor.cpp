@@ -1,6 +1,7 @@
 #include "catalog/ItemColor.h"
 
 #include "catalog/CatalogLook.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>
@@ -33,7 +34,7 @@ ItemColor::ItemColor(QWidget* parent)
     letter_ = new QLabel(this);
     letter_->setObjectName(QStringLiteral("letter"));
     letter_->setAlignment(Qt::AlignCenter);
-    letter_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), kDesignFontSize));
+    letter_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), kDesignFontSize));
     CatalogLook::setTextColor(letter_, Qt::white);
     circle_->setGeometry(rect());
     letter_->setGeometry(rect());
@@ -75,7 +76,7 @@ std::unique_ptr<ItemColor> ItemColor::avatarView(const QString& text, const QCol
     auto view = init();
     view->letter()->setText(text);
     if (width > 70)
-        view->letter()->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 32));
+        view->letter()->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 32));
     // A product without a colour takes the palette's first.
     View::setBackgroundColor(view->circle(), color.isValid() ? color : *colorWithName(0));
     // The colour fills the disc only, not the square around it.

@@ -4,6 +4,7 @@
 #include "catalog/ItemColor.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
@@ -38,25 +39,26 @@ ItemTableViewCell::ItemTableViewCell(QWidget* parent)
     quantityButton_->setObjectName(QStringLiteral("quantityButton"));
     quantityButton_->setGeometry(0, 0, 30, 22);
     quantityButton_->setFlat(true);
-    quantityButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: none; background: transparent; font-size: 12px; }"));
+    quantityButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 12));
+    quantityButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     // A name or description longer than the row ends in an ellipsis.
     mainLabel_ = new ElidingLabel(this);
     mainLabel_->setObjectName(QStringLiteral("mainLabel"));
-    mainLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), 17));
+    mainLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     mainAuxLabel_ = new ElidingLabel(this);
     mainAuxLabel_->setObjectName(QStringLiteral("mainAuxLabel"));
-    mainAuxLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 12));
+    mainAuxLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 12));
     CatalogLook::setTextColor(mainAuxLabel_, QColor(140, 140, 140));
     secondaryLabel_ = label("secondaryLabel", this);
-    secondaryLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+    secondaryLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     secondaryLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     secondaryAuxLabel_ = label("secondaryAuxLabel", this);
     secondaryAuxLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    secondaryAuxLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 12));
+    secondaryAuxLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 12));
     accessoryView_ = label("accessoryView", this);
     accessoryView_->setText(QStringLiteral("\u203A"));
-    accessoryView_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), 22));
+    accessoryView_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 22));
     CatalogLook::setTextColor(accessoryView_, QColor(199, 199, 204));
     accessoryView_->hide();
     auto* marked = new QWidget;

@@ -4,10 +4,10 @@
 #include "catalog/CatalogScreens.h"
 #include "catalog/IpadSaleView.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/SplitViewController.h"
 
 #include <QGridLayout>
@@ -39,7 +39,7 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
         b->setChecked(i == 0);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The design's 17 points, in the screen's points.
-        b->setFont(PhoneStyle::font(17, QFont::Medium));
+        b->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
         connect(b, &QPushButton::clicked, this, [this, i] { segmentedControlValueChanged(i); });
         segments_.append(b);
         segmentLayout->addWidget(b);
@@ -48,7 +48,7 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
     priceLabel_ = new QLabel(root);
     priceLabel_->setObjectName(QStringLiteral("priceLabel"));
     priceLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    priceLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 44));
+    priceLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 44));
     priceLabel_->setMinimumHeight(90);
     priceLabel_->setMaximumWidth(kContentWidth);
     column->addWidget(priceLabel_);
@@ -63,7 +63,7 @@ QWidget* ItemsSaleKeyboardIpadController::loadView() {
         b->setObjectName(QLatin1String(name));
         b->setMinimumHeight(54);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 30));
+        b->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 30));
         grid->addWidget(b, row, col);
         return b;
     };

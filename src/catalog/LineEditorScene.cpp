@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogLook.h"
 #include "catalog/ItemColor.h"
+#include "platform/core/Fonts.h"
 #include "ui_kit/PhoneStyle.h"
 
 #include <QGridLayout>
@@ -180,7 +181,7 @@ QWidget* makeDigitButtons(QWidget* parent, std::function<void(QPushButton*)> dig
         b->setObjectName(name);
         b->setMinimumHeight(44);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22));
+        b->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 22));
         grid->addWidget(b, row, col);
         return b;
     };

@@ -1,6 +1,7 @@
 #include "catalog/NewItemTableViewCell.h"
 
 #include "catalog/CatalogLook.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ NewItemTableViewCell::NewItemTableViewCell(QWidget* parent)
             .scaled(46, 46, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     itemTitleLabel_ = new QLabel(CatalogLook::text("CatalogSale", "newItem"), this);
     itemTitleLabel_->setObjectName(QStringLiteral("itemTitleLabel"));
-    itemTitleLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue"), 17));
+    itemTitleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     CatalogLook::setTextColor(itemTitleLabel_, CatalogLook::mainColor());
     row->addWidget(itemImageView_);
     row->addWidget(itemTitleLabel_, 1);

@@ -6,6 +6,7 @@
 #include "catalog/IndividualSaleCell.h"
 #include "catalog/SaleLines.h"
 #include "model/Sale.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -31,7 +32,7 @@ QWidget* SaleIpadViewController::loadView() {
     subtotal_->setObjectName(QStringLiteral("subtotalLabel"));
     subtotal_->setAlignment(Qt::AlignCenter);
     subtotal_->setFixedHeight(50);
-    subtotal_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 20));
+    subtotal_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 20));
     column->addWidget(subtotal_);
     navigationItem()->setTitle(CatalogLook::text("SaleDetails", "sale"));
     return root;

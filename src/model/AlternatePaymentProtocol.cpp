@@ -1,5 +1,7 @@
 #include "model/AlternatePaymentProtocol.h"
 
+#include "platform/core/Fonts.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -16,9 +18,7 @@ QImage AlternatePaymentProtocol::letterAvatar(const QString& text, int width) {
     painter.drawEllipse(QRectF(0, 0, width, width));
     // Text needs the font database of a GUI application.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QFont font = painter.font();
-        font.setPixelSize(width / 2);
-        painter.setFont(font);
+        painter.setFont(Fonts::named(QStringLiteral("HelveticaNeue"), width / 2));
         painter.setPen(Qt::white);
         painter.drawText(QRectF(0, 0, width, width), Qt::AlignCenter, letter.toUpper());
     }

@@ -4,6 +4,7 @@
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/OnboardingScreens.h"
+#include "platform/core/Fonts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +30,7 @@ QWidget* ActivationScreenController::loadView() {
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));
     headerLabel_->setWordWrap(true);
     headerLabel_->setAlignment(Qt::AlignCenter);
-    headerLabel_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 18));
+    headerLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 18));
     column->addWidget(headerLabel_);
     column->addStretch(1);
     continueWithActivation_ = new QPushButton(root);

@@ -4,6 +4,7 @@
 #include "catalog/CatalogScreens.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingScreens.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
@@ -58,11 +59,19 @@ ViewController* centreScreen(const SlidingViewController* container) {
     return stack.isEmpty() ? nullptr : stack.first();
 }
 
-const QString kRowStyle = QStringLiteral(
-    "QPushButton { color: white; text-align: left; border: none; font-size: 16px; padding: 0 "
-    "8px; } QPushButton:pressed { background: rgba(255, 255, 255, 30); }");
-const QString kCurrentRowStyle = QStringLiteral(
-    "QPushButton { background: rgba(255, 255, 255, 24); font-weight: 600; border-radius: 6px; }");
+const QString kRowStyle =
+    QStringLiteral("QPushButton { color: white; text-align: left; border: none; padding: 0 8px; }"
+                   " QPushButton:pressed { background: rgba(255, 255, 255, 30); }");
+const QString kCurrentRowStyle =
+    QStringLiteral("QPushButton { background: rgba(255, 255, 255, 24); border-radius: 6px; }");
+// A row's title; the current screen's in bold.
+constexpr int kRowTextSize = 16;
+
+QFont rowFont(bool current) {
+    return Fonts::named(current ? QStringLiteral("HelveticaNeue-Bold")
+                                : QStringLiteral("HelveticaNeue"),
+                        kRowTextSize);
+}
 
 } // namespace
 
@@ -82,6 +91,7 @@ QWidget* MainMenuController::loadView() {
         button->setObjectName(QString::fromLatin1(row.objectName));
         button->setFlat(true);
         button->setMinimumHeight(48);
+        button->setFont(rowFont(false));
         button->setStyleSheet(kRowStyle);
         const QString name = button->objectName();
         connect(button, &QPushButton::clicked, this, [this, name] { openRow(name); });
@@ -93,6 +103,7 @@ QWidget* MainMenuController::loadView() {
     closeSessionButton_->setObjectName(QStringLiteral("closeSession"));
     closeSessionButton_->setFlat(true);
     closeSessionButton_->setMinimumHeight(48);
+    closeSessionButton_->setFont(rowFont(false));
     closeSessionButton_->setStyleSheet(kRowStyle);
     connect(closeSessionButton_, &QPushButton::clicked, this, [this] { closeSession(); });
     column->addWidget(closeSessionButton_);
@@ -115,6 +126,7 @@ void MainMenuController::markCurrentRow() {
     for (QPushButton* button : std::as_const(rowButtons_)) {
         const MenuRow* row = rowNamed(button->objectName());
         const bool shown = row && OnboardingScreens::isScreen(current, row->screen);
+        button->setFont(rowFont(shown));
         button->setStyleSheet(shown ? kRowStyle + kCurrentRowStyle : kRowStyle);
     }
 }

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingLook.h"
 
 #include "catalog/CatalogLook.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/ElidingLabel.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ QLabel* OnboardingLook::titleBar(QWidget* parent, QVBoxLayout* column, const QSt
     title->setObjectName(objectName);
     title->setAlignment(Qt::AlignCenter);
     title->setFixedHeight(44);
-    title->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+    title->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     CatalogLook::setTextColor(title, CatalogLook::mainColor());
     column->addWidget(title);
     return title;

@@ -6,6 +6,7 @@
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/SplashScreenController.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Window.h"
 #include "session/User.h"
 #include "ui_kit/HelpCard.h"
-#include "ui_kit/PhoneStyle.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -56,7 +56,7 @@ QWidget* SetupController::loadView() {
     navBar_ = new ElidingLabel(bar_);
     navBar_->setObjectName(QStringLiteral("navBar"));
     navBar_->setAlignment(Qt::AlignCenter);
-    navBar_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+    navBar_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     doneButton_ = new QPushButton(bar_);
     doneButton_->setObjectName(QStringLiteral("doneButton"));
     doneButton_->setFlat(true);
@@ -79,7 +79,7 @@ QWidget* SetupController::loadView() {
         f.titleLabel = new QLabel(f.block);
         f.titleLabel->setObjectName(name + QStringLiteral("Title"));
         f.titleLabel->setWordWrap(true);
-        f.titleLabel->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Medium"), 16));
+        f.titleLabel->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 16));
         f.descLabel = new QLabel(f.block);
         f.descLabel->setObjectName(name == QLatin1String("tips") ? QStringLiteral("tipsDescription")
                                                                  : name + QStringLiteral("Desc"));
@@ -88,7 +88,7 @@ QWidget* SetupController::loadView() {
         f.button->setObjectName(name + QStringLiteral("Button"));
         f.button->setFlat(true);
         // Fits the design's 125-point frame of the button.
-        f.button->setFont(PhoneStyle::font(14));
+        f.button->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 14));
         connect(f.button, &QPushButton::clicked, this,
                 [this, i] { moreInfo(features_[i].button); });
         f.toggle = new QCheckBox(f.block);
@@ -265,7 +265,7 @@ QWidget* SetupController::makePage(QWidget* card, int page) const {
     picture->setGeometry(10, 15, 260, image.height());
     auto* text = new QLabel(content);
     text->setObjectName(QStringLiteral("helpText"));
-    text->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 16));
+    text->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 16));
     CatalogLook::setTextColor(text, QColor::fromRgbF(0.4f, 0.4f, 0.4f));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setWordWrap(true);
@@ -326,11 +326,13 @@ void SetupController::moreInfo(QPushButton* sender) {
     title->setGeometry(0, 30, 300, 35);
     title->setAlignment(Qt::AlignCenter);
     // A title wider than the card takes a smaller size, down to 14.
-    QFont titleFont = CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 22);
-    while (titleFont.pixelSize() > 14 &&
-           QFontMetrics(titleFont).horizontalAdvance(helpTitle_) > title->width() - 16)
-        titleFont.setPixelSize(titleFont.pixelSize() - 1);
-    title->setFont(titleFont);
+    const QString titleFace = QStringLiteral("HelveticaNeue-Light");
+    int titleSize = 22;
+    while (titleSize > 14 &&
+           QFontMetrics(Fonts::named(titleFace, titleSize)).horizontalAdvance(helpTitle_) >
+               title->width() - 16)
+        --titleSize;
+    title->setFont(Fonts::named(titleFace, titleSize));
     CatalogLook::setTextColor(title, CatalogLook::mainColor());
     title->setText(helpTitle_);
     auto* line = new QLabel(card_);

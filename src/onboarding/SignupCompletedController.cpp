@@ -4,6 +4,7 @@
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/OnboardingScreens.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "session/User.h"
@@ -47,7 +48,7 @@ QWidget* SignupCompletedController::loadView() {
     headerTitle_ = new QLabel(root);
     headerTitle_->setObjectName(QStringLiteral("headerTitle"));
     headerTitle_->setAlignment(Qt::AlignCenter);
-    headerTitle_->setFont(CatalogLook::font(QStringLiteral("HelveticaNeue-Light"), 26));
+    headerTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 26));
     column->addWidget(headerTitle_);
     headerText_ = new QLabel(root);
     headerText_->setObjectName(QStringLiteral("headerText"));

@@ -4,10 +4,10 @@
 #include "onboarding/OnboardingLook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
-#include "ui_kit/PhoneStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ QWidget* SignupFormController::buildForm(const QString& continueName) {
     titleBar_->setObjectName(QStringLiteral("titleBar"));
     titleBar_->setAlignment(Qt::AlignCenter);
     // In the screen's points, so the title keeps its room between the buttons on a small phone.
-    titleBar_->setFont(PhoneStyle::font(16, QFont::Medium));
+    titleBar_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 16));
     continueButton_ = new QPushButton(bar);
     continueButton_->setObjectName(continueName);
     continueButton_->setFlat(true);

@@ -1,13 +1,14 @@
 #include "onboarding/SignupStep1Controller.h"
 
-#include "session/User.h"
 #include "catalog/CatalogLook.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/camera/CameraDevices.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 #include "ui_kit/PictureSourceSheet.h"
 
 #include <QLabel>
@@ -35,8 +36,8 @@ QWidget* SignupStep1Controller::loadView() {
     userPictureButton_ = new QPushButton(itemsView_);
     userPictureButton_->setObjectName(QStringLiteral("userPictureButton"));
     userPictureButton_->setFixedSize(78, 78);
-    userPictureButton_->setStyleSheet(
-        QStringLiteral("font-size: 11px;")); // fits the 78-point button
+    userPictureButton_->setFont(
+        Fonts::named(QStringLiteral("HelveticaNeue"), 11)); // fits the 78-point button
     userPictureButton_->setText(CatalogLook::text("SignupStep1", "addPicture"));
     connect(userPictureButton_, &QPushButton::clicked, this, [this] { addPicture(); });
     userPictureImageView_ = new QLabel(userPictureButton_);

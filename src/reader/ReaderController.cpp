@@ -4,6 +4,7 @@
 
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
@@ -61,9 +62,10 @@ void processSaleOnTopScreen(SlidingViewController* container) {
         cardReading->processSale();
 }
 
-QLabel* label(QWidget* parent, qint64 tag, const QString& style) {
+QLabel* label(QWidget* parent, qint64 tag, const QFont& font, const QString& style = {}) {
     auto* view = new QLabel(parent);
     View::setTag(view, tag);
+    view->setFont(font);
     view->setStyleSheet(style);
     view->setAlignment(Qt::AlignCenter);
     view->setWordWrap(true);
@@ -135,7 +137,8 @@ QWidget* ReaderController::loadView() {
     footerText_->setObjectName(QStringLiteral("footerText"));
     footerText_->setAlignment(Qt::AlignCenter);
     footerText_->setWordWrap(true);
-    footerText_->setStyleSheet(QStringLiteral("font-size: 13px; color: #666666;"));
+    footerText_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
+    footerText_->setStyleSheet(QStringLiteral("color: #666666;"));
     footer->addWidget(footerText_);
     column->addWidget(footerView_);
     return root;
@@ -145,9 +148,10 @@ QWidget* ReaderController::makeHeader() {
     auto* header = new QWidget();
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(8, 12, 8, 4);
-    column->addWidget(
-        label(header, 1005, QStringLiteral("font-size: 20px; font-weight: 600; color: #333333;")));
-    column->addWidget(label(header, 1006, QStringLiteral("font-size: 14px; color: #666666;")));
+    column->addWidget(label(header, 1005, Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 20),
+                            QStringLiteral("color: #333333;")));
+    column->addWidget(label(header, 1006, Fonts::named(QStringLiteral("HelveticaNeue"), 14),
+                            QStringLiteral("color: #666666;")));
     return header;
 }
 
@@ -164,8 +168,8 @@ QWidget* ReaderController::makeCell() {
     auto* mark = ReaderViews::imageOutlet(picture, QString(), QRect(6, 6, 28, 28),
                                           QStringLiteral("reader_selected_mark.png"));
     View::setTag(mark, 1001);
-    column->addWidget(label(cell, 1002, {}));
-    auto* description = label(cell, 1003, {});
+    column->addWidget(label(cell, 1002, Fonts::named(QStringLiteral("HelveticaNeue"), 15)));
+    auto* description = label(cell, 1003, Fonts::named(QStringLiteral("HelveticaNeue"), 12));
     column->addWidget(description);
     return cell;
 }
@@ -296,7 +300,7 @@ QWidget* ReaderController::collectionViewCellForItemAtIndexPath(CollectionView* 
     if (auto* name = qobject_cast<QLabel*>(View::viewWithTag(cell, 1002))) {
         name->setText(entry.value(QStringLiteral("name")).toString());
         name->setStyleSheet(
-            QStringLiteral("font-size: 15px; color: %1;")
+            QStringLiteral("color: %1;")
                 .arg(chosen ? theme.name() : QColor::fromRgbF(0.2f, 0.2f, 0.2f).name()));
     }
     if (auto* description = qobject_cast<QLabel*>(View::viewWithTag(cell, 1003))) {

@@ -1,10 +1,11 @@
 #include "reader/ReaderDemoCompletedViewController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
+#include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/UIKitSupport.h"
-#include "texts/Language.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -44,13 +45,14 @@ QWidget* ReaderDemoCompletedViewController::loadView() {
 
 void ReaderDemoCompletedViewController::viewDidLoad() {
     const QColor theme = UIKitSupport::mainColor();
-    titleLabel_->setStyleSheet(
-        QStringLiteral("font-size: 22px; font-weight: 600; color: %1;").arg(theme.name()));
-    subtitleLabel_->setStyleSheet(QStringLiteral("font-size: 17px; color: #333333;"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 22));
+    titleLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.name()));
+    subtitleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
+    subtitleLabel_->setStyleSheet(QStringLiteral("color: #333333;"));
+    continueButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     continueButton_->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: white; font-size: 17px; border: none; }"
-            "QPushButton:pressed { background: %2; }")
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; }"
+                       "QPushButton:pressed { background: %2; }")
             .arg(theme.name(),
                  AutoLayoutUtilities::darkerColorForColor(theme).value_or(theme).name()));
     // The check drawn in the theme colour (a template image).

@@ -4,6 +4,7 @@
 #include "model/values/Currency.h"
 #include "model/values/QRSettings.h"
 #include "model/values/Tax.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/UserDefaults.h"
@@ -507,10 +508,7 @@ QImage AccountSettings::menuButtonPicture() const {
     QImage picture = tinted(Bundle::load(menuBadgeImageName(unread)), color, size, scale);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setWeight(QFont::Medium);
-    font.setPixelSize(11);
-    painter.setFont(font);
+    painter.setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 11));
     painter.setPen(Qt::white);
     painter.drawText(menuBadgeCountBox(unread), Qt::AlignCenter, QString::number(unread));
     return picture;

@@ -1,12 +1,13 @@
 #include "shop/BuyReader.h"
 
-#include "session/User.h"
 #include "catalog/InputTabBarViewController.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/Storyboard.h"
+#include "session/User.h"
 #include "shop/BuyReaderStartController.h"
 #include "shop/ShopHandOver.h"
 #include "shop/ShopScreen.h"
@@ -30,7 +31,8 @@ QWidget* BuyReader::loadView() {
     buyReaderTitle_ = ShopLook::label(root, QStringLiteral("buyReaderTitle"));
     buyReaderTitle_->setAlignment(Qt::AlignCenter);
     buyReaderDescription_ = ShopLook::label(root, QStringLiteral("buyReaderDescription"),
-                                            QStringLiteral("font-size: 16px; color: #444;"));
+                                            QStringLiteral("color: #444;"));
+    buyReaderDescription_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     buyReaderDescription_->setAlignment(Qt::AlignCenter);
     readerImage_ = new ImageView(root);
     readerImage_->setObjectName(QStringLiteral("readerImage"));
@@ -61,13 +63,15 @@ void BuyReader::viewDidLoad() {
         ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("boughtIt")));
     buyReaderTitle_->setText(
         ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("buyReader")));
-    buyReaderTitle_->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 600; color: %1;")
-                                       .arg(UIKitSupport::mainColor().name()));
+    buyReaderTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 26));
+    buyReaderTitle_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(UIKitSupport::mainColor().name()));
     buyReaderDescription_->setText(
         ShopLook::text(QStringLiteral("BuyReader"), QStringLiteral("buyReaderDescription")));
     readerImage_->setImage(UIKitSupport::bundleImage(QStringLiteral("BuyReader.png")));
+    alreadyBought_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     alreadyBought_->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid #ccc; font-size: 16px; }"
+        QStringLiteral("QPushButton { background: white; border: 1px solid #ccc; }"
                        "QPushButton:pressed { background: #e6e6e6; }"));
     fromWhere_ =
         fromSaleButton_ ? QStringLiteral("Desde botón Cobrar") : QStringLiteral("Desde Login");

@@ -1,5 +1,6 @@
 #include "shop/BuyReaderCell.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "shop/BuyReaderStartController.h"
 #include "shop/ShopScreen.h"
@@ -21,10 +22,12 @@ BuyReaderCell::BuyReaderCell(QWidget* parent)
     devicePicture_->setObjectName(QStringLiteral("devicePicture"));
     devicePicture_->setFixedSize(96, 96);
     titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     descriptionLabel_ = ShopLook::label(this, QStringLiteral("descriptionLabel"));
     currencyLabel_ = ShopLook::label(this, QStringLiteral("currencyLabel"));
     currencyLabel_->setText(QStringLiteral("$"));
     priceLabel_ = ShopLook::label(this, QStringLiteral("priceLabel"));
+    priceLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 20));
     checkmarkButton_ = new QPushButton(this);
     checkmarkButton_->setObjectName(QStringLiteral("checkmarkButton"));
     checkmarkButton_->setCheckable(true);
@@ -86,10 +89,9 @@ QString BuyReaderCell::listStyleSheet() {
     const QString theme = UIKitSupport::mainColor().name();
     return QStringLiteral(
                "#BuyReaderCell { background: white; border: 1px solid #ddd; }"
-               "#BuyReaderCell #titleLabel { font-size: 17px; font-weight: 600; }"
                "#BuyReaderCell #descriptionLabel { color: #555; }"
                "#BuyReaderCell #currencyLabel { color: %1; }"
-               "#BuyReaderCell #priceLabel { font-size: 20px; color: %1; }"
+               "#BuyReaderCell #priceLabel { color: %1; }"
                "#BuyReaderCell #detailsButton { color: %1; }"
                "#BuyReaderCell #checkmarkButton:checked { background: %1; color: white; }")
         .arg(theme);

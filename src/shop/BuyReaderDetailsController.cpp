@@ -1,5 +1,6 @@
 #include "shop/BuyReaderDetailsController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
@@ -71,8 +72,9 @@ QWidget* BuyReaderDetailsController::loadView() {
     top->addStretch(1);
     top->addWidget(doneButton);
     head->addLayout(top);
-    head->addWidget(ShopLook::label(gradientView, QStringLiteral("titleLabel"),
-                                    QStringLiteral("font-size: 22px; font-weight: 600;")));
+    QLabel* title = ShopLook::label(gradientView, QStringLiteral("titleLabel"));
+    title->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 22));
+    head->addWidget(title);
     // A smaller picture on a short phone leaves the sheet's lines their height.
     const int side = Device::current().screenSize().height() <= 568 ? 160 : 180;
     // The layout places the picture's area; the picture inside it is free to change its own
@@ -109,8 +111,10 @@ QWidget* BuyReaderDetailsController::loadView() {
     cardLine->addWidget(bt);
     cardLine->addStretch(1);
     body->addLayout(cardLine);
-    body->addWidget(ShopLook::label(root, QStringLiteral("techTitleLabel"),
-                                    QStringLiteral("font-weight: 600; color: #777;")));
+    QLabel* techTitle =
+        ShopLook::label(root, QStringLiteral("techTitleLabel"), QStringLiteral("color: #777;"));
+    techTitle->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 12));
+    body->addWidget(techTitle);
     auto* grid = new QGridLayout();
     int row = 0;
     for (const SheetLine& line : kLines) {

@@ -1,5 +1,6 @@
 #include "shop/BuyReaderDoneController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "shop/ShopHandOver.h"
@@ -23,12 +24,13 @@ QWidget* BuyReaderDoneController::loadView() {
     tick->setObjectName(QStringLiteral("tick"));
     tick->setFixedSize(120, 120);
     column->addWidget(tick, 0, Qt::AlignHCenter);
-    auto* title = ShopLook::label(root, QStringLiteral("titleLabel"),
-                                  QStringLiteral("font-size: 24px; font-weight: 600;"));
+    auto* title = ShopLook::label(root, QStringLiteral("titleLabel"));
+    title->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 24));
     title->setAlignment(Qt::AlignCenter);
     title->setText(QStringLiteral("¡Listo! Tu pedido fue realizado"));
-    auto* subtitle = ShopLook::label(root, QStringLiteral("subtitleLabel"),
-                                     QStringLiteral("font-size: 16px; color: #555;"));
+    auto* subtitle =
+        ShopLook::label(root, QStringLiteral("subtitleLabel"), QStringLiteral("color: #555;"));
+    subtitle->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setText(QStringLiteral("Te avisaremos por e-mail cuando el lector esté en camino."));
     column->addWidget(title);

@@ -1,5 +1,6 @@
 #include "shop/BuyReaderSelectAmountController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/AccessoryImages.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
@@ -49,12 +50,13 @@ QWidget* BuyReaderSelectAmountController::tableViewCellForRowAtIndexPath(TableVi
     auto* line = new QHBoxLayout(cell);
     auto* text = new QLabel(items_.value(indexPath.row), cell);
     View::setTag(text, 1);
+    text->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     auto* tick = new ImageView(AccessoryImages::checkmark(UIKitSupport::mainColor()), cell);
     tick->setFixedSize(tick->sizeHint());
     View::setTag(tick, 2);
     const bool chosen = indexPath.row == selected_;
     text->setStyleSheet(
-        QStringLiteral("font-size: 16px; color: %1;")
+        QStringLiteral("color: %1;")
             .arg(chosen ? UIKitSupport::mainColor().name() : QStringLiteral("black")));
     tick->setVisible(chosen);
     line->addWidget(text, 1);

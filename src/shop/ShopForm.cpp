@@ -1,6 +1,7 @@
 #include "shop/ShopForm.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/PickerView.h"
 
@@ -23,7 +24,8 @@ TextField* addField(QWidget* parent, QFormLayout* form, const QString& name, con
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(2);
     auto* label = new QLabel(caption, row);
-    label->setStyleSheet(QStringLiteral("color: #777; font-size: 12px;"));
+    label->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 12));
+    label->setStyleSheet(QStringLiteral("color: #777;"));
     if (!field)
         field = new TextField(row);
     else

@@ -3,6 +3,7 @@
 #include "api/APIController.h"
 #include "api/SessionBridge.h"
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -121,9 +122,10 @@ QString connError() {
 
 void styleGoButton(QPushButton* button) {
     const QColor theme = UIKitSupport::mainColor();
+    button->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 16));
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 16px; "
-                       "font-weight: 600; border: none; min-height: 48px; }"
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " min-height: 48px; }"
                        "QPushButton:pressed { background: %2; }")
             .arg(theme.name(),
                  AutoLayoutUtilities::darkerColorForColor(theme).value_or(theme).name()));
@@ -141,9 +143,7 @@ void styleTabs(QTabBar* tabs) {
     tabs->setExpanding(true);
     tabs->setDrawBase(false);
     tabs->setDocumentMode(true);
-    QFont font(QStringLiteral("HelveticaNeue"));
-    font.setPixelSize(14);
-    tabs->setFont(font);
+    tabs->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 14));
 }
 
 QLabel* label(QWidget* parent, const QString& objectName, const QString& style) {

@@ -1,6 +1,7 @@
 #include "ui_kit/AlertController.h"
 
 #include "platform/core/Assert.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -117,10 +118,7 @@ QWidget* AlertController::loadView() {
     titleLabel_ = new QLabel(headerView_);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setWordWrap(true);
-    QFont titleFont = titleLabel_->font();
-    titleFont.setBold(true);
-    titleFont.setPixelSize(17);
-    titleLabel_->setFont(titleFont);
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     header->addStretch(1);
     header->addWidget(titleIcon_);
     header->addWidget(titleLabel_);
@@ -307,10 +305,7 @@ QWidget* AlertController::tableViewCellForRowAtIndexPath(TableView* table, Index
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     if (action == preferredAction_) {
-        QFont bold(QStringLiteral("HelveticaNeue-Bold"));
-        bold.setPixelSize(17);
-        bold.setBold(true);
-        label->setFont(bold);
+        label->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     }
     return cell;
 }

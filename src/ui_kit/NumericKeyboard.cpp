@@ -1,5 +1,6 @@
 #include "ui_kit/NumericKeyboard.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -47,8 +48,7 @@ NumericKeyboard::NumericKeyboard(double height, QWidget* parent)
     for (int digit = 0; digit <= 9; ++digit)
         digits_.at(digit)->setText(QString::number(digit));
 
-    QFont font = digits_.first()->font();
-    font.setPixelSize(26);
+    const QFont font = Fonts::named(QStringLiteral("HelveticaNeue"), 26);
     for (QPushButton* key : std::as_const(buttons_)) {
         key->setFont(font);
         key->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; }"

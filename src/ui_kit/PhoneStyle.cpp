@@ -1,6 +1,7 @@
 #include "ui_kit/PhoneStyle.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScreenLook.h"
 #include "ui_kit/UIKitSupport.h"
@@ -436,38 +437,32 @@ void PhoneStyle::drawSwitch(QPainter* painter, const QRectF& rect, bool on, bool
     painter->restore();
 }
 
-QFont PhoneStyle::font(int points, QFont::Weight weight) {
-    QFont font(QStringLiteral("HelveticaNeue"));
-    font.setPixelSize(points);
-    font.setWeight(weight);
-    return font;
-}
-
 void PhoneStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     if (!inScreen(widget))
         return;
     if (!fontChosen(widget)) {
         // A control its screen gave no font takes the phone's size for its kind.
+        const QString plain = QStringLiteral("HelveticaNeue");
         if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
             switch (buttonKind(button)) {
             case ButtonKind::Plain:
-                widget->setFont(font(kButtonPoints));
+                widget->setFont(Fonts::named(plain, kButtonPoints));
                 break;
             case ButtonKind::Segment:
-                widget->setFont(font(kSegmentPoints));
+                widget->setFont(Fonts::named(plain, kSegmentPoints));
                 break;
             case ButtonKind::Key:
-                widget->setFont(font(kKeyPoints, QFont::Light));
+                widget->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), kKeyPoints));
                 break;
             }
         } else if (qobject_cast<const QTabBar*>(widget)) {
-            widget->setFont(font(kSegmentPoints));
+            widget->setFont(Fonts::named(plain, kSegmentPoints));
         } else if (qobject_cast<const QLineEdit*>(widget) &&
                    !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())) {
-            widget->setFont(font(kFieldPoints));
+            widget->setFont(Fonts::named(plain, kFieldPoints));
         } else if (isPickerWheel(widget)) {
-            widget->setFont(font(kWheelPoints));
+            widget->setFont(Fonts::named(plain, kWheelPoints));
         }
     }
     if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {

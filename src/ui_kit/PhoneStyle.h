@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QProxyStyle>
 
 class QPainter;
@@ -15,9 +14,9 @@ class QPushButton;
 // widgets of the SDK's screens (ScreenLook); the host's widgets get the application's style
 // untouched. Where a screen gives
 // a control its own colours (its palette, or a style sheet that draws it) or its own font, the
-// control keeps them; one without a font takes HelveticaNeue at the phone's size for its kind.
-// Geometry stays the application style's but for the indicators, the switches and the boxes
-// that are not drawn.
+// control keeps them; one without a font takes HelveticaNeue (Fonts::named) at the phone's size for
+// its kind. Geometry stays the application style's but for the indicators, the switches and the
+// boxes that are not drawn.
 //
 // Drawing reads no style sheet: one style, installed once, decides per widget. Only a scroll
 // bar that a screen's style sheet reaches gets the indicator as a sheet of its own.
@@ -33,10 +32,6 @@ public:
 
     // The switch of the look (track and knob, on in the theme colour), for custom switches too.
     static void drawSwitch(QPainter* painter, const QRectF& rect, bool on, bool enabled);
-
-    // The look's font: HelveticaNeue at the size in the screen's points (the screens are sized
-    // in the design's points, one to a pixel).
-    static QFont font(int points, QFont::Weight weight = QFont::Normal);
 
     // The colours of the look.
     static QColor separatorColor(); // thin lines: separators, underlines, key edges

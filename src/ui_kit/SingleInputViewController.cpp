@@ -3,6 +3,7 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/core/Assert.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -122,17 +123,13 @@ QWidget* SingleInputViewController::loadView() {
     label_->setObjectName(QStringLiteral("label"));
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignCenter);
-    QFont prompt = label_->font();
-    prompt.setPixelSize(17);
-    label_->setFont(prompt);
+    label_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     form->addWidget(label_);
     textField_ = new TextField(root);
     textField_->setObjectName(QStringLiteral("textField"));
     textField_->setAlignment(Qt::AlignCenter);
     textField_->setMinimumHeight(44);
-    QFont typed = textField_->font();
-    typed.setPixelSize(22);
-    textField_->setFont(typed);
+    textField_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 22));
     form->addWidget(textField_);
     column->addLayout(form);
     column->addStretch(1);

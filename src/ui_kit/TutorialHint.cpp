@@ -1,6 +1,7 @@
 #include "ui_kit/TutorialHint.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 #include "ui_kit/Extensions/Deprecations.h"
 #include "ui_kit/TutorialNavBar.h"
@@ -77,9 +78,7 @@ TutorialHint::TutorialHint(QWidget* parent)
     label_->setObjectName(QStringLiteral("label"));
     label_->setWordWrap(true);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = label_->font();
-    font.setPixelSize(14);
-    label_->setFont(font);
+    label_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 14));
     label_->setStyleSheet(QStringLiteral("color: white;"));
     label_->setGeometry(kLabelX, kTextTopArrowUp, kLabelWidth, 17);
     View::setAlpha(this, 0);

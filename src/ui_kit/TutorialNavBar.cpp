@@ -1,6 +1,7 @@
 #include "ui_kit/TutorialNavBar.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kStepY = 28;
 constexpr int kStepHeight = 22;
+// The step number's and the title's size, in bold.
+constexpr int kTextSize = 12;
 
 } // namespace
 
@@ -25,13 +28,14 @@ TutorialNavBar::TutorialNavBar(QWidget* parent)
     stepNumber_->setObjectName(QStringLiteral("stepNumber"));
     stepNumber_->setAlignment(Qt::AlignCenter);
     stepNumber_->setGeometry(14, kStepY, 22, kStepHeight);
-    stepNumber_->setStyleSheet(
-        QStringLiteral("color: %1; background: white; border-radius: 11px; font-weight: bold;")
-            .arg(UIKitSupport::mainColor().name()));
+    stepNumber_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), kTextSize));
+    stepNumber_->setStyleSheet(QStringLiteral("color: %1; background: white; border-radius: 11px;")
+                                   .arg(UIKitSupport::mainColor().name()));
 
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("title"));
-    title_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    title_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), kTextSize));
+    title_->setStyleSheet(QStringLiteral("color: white;"));
     title_->setGeometry(46, kStepY, 240, kStepHeight);
 
     endButton_ = new QPushButton(this);

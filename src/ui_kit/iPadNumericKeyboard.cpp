@@ -1,5 +1,6 @@
 #include "ui_kit/iPadNumericKeyboard.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "ui_kit/NumericKeyboard.h"
@@ -42,8 +43,7 @@ iPadNumericKeyboard::iPadNumericKeyboard(QWidget* parent)
         key->setIcon(picture);
         key->setIconSize(picture.availableSizes().value(0)); // its own size, read once
     }
-    QFont font = deleteButton_->font();
-    font.setPixelSize(kKeyFontSize);
+    const QFont font = Fonts::named(QStringLiteral("HelveticaNeue"), kKeyFontSize);
     for (QPushButton* key : std::as_const(buttons_))
         key->setFont(font);
     View::setBackgroundColor(this, QColor(200, 200, 200));
@@ -69,16 +69,13 @@ void iPadNumericKeyboard::resizeEvent(QResizeEvent* event) {
 void iPadNumericKeyboard::fitDoneTitle() {
     constexpr int kPadding = 8;
     constexpr int kSmallestSize = 12;
-    QFont font = doneButton_->font();
     const int room = doneButton_->width() - 2 * kPadding;
     int size = kKeyFontSize;
-    for (; size > kSmallestSize; --size) {
-        font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(doneButton_->text()) <= room)
+    for (; size > kSmallestSize; --size)
+        if (QFontMetrics(Fonts::named(QStringLiteral("HelveticaNeue"), size))
+                .horizontalAdvance(doneButton_->text()) <= room)
             break;
-    }
-    font.setPixelSize(size);
-    doneButton_->setFont(font);
+    doneButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), size));
 }
 
 void iPadNumericKeyboard::styleKeys() {

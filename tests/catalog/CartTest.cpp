@@ -127,6 +127,34 @@ TEST_F(Cart, RemovingSomeLinesFadesTheNewSubtotalAndEndsEditing) {
     EXPECT_EQ(rightButton(), QStringLiteral("editButton"));
 }
 
+// Every text of the cart is in Helvetica Neue, each of its own weight and size: a line's name,
+// tax and price, and the total's caption and amount.
+TEST_F(Cart, TextsAreHelveticaNeueOfTheirWeights) {
+    addLines(1);
+    show();
+    auto* row = cart->view()->findChild<IndividualSaleCell*>();
+    ASSERT_TRUE(row);
+    const struct {
+        const char* name;
+        QLabel* label;
+        QFont::Weight weight;
+        int size;
+    } texts[] = {
+        {"itemName", row->itemName(), QFont::Normal, 15},
+        {"itemTax", row->itemTax(), QFont::Light, 11},
+        {"itemPrice", row->itemPrice(), QFont::Medium, 15},
+        {"totalTitle", cart->totalTitle(), QFont::Medium, 17},
+        {"total", cart->total(), QFont::Light, 17},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.name);
+        ASSERT_TRUE(text.label);
+        EXPECT_EQ(text.label->font().family().toStdString(), "Helvetica Neue");
+        EXPECT_EQ(text.label->font().weight(), text.weight);
+        EXPECT_EQ(text.label->font().pixelSize(), text.size);
+    }
+}
+
 TEST_F(Cart, TheTotalAreaIs150WideAndItsFontShrinksToFit) {
     // Each case shows a cart of its own.
     delete cart.data();

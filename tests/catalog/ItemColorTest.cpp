@@ -33,11 +33,13 @@ TEST(ItemColor, PaletteByIndexAndNoneOutside) {
 TEST(ItemColor, FontFollowsTheSideAndTheImageIsSquare) {
     const QColor green = *ItemColor::colorWithName(4);
     auto small = ItemColor::avatarView("a", green, 70);
-    EXPECT_EQ(small->letter()->font().family(), QStringLiteral("HelveticaNeue"));
+    EXPECT_EQ(small->letter()->font().family(), QStringLiteral("Helvetica Neue"));
+    EXPECT_EQ(small->letter()->font().weight(), QFont::Normal);
     EXPECT_EQ(qreal(small->letter()->font().pixelSize()), ItemColor::kDesignFontSize);
     EXPECT_EQ(small->letter()->text(), QStringLiteral("a")); // case kept
     auto big = ItemColor::avatarView("a", green, 71);
-    EXPECT_EQ(big->letter()->font().family(), QStringLiteral("HelveticaNeue-Medium"));
+    EXPECT_EQ(big->letter()->font().family(), QStringLiteral("Helvetica Neue"));
+    EXPECT_EQ(big->letter()->font().weight(), QFont::Medium);
     EXPECT_EQ(big->letter()->font().pixelSize(), 32);
 
     for (int side : {46, 120}) {

@@ -65,6 +65,19 @@ TEST_F(OverlayFixture, ASecondRequestNeitherStacksNorChangesTheOverlay) {
     EXPECT_EQ(indicator->geometry().center(), overlay->rect().center());
 }
 
+// The caption is in HelveticaNeue-Light 12: the light face, not the family's normal one.
+TEST_F(OverlayFixture, TheCaptionIsInTheLightFace) {
+    ActivityIndicator::displayLoadingIndicatorWithText(&host, "Cargando");
+    settle();
+    auto* indicator = host.findChild<CustomActivityIndicatorView*>();
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_NE(indicator->loadingLabel(), nullptr);
+    const QFont font = indicator->loadingLabel()->font();
+    EXPECT_EQ(font.family().toStdString(), "Helvetica Neue");
+    EXPECT_EQ(font.weight(), QFont::Light);
+    EXPECT_EQ(font.pixelSize(), 12);
+}
+
 // Every form of the request, with what it gives the overlay: the short forms fill in size 68,
 // the default caption, white, alpha 1, no insets and the animation.
 TEST(LoadingOverlay, EveryFormFillsInTheValuesItDoesNotTake) {

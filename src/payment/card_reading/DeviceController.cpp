@@ -12,6 +12,7 @@
 #include "model/values/Amount.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
@@ -41,12 +42,13 @@ namespace {
 
 using UIKitSupport::text;
 
+// The total's face.
+const QLatin1StringView kTotalFont("HelveticaNeue-Light");
+
 // A label held to a line of the height, its font shrunk so no glyph is cut.
-void fitToLine(QLabel* label, int height) {
+void fitToLine(QLabel* label, const QString& fontName, int height) {
     label->setFixedHeight(height);
-    QFont font = label->font();
-    font.setPixelSize(height - 2);
-    label->setFont(font);
+    label->setFont(Fonts::named(fontName, height - 2));
 }
 
 // A widget of the layout, named for its outlet.
@@ -181,10 +183,7 @@ QWidget* DeviceController::loadView() {
     totals->setContentsMargins(12, kTitleGap, 12, 8);
     total_ = named<QLabel>(totalView_, "total");
     total_->setAlignment(Qt::AlignCenter);
-    QFont totalFont(QStringLiteral("Helvetica Neue"));
-    totalFont.setPixelSize(26);
-    totalFont.setWeight(QFont::Light);
-    total_->setFont(totalFont);
+    total_->setFont(Fonts::named(kTotalFont, 26));
     totalInstallments_ = named<QLabel>(totalView_, "totalInstallments");
     totalInstallments_->setAlignment(Qt::AlignCenter);
     totals->addWidget(total_);
@@ -208,9 +207,7 @@ QWidget* DeviceController::loadView() {
     userMessage_ = named<QLabel>(translucent_, "userMessage");
     userMessage_->setAlignment(Qt::AlignCenter);
     userMessage_->setWordWrap(true);
-    QFont userMessageFont(QStringLiteral("Helvetica Neue"));
-    userMessageFont.setPixelSize(16);
-    userMessage_->setFont(userMessageFont);
+    userMessage_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     enableNFCButton_ = named<QPushButton>(translucent_, "enableNFCButton");
     enableNFCButton_->setFixedHeight(36);
     connect(enableNFCButton_, &QPushButton::clicked, this, [this] { enableNFCTouched(); });
@@ -288,7 +285,7 @@ void DeviceController::viewDidLoad() {
 
     if (sale_ && sale_->trxType() == TrxType::Sale && !sale_->paymentMethodName().isNull() &&
         sale_->paymentMethodName() != QLatin1String("")) {
-        fitToLine(total_, 24);
+        fitToLine(total_, kTotalFont, 24);
         totalInstallments_->setText(sale_->paymentMethodName());
     } else if (sale_ && sale_->trxType() == TrxType::Refund) {
         totalInstallments_->setText(text("SaleDetails", "refund"));
@@ -298,7 +295,7 @@ void DeviceController::viewDidLoad() {
         totalInstallments_->setStyleSheet(refundRedStyle());
     } else if (sale_ && sale_->paymentMethodName().isNull()) {
         // A missing method name keeps the caption line, empty.
-        fitToLine(total_, 24);
+        fitToLine(total_, kTotalFont, 24);
         totalInstallments_->setText(QString());
     } else {
         totalInstallments_->hide();
@@ -515,13 +512,15 @@ QString twoFaces(const QString& text, qsizetype split, qsizetype end, const QCol
     split = std::clamp<qsizetype>(split, 0, text.size());
     end = std::clamp<qsizetype>(end, split, text.size());
     const QString colour = color.name();
-    auto span = [&](const QString& part, int weight) {
-        return QStringLiteral("<span style=\"font-family:'Helvetica Neue'; font-size:17px; "
-                              "font-weight:%1; color:%2\">%3</span>")
-            .arg(weight)
-            .arg(colour, part.toHtmlEscaped());
+    auto span = [&](const QString& part, const QString& fontName) {
+        const QFont font = Fonts::named(fontName, 17);
+        return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px; font-weight:%3; "
+                              "color:%4\">%5</span>")
+            .arg(font.family(), QString::number(font.pixelSize()), QString::number(font.weight()),
+                 colour, part.toHtmlEscaped());
     };
-    return span(text.left(split), 300) + span(text.mid(split, end - split), 500) +
+    return span(text.left(split), QStringLiteral("HelveticaNeue-Light")) +
+           span(text.mid(split, end - split), QStringLiteral("HelveticaNeue-Medium")) +
            text.mid(end).toHtmlEscaped();
 }
 } // namespace

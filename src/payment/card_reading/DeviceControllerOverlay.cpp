@@ -9,6 +9,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
@@ -40,10 +41,7 @@ const QColor kApprovedGreen(0, 182, 0);
 
 // The overlay caption's face: HelveticaNeue-Medium 18, in screen points.
 QFont overlayCaptionFont() {
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(18);
-    font.setWeight(QFont::Medium);
-    return font;
+    return Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 18);
 }
 
 // The overlay caption's face and colour.

@@ -1,6 +1,7 @@
 #include "payment/card_reading/DeviceHelpPage.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
@@ -91,10 +92,8 @@ void DeviceHelpPage::viewDidLoad() {
         image1_->setImage(Bundle::load(QStringLiteral("DSpreadHelp%1_1.png").arg(pageIndex_ + 1)));
         image2_->setImage(Bundle::load(QStringLiteral("DSpreadHelp%1_2.png").arg(pageIndex_ + 1)));
     }
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(16);
-    font.setWeight(QFont::Light);
-    label_->setText(Markup::styledRichText(text, font, Qt::white));
+    label_->setText(Markup::styledRichText(
+        text, Fonts::named(QStringLiteral("HelveticaNeue-Light"), 16), Qt::white));
     if (callButton_) {
         if (!isIpad()) {
             const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 65, 101));

@@ -2,6 +2,7 @@
 
 #include "payment/card_reading/DeviceHelpPage.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,8 @@ QWidget* DeviceHelpViewController::loadView() {
     pageControl_ = new QLabel(root);
     pageControl_->setObjectName(QStringLiteral("pageControl"));
     pageControl_->setAlignment(Qt::AlignCenter);
-    pageControl_->setStyleSheet(QStringLiteral("color: white; font-size: 18px;"));
+    pageControl_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 18));
+    pageControl_->setStyleSheet(QStringLiteral("color: white;"));
     column->addWidget(pageControl_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { scrollViewDidScroll(value, scroll_->viewport()->width()); });

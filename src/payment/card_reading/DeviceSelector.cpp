@@ -1,5 +1,6 @@
 #include "payment/card_reading/DeviceSelector.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/ImageView.h"
@@ -70,10 +71,7 @@ QWidget* DeviceSelector::loadView() {
     auto* header = new QHBoxLayout;
     title_ = new QLabel(tr("Lectores"), container_);
     title_->setObjectName(QStringLiteral("titleLabel"));
-    QFont font = title_->font();
-    font.setPixelSize(17);
-    font.setWeight(QFont::Medium);
-    title_->setFont(font);
+    title_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     spinner_ = new ImageView(container_);
     spinner_->setObjectName(QStringLiteral("spinnerView"));
     spinner_->setFixedSize(24, 24);

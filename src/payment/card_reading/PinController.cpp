@@ -9,6 +9,7 @@
 #include "payment/card_reading/ScreenRequest.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
@@ -34,14 +35,6 @@
 #include <cmath>
 
 namespace {
-
-// The screen's typeface at a size in screen points (one point a pixel of the laid-out screen).
-QFont helveticaNeue(int points, QFont::Weight weight = QFont::Normal) {
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(points);
-    font.setWeight(weight);
-    return font;
-}
 
 // The width the pin boxes' places are measured in.
 constexpr int kPinRowWidth = 320;
@@ -275,8 +268,8 @@ void PinController::viewDidLoad() {
 
     signatureRequired_ = sale_ && settings_ && signatureRuleFor(*sale_, *settings_);
 
-    idNumber_->setFont(helveticaNeue(17));
-    header_->setFont(helveticaNeue(15));
+    idNumber_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
+    header_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
     continueButtonBig_->setStyleSheet(
         QStringLiteral("background-color: rgb(0,65,101); color: white; border: none;"));
     navigationItem()->setRightBarButtonItems({});
@@ -368,7 +361,7 @@ void PinController::enablePEI(bool on) {
     std::shared_ptr<CreditCard> card = sale_ ? sale_->creditCard() : nullptr;
     if (on) {
         const bool small = Device::current().screenSize().height() <= 480;
-        const QFont font = helveticaNeue(small ? 10 : 14, QFont::Light);
+        const QFont font = Fonts::named(QStringLiteral("HelveticaNeue-Light"), small ? 10 : 14);
         header_->setTextFormat(Qt::RichText);
         header_->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);
         header_->setText(
@@ -381,7 +374,7 @@ void PinController::enablePEI(bool on) {
     } else {
         header_->setTextFormat(Qt::PlainText);
         header_->setAlignment(Qt::AlignCenter);
-        header_->setFont(helveticaNeue(15));
+        header_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
         header_->setText(text("Pin", "requestId"));
         // Only a mode kept by "on" comes back; an "off" alone leaves the card as it is.
         if (card && oldTransactionType_)

@@ -6,6 +6,7 @@
 #include "model/Sale.h"
 #include "payment/flow/InstitutionEntry.h"
 #include "payment/flow/PaymentMethodCell.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
@@ -133,10 +134,7 @@ QWidget* AvailableCreditCardsController::tableViewCellForRowAtIndexPath(TableVie
         table->dequeueReusableCellWithIdentifier(QStringLiteral("PaymentMethodCell")));
     const QVariantMap entry = rows().value(indexPath.row).toMap();
     cell->showMethod(entry, InstitutionEntry::displayName(entry));
-    QFont small = cell->creditCardDescription()->font();
-    small.setPixelSize(13);
-    small.setWeight(QFont::Normal);
-    cell->creditCardDescription()->setFont(small);
+    cell->creditCardDescription()->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
     cell->creditCardDescription()->setText(planDescription(entry));
     cell->creditCardDescription()->show();
     return cell;

@@ -1,6 +1,7 @@
 #include "payment/flow/InstallmentOptionTableViewCell.h"
 
 #include "model/Installment.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "texts/Language.h"
 #include "ui_kit/UIKitSupport.h"
@@ -17,10 +18,8 @@ void colour(QLabel* label, const QColor& c) {
 }
 
 QFont optionFont(bool medium) {
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    font.setWeight(medium ? QFont::Medium : QFont::Normal);
-    return font;
+    return Fonts::named(
+        medium ? QStringLiteral("HelveticaNeue-Medium") : QStringLiteral("HelveticaNeue"), 17);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "payment/flow/InstallmentTableViewCell.h"
 
 #include "model/Installment.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 
@@ -14,9 +15,7 @@ InstallmentTableViewCell::InstallmentTableViewCell(QWidget* parent)
     row->setContentsMargins(16, 0, 16, 0);
     titleLabel_ = new QLabel(this);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-    QFont titleLabelFont(QStringLiteral("Helvetica Neue"));
-    titleLabelFont.setPixelSize(17);
-    titleLabel_->setFont(titleLabelFont);
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     QPalette palette = titleLabel_->palette();
     palette.setColor(QPalette::WindowText, VersionDispatch::blackTextColor());
     titleLabel_->setPalette(palette);

@@ -1,5 +1,6 @@
 #include "payment/flow/InstallmentsInputViewController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -68,9 +69,7 @@ QWidget* InstallmentsInputViewController::loadView() {
     textField_->setObjectName(QStringLiteral("textField"));
     textField_->setKeyboardType(TextField::KeyboardType::NumberPad);
     textField_->setAlignment(Qt::AlignCenter);
-    QFont big = textField_->font();
-    big.setPixelSize(28);
-    textField_->setFont(big);
+    textField_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 28));
     textField_->setFrame(false);
     column->addWidget(textField_);
     connect(textField_, &TextField::editingChanged, this, [this] { textFieldDidChange(); });

@@ -1,5 +1,6 @@
 #include "payment/flow/InstallmentsPickerCell.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 
@@ -15,8 +16,7 @@ InstallmentsPickerCell::InstallmentsPickerCell(QWidget* parent)
     row->setContentsMargins(16, 4, 16, 4);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
+    const QFont font = Fonts::named(QStringLiteral("HelveticaNeue"), 17);
     installmentsDetail_ = new QLabel(this);
     installmentsDetail_->setObjectName(QStringLiteral("installmentsDetail"));
     installmentsDetail_->setFont(font);

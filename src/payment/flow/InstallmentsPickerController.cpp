@@ -7,6 +7,7 @@
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstallmentsPickerCell.h"
 #include "payment/flow/InstitutionEntry.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
@@ -17,7 +18,6 @@
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
 #include "ui_kit/Extensions/Traits.h"
-#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/ScreenRoot.h"
 
 #include <QHBoxLayout>
@@ -77,7 +77,7 @@ QWidget* InstallmentsPickerController::loadView() {
     genericBank_->hide();
     bankLabel_ = new QLabel(logoBox);
     bankLabel_->setObjectName(QStringLiteral("bankLabel"));
-    bankLabel_->setFont(PhoneStyle::font(20, QFont::Medium));
+    bankLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 20));
     bankLabel_->setGeometry(60, 16, 260, 48);
     bankLabel_->hide();
     cardLabel_ = new QLabel(header);
@@ -95,9 +95,8 @@ QWidget* InstallmentsPickerController::loadView() {
     navTitle_ = new QLabel(titleView_);
     navTitle_->setObjectName(QStringLiteral("navTitle"));
     navTitle_->setAlignment(Qt::AlignCenter);
-    QFont titleFont = navTitle_->font();
-    titleFont.setBold(true);
-    navTitle_->setFont(titleFont);
+    navTitle_->setFont(
+        Fonts::named(QStringLiteral("HelveticaNeue-Bold"), NavigationBar::kTitleSize));
     navSubTitle_ = new QLabel(titleView_);
     navSubTitle_->setObjectName(QStringLiteral("navSubTitle"));
     titles->addWidget(navTitle_);
@@ -200,7 +199,7 @@ void InstallmentsPickerController::styleSectionHeaders() {
         auto* label = table_->findChild<QLabel*>(QStringLiteral("sectionHeader%1").arg(section));
         if (!label)
             continue;
-        label->setFont(PhoneStyle::font(14, QFont::Medium));
+        label->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 14));
         label->setFixedHeight(24);
         label->setContentsMargins(10, 0, 10, 0);
         label->setAutoFillBackground(true);

@@ -5,6 +5,7 @@
 #include "payment/flow/InstallmentOptionTableViewCell.h"
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstitutionEntry.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
@@ -85,9 +86,7 @@ QWidget* InstallmentsSelectionViewController::loadView() {
     line->addWidget(paymentOptionImageView_);
     paymentOptionLabel_ = new QLabel(header);
     paymentOptionLabel_->setObjectName(QStringLiteral("paymentOptionLabel"));
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    paymentOptionLabel_->setFont(font);
+    paymentOptionLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     line->addWidget(paymentOptionLabel_, 1);
     column->addWidget(header);
     tableView_ = ScreenRoot::addTable(column, QStringLiteral("tableView"));

@@ -2,6 +2,7 @@
 
 #include "model/Product.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
 #include "ui_kit/NumericKeyboard.h"
-#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -67,11 +67,11 @@ QWidget* ManualInputViewController::loadView() {
     saleCostTotalField_->setFrame(false);
     saleCostTotalField_->setAlignment(Qt::AlignCenter);
     saleCostTotalField_->setFocusPolicy(Qt::NoFocus);
-    saleCostTotalField_->setFont(PhoneStyle::font(40, QFont::Light));
+    saleCostTotalField_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 40));
     addButton_ = new QPushButton(QStringLiteral("+"), costContainer_);
     addButton_->setObjectName(QStringLiteral("addButton"));
     addButton_->setFlat(true);
-    addButton_->setFont(PhoneStyle::font(30, QFont::Light));
+    addButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 30));
     column->addWidget(costContainer_);
 
     itemDescriptionField_ = new TextField(root);
@@ -81,9 +81,7 @@ QWidget* ManualInputViewController::loadView() {
     itemDescriptionField_->setMinimumHeight(44);
     // Editing starts with a tap on the field, not when the tab shows.
     itemDescriptionField_->setFocusPolicy(Qt::ClickFocus);
-    QFont itemDescriptionFieldFont(QStringLiteral("Helvetica Neue"));
-    itemDescriptionFieldFont.setPixelSize(17);
-    itemDescriptionField_->setFont(itemDescriptionFieldFont);
+    itemDescriptionField_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     itemDescriptionField_->setPlaceholderText(manualText("Payment", "addDescription"));
     column->addWidget(itemDescriptionField_);
     descriptionDiv_ = new QWidget(root);
@@ -102,7 +100,7 @@ QWidget* ManualInputViewController::loadView() {
         b->setObjectName(name);
         b->setMinimumHeight(44);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setFont(PhoneStyle::font(26, QFont::Light));
+        b->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 26));
         b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 0; color: "
                                         "rgb(51,51,51); } QPushButton:pressed { background: "
                                         "rgb(235,235,235); }"));
@@ -133,8 +131,9 @@ QWidget* ManualInputViewController::loadView() {
     processSaleButton_ = new QPushButton(manualText("Payment", "collect"), processSaleContainer_);
     processSaleButton_->setObjectName(QStringLiteral("processSaleButton"));
     processSaleButton_->setMinimumHeight(50);
+    processSaleButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 20));
     processSaleButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: 0; font-size: 20px; }")
+        QStringLiteral("QPushButton { background: %1; color: white; border: 0; }")
             .arg(UIKitSupport::mainColor().name()));
     row->addWidget(processSaleButton_);
     column->addWidget(processSaleContainer_);

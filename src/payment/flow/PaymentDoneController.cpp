@@ -4,6 +4,7 @@
 #include "model/Sale.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
@@ -14,7 +15,6 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "ui_kit/Markup.h"
-#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -92,7 +92,7 @@ QWidget* PaymentDoneController::loadView() {
     receiptSent_ = new QLabel(root);
     receiptSent_->setObjectName(QStringLiteral("receiptSent"));
     receiptSent_->setAlignment(Qt::AlignCenter);
-    receiptSent_->setFont(PhoneStyle::font(13, QFont::Medium));
+    receiptSent_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 13));
     column->addWidget(receiptSent_);
     sendReceiptUnderline_ = new QWidget(root);
     sendReceiptUnderline_->setObjectName(QStringLiteral("sendReceiptUnderline"));
@@ -145,8 +145,7 @@ void PaymentDoneController::viewDidLoad() {
     if (!sale_->realAmount().isEmpty())
         shown = Amount::initWithDouble(sale_->realAmount().toDouble());
     const QColor theme = UIKitSupport::mainColor();
-    QFont amountFont(QStringLiteral("Helvetica Neue"));
-    amountFont.setPixelSize(28);
+    const QFont amountFont = Fonts::named(QStringLiteral("HelveticaNeue"), 28);
     paymentAmount_->setFont(amountFont);
     QString text = doneText(QStringLiteral("PaymentDone"), QStringLiteral("amount") + opType_);
     text.replace(QStringLiteral("%@"), shown->getAmount());
@@ -178,9 +177,9 @@ void PaymentDoneController::viewDidLoad() {
     }
 
     View::setBackgroundColor(view(), QColor(250, 250, 250));
+    continueButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     continueButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: rgba(247,247,247,255); border: 0; "
-                       "font-family: 'Helvetica Neue'; font-weight: 500; font-size: 17px; }")
+        QStringLiteral("QPushButton { background: %1; color: rgba(247,247,247,255); border: 0; }")
             .arg(theme.name()));
     View::setBackgroundColor(accountUnderline_, theme);
 }

@@ -1,6 +1,7 @@
 #include "payment/flow/PaymentHeaderView.h"
 
 #include "payment/flow/PickPaymentMethodController.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
@@ -59,10 +60,9 @@ QLabel* caption(QWidget* parent, const char* name) {
 }
 
 void setFont(QWidget* widget, bool bold, const QColor& colour) {
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    font.setWeight(bold ? QFont::Medium : QFont::Normal);
-    widget->setFont(font);
+    widget->setFont(Fonts::named(bold ? QStringLiteral("HelveticaNeue-Medium")
+                                      : QStringLiteral("HelveticaNeue-Regular"),
+                                 17));
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
@@ -90,10 +90,7 @@ void addDoneButton(QWidget* bar, QBoxLayout* layout, const char* name,
     done->setObjectName(QString::fromLatin1(name));
     done->setFlat(true);
     done->setFocusPolicy(Qt::NoFocus);
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    font.setWeight(QFont::DemiBold);
-    done->setFont(font);
+    done->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     QPalette palette = done->palette();
     palette.setColor(QPalette::ButtonText, tint);
     done->setPalette(palette);
@@ -214,9 +211,7 @@ void PaymentHeaderView::buildRows(QWidget* root, QVBoxLayout* column,
     oldTotal = caption(totalView, "oldTotal");
     oldTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFont(oldTotal, false, VersionDispatch::blackTextColor());
-    QFont light = oldTotal->font();
-    light.setWeight(QFont::Light);
-    oldTotal->setFont(light);
+    oldTotal->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 17));
     View::setAlpha(oldTotal, 0);
     column->addWidget(view);
 }
@@ -231,15 +226,12 @@ void PaymentHeaderView::placeOldTotalAtRest() {
                           under.height());
 }
 
-PaymentHeaderView::Fit PaymentHeaderView::fitText(const QString& text, QFont::Weight weight,
+PaymentHeaderView::Fit PaymentHeaderView::fitText(const QString& text, const QString& fontName,
                                                   double width) {
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setWeight(weight);
-    font.setPixelSize(17);
     qreal size = 17;
     // The text shrinks to fit the width, down to the smallest size, and is cut past that.
     const QSizeF fit = Deprecations::deprecatedSizeWithFontMinFontSize(
-        text, font, 12, &size, width, LineBreakMode::ByTruncatingTail);
+        text, Fonts::named(fontName, size), 12, &size, width, LineBreakMode::ByTruncatingTail);
     return {fit.width(), fit.height(), int(size)};
 }
 

@@ -50,15 +50,15 @@ struct PaymentHeaderView {
     QRect totalFrame() const;
     // Puts the old total back at its place under the total (as wide as the gap it keeps).
     void placeOldTotalAtRest();
-    // What a text needs on one line in Helvetica Neue 17 of the weight within the width: it
-    // shrinks to fit, by whole pixels down to 12, and is cut past that. Its width and line
-    // height (rounded up) and the pixel size it takes.
+    // What a text needs on one line in the named font ("HelveticaNeue-Light") at 17 within the
+    // width: it shrinks to fit, by whole pixels down to 12, and is cut past that. Its width and
+    // line height (rounded up) and the pixel size it takes.
     struct Fit {
         double width = 0;
         double height = 0;
         int size = 0;
     };
-    static Fit fitText(const QString& text, QFont::Weight weight, double width);
+    static Fit fitText(const QString& text, const QString& fontName, double width);
 
     static constexpr int kTotalWidth = 160;
     static constexpr int kOldTotalWidth = 100;

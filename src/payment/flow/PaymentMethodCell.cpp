@@ -1,13 +1,13 @@
 #include "payment/flow/PaymentMethodCell.h"
 
 #include "payment/flow/InstitutionEntry.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Values.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QFont>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -16,10 +16,7 @@ namespace {
 QLabel* label(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    font.setWeight(QFont::Medium);
-    l->setFont(font);
+    l->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     return l;
 }
 

@@ -4,6 +4,7 @@
 #include "model/values/Currency.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Worker.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
 #include "ui_kit/Extensions/Resize.h"
-#include "ui_kit/PhoneStyle.h"
 #include "ui_kit/PictureSourceSheet.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
@@ -66,7 +66,7 @@ QPushButton* PaymentViewController::makeKey(QWidget* parent, const QString& titl
                                             const char* name) {
     auto* key = new QPushButton(title, parent);
     key->setObjectName(QLatin1String(name));
-    key->setFont(PhoneStyle::font(26, QFont::Light));
+    key->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 26));
     key->setMinimumHeight(44);
     key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     keys_.append(key);
@@ -95,7 +95,7 @@ QWidget* PaymentViewController::loadView() {
     amount_ = new QLabel(itemView_);
     amount_->setObjectName(QStringLiteral("amount"));
     amount_->setAlignment(Qt::AlignCenter);
-    amount_->setFont(PhoneStyle::font(40, QFont::Light));
+    amount_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 40));
     itemListButtonArea_ = new QPushButton(itemView_);
     itemListButtonArea_->setObjectName(QStringLiteral("itemListButtonArea"));
     itemListButtonArea_->setFlat(true);
@@ -104,7 +104,7 @@ QWidget* PaymentViewController::loadView() {
     addItemButton_ = new QPushButton(QStringLiteral("+"), root);
     addItemButton_->setObjectName(QStringLiteral("addItemButton"));
     addItemButton_->setFlat(true);
-    addItemButton_->setFont(PhoneStyle::font(24, QFont::Light));
+    addItemButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 24));
     addItemButton_->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: 0; color: %1; }")
             .arg(UIKitSupport::mainColor().name()));
@@ -129,18 +129,14 @@ QWidget* PaymentViewController::loadView() {
     itemDescription_ = new TextField(centerView_);
     itemDescription_->setObjectName(QStringLiteral("itemDescription"));
     itemDescription_->setFrame(false);
-    QFont itemDescriptionFont(QStringLiteral("Helvetica Neue"));
-    itemDescriptionFont.setPixelSize(17);
-    itemDescription_->setFont(itemDescriptionFont);
+    itemDescription_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     itemDescription_->setFocusPolicy(Qt::ClickFocus);
     auto* separator = new QWidget(centerView_);
     separator->setObjectName(QStringLiteral("separator"));
     View::setBackgroundColor(separator, QColor(220, 220, 220));
     collectButton_ = new QPushButton(centerView_);
     collectButton_->setObjectName(QStringLiteral("collectButton"));
-    QFont collectButtonFont(QStringLiteral("Helvetica Neue"));
-    collectButtonFont.setPixelSize(20);
-    collectButton_->setFont(collectButtonFont);
+    collectButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 20));
     column->addWidget(centerView_);
 
     // The keypad band, with the guide's highlights over four keys.
@@ -227,7 +223,7 @@ void PaymentViewController::viewDidLoad() {
         tutorialNavItem_ = new ElidingLabel(keypadText("Tutorial", "userGuide"), tutorialView_);
         tutorialNavItem_->setObjectName(QStringLiteral("tutorialNavItem"));
         tutorialNavItem_->setAlignment(Qt::AlignCenter);
-        tutorialNavItem_->setFont(PhoneStyle::font(17, QFont::Medium));
+        tutorialNavItem_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
         bar->addWidget(ommitButton_);
         bar->addWidget(tutorialNavItem_, 1);
         bar->addSpacing(ommitWidth);
@@ -239,7 +235,7 @@ void PaymentViewController::viewDidLoad() {
         welcomeLabel_ = new QLabel(keypadText("Tutorial", "welcome"), tutorialView_);
         welcomeLabel_->setObjectName(QStringLiteral("welcomeLabel"));
         welcomeLabel_->setAlignment(Qt::AlignCenter);
-        welcomeLabel_->setFont(PhoneStyle::font(30, QFont::Light));
+        welcomeLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 30));
         welcomeText_ = new QLabel(keypadText("Tutorial", "welcomeText"), tutorialView_);
         welcomeText_->setObjectName(QStringLiteral("welcomeText"));
         welcomeText_->setAlignment(Qt::AlignCenter);

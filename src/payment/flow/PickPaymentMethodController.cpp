@@ -15,6 +15,7 @@
 #include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
@@ -34,7 +35,6 @@
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QEvent>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <cmath>
@@ -90,9 +90,8 @@ QWidget* PickPaymentMethodController::loadView() {
     navTitle_ = new QLabel(titleView_);
     navTitle_->setObjectName(QStringLiteral("navTitle"));
     navTitle_->setAlignment(Qt::AlignCenter);
-    QFont titleFont = navTitle_->font();
-    titleFont.setBold(true);
-    navTitle_->setFont(titleFont);
+    navTitle_->setFont(
+        Fonts::named(QStringLiteral("HelveticaNeue-Bold"), NavigationBar::kTitleSize));
     branchIcon_ = new ImageView(titleView_);
     branchIcon_->setObjectName(QStringLiteral("branchIcon"));
     branchIcon_->setImageNamed(QStringLiteral("conf_branch.png"));
@@ -101,10 +100,8 @@ QWidget* PickPaymentMethodController::loadView() {
     branchName_ = new QLabel(titleView_);
     branchName_->setObjectName(QStringLiteral("branchName"));
     // A size under the title's, in grey.
-    QFont branchFont = navTitle_->font();
-    branchFont.setBold(false);
-    branchFont.setPixelSize(QFontInfo(branchFont).pixelSize() - 1);
-    branchName_->setFont(branchFont);
+    branchName_->setFont(
+        Fonts::named(QStringLiteral("HelveticaNeue"), NavigationBar::kTitleSize - 1));
     QPalette grey = branchName_->palette();
     grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
     branchName_->setPalette(grey);
@@ -896,17 +893,14 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
     oldTotal->setText(total->text());
     const QRect under = header_.totalFrame();
     const PaymentHeaderView::Fit fresh =
-        PaymentHeaderView::fitText(amount, QFont::Medium, under.width());
-    QFont light = oldTotal->font();
-    light.setWeight(QFont::Light);
-    light.setPixelSize(fresh.size);
-    oldTotal->setFont(light);
+        PaymentHeaderView::fitText(amount, QStringLiteral("HelveticaNeue-Medium"), under.width());
+    oldTotal->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), fresh.size));
     header_.placeOldTotalAtRest();
     const QRect from = oldTotal->geometry();
     const QRect target(int(under.x() + under.width() - fresh.width - 105), from.y() - 1,
                        from.width(), from.height());
-    const PaymentHeaderView::Fit old =
-        PaymentHeaderView::fitText(oldTotal->text(), QFont::Light, under.width());
+    const PaymentHeaderView::Fit old = PaymentHeaderView::fitText(
+        oldTotal->text(), QStringLiteral("HelveticaNeue-Light"), under.width());
     const QSize crossSize(int(std::ceil(old.width)) + 2, int(std::ceil(old.height)) + 2);
     View::removeFromSuperview(crossView_);
     crossView_ = new crossTotal(header_.totalView);

@@ -4,6 +4,7 @@
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "payment/PaymentScreens.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
@@ -50,9 +51,7 @@ QWidget* RefundController::loadView() {
         auto* l = new QLabel(root);
         l->setObjectName(QString::fromLatin1(name));
         l->setAlignment(Qt::AlignCenter);
-        QFont font(QStringLiteral("Helvetica Neue"));
-        font.setPixelSize(size);
-        l->setFont(font);
+        l->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), size));
         return l;
     };
     refundAmountLabel_ = label("refundAmountLabel", 15);
@@ -62,9 +61,7 @@ QWidget* RefundController::loadView() {
     refundAmount_->setAlignment(Qt::AlignCenter);
     refundAmount_->setFrame(false);
     refundAmount_->setKeyboardType(TextField::KeyboardType::NumberPad);
-    QFont big(QStringLiteral("Helvetica Neue"));
-    big.setPixelSize(34);
-    refundAmount_->setFont(big);
+    refundAmount_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 34));
     QPalette ink = refundAmount_->palette();
     ink.setColor(QPalette::Text, QColor::fromRgbF(0, 0, 0, 0.8f));
     refundAmount_->setPalette(ink);

@@ -2,6 +2,7 @@
 
 #include "model/Buyers.h"
 #include "model/States.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "session/User.h"
@@ -47,7 +48,8 @@ void ReceiptFormView::build(QWidget* root) {
     headerLabel->setObjectName(QStringLiteral("headerLabel"));
     headerLabel->setAlignment(Qt::AlignCenter);
     headerLabel->setWordWrap(true);
-    headerLabel->setStyleSheet(QStringLiteral("font-size: 15px; color: #444;"));
+    headerLabel->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
+    headerLabel->setStyleSheet(QStringLiteral("color: #444;"));
     column->addWidget(headerLabel);
     selectBuyerButton = new QPushButton(itemsView);
     selectBuyerButton->setObjectName(QStringLiteral("selectBuyerButton"));
@@ -58,8 +60,9 @@ void ReceiptFormView::build(QWidget* root) {
         auto* field = new TextField(parent);
         field->setObjectName(QLatin1String(name));
         field->setMinimumHeight(36);
-        field->setStyleSheet(QStringLiteral(
-            "QLineEdit { border: none; border-bottom: 1px solid #d8d8d8; font-size: 16px; }"));
+        field->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid #d8d8d8; }"));
         return field;
     };
 
@@ -136,6 +139,7 @@ void ReceiptFormView::build(QWidget* root) {
     phone = new PhoneTextField(moreFieldsView);
     phone->setObjectName(QStringLiteral("phone"));
     phone->setMinimumHeight(36);
+    phone->setFont(firstName->font());
     phone->setStyleSheet(firstName->styleSheet());
     for (QWidget* w :
          {static_cast<QWidget*>(lastName), static_cast<QWidget*>(personalId),
@@ -194,18 +198,19 @@ void ReceiptFormView::setTexts() {
     const QColor theme = UIKitSupport::mainColor();
     hideMoreInfoButton->setIcon(
         UIKitSupport::templateIcon(QStringLiteral("chevron_down.png"), theme));
+    hideMoreInfoButton->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
     hideMoreInfoButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 15px; border: none; }")
-            .arg(theme.name()));
+        QStringLiteral("QPushButton { color: %1; border: none; }").arg(theme.name()));
     selectBuyerButton->setText(UIKitSupport::text("BuyerDetails", "selectBuyer"));
     // Air either side of a frameless button's text, as wide as a tap needs.
+    selectBuyerButton->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
     selectBuyerButton->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { color: %1; font-size: 15px; border: none; padding: 6px 12px; }")
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }")
             .arg(theme.name()));
     cancelButton->setText(UIKitSupport::text("GlobalTexts", "cancel"));
-    cancelButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #888; font-size: 15px; border: none; padding: 6px 12px; }"));
+    cancelButton->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
+    cancelButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: #888; border: none; padding: 6px 12px; }"));
     emailAddress->setPlaceholderText(UIKitSupport::text("SendReceiptData", "email"));
     firstName->setPlaceholderText(UIKitSupport::text("SendReceiptData", "fullName"));
     personalId->setPlaceholderText(UIKitSupport::text("BuyerDetails", "documentLabel"));
@@ -237,13 +242,17 @@ void ReceiptFormView::prepareInputs() {
     numberToolbarDone = new QPushButton(UIKitSupport::text("GlobalTexts", "done"), numberToolbar);
     numberToolbarDone->setObjectName(QStringLiteral("numberToolbarDone"));
     numberToolbar->layout()->addWidget(numberToolbarDone);
-    const QString item =
-        QStringLiteral("QPushButton { color: %1; font-size: 16px; border: none; padding: 0 8px; "
-                       "font-weight: %2; } QPushButton:disabled { color: #c4c4c4; }");
-    const QString theme = UIKitSupport::mainColor().name();
-    previousButton->setStyleSheet(item.arg(theme, QStringLiteral("normal")));
-    nextButton->setStyleSheet(previousButton->styleSheet());
-    numberToolbarDone->setStyleSheet(item.arg(theme, QStringLiteral("bold")));
+    const QString item = QStringLiteral("QPushButton { color: %1; border: none; padding: 0 8px; }"
+                                        " QPushButton:disabled { color: #c4c4c4; }")
+                             .arg(UIKitSupport::mainColor().name());
+    for (QPushButton* button :
+         {previousButton.data(), nextButton.data(), numberToolbarDone.data()}) {
+        button->setFont(Fonts::named(button == numberToolbarDone
+                                         ? QStringLiteral("HelveticaNeue-Bold")
+                                         : QStringLiteral("HelveticaNeue"),
+                                     16));
+        button->setStyleSheet(item);
+    }
 
     for (TextField* f :
          {firstName.data(), emailAddress.data(), static_cast<TextField*>(phone.data()),

@@ -4,6 +4,7 @@
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageView.h"
@@ -57,15 +58,14 @@ QString foldedCase(const QString& text) {
     return folded;
 }
 
-// The rows' look, set once on the table's column: a sheet of its own on every row or label would
-// be parsed and matched again for each row. A sheet puts the column on the default palette: it
-// is made white again.
+// The rows' colours, set once on the table's column: a sheet of its own on every row or label
+// would be parsed and matched again for each row. A sheet puts the column on the default
+// palette: it is made white again.
 QString rowStyleSheet() {
     return QStringLiteral("#buyerColumn { background: white; }"
-                          "#newCustomerLabel { font-size: 16px; color: %1; }"
-                          "#noResultsLabel { font-size: 16px; color: %2; }"
-                          "#BuyerCell #name { font-size: 16px; }"
-                          "#BuyerCell #lastAccess { font-size: 13px; color: #777; }")
+                          "#newCustomerLabel { color: %1; }"
+                          "#noResultsLabel { color: %2; }"
+                          "#BuyerCell #lastAccess { color: #777; }")
         .arg(UIKitSupport::mainColor().name(), QColor(120, 120, 120).name());
 }
 
@@ -76,6 +76,7 @@ QWidget* oneLabelCell(const char* labelName, const QString& text) {
     row->setContentsMargins(16, 0, 16, 0);
     auto* label = new QLabel(text, cell);
     label->setObjectName(QLatin1String(labelName));
+    label->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     row->addWidget(label);
     return cell;
 }
@@ -289,10 +290,12 @@ QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
     }
     auto* name = new QLabel(cell);
     name->setObjectName(QStringLiteral("name"));
+    name->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     name->setText(
         QStringLiteral("%1, %2").arg(field(record, "lastName"), field(record, "firstName")));
     auto* lastAccess = new QLabel(cell);
     lastAccess->setObjectName(QStringLiteral("lastAccess"));
+    lastAccess->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
     const QVariant email = record.value(QStringLiteral("email"));
     const bool noEmail = email.isValid() && !email.isNull() && email.toString().isEmpty();
     name->setGeometry(68, noEmail ? 18 : 8, 230, 21);

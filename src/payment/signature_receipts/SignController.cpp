@@ -7,6 +7,7 @@
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -35,14 +36,6 @@ namespace {
 
 QString signText(const char* section, const char* key) {
     return Language::textForFile(QLatin1String(section), QLatin1String(key));
-}
-
-// Sizes in points of the screen, one pixel each.
-QFont helvetica(int size, bool medium) {
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(size);
-    font.setWeight(medium ? QFont::Medium : QFont::Normal);
-    return font;
 }
 
 QLabel* signLabel(QWidget* parent, const char* name, const QFont& font,
@@ -117,14 +110,16 @@ QWidget* SignController::loadView() {
     navBar_ = new QWidget(root);
     navBar_->setObjectName(QStringLiteral("navBar"));
     View::setBackgroundColor(navBar_, QColor(247, 247, 247));
-    navTitle_ = signLabel(navBar_, "navTitle", helvetica(15, true));
+    navTitle_ =
+        signLabel(navBar_, "navTitle", Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 15));
     navTitle_->setAlignment(Qt::AlignCenter);
 
     cardImage_ = new ImageView(root);
     cardImage_->setObjectName(QStringLiteral("cardImage"));
     cardImage_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
-    cardNumber_ = signLabel(root, "cardNumber", helvetica(15, false));
-    cardHolderName_ = signLabel(root, "cardHolderName", helvetica(15, true));
+    cardNumber_ = signLabel(root, "cardNumber", Fonts::named(QStringLiteral("HelveticaNeue"), 15));
+    cardHolderName_ =
+        signLabel(root, "cardHolderName", Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 15));
 
     tipButton_ = new QPushButton(root);
     tipButton_->setObjectName(QStringLiteral("tipButton"));
@@ -145,13 +140,16 @@ QWidget* SignController::loadView() {
 
     amountToChargeView_ = new QWidget(root);
     amountToChargeView_->setObjectName(QStringLiteral("amountToChargeView"));
-    amountToCharge_ = signLabel(amountToChargeView_, "amountToCharge", helvetica(30, true));
+    amountToCharge_ = signLabel(amountToChargeView_, "amountToCharge",
+                                Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 30));
     tipToCharge_ =
-        signLabel(amountToChargeView_, "tipToCharge", helvetica(15, false), QColor(102, 102, 102));
+        signLabel(amountToChargeView_, "tipToCharge",
+                  Fonts::named(QStringLiteral("HelveticaNeue"), 15), QColor(102, 102, 102));
     tipLine_ = new QWidget(amountToChargeView_);
     tipLine_->setObjectName(QStringLiteral("tipLine"));
     chargeDescription_ =
-        signLabel(root, "chargeDescription", helvetica(14, false), QColor(102, 102, 102));
+        signLabel(root, "chargeDescription", Fonts::named(QStringLiteral("HelveticaNeue"), 14),
+                  QColor(102, 102, 102));
     chargeDescription_->setWordWrap(true);
     chargeDescription_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -170,7 +168,8 @@ QWidget* SignController::loadView() {
     cleanButton_ = new QPushButton(root);
     cleanButton_->setObjectName(QStringLiteral("cleanButton"));
     cleanButton_->setFlat(true);
-    termsLabel_ = signLabel(root, "termsLabel", helvetica(11, false), QColor(120, 120, 120));
+    termsLabel_ = signLabel(root, "termsLabel", Fonts::named(QStringLiteral("HelveticaNeue"), 11),
+                            QColor(120, 120, 120));
     termsLabel_->setWordWrap(true);
     termsLabel_->setAlignment(Qt::AlignCenter);
 
@@ -275,17 +274,19 @@ void SignController::viewDidLoad() {
     signatureLine_->setImageNamed(QStringLiteral("signature_line.png"));
     const QString background =
         smallPhone ? QStringLiteral("btn_blue_sm_iphone4.png") : QStringLiteral("btn_blue_sm.png");
-    continueButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 17px;"
-                       " border: none; border-radius: 4px; }")
-            .arg(kButtonTint.name()));
+    continueButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
+    continueButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white;"
+                                                  " border: none; border-radius: 4px; }")
+                                       .arg(kButtonTint.name()));
     continueButton_->setProperty("backgroundImage", background);
     cleanButton_->setIcon(UIKitSupport::templateIcon(QStringLiteral("close_.png"), theme));
     cleanButton_->setIconSize(QSize(20, 20));
-    for (QPushButton* option : tipButtons(*this))
-        option->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1;"
-                                             " border-radius: 4px; font-size: 13px; }")
-                                  .arg(theme.name()));
+    for (QPushButton* option : tipButtons(*this)) {
+        option->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
+        option->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; color: %1; border-radius: 4px; }")
+                .arg(theme.name()));
+    }
     View::setBackgroundColor(tipLine_, QColor(102, 102, 102));
 
     navigationItem()->setHidesBackButton(true);
@@ -361,20 +362,23 @@ void SignController::setViewInformation() {
     descriptionShown_ = !description.isEmpty();
     if (!descriptionShown_) {
         chargeDescription_->hide();
-        amountToCharge_->setFont(helvetica(40, true));
+        amountToCharge_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 40));
     } else {
         chargeDescription_->setText(description);
     }
 }
 
 int SignController::amountTextWidth(const QString& text) const {
-    return QFontMetrics(helvetica(amountToCharge_->font().pixelSize(), true))
+    return QFontMetrics(Fonts::named(QStringLiteral("HelveticaNeue-Medium"),
+                                     amountToCharge_->font().pixelSize()))
         .horizontalAdvance(text);
 }
 
 void SignController::placeTipLine(const QString& amountText, const QString& tipText) {
     const int amountWidth = amountTextWidth(amountText);
-    const int tipWidth = qMin(QFontMetrics(helvetica(15, false)).horizontalAdvance(tipText), 200);
+    const int tipWidth = qMin(
+        QFontMetrics(Fonts::named(QStringLiteral("HelveticaNeue"), 15)).horizontalAdvance(tipText),
+        200);
     tipToCharge_->setText(tipText);
     // As wide as its text, so that no empty box reaches past the amount's row.
     tipToCharge_->setGeometry(amountWidth + 3, 14, tipText.isEmpty() ? 0 : tipWidth + 4, 20);
@@ -785,7 +789,8 @@ void SignController::showStill(ViewController* screen, const QString& title, boo
     const int width = Device::current().screenSize().width();
     bar->setGeometry(0, 0, width > 0 ? width : root->width(), kStillBarHeight);
     View::setBackgroundColor(bar, tabBar ? QColor(245, 245, 245) : QColor(247, 247, 247));
-    auto* barTitle = signLabel(bar, "stillTitle", helvetica(17, true));
+    auto* barTitle =
+        signLabel(bar, "stillTitle", Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     barTitle->setAlignment(Qt::AlignCenter);
     barTitle->setText(title);
     barTitle->setGeometry(0, 20, bar->width(), kStillBarHeight - 20);

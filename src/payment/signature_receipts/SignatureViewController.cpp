@@ -6,6 +6,7 @@
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureView.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
@@ -33,9 +34,10 @@ constexpr int kContinueWidth = 160;
 constexpr int kDisclaimerWidth = 160;
 const QColor kBlackText(51, 51, 51);
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& style) {
+QLabel* makeLabel(QWidget* parent, const char* name, const QFont& font, const QString& style = {}) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setFont(font);
     label->setStyleSheet(style);
     label->setWordWrap(true);
     return label;
@@ -86,13 +88,15 @@ QWidget* SignatureViewController::loadView() {
     auto* header = new QHBoxLayout();
     auto* names = new QVBoxLayout();
     clientNameLabel_ =
-        makeLabel(root, "clientNameLabel", QStringLiteral("font-size: 17px; font-weight: 600;"));
+        makeLabel(root, "clientNameLabel", Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     paymentMethodLabel_ =
-        makeLabel(root, "paymentMethodLabel", QStringLiteral("font-size: 14px; color: #666;"));
+        makeLabel(root, "paymentMethodLabel", Fonts::named(QStringLiteral("HelveticaNeue"), 14),
+                  QStringLiteral("color: #666;"));
     names->addWidget(clientNameLabel_);
     names->addWidget(paymentMethodLabel_);
     header->addLayout(names, 1);
-    amountLabel_ = makeLabel(root, "amountLabel", {});
+    amountLabel_ =
+        makeLabel(root, "amountLabel", Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 28));
     amountLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(amountLabel_);
     column->addLayout(header);
@@ -109,7 +113,8 @@ QWidget* SignatureViewController::loadView() {
     padLayout->addWidget(signatureView_);
     column->addWidget(signatureBackgroundView_, 1);
     signaturePlaceholderLabel_ = makeLabel(root, "signaturePlaceholderLabel",
-                                           QStringLiteral("font-size: 13px; color: #999;"));
+                                           Fonts::named(QStringLiteral("HelveticaNeue"), 13),
+                                           QStringLiteral("color: #999;"));
     signaturePlaceholderLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(signaturePlaceholderLabel_);
 
@@ -123,10 +128,12 @@ QWidget* SignatureViewController::loadView() {
     cardIssuerImageView_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
     cardIssuerImageView_->setFixedSize(44, 28);
     cardLine->addWidget(cardIssuerImageView_);
-    cardNumberLabel_ = makeLabel(root, "cardNumberLabel", QStringLiteral("font-size: 15px;"));
+    cardNumberLabel_ =
+        makeLabel(root, "cardNumberLabel", Fonts::named(QStringLiteral("HelveticaNeue"), 15));
     cardNumberLabel_->setWordWrap(false);
     cardLine->addWidget(cardNumberLabel_);
-    disclaimerLabel_ = makeLabel(root, "disclaimerLabel", QStringLiteral("font-size: 12px;"));
+    disclaimerLabel_ =
+        makeLabel(root, "disclaimerLabel", Fonts::named(QStringLiteral("HelveticaNeue"), 12));
     cardLine->addWidget(disclaimerLabel_, 1);
     footer_->addLayout(cardLine, 1);
     auto* buttons = new QHBoxLayout();
@@ -169,11 +176,9 @@ void SignatureViewController::setViewInformation() {
     const QString amount =
         sale ? Amount::initWithDouble(sale->total()->doubleValue())->getAmount() : QString();
     amountLabel_->setText(amount);
-    amountLabel_->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 600;"));
     clientNameLabel_->setText(card ? card->name() : QString());
     signaturePlaceholderLabel_->setText(text("Profile", "signaturePlaceholder"));
-    disclaimerLabel_->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(kBlackText.name()));
+    disclaimerLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(kBlackText.name()));
 
     QString method;
     if (sale) {
@@ -190,8 +195,7 @@ void SignatureViewController::setViewInformation() {
     }
     paymentMethodLabel_->setText(method);
 
-    const QString red =
-        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(kOperationRed.name());
+    const QString red = QStringLiteral("color: %1;").arg(kOperationRed.name());
     switch (sale ? sale->trxType() : TrxType::Sale) {
     case TrxType::Sale:
         disclaimerLabel_->setText(text("Profile", "signatureDisclaimer"));
@@ -220,11 +224,11 @@ void SignatureViewController::setViewInformation() {
 void SignatureViewController::setViewStyle() {
     const QColor theme = UIKitSupport::mainColor();
     continueButton_->setText(text("GlobalTexts", "continue"));
-    continueButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 17px;"
-                       " border: none; border-radius: 4px; }"
-                       "QPushButton:disabled { background: #9aa; }")
-            .arg(theme.name()));
+    continueButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
+    continueButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white;"
+                                                  " border: none; border-radius: 4px; }"
+                                                  "QPushButton:disabled { background: #9aa; }")
+                                       .arg(theme.name()));
     eraseButton_->setIcon(UIKitSupport::templateIcon(QStringLiteral("close_.png"),
                                                      VersionDispatch::blackTextColor()));
     eraseButton_->setIconSize(QSize(24, 24));

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -109,18 +110,13 @@ QWidget* SystemAlert::loadView() {
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
-    QFont bold = titleLabel->font();
-    bold.setPixelSize(sheet ? 13 : 17);
-    bold.setBold(true);
-    titleLabel->setFont(bold);
+    titleLabel->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), sheet ? 13 : 17));
     titleLabel->setVisible(!title().isEmpty());
     auto* messageLabel = new QLabel(message_, panel);
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
-    QFont plain = messageLabel->font();
-    plain.setPixelSize(13);
-    messageLabel->setFont(plain);
+    messageLabel->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
     messageLabel->setVisible(!message_.isEmpty());
     content->addWidget(titleLabel);
     content->addWidget(messageLabel);
@@ -173,11 +169,10 @@ void SystemAlert::rebuildButtons() {
         button->setMinimumHeight(kActionHeight);
         button->setFocusPolicy(Qt::NoFocus);
         // Flat rows across the panel; the preferred action in bold, else the cancel action.
-        QFont font = button->font();
-        font.setPixelSize(17);
-        font.setBold(preferredAction_ >= 0 ? i == preferredAction_
-                                           : actions_[i]->style() == SystemAlertAction::Cancel);
-        button->setFont(font);
+        const bool bold = preferredAction_ >= 0 ? i == preferredAction_
+                                                : actions_[i]->style() == SystemAlertAction::Cancel;
+        button->setFont(Fonts::named(
+            bold ? QStringLiteral("HelveticaNeue-Bold") : QStringLiteral("HelveticaNeue"), 17));
         const QColor colour = actions_[i]->style() == SystemAlertAction::Destructive
                                   ? QColor(227, 74, 87)
                                   : QColor(0, 122, 255);

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/AccessoryImages.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
@@ -74,9 +75,7 @@ NavigationBar::NavigationBar(QWidget* parent)
     title_ = new ElidingLabel(titleHolder_);
     title_->setObjectName(QStringLiteral("titleLabel"));
     title_->setAlignment(Qt::AlignCenter);
-    QFont font = title_->font();
-    font.setBold(true);
-    title_->setFont(font);
+    title_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), kTitleSize));
     titleRow->addWidget(title_);
     new TitleCentring(titleHolder_, title_);
     row->addWidget(back_);

@@ -63,6 +63,8 @@ public:
 
     // The back chevron, drawn in the colour: the bar's back indicator and any back button.
     static QIcon backIndicatorImage(const QColor& color);
+    // The size of the title, in bold, in the screens' points; title views of screens match it.
+    static constexpr int kTitleSize = 12;
 
     // Shows the item of the top screen; the back button when there is a screen to go back to.
     void showItem(NavigationItem* item, const QString& backTitle, bool canGoBack);

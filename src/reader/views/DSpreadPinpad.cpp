@@ -1,5 +1,6 @@
 #include "reader/views/DSpreadPinpad.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -79,9 +80,7 @@ void DSpreadPinpad::buildSubviews(const Pictures& pictures) {
     auto* column = new QVBoxLayout(lowBatteryView_);
     lowBatteryTitle_ = new QLabel(lowBatteryView_);
     lowBatteryTitle_->setObjectName(QStringLiteral("lowBatteryTitle"));
-    QFont titleFont = lowBatteryTitle_->font();
-    titleFont.setBold(true);
-    lowBatteryTitle_->setFont(titleFont);
+    lowBatteryTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 12));
     lowBatteryDescription_ = new QLabel(lowBatteryView_);
     lowBatteryDescription_->setObjectName(QStringLiteral("lowBatteryDescription"));
     lowBatteryDescription_->setWordWrap(true);
@@ -530,9 +529,7 @@ DSpreadPinpad::connectionErrorAlertControllerWithActionHandler(AlertAction::Hand
     const QString section = QStringLiteral("DeviceHelp");
     auto* alert = AlertController::alertControllerWithTitle(
         Language::textForFile(section, QStringLiteral("title")), QString());
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(16);
-    font.setWeight(QFont::Light);
+    const QFont font = Fonts::named(QStringLiteral("HelveticaNeue-Light"), 16);
     const QColor colour = VersionDispatch::blackTextColor();
     struct Row {
         QString text;

@@ -1,5 +1,6 @@
 #include "reader/views/DSpreadPinpadContactless.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 #include "reader/views/ImageOutlet.h"
@@ -33,8 +34,9 @@ QWidget* DSpreadPinpadContactless::loadView() {
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setFlat(true);
     const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 122, 255));
+    cancelButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     cancelButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 17px; border: none; padding: 0 4px; }")
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0 4px; }")
             .arg(theme.name()));
     bar->addWidget(cancelButton_);
     bar->addStretch();
@@ -44,13 +46,14 @@ QWidget* DSpreadPinpadContactless::loadView() {
     titleLabel_ = new QLabel(QStringLiteral("Pago sin contacto"), root);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setAlignment(Qt::AlignCenter);
-    titleLabel_->setStyleSheet(
-        QStringLiteral("font-size: 22px; font-weight: 600; color: #333333;"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 22));
+    titleLabel_->setStyleSheet(QStringLiteral("color: #333333;"));
     subTitleLabel_ = new QLabel(QStringLiteral("Acercá la tarjeta al lector"), root);
     subTitleLabel_->setObjectName(QStringLiteral("subTitleLabel"));
     subTitleLabel_->setAlignment(Qt::AlignCenter);
     subTitleLabel_->setWordWrap(true);
-    subTitleLabel_->setStyleSheet(QStringLiteral("font-size: 16px; color: #555555;"));
+    subTitleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
+    subTitleLabel_->setStyleSheet(QStringLiteral("color: #555555;"));
     column->addWidget(titleLabel_);
     column->addWidget(subTitleLabel_);
 

@@ -1,6 +1,7 @@
 #include "reader/views/Datecs_DRD50.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
@@ -90,11 +91,12 @@ void Datecs_DRD50::buildLowBatteryPanel() {
                                  QRect(136, 90, 48, 48), QStringLiteral("drd50_battery.png"));
     lowBatteryTitle_ =
         panelLabel(lowBatteryView_, QStringLiteral("lowBatteryTitle"), QRect(20, 150, 280, 30));
-    lowBatteryTitle_->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 600; color: #333333;"));
+    lowBatteryTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 20));
+    lowBatteryTitle_->setStyleSheet(QStringLiteral("color: #333333;"));
     lowBatteryDescription_ = panelLabel(lowBatteryView_, QStringLiteral("lowBatteryDescription"),
                                         QRect(20, 186, 280, 60));
-    lowBatteryDescription_->setStyleSheet(QStringLiteral("font-size: 15px; color: #555555;"));
+    lowBatteryDescription_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
+    lowBatteryDescription_->setStyleSheet(QStringLiteral("color: #555555;"));
     lowBatReaderIcon_ =
         ReaderViews::imageOutlet(lowBatteryView_, QStringLiteral("lowBatReaderIcon"),
                                  QRect(136, 270, 48, 48), QStringLiteral("drd50_reader_icon.png"));

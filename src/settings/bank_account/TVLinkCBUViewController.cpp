@@ -2,6 +2,7 @@
 
 #include "api/APIController.h"
 #include "model/values/CBUStatus.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Services.h"
@@ -67,7 +68,7 @@ QWidget* TVLinkCBUViewController::loadView() {
     navigationTitle_ = new QLabel(navigationBar_);
     navigationTitle_->setObjectName(QStringLiteral("navigationTitle"));
     navigationTitle_->setAlignment(Qt::AlignCenter);
-    navigationTitle_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    navigationTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     bar->addWidget(navigationTitle_, 1);
     bar->addSpacing(40);
 
@@ -75,7 +76,8 @@ QWidget* TVLinkCBUViewController::loadView() {
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setWordWrap(true);
     titleLabel_->setAlignment(Qt::AlignCenter);
-    titleLabel_->setStyleSheet(QStringLiteral("font-size: 15px; color: #555555;"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 15));
+    titleLabel_->setStyleSheet(QStringLiteral("color: #555555;"));
 
     textField_ = new TextField(root);
     textField_->setObjectName(QStringLiteral("textField"));
@@ -117,9 +119,7 @@ void TVLinkCBUViewController::viewDidLoad() {
     titleColours.setColor(QPalette::ButtonText, Qt::white);
     titleColours.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 150));
     progressButton_->setPalette(titleColours);
-    QFont titleFont = progressButton_->font();
-    titleFont.setPixelSize(17);
-    progressButton_->setFont(titleFont);
+    progressButton_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     connect(progressButton_, &QPushButton::clicked, this, [this] { buttonTapped(); });
     auto* fill = new QHBoxLayout(progressButtonContainer_);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -133,9 +133,7 @@ void TVLinkCBUViewController::viewDidLoad() {
 
     textField_->setText(QString());
     textField_->setPlaceholderText(cbuText("linkCBUAliasPlaceholder"));
-    QFont font(QStringLiteral("Helvetica Neue"));
-    font.setPixelSize(17);
-    textField_->setFont(font);
+    textField_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 17));
     textField_->becomeFirstResponder();
 
     blockerView_->hide();

@@ -6,6 +6,7 @@
 #include "model/values/Amount.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/core/Worker.h"
@@ -171,13 +172,16 @@ QWidget* ConfigurationController::loadView() {
     pictureDescription_->setObjectName(QStringLiteral("pictureDescription"));
     pictureDescription_->setWordWrap(true);
     pictureDescription_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    pictureDescription_->setStyleSheet(QStringLiteral("font-size: 11px; color: #8a8a8a;"));
+    pictureDescription_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 11));
+    pictureDescription_->setStyleSheet(QStringLiteral("color: #8a8a8a;"));
     userName_ = new QLabel(headerView_);
     userName_->setObjectName(QStringLiteral("userName"));
-    userName_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: #333;"));
+    userName_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 18));
+    userName_->setStyleSheet(QStringLiteral("color: #333;"));
     userEmail_ = new QLabel(headerView_);
     userEmail_->setObjectName(QStringLiteral("userEmail"));
-    userEmail_->setStyleSheet(QStringLiteral("font-size: 13px; color: #666;"));
+    userEmail_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
+    userEmail_->setStyleSheet(QStringLiteral("color: #666;"));
     userEmail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto addHeaderRule = [this](const char* identifier, double constant) {
         auto* rule = LayoutConstraint::addTo(
@@ -218,7 +222,8 @@ QWidget* ConfigurationController::loadView() {
     footer->setContentsMargins(10, 4, 10, 4);
     versionNumber_ = new QLabel(versionNumberBorder_);
     versionNumber_->setObjectName(QStringLiteral("versionNumber"));
-    versionNumber_->setStyleSheet(QStringLiteral("font-size: 12px; color: #8a8a8a;"));
+    versionNumber_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 12));
+    versionNumber_->setStyleSheet(QStringLiteral("color: #8a8a8a;"));
     footer->addWidget(versionNumber_);
     return root;
 }

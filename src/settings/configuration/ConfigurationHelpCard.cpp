@@ -1,5 +1,6 @@
 #include "settings/configuration/ConfigurationHelpCard.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -104,9 +105,8 @@ void ConfigurationHelpCard::open(QObject* sender) {
     title->setObjectName(QStringLiteral("helpTitle"));
     title->setGeometry(0, 30, kHelpCardWidth, 35);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-family: 'HelveticaNeue-Light'; font-size: 22px; "
-                                        "font-weight: 300; color: %1;")
-                             .arg(UIKitSupport::mainColor().name()));
+    title->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 22));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(UIKitSupport::mainColor().name()));
     auto* rule = new ImageView(card);
     rule->setGeometry(10, 75, 280, 1);
     rule->setContentMode(ImageView::ContentMode::ScaleToFill);
@@ -177,8 +177,8 @@ QWidget* ConfigurationHelpCard::buildPage(QWidget* card, int x) {
     label->setObjectName(QStringLiteral("helpText"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setStyleSheet(QStringLiteral("font-family: 'HelveticaNeue-Light'; font-size: 16px; "
-                                        "font-weight: 300; color: #666666;"));
+    label->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 16));
+    label->setStyleSheet(QStringLiteral("color: #666666;"));
     label->ensurePolished();
     const int textHeight = label->heightForWidth(260);
     label->setGeometry(10, imageHeight + 35, 260, textHeight > 0 ? textHeight : 100);

@@ -1,5 +1,6 @@
 #include "settings/configuration/ConfigurationRowColumn.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
@@ -32,9 +33,7 @@ QString latin(const char* name) {
 // Text size and colour set on the widget itself: a style sheet would give every row widget a
 // style of its own, which costs the first appearance more than a frame.
 void setLook(QWidget* widget, int pixelSize, const QColor& color) {
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    widget->setFont(font);
+    widget->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), pixelSize));
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::ButtonText, color);

@@ -1,5 +1,6 @@
 #include "settings/configuration/PhotoCropController.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/core/Worker.h"
 #include "platform/ui/View.h"
 #include "texts/Language.h"
@@ -205,15 +206,18 @@ QWidget* PhotoCropController::loadView() {
     auto* bar = new QWidget(root);
     auto* line = new QHBoxLayout(bar);
     line->setContentsMargins(16, 10, 16, 16);
-    const QString style = QStringLiteral(
-        "QPushButton { color: white; background: transparent; border: none; font-size: 17px; }");
+    const QString style =
+        QStringLiteral("QPushButton { color: white; background: transparent; border: none; }");
+    const QFont font = Fonts::named(QStringLiteral("HelveticaNeue"), 17);
     auto* cancelButton = new QPushButton(
         Language::textForFile(QStringLiteral("GlobalTexts"), QStringLiteral("cancel")), bar);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setFont(font);
     cancelButton->setStyleSheet(style);
     auto* chooseButton = new QPushButton(
         Language::textForFile(QStringLiteral("GlobalTexts"), QStringLiteral("select")), bar);
     chooseButton->setObjectName(QStringLiteral("chooseButton"));
+    chooseButton->setFont(font);
     chooseButton->setStyleSheet(style);
     line->addWidget(cancelButton);
     line->addStretch(1);

@@ -1,5 +1,6 @@
 #include "settings/configuration/SettingsSubScreen.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 #include "texts/Language.h"
 
@@ -20,7 +21,8 @@ QWidget* SettingsSubScreen::loadView() {
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setWordWrap(true);
-    titleLabel_->setStyleSheet(QStringLiteral("font-size: 18px; color: #333333;"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 18));
+    titleLabel_->setStyleSheet(QStringLiteral("color: #333333;"));
     column->addWidget(titleLabel_);
     column->addStretch(1);
     return root;

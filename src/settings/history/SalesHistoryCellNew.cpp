@@ -5,6 +5,7 @@
 #include "model/Product.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
@@ -31,9 +32,7 @@ ImageView* makeImage(QWidget* parent, const char* name, QSize size) {
 QLabel* makeLabel(QWidget* parent, const char* name, int points) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    QFont font = label->font();
-    font.setPixelSize(points);
-    label->setFont(font);
+    label->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), points));
     return label;
 }
 

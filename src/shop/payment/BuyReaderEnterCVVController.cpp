@@ -1,6 +1,7 @@
 #include "shop/payment/BuyReaderEnterCVVController.h"
 
 #include "model/CreditCard.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "shop/payment/BuyReaderWalletCell.h"
 #include "shop/payment/BuyReaderWithWalletController.h"
@@ -32,8 +33,8 @@ QWidget* BuyReaderEnterCVVController::loadView() {
     backButton->setIcon(NavigationBar::backIndicatorImage(UIKitSupport::mainColor()));
     backButton->setIconSize(QSize(13, 21));
     inner->addWidget(backButton, 0, Qt::AlignLeft);
-    subtitleLabel_ =
-        ShopLook::label(panel, QStringLiteral("subtitleLabel"), QStringLiteral("font-size: 16px;"));
+    subtitleLabel_ = ShopLook::label(panel, QStringLiteral("subtitleLabel"));
+    subtitleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     inner->addWidget(subtitleLabel_);
     cvv_ = new TextField(panel);
     cvv_->setObjectName(QStringLiteral("cvv"));

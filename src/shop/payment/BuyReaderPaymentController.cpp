@@ -1,6 +1,7 @@
 #include "shop/payment/BuyReaderPaymentController.h"
 
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 
 #include <QGridLayout>
@@ -29,10 +30,10 @@ QWidget* BuyReaderPaymentController::loadView() {
     subtotalLabel_ = ShopLook::label(root, QStringLiteral("subtotalLabel"));
     totals->addWidget(subtotalLabel_, 1, 1, Qt::AlignRight);
     auto* totalCaption = new QLabel(QStringLiteral("Total"), root);
-    totalCaption->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 18px;"));
+    totalCaption->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 18));
     totals->addWidget(totalCaption, 2, 0);
-    totalLabel_ = ShopLook::label(root, QStringLiteral("totalLabel"),
-                                  QStringLiteral("font-weight: 600; font-size: 18px;"));
+    totalLabel_ = ShopLook::label(root, QStringLiteral("totalLabel"));
+    totalLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 18));
     totals->addWidget(totalLabel_, 2, 1, Qt::AlignRight);
     column->addLayout(totals);
     auto* card = ShopLook::goButton(root, QStringLiteral("cardButton"));

@@ -3,6 +3,7 @@
 #include "api/APIController.h"
 #include "api/FunctionCode.h"
 #include "model/values/Amount.h"
+#include "platform/core/Fonts.h"
 #include "platform/core/Values.h"
 #include "platform/ui/AccessoryImages.h"
 #include "platform/ui/ImageView.h"
@@ -101,6 +102,7 @@ QWidget* BuyReaderPaymentsController::tableViewCellForRowAtIndexPath(TableView*,
     auto* title = new QLabel(
         paymentTitle(plan.value("payments").toInt(), plan.value("amount").toDouble()), cell);
     View::setTag(title, 1);
+    title->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
     auto* planTotal = new QLabel(
         QStringLiteral("Total: %1").arg(ShopLook::money(plan.value("total").toDouble())), cell);
     View::setTag(planTotal, 2);
@@ -124,8 +126,8 @@ void BuyReaderPaymentsController::markRows() {
             continue;
         const bool chosen = selected && selected->row == row;
         if (auto* title = View::viewWithTag(cell, 1))
-            title->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;")
-                                     .arg(chosen ? theme : QStringLiteral("black")));
+            title->setStyleSheet(
+                QStringLiteral("color: %1;").arg(chosen ? theme : QStringLiteral("black")));
         if (auto* tick = View::viewWithTag(cell, 3))
             tick->setVisible(chosen);
     }

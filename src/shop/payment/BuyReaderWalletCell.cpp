@@ -1,5 +1,6 @@
 #include "shop/payment/BuyReaderWalletCell.h"
 
+#include "platform/core/Fonts.h"
 #include "shop/ShopScreen.h"
 #include "texts/Language.h"
 
@@ -7,8 +8,8 @@
 
 BuyReaderWalletCell::BuyReaderWalletCell(QWidget* parent)
     : ShopChoiceCell(parent) {
-    titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"),
-                                  QStringLiteral("font-size: 16px; font-weight: 600;"));
+    titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 16));
     subTitleLabel_ = ShopLook::label(this, QStringLiteral("subTitleLabel"));
     lastNumbersLabel_ = ShopLook::label(this, QStringLiteral("lastNumbersLabel"));
     expirationLabel_ = ShopLook::label(this, QStringLiteral("expirationLabel"));

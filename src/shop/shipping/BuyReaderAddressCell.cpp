@@ -1,5 +1,6 @@
 #include "shop/shipping/BuyReaderAddressCell.h"
 
+#include "platform/core/Fonts.h"
 #include "shop/ShopScreen.h"
 
 #include <QLabel>
@@ -7,8 +8,8 @@
 
 BuyReaderAddressCell::BuyReaderAddressCell(QWidget* parent)
     : ShopChoiceCell(parent) {
-    titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"),
-                                  QStringLiteral("font-weight: 600; font-size: 15px;"));
+    titleLabel_ = ShopLook::label(this, QStringLiteral("titleLabel"));
+    titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 15));
     addressLabel_ = ShopLook::label(this, QStringLiteral("addressLabel"));
     modifyButton_ = new QPushButton(QStringLiteral("Modificar"), this);
     modifyButton_->setObjectName(QStringLiteral("modifyButton"));

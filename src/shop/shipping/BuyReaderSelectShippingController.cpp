@@ -2,6 +2,7 @@
 
 #include "api/APIController.h"
 #include "model/States.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/AccessoryImages.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -174,8 +175,8 @@ QWidget* BuyReaderSelectShippingController::tableViewCellForRowAtIndexPath(Table
         cell->setObjectName(QStringLiteral("StateCell"));
         cell->setMinimumHeight(50);
         auto* line = new QHBoxLayout(cell);
-        auto* name =
-            ShopLook::label(cell, QStringLiteral("stateLabel"), QStringLiteral("font-size: 16px;"));
+        auto* name = ShopLook::label(cell, QStringLiteral("stateLabel"));
+        name->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
         name->setText(provinceList().value(selectedPickUpLocation_));
         line->addWidget(name, 1);
         auto* chevron =
@@ -201,7 +202,8 @@ QWidget* BuyReaderSelectShippingController::tableViewCellForRowAtIndexPath(Table
         View::setTag(mark, 1);
         line->addWidget(mark);
         auto* caption = new QLabel(QStringLiteral("Agregar otra dirección"), add);
-        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme.name()));
+        caption->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
+        caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme.name()));
         line->addWidget(caption);
         line->addStretch(1);
         return add;

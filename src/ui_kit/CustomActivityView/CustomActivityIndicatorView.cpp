@@ -1,5 +1,6 @@
 #include "ui_kit/CustomActivityView/CustomActivityIndicatorView.h"
 
+#include "platform/core/Fonts.h"
 #include "platform/ui/View.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 #include "ui_kit/UIKitSupport.h"
@@ -34,9 +35,7 @@ void CustomActivityIndicatorView::setLoadingLabel(QLabel* label) {
         label->setObjectName(QStringLiteral("loadingLabel"));
         label->setAlignment(Qt::AlignCenter);
         label->setText(loadingMessage_);
-        QFont font(QStringLiteral("HelveticaNeue-Light"));
-        font.setPixelSize(12);
-        label->setFont(font);
+        label->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 12));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.6, 0.6, 0.6, 1));
         label->setPalette(palette);
