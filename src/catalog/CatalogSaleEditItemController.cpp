@@ -66,9 +66,12 @@ QWidget* CatalogSaleEditItemController::loadView() {
 void CatalogSaleEditItemController::viewDidLoad() {
     prepareCustomInputView();
 
-    navigationItem()->setRightBarButtonItem(
+    BarButtonItem done =
         CatalogLook::barButton(CatalogLook::text("GlobalTexts", "done"),
-                               QStringLiteral("doneButton"), [this] { acceptChanges(this); }));
+                               QStringLiteral("doneButton"), [this] { acceptChanges(this); });
+    done.titleFont = Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17);
+    done.titleColor = CatalogLook::mainColor();
+    navigationItem()->setRightBarButtonItem(done);
     navigationItem()->setLeftBarButtonItem(
         CatalogLook::barButton(CatalogLook::text("GlobalTexts", "cancel"),
                                QStringLiteral("cancelButton"), [this] { undoChanges(); }));

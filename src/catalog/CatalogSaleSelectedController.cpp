@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogLook.h"
 #include "catalog/IpadSaleView.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
@@ -72,9 +73,14 @@ void CatalogSaleSelectedController::viewDidLoad() {
     entryDescription_->setVisible(manual);
     if (!isIpad())
         return;
-    navigationItem()->setRightBarButtonItem(
-        CatalogLook::barButton(CatalogLook::text("GlobalTexts", "done"),
-                               QStringLiteral("doneButton"), [this] { done(); }));
+    if (NavigationController* navigation = navigationController())
+        navigation->navigationBar()->setTitleFont(
+            Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
+    BarButtonItem doneButton = CatalogLook::barButton(
+        CatalogLook::text("GlobalTexts", "done"), QStringLiteral("doneButton"), [this] { done(); });
+    doneButton.titleFont = Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 14);
+    doneButton.titleColor = CatalogLook::mainColor();
+    navigationItem()->setRightBarButtonItem(doneButton);
     BarButtonItem close =
         CatalogLook::barButton(QString(), QStringLiteral("closeButton"), [this] { backToSale(); });
     close.icon = QIcon(QPixmap::fromImage(

@@ -334,9 +334,12 @@ void EditIndividualSaleController::setToolbarBottom(int bottom) {
 }
 
 void EditIndividualSaleController::setRightButtonEdit() {
-    navigationItem()->setRightBarButtonItem(CatalogLook::barButton(
+    BarButtonItem edit = CatalogLook::barButton(
         CatalogLook::text("GlobalTexts", "edit"), QStringLiteral("editButton"),
-        [this] { editList(); }, tutorialStep_ != 4));
+        [this] { editList(); }, tutorialStep_ != 4);
+    // The bold system face, as the bar title draws it.
+    edit.titleFont = Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17);
+    navigationItem()->setRightBarButtonItem(edit);
 }
 
 void EditIndividualSaleController::setRowsEditing(bool editing) {

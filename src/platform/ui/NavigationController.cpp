@@ -75,7 +75,7 @@ NavigationBar::NavigationBar(QWidget* parent)
     title_ = new ElidingLabel(titleHolder_);
     title_->setObjectName(QStringLiteral("titleLabel"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), kTitleSize));
+    title_->setFont(defaultTitleFont());
     titleRow->addWidget(title_);
     new TitleCentring(titleHolder_, title_);
     row->addWidget(back_);
@@ -84,6 +84,15 @@ NavigationBar::NavigationBar(QWidget* parent)
     row->addLayout(right_);
     View::setBackgroundColor(this, QColor(248, 248, 248));
     applyTint();
+}
+
+QFont NavigationBar::defaultTitleFont() {
+    return Fonts::named(QStringLiteral("HelveticaNeue-Bold"), kTitleSize);
+}
+
+void NavigationBar::setTitleFont(const QFont& font) {
+    title_->setFont(font);
+    centreTitle(titleHolder_, title_);
 }
 
 void NavigationBar::setTintColor(const QColor& color) {
@@ -144,6 +153,12 @@ void NavigationBar::showItem(NavigationItem* item, const QString& backTitle, boo
             button->setObjectName(barItem.objectName);
             button->setAutoRaise(true);
             button->setText(barItem.title);
+            if (barItem.titleFont)
+                button->setFont(*barItem.titleFont);
+            // The colour is the normal state's; a disabled button keeps the disabled look.
+            if (barItem.titleColor.isValid())
+                button->setStyleSheet(QStringLiteral("QToolButton:enabled { color: %1; }")
+                                          .arg(barItem.titleColor.name()));
             button->setIcon(barItem.icon);
             // A picture shows at its own size, not shrunk to the style's small icon.
             if (const QList<QSize> sizes = barItem.icon.availableSizes(); !sizes.isEmpty())

@@ -60,6 +60,10 @@ public:
     void setBarTintColor(const QColor& color);
     QToolButton* backButton() const { return back_; }
     QLabel* titleLabel() const { return title_; }
+    // The font of the title (its text attributes); the default is defaultTitleFont().
+    QFont titleFont() const { return title_->font(); }
+    void setTitleFont(const QFont& font);
+    static QFont defaultTitleFont();
 
     // The back chevron, drawn in the colour: the bar's back indicator and any back button.
     static QIcon backIndicatorImage(const QColor& color);

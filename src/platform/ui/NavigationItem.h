@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 // One button of a navigation bar. Its button carries objectName, so tests and screens find it.
 struct BarButtonItem {
@@ -15,6 +18,9 @@ struct BarButtonItem {
     std::function<void()> action;
     QIcon icon;
     bool enabled = true;
+    // The title's text attributes in the normal state; unset keeps the bar's font and colour.
+    std::optional<QFont> titleFont = std::nullopt;
+    QColor titleColor = QColor();
 };
 
 // What a screen shows in the navigation bar while it is on top: title or title view, bar
