@@ -102,12 +102,22 @@ qint64 centsOfKeypadText(const QString& text) {
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
 
+#include "platform/core/Fonts.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace CatalogLook {
+
+void greyBar(NavigationBar* bar) {
+    if (!bar)
+        return;
+    bar->setBarTintColor(QColor(250, 250, 250));
+    bar->setShadowImage(Bundle::load(QStringLiteral("line_pixel_menu.png")));
+    bar->setTitleFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
+}
 
 BarButtonItem barButton(const QString& title, const QString& name, std::function<void()> action,
                         bool enabled) {

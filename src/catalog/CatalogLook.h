@@ -42,9 +42,13 @@ qint64 centsOfKeypadText(const QString& text);
 } // namespace CatalogLook
 
 class Amount;
+class NavigationBar;
 struct BarButtonItem;
 
 namespace CatalogLook {
+// The pad sale screens' bar: grey 250, the menu's hairline along its foot, the title in
+// HelveticaNeue-Medium 17.
+void greyBar(NavigationBar* bar);
 // A bar button with its title, objectName and action.
 BarButtonItem barButton(const QString& title, const QString& name, std::function<void()> action,
                         bool enabled = true);

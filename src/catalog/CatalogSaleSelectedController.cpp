@@ -74,8 +74,7 @@ void CatalogSaleSelectedController::viewDidLoad() {
     if (!isIpad())
         return;
     if (NavigationController* navigation = navigationController())
-        navigation->navigationBar()->setTitleFont(
-            Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
+        CatalogLook::greyBar(navigation->navigationBar());
     BarButtonItem doneButton = CatalogLook::barButton(
         CatalogLook::text("GlobalTexts", "done"), QStringLiteral("doneButton"), [this] { done(); });
     doneButton.titleFont = Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 14);

@@ -112,8 +112,7 @@ void ItemsSaleKeyboardIpadController::viewDidLoad() {
 void ItemsSaleKeyboardIpadController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (NavigationController* navigation = navigationController())
-        navigation->navigationBar()->setTitleFont(
-            Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
+        CatalogLook::greyBar(navigation->navigationBar());
     navigationItem()->setTitle(CatalogLook::text("SaleDetails", "sale"));
     segments_.at(0)->setText(CatalogLook::text("GlobalTexts", "keyboard"));
     segments_.at(1)->setText(CatalogLook::text("GlobalTexts", "catalog"));

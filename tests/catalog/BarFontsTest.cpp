@@ -89,8 +89,8 @@ void expectFont(const QFont& font, const QFont& expected) {
 
 } // namespace
 
-// Each screen's bar as a person reads it: the title's font, and the right button's font and
-// colour; both shown whole. Screens that set nothing keep the bar's own.
+// Each screen's bar as a person reads it: its tint and hairline, the title's font, and the right
+// button's font and colour; both shown whole. Screens that set nothing keep the bar's own.
 TEST_F(BarFonts, TitlesAndRightButtonsOfTheSaleScreens) {
     const QFont boldTitle = NavigationBar::defaultTitleFont();
     const QFont medium17 = Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17);
@@ -129,6 +129,10 @@ TEST_F(BarFonts, TitlesAndRightButtonsOfTheSaleScreens) {
         EXPECT_EQ(title->shownText().toStdString(), title->text().toStdString())
             << "the title is cut";
         expectFont(title->font(), row.titleFont);
+        // The pad sale screens' bar is grey 250 with the menu's hairline along its foot.
+        const bool grey = row.titleFont == medium17;
+        EXPECT_EQ(bar->barTintColor() == QColor(250, 250, 250), grey);
+        EXPECT_EQ(bar->shadowImage().isNull(), !grey);
         if (!row.rightButton)
             continue;
         auto* right = bar->findChild<QToolButton*>(row.rightButton);

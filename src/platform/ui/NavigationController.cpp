@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -93,6 +94,20 @@ QFont NavigationBar::defaultTitleFont() {
 void NavigationBar::setTitleFont(const QFont& font) {
     title_->setFont(font);
     centreTitle(titleHolder_, title_);
+}
+
+void NavigationBar::setShadowImage(const QImage& image) {
+    shadowImage_ = image;
+    update();
+}
+
+void NavigationBar::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (shadowImage_.isNull())
+        return;
+    QPainter painter(this);
+    const int height = std::min(shadowImage_.height(), this->height());
+    painter.drawImage(QRect(0, this->height() - height, width(), height), shadowImage_);
 }
 
 void NavigationBar::setTintColor(const QColor& color) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -64,6 +65,9 @@ public:
     QFont titleFont() const { return title_->font(); }
     void setTitleFont(const QFont& font);
     static QFont defaultTitleFont();
+    // The picture drawn along the bar's bottom edge, at its own height (none by default).
+    QImage shadowImage() const { return shadowImage_; }
+    void setShadowImage(const QImage& image);
 
     // The back chevron, drawn in the colour: the bar's back indicator and any back button.
     static QIcon backIndicatorImage(const QColor& color);
@@ -76,6 +80,9 @@ public:
 signals:
     void backTapped();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void applyTint();
     QToolButton* back_;
@@ -86,6 +93,7 @@ private:
     QPointer<QWidget> titleView_;
     QColor tint_;
     QColor barTint_;
+    QImage shadowImage_;
 };
 
 // A stack of screens over a QStackedWidget with a bar. Only the top screen shows; appearance
