@@ -72,7 +72,9 @@ public:
     // "Invalid User Token", as under an expired session; but while its sale, refund or void is
     // with the back end it stays up until the answer, then ends once: with the operation's
     // result when the back end registered it (the sheet closing without the signature and
-    // receipt steps), else with 1003.
+    // receipt steps), else with 1003. A flow whose operation the back end has already approved
+    // (on the signature, receipt or result step) closes its sheet and ends with that result, as
+    // when the session expires there.
     void logout();
 
     // ------------------------------------------------------------ card reader

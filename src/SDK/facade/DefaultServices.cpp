@@ -1,5 +1,6 @@
 #include "SDK/facade/DefaultServices.h"
 
+#include "SDK/presenters/SDKSheetFlow.h"
 #include "api/BackEndCatalogSource.h"
 #include "api/NetworkImageConnection.h"
 #include "model/values/ModelTexts.h"
@@ -15,10 +16,16 @@
 namespace {
 
 // Marks the session expired and logs out; the application's main view gives way to its login
-// screen.
+// screen. An SDK flow on screen whose operation the back end approved ends with that operation,
+// not as failed: only the steps after the approval (signature, receipt) needed the session.
 class LoginSessionExpiry : public SessionExpiry {
 public:
-    void expireSession() override { LoginTransitionCoordinator().expireSession(); }
+    void expireSession() override {
+        const bool approved = SDKSheetFlow::keepApprovedOperationOfFlowOnScreen();
+        LoginTransitionCoordinator().expireSession();
+        if (approved)
+            SDKSheetFlow::endFlowOnScreenForClosedSession();
+    }
 };
 
 // The model's plain alerts over the key window's top screen, or a console line when no window

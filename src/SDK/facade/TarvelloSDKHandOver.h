@@ -34,6 +34,7 @@ public:
     virtual void startOperation(const ScreenlessOperation& operation,
                                 TarvelloSDK::Completion completion);
     // Clears the merchant session; the flow on screen, if any, then ends with InvalidUserToken,
-    // or, with an operation at the back end, once by that operation's outcome.
+    // or, with an operation at the back end, once by that operation's outcome, or with the
+    // operation the back end already approved.
     virtual void logout();
 };

@@ -1,5 +1,6 @@
 #include "SDK/presenters/SDKSheetFlow.h"
 
+#include "model/Sale.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -28,6 +29,11 @@ bool SDKSheetFlow::isFlowOnScreen() {
 bool SDKSheetFlow::holdFlowOnScreenForClosedSession() {
     const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
     return flow && !flow->ended_ && flow->endsWhenRegistered();
+}
+
+bool SDKSheetFlow::keepApprovedOperationOfFlowOnScreen() {
+    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
+    return flow && !flow->ended_ && flow->keepApprovedOperation();
 }
 
 void SDKSheetFlow::endFlowOnScreenForClosedSession() {
@@ -124,14 +130,41 @@ void SDKSheetFlow::cancelLoadingSheet(const std::optional<TarvelloError>& error)
         ends->canceled(error);
 }
 
+bool SDKSheetFlow::keepApprovedOperation() {
+    if (!sheet_)
+        return false;
+    const QList<ViewController*> screens = sheet_->viewControllers();
+    for (auto it = screens.crbegin(); it != screens.crend(); ++it) {
+        auto* approved = dynamic_cast<ApprovedOperation*>(*it);
+        if (const std::shared_ptr<Sale> sale =
+                approved ? approved->approvedSaleForClosedSession() : nullptr) {
+            // The screen's sale may be the shared one, which the session's end cleans.
+            approved_ = Sale::initWithSale(*sale);
+            return true;
+        }
+    }
+    return false;
+}
+
 void SDKSheetFlow::endForClosedSession() {
     // A session check still running would open the first screen in the closing sheet.
     sessionCheck_.drop();
     loadingSheet_ = nullptr;
+    // A sheet that already let go of this flow has its end on the way; it closes once.
+    auto* ends = dynamic_cast<FlowEndDelegate*>(sheet_.data());
+    if (const std::shared_ptr<Sale> sale = std::exchange(approved_, nullptr)) {
+        // The back end has the operation: the flow ends with it, not as failed.
+        if (!ends)
+            finish(sale->customResponse().value_or(QVariantMap()), true);
+        else if (sale->trxType() == TrxType::Sale)
+            ends->paymentDone(sale);
+        else
+            ends->operationDone(sale);
+        return;
+    }
     const TarvelloError error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
                                                    QStringLiteral("Invalid User Token"));
-    // A sheet that already let go of this flow has its end on the way; it closes once.
-    if (auto* ends = dynamic_cast<FlowEndDelegate*>(sheet_.data()))
+    if (ends)
         ends->canceled(error);
     else
         canceled(error);

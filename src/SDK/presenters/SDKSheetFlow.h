@@ -11,6 +11,7 @@
 #include <optional>
 
 class QWidget;
+class Sale;
 class ViewController;
 
 // One flow of the SDK's screens, shown as a sheet over the host's screen, from the session check
@@ -49,8 +50,14 @@ public:
     // with the back end (a sale, refund or void sent and not settled); it then stays up and ends
     // once by the outcome (the operation's result when registered, else InvalidUserToken).
     static bool holdFlowOnScreenForClosedSession();
+    // The merchant's session is about to be closed (asked before it goes: its end cleans the
+    // shared sale): true when the back end has approved the operation of the flow on screen (a
+    // screen of its sheet says so, ApprovedOperation); the flow keeps a copy of it to end with.
+    static bool keepApprovedOperationOfFlowOnScreen();
     // The merchant's session was closed: the flow on screen, if any, closes its sheet and then
-    // ends with InvalidUserToken "Invalid User Token", as a session that expired under it does.
+    // ends with the approved operation it kept, as a completed flow does (the sale's result and
+    // success), else with InvalidUserToken "Invalid User Token", as a session that expired under
+    // it does.
     static void endFlowOnScreenForClosedSession();
 
     void loginHelperDidFinishLogin(LoginHelper* helper) override;
@@ -84,13 +91,18 @@ protected:
 
 private:
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);
-    // Forgets the session check, closes the sheet, then ends with InvalidUserToken; without a
-    // sheet, ends at once.
+    // Keeps a copy of the operation the sheet's screens say the back end approved; false when
+    // none did.
+    bool keepApprovedOperation();
+    // Forgets the session check, closes the sheet, then ends with the approved operation kept,
+    // else with InvalidUserToken; without a sheet, ends at once.
     void endForClosedSession();
 
     TarvelloSDK::Completion completion_;
     SessionCheck sessionCheck_;
     QPointer<NavigationController> sheet_;
     QPointer<NavigationController> loadingSheet_;
+    // The flow's own copy of the operation the back end approved, kept as the session closed.
+    std::shared_ptr<Sale> approved_;
     bool ended_ = false;
 };

@@ -29,6 +29,10 @@ bool CardholderStep::isApproved(const QVariantMap& reply) {
            reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
 }
 
+bool CardholderStep::operationApproved() const {
+    return sale_ && sale_->json() && isApproved(*sale_->json());
+}
+
 void CardholderStep::applyApprovedReply(const QVariantMap& reply) {
     if (!sale_)
         return;

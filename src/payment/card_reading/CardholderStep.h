@@ -23,7 +23,8 @@ class CardholderStep : public ViewController,
                        public APIControllerDelegate,
                        public TextFieldDelegate,
                        public PickerViewDataSource,
-                       public PickerViewDelegate {
+                       public PickerViewDelegate,
+                       public ApprovedOperation {
     Q_OBJECT
     Q_PROPERTY(QVariantMap buyerDic READ buyerDic WRITE setBuyerDic)
 public:
@@ -32,6 +33,11 @@ public:
 
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }
     std::shared_ptr<Sale> sale() const { return sale_; }
+    // The back end approved the operation: the sale holds its approving answer.
+    bool operationApproved() const;
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override {
+        return operationApproved() ? sale_ : nullptr;
+    }
     QVariantMap buyerDic() const { return buyerDic_; }
     void setBuyerDic(const QVariantMap& buyer) { buyerDic_ = buyer; }
     SystemAlert* forceTransaction() const { return forceTransaction_; }

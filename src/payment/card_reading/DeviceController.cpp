@@ -868,6 +868,10 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
 void DeviceController::readerCardAccepted() {
     cardWasAccepted_ = true;
     approving_ = false;
+    // The flow ended with the operation during the approval (the session expired): nothing
+    // follows.
+    if (handedOver_)
+        return;
     // The reader controller decides on the signature and hands the operation on; the steps after
     // the approval need the session, so a session closed meanwhile hands it on at once.
     if (a19_ && !answers_->sessionClosed())

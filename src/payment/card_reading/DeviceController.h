@@ -76,7 +76,8 @@ class DeviceController : public ViewController,
                          public SessionTimerDelegate,
                          public DeviceSelectorDelegate,
                          public ViewControllerNavigationSpecifier,
-                         public RegistrationInFlight {
+                         public RegistrationInFlight,
+                         public ApprovedOperation {
     Q_OBJECT
 public:
     static constexpr int kOverlayTag = 9999;
@@ -211,7 +212,8 @@ public:
     // A reply to the screen's request said the session expired: it ends, with the flow, at once.
     bool sessionExpired() override;
     // The session timed out: it ends, with the flow, unless a card is being processed, then
-    // once the processing overlay comes down.
+    // once the processing overlay comes down; in an SDK flow an approved operation waits for
+    // nothing (its flow ends with it).
     bool sessionExpiredFromTimer() override;
     // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
     // once the operation was handed over.
@@ -222,6 +224,10 @@ public:
     // approval hands the operation over without the steps after it, anything else ends with
     // "Invalid User Token". Else the flow ends now.
     bool endFlowWhenRegistered() override;
+    // The session is being closed: the sale once the back end approved it, until it is handed
+    // over (the signature step shows over this screen meanwhile); the flow ends with it, so the
+    // screen takes no further step for it.
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override;
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;

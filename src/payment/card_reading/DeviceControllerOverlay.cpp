@@ -440,6 +440,13 @@ bool DeviceController::endFlowWhenRegistered() {
     return true;
 }
 
+std::shared_ptr<Sale> DeviceController::approvedSaleForClosedSession() {
+    if (!cardWasAccepted_ || handedOver_)
+        return nullptr;
+    handedOver_ = true;
+    return sale_;
+}
+
 void DeviceController::cancelProcessing(std::function<void()> completion) {
     QWidget* container = overlayView(kOverlayTag);
     isProcessingCard_ = false;

@@ -532,10 +532,6 @@ void PinController::cancel() {
     presentViewController(alert, true);
 }
 
-bool PinController::operationApproved() const {
-    return sale_ && sale_->json() && isApproved(*sale_->json());
-}
-
 bool PinController::endApprovedOperation() {
     FlowEndDelegate* end = flowEndDelegate();
     if (!end || !operationApproved())

@@ -84,8 +84,6 @@ public:
     // end the flow with the operation when the back end approved it.
     void showActionSheet();
     void actionSheetClickedButtonAtIndex(int index);
-    // The back end approved the operation: the sale holds its approving answer.
-    bool operationApproved() const;
     // The gap below the continue button: the keyboard's height plus 30 while it is up.
     int buttonBottomGap() const;
     // The gap between the navigation bar's title and the screen's header; 8 on a main screen

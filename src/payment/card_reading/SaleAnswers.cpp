@@ -267,7 +267,9 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
 }
 
 void SaleAnswers::sessionExpired() {
-    if (screen_.isProcessingCard()) {
+    // A card being processed holds the expiry until its outcome; in an SDK flow an approval is
+    // that outcome, and the flow ends with it (the processing overlay stays up past it).
+    if (screen_.isProcessingCard() && !(screen_.flowEndDelegate() && screen_.cardAccepted())) {
         pendingExpiry_ = true;
         return;
     }
@@ -305,10 +307,12 @@ void SaleAnswers::expireAndEnd() {
     if (expired_)
         return;
     expired_ = true;
-    // The one expiry of the library: in the application's main view the login screen follows.
+    // The one expiry of the library: in the application's main view the login screen follows;
+    // an SDK flow whose operation the back end approved ends with it.
     QPointer<DeviceController> screen(&screen_);
     SessionExpiry::expire();
-    // The host's table names a session that ended under a flow with screens.
+    // The host's table names a session that ended under a flow with screens (a flow that has
+    // already ended with its approved operation hears nothing more).
     if (screen)
         screen->endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
                                            QStringLiteral("Invalid User Token")));

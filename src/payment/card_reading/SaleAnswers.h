@@ -31,7 +31,7 @@ public:
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
     // The session timed out: it ends, with the flow, now or once the card is no longer being
-    // processed.
+    // processed; in an SDK flow, at once after the back end approved the operation.
     void sessionExpired();
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.

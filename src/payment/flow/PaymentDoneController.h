@@ -30,7 +30,8 @@ class PaymentDoneController : public ViewController,
                               public SaleReceiver,
                               public SessionTimerDelegate,
                               public ImageDownloaderDelegate,
-                              public APIControllerDelegate {
+                              public APIControllerDelegate,
+                              public ApprovedOperation {
     Q_OBJECT
 public:
     explicit PaymentDoneController(QObject* parent = nullptr);
@@ -40,6 +41,8 @@ public:
     void setSale(std::shared_ptr<Sale> sale) override;
     std::shared_ptr<Sale> sale() const { return sale_; }
     std::shared_ptr<Sale> uncleanedSale() const { return uncleanedSale_; }
+    // The result of an operation the back end registered.
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override { return uncleanedSale_; }
     int tutorialStep() const { return tutorialStep_; }
     TutorialHint* tutorialHint() const { return tutorialHint_; }
 

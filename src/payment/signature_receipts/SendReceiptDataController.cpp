@@ -702,6 +702,9 @@ void SendReceiptDataController::cancel() {
 }
 
 bool SendReceiptDataController::sessionExpired() {
+    // Not taken here: the client expires the session, which ends the flow.
+    if (flowEndDelegate())
+        return false;
     ommit();
     return true;
 }

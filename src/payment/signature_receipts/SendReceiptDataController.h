@@ -41,7 +41,8 @@ class SendReceiptDataController : public ViewController,
                                   public TextFieldDelegate,
                                   public PickerViewDataSource,
                                   public PickerViewDelegate,
-                                  public TutorialNavBarDelegate {
+                                  public TutorialNavBarDelegate,
+                                  public ApprovedOperation {
     Q_OBJECT
 public:
     explicit SendReceiptDataController(QObject* parent = nullptr);
@@ -49,6 +50,8 @@ public:
 
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }
     std::shared_ptr<Sale> sale() const { return sale_; }
+    // The form follows an operation the back end registered.
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override { return sale_; }
     // A record that names no buyer by id (none, an empty or id-less dictionary) is no record:
     // the form is then for a new buyer.
     void setBuyerDic(const std::optional<QVariantMap>& record) { buyerDic_ = buyerRecord(record); }
@@ -129,6 +132,9 @@ public:
     bool
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
+    // The session expired (a reply, or the timer through the request's client): the
+    // application skips the receipt; in an SDK flow the session ends, and with it the flow, with
+    // the operation.
     bool sessionExpired() override;
 
 protected:

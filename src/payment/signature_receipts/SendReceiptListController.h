@@ -28,12 +28,15 @@ class SendReceiptListController : public ViewController,
                                   public SaleReceiver,
                                   public APIControllerDelegate,
                                   public TableViewDataSource,
-                                  public TableViewDelegate {
+                                  public TableViewDelegate,
+                                  public ApprovedOperation {
     Q_OBJECT
 public:
     explicit SendReceiptListController(QObject* parent = nullptr);
 
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }
+    // The list follows an operation the back end registered.
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override { return sale_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -39,7 +39,8 @@ class Sale;
 class SignController : public ViewController,
                        public SaleReceiver,
                        public TutorialNavBarDelegate,
-                       public SessionTimerDelegate {
+                       public SessionTimerDelegate,
+                       public ApprovedOperation {
     Q_OBJECT
     Q_PROPERTY(QVariantMap buyerDic READ buyerDic WRITE setBuyerDic)
 public:
@@ -56,6 +57,8 @@ public:
 
     void setSale(std::shared_ptr<Sale> sale) override { sale_ = std::move(sale); }
     std::shared_ptr<Sale> sale() const { return sale_; }
+    // The screen signs for an operation the back end approved.
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override { return sale_; }
     QVariantMap buyerDic() const { return buyerDic_; }
     void setBuyerDic(const QVariantMap& buyer) { buyerDic_ = buyer; }
     // The queue the signature goes through; the shared one unless set (not owned).

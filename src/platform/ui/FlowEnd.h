@@ -34,6 +34,19 @@ public:
     virtual bool endFlowWhenRegistered() = 0;
 };
 
+// A screen of an operation (a sale, refund or void) the back end has approved while its flow goes
+// on: the card-reading and cardholder screens once the back end approved, and the signature,
+// receipt and result steps after them. When the merchant's session is closed under the flow, the
+// flow asks its screens first, before the session goes, and then ends with that operation as a
+// completed flow does, not as failed.
+class ApprovedOperation {
+public:
+    virtual ~ApprovedOperation() = default;
+    // The session is being closed: the operation the back end approved, which the flow ends with
+    // (the screen hands nothing more over for it); none before the approval.
+    virtual std::shared_ptr<Sale> approvedSaleForClosedSession() = 0;
+};
+
 // A screen that takes the sale it is to work on before it appears.
 class SaleReceiver {
 public:

@@ -1,8 +1,10 @@
 // The host's view of the flows with screens, through the SDK's own payment-method screen and the
 // sandbox: one flow at a time, a logout under a flow, and the host's widget going under one.
 #include "PresenterFixture.h"
+#include "support/MouseStroke.h"
 #include "support/Printers.h"
 
+#include "api/SignatureQueue.h"
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
 #include "payment/PaymentScreens.h"
@@ -10,14 +12,19 @@
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
+#include "payment/signature_receipts/SendReceiptDataController.h"
+#include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/Services.h"
 #include "reader/CardSubmission.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "sandbox/routes/CardPaymentRoutes.h"
+#include "session/CacheHelper.h"
+#include "session/SessionTimer.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QToolButton>
 #include <list>
 
 namespace host_flow_test {
@@ -531,6 +538,223 @@ TEST_F(LogoutUnderAnOperationTest, TheSheetClosedWhileWaitingEndsTheFlowOnce) {
     ASSERT_EQ(completions.count(), 1);
     EXPECT_EQ(completions.errorCode(), 1000);
     EXPECT_EQ(sheet(), nullptr);
+}
+
+} // namespace host_flow_test
+
+namespace host_flow_test {
+
+// The session closes under a flow whose operation the back end has approved: on the signature
+// screen of a chip sale above the signature limit, or on the receipt form. The host hears of the
+// registered operation, once, with its result; a signature on its way up is not lost.
+class SessionClosedAfterApprovalTest : public LogoutUnderAnOperationTest {
+protected:
+    void TearDown() override {
+        User::instance().setSessionTimeout(0);
+        SessionTimer::instance().resetTimer();
+        LogoutUnderAnOperationTest::TearDown();
+    }
+
+    SignatureViewController* shownSignature() const {
+        for (ViewController* shown : window->presentedViewControllers())
+            if (auto* signature = qobject_cast<SignatureViewController*>(shown))
+                return signature;
+        return nullptr;
+    }
+    // Charges 300.00 on the chip card that signs; the sandbox approves it.
+    SignatureViewController* signatureOfAChipSale() {
+        EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-signature")));
+        chargeWith(300, "Visa Crédito");
+        EXPECT_TRUE(waitFor([&] { return shownSignature() != nullptr; }));
+        settle();
+        return shownSignature();
+    }
+    static void sign(SignatureViewController* signature) {
+        scribbleAcross(signature->signatureContainerView());
+        signature->continueButton()->click();
+    }
+    // The charge's sheet on its payment-method screen, then the receipt form of a card sale the
+    // back end approved, as the step before it opens the form.
+    SendReceiptDataController* receiptFormOfAnApprovedSale() {
+        chargeWith(20, "Visa Crédito");
+        auto* navigation = qobject_cast<NavigationController*>(sheet());
+        const QString id = sandbox.addApprovedCardSale();
+        auto sale = Sale::init();
+        sale->setSaleId(id);
+        sale->setSubtotal(Amount::initWithDouble(20));
+        sale->setJson(QVariantMap{{"success", "OK"}, {"id", id.toLongLong()}});
+        sale->setCustomResponse(
+            QVariantMap{{"operationId", id.toLongLong()}, {"amount", 20}, {"entry", "swipe"}});
+        auto* form = qobject_cast<SendReceiptDataController*>(
+            Storyboard::instantiate(SignatureReceiptScreens::receiptData));
+        if (!navigation || !form)
+            return nullptr;
+        form->setSale(sale);
+        navigation->pushViewController(form, true);
+        settle();
+        return form;
+    }
+    static void sendReceipt(SendReceiptDataController* form) {
+        form->field("firstName")->setText(QStringLiteral("Ana Diaz"));
+        form->field("emailAddress")->setText(QStringLiteral("ana@correo.com"));
+        form->navigationController()
+            ->navigationBar()
+            ->findChild<QToolButton*>("sendButton")
+            ->click();
+    }
+    // The sale the operation's result names.
+    const SandboxSale* resultSale() {
+        return completions.calls.isEmpty()
+                   ? nullptr
+                   : sandbox.state().sale(
+                         completions.calls[0].result.value("operationId").toLongLong());
+    }
+};
+
+TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) {
+    const QString upload = SandboxServer::apiPath("/payments/saveSignatureImage.json");
+    const QString receipt = SandboxServer::apiPath("/buyers/saveBuyer.json");
+    SignatureQueue& queue = SignatureQueue::sharedQueue();
+    // Logs the host out once the back end has the request on the path, before it answers.
+    QString logoutOn;
+    bool signatureSeen = false;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                     [&](const SandboxRequest& request) {
+                         if (logoutOn.isEmpty() || request.path != logoutOn)
+                             return;
+                         logoutOn.clear();
+                         TarvelloSDK::sharedSDK().logout();
+                     });
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        bool expired; // the session expired, rather than the host logging out
+        // The approved sale's own checks; none for the row before any approval, which fails.
+        std::function<void(const SandboxSale&)> check;
+    } rows[] = {
+        {"a logout while the signature goes up",
+         [&] {
+             SignatureViewController* signature = signatureOfAChipSale();
+             ASSERT_NE(signature, nullptr);
+             logoutOn = upload;
+             sign(signature);
+         },
+         false,
+         [&](const SandboxSale& sale) {
+             EXPECT_DOUBLE_EQ(completions.calls[0].result.value("amount").toDouble(), 300);
+             EXPECT_EQ(completions.calls[0].result.value("entry"), "emv");
+             // Uploaded in the name it went in, or still queued for the merchant's next session.
+             EXPECT_TRUE(waitFor([&] {
+                 return sale.data.contains("signature") ||
+                        queue.hasSignatureForSaleId(QString::number(sale.id));
+             }));
+         }},
+        {"the session timer on the signature screen",
+         [&] {
+             ASSERT_NE(signatureOfAChipSale(), nullptr);
+             User::instance().setSessionTimeout(60);
+             SessionTimer::instance().resetTimer();
+             clock.clock().advance(60 * 1000);
+         },
+         true,
+         [&](const SandboxSale& sale) {
+             EXPECT_EQ(completions.calls[0].result.value("entry"), "emv");
+             EXPECT_FALSE(sale.data.contains("signature"));
+         }},
+        {"the session timer during the approval, before the signature step",
+         [&] {
+             ASSERT_TRUE(reader->presentCardNamed(QStringLiteral("chip-signature")));
+             chargeWith(300, "Visa Crédito");
+             // The timer fires while the approval's green band is on the card-reading screen.
+             ASSERT_TRUE(waitFor(
+                 [&] { return sheet() && sheet()->view()->findChild<QWidget*>("approvedBand"); }));
+             SessionTimer::instance().sessionExpired();
+         },
+         true,
+         [&](const SandboxSale& sale) {
+             EXPECT_FALSE(signatureSeen);
+             EXPECT_TRUE(sandbox->requestsTo(upload).isEmpty());
+             EXPECT_FALSE(sale.data.contains("signature"));
+         }},
+        {"a 401 to the signature upload",
+         [&] {
+             SignatureViewController* signature = signatureOfAChipSale();
+             ASSERT_NE(signature, nullptr);
+             sandbox->scriptOnce("POST", upload, SandboxReply::unauthorized());
+             sign(signature);
+         },
+         true,
+         [&](const SandboxSale& sale) {
+             EXPECT_FALSE(sale.data.contains("signature"));
+             EXPECT_TRUE(queue.hasSignatureForSaleId(QString::number(sale.id)));
+         }},
+        {"a logout on the receipt form",
+         [&] {
+             ASSERT_NE(receiptFormOfAnApprovedSale(), nullptr);
+             TarvelloSDK::sharedSDK().logout();
+         },
+         false, [](const SandboxSale&) {}},
+        {"a 401 to the receipt request",
+         [&] {
+             SendReceiptDataController* form = receiptFormOfAnApprovedSale();
+             ASSERT_NE(form, nullptr);
+             sandbox->scriptOnce("POST", receipt, SandboxReply::unauthorized());
+             sendReceipt(form);
+         },
+         true, [&](const SandboxSale&) { EXPECT_EQ(sandbox->requestsTo(receipt).size(), 1); }},
+        {"a logout on the payment-method screen, before anything is sent",
+         [&] {
+             ASSERT_NE(charge(20, &host, completions.completion()), nullptr);
+             TarvelloSDK::sharedSDK().logout();
+         },
+         false, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        completions.calls.clear();
+        sandbox->clearRequests();
+        CacheHelper().removeSessionExpire();
+        const qsizetype sales = sandbox.state().sales().size();
+        signatureSeen = false;
+        row.run();
+        const bool ended = waitFor([&] {
+            signatureSeen = signatureSeen || shownSignature();
+            return completions.count() > 0;
+        });
+        settle();
+        signatureSeen = signatureSeen || shownSignature();
+        if (!ended) {
+            ADD_FAILURE() << "the flow did not end";
+            while (!window->presentedViewControllers().isEmpty())
+                window->rootViewController()->dismissViewControllerAnimated(false);
+            settle();
+            reader->removeCard();
+            continue;
+        }
+        EXPECT_EQ(completions.count(), 1);
+        EXPECT_TRUE(completions.calls[0].sheetGone);
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_FALSE(User::instance().isLoggedIn());
+        EXPECT_EQ(CacheHelper().isSessionExpired(), row.expired);
+        if (row.check) {
+            EXPECT_TRUE(completions.calls[0].success);
+            if (const SandboxSale* sale = resultSale()) {
+                EXPECT_EQ(sale->status, "approved");
+                row.check(*sale);
+            } else {
+                ADD_FAILURE() << "no registered sale in the result";
+            }
+        } else {
+            EXPECT_FALSE(completions.calls[0].success);
+            EXPECT_EQ(completions.errorCode(), 1003);
+            EXPECT_EQ(sandbox.state().sales().size(), sales);
+        }
+        // Nothing more reaches the host.
+        TarvelloSDK::sharedSDK().logout();
+        settle();
+        EXPECT_EQ(completions.count(), 1);
+        reader->removeCard();
+    }
 }
 
 } // namespace host_flow_test
