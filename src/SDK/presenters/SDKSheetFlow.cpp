@@ -181,6 +181,12 @@ bool SDKSheetFlow::endsWhenRegistered() {
 }
 
 void SDKSheetFlow::closedController() {
+    // Closed over an operation the back end approved: the flow ends with it, not as cancelled.
+    if (!ended_ && keepApprovedOperation()) {
+        const std::shared_ptr<Sale> sale = std::exchange(approved_, nullptr);
+        finish(sale->customResponse().value_or(QVariantMap()), true);
+        return;
+    }
     finish(TarvelloError::sdk(TarvelloErrorCode::UserCanceled, QStringLiteral("User canceled"))
                .toResult(),
            false);

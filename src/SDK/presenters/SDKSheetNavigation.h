@@ -35,6 +35,13 @@ public:
             std::exchange(flow_, nullptr)->closedController();
     }
 
+    // Dismissed while a screen presented over it covered it: no disappearance reached it then.
+    void presentationDismissed() override {
+        Navigation::presentationDismissed();
+        if (flow_)
+            std::exchange(flow_, nullptr)->closedController();
+    }
+
     void canceled(std::optional<TarvelloError> error) override {
         reportAfterDismissal([error](Flow& flow) { flow.canceled(error); });
     }

@@ -418,6 +418,9 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
             c->window_ = nullptr;
             c->beingDismissed_ = false;
         }
+        for (const auto& c : chain)
+            if (c)
+                c->presentationDismissed();
         if (covers && below)
             below->endAppearanceTransition();
         const QList<std::function<void()>> completions = pendingDismissals().take(key);

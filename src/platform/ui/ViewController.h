@@ -150,6 +150,9 @@ public:
     // The user closed the presentation from outside it (a tap beside a popover, the window's
     // close): dismisses the screen unless it is modal in presentation.
     virtual void presentationClosedByUser();
+    // The screen's presentation has been dismissed, whether it showed then or stood covered by
+    // a screen presented over it.
+    virtual void presentationDismissed() {}
     // The window this screen's presentation chain belongs to, if any.
     Window* window() const;
 

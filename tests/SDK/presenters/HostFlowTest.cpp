@@ -757,4 +757,32 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
     }
 }
 
+// The sheet closed (by the host) over an operation the back end approved ends the flow with the
+// operation; closed before any approval, with 1000.
+TEST_F(SessionClosedAfterApprovalTest, TheSheetClosedOverAnApprovedOperationEndsWithIt) {
+    for (const bool approved : {true, false}) {
+        SCOPED_TRACE(approved ? "on the signature screen of an approved sale"
+                              : "on the payment-method screen");
+        completions.calls.clear();
+        if (approved)
+            ASSERT_NE(signatureOfAChipSale(), nullptr);
+        else
+            ASSERT_NE(charge(20, &host, completions.completion()), nullptr);
+        while (!window->presentedViewControllers().isEmpty())
+            window->rootViewController()->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(waitFor([&] { return completions.count() > 0; }));
+        settle();
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_EQ(completions.calls[0].success, approved);
+        if (approved) {
+            const SandboxSale* sale = resultSale();
+            ASSERT_NE(sale, nullptr);
+            EXPECT_EQ(sale->status, "approved");
+        } else {
+            EXPECT_EQ(completions.errorCode(), 1000);
+        }
+        reader->removeCard();
+    }
+}
+
 } // namespace host_flow_test
