@@ -616,11 +616,7 @@ bool AppRoadAutopilot::presentCardWhenAsked() {
     QString refusal = front() ? alertMessage(front()) : QString();
     if (refusal.isEmpty() && !alerts_.isEmpty())
         refusal = alerts_.constLast();
-    fail(refusal.isEmpty()
-             ? QStringLiteral("the reader asks for another card after reading \"%1\"")
-                   .arg(script_.card)
-             : QStringLiteral("the card was refused (\"%1\") and the reader asks for another")
-                   .arg(refusal));
+    fail(cardAskedAgain(refusal, script_.card));
     return true;
 }
 

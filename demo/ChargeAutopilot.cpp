@@ -147,11 +147,7 @@ bool ChargeAutopilot::presentCardWhenAsked() {
     Window* window = host_ ? Window::forWidget(host_) : nullptr;
     auto* alert = window ? qobject_cast<SystemAlert*>(window->topViewController()) : nullptr;
     const QString refusal = alert ? alert->message() : lastAlert_;
-    fail(refusal.isEmpty()
-             ? QStringLiteral("the reader asks for another card after reading \"%1\"")
-                   .arg(script_.card)
-             : QStringLiteral("the card was refused (\"%1\") and the reader asks for another")
-                   .arg(refusal));
+    fail(cardAskedAgain(refusal, script_.card));
     return true;
 }
 

@@ -6,8 +6,10 @@
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -111,6 +113,21 @@ void iPadNumericKeyboard::addDigit(const QString& text) {
 
 void iPadNumericKeyboard::removeDigit() {
     NumericKeyboard::eraseBackward(textField_, keyInput_);
+}
+
+void iPadNumericKeyboard::placeInColumn(QWidget* keypad, const QString& name, QBoxLayout* column,
+                                        QWidget* screenView, std::function<void()> fit) {
+    auto* pad = qobject_cast<iPadNumericKeyboard*>(keypad);
+    if (!pad || !column)
+        return;
+    pad->setObjectName(name);
+    pad->hide();
+    column->addWidget(pad);
+    QPointer<iPadNumericKeyboard> shown(pad);
+    View::onResize(screenView, [shown, fit = std::move(fit)] {
+        if (shown && !shown->isHidden())
+            fit();
+    });
 }
 
 bool iPadNumericKeyboard::beginEditing(QWidget* keypad, TextField* field) {

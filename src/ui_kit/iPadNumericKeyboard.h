@@ -2,6 +2,10 @@
 
 #include "platform/ui/TextField.h"
 
+#include <functional>
+
+class QBoxLayout;
+
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +36,11 @@ public:
     QPushButton* doneButton() const { return doneButton_; }
     QPushButton* hideButton() const { return hideButton_; }
 
+    // A pad's keypad (named name) at the foot of a screen's column, hidden until a field edits
+    // on it; fit runs whenever the screen's view is resized while it shows. Nothing for a
+    // phone's keypad.
+    static void placeInColumn(QWidget* keypad, const QString& name, QBoxLayout* column,
+                              QWidget* screenView, std::function<void()> fit);
     // When the field types on this keypad (its input view): the keypad types into it from now
     // on and shows; false for any other field, or no keypad.
     static bool beginEditing(QWidget* keypad, TextField* field);

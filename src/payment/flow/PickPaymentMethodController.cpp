@@ -144,15 +144,8 @@ void PickPaymentMethodController::viewDidLoad() {
     // A pad types with its keypad, under the bars at the foot of the screen while a field is
     // edited; a phone's keypad gives way to the system number pad.
     numericKeyBoard_ = AutoLayoutUtilities::instanceNumericKeyboardWithDoubleZero();
-    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyBoard_)) {
-        pad->setObjectName(QStringLiteral("numericKeyBoard"));
-        pad->hide();
-        column_->addWidget(pad);
-        View::onResize(view(), [this] {
-            if (numericKeyBoard_ && !numericKeyBoard_->isHidden())
-                fitKeypad();
-        });
-    }
+    iPadNumericKeyboard::placeInColumn(numericKeyBoard_, QStringLiteral("numericKeyBoard"), column_,
+                                       view(), [this] { fitKeypad(); });
     for (TextField* field : {header_.discount.data(), header_.tip.data(), header_.tax.data()})
         AutoLayoutUtilities::useNumericKeyboard(numericKeyBoard_, field);
 

@@ -90,15 +90,8 @@ void RefundController::viewDidLoad() {
     totalAmount_->setText(amountText(maxRefund_));
     refundAmount_->setText(refundText(maxRefund_));
     numericKeyboard_ = AutoLayoutUtilities::instanceNumericKeyboardWithDoubleZero();
-    if (auto* pad = qobject_cast<iPadNumericKeyboard*>(numericKeyboard_)) {
-        pad->setObjectName(QStringLiteral("numericKeyboard"));
-        pad->hide();
-        column_->addWidget(pad);
-        View::onResize(view(), [this] {
-            if (numericKeyboard_ && !numericKeyboard_->isHidden())
-                fitKeypad();
-        });
-    }
+    iPadNumericKeyboard::placeInColumn(numericKeyboard_, QStringLiteral("numericKeyboard"), column_,
+                                       view(), [this] { fitKeypad(); });
     AutoLayoutUtilities::useNumericKeyboard(numericKeyboard_, refundAmount_);
     refundAmount_->becomeFirstResponder();
 }
