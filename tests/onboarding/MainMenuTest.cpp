@@ -19,6 +19,7 @@
 #include "session/SessionTimer.h"
 #include "settings/configuration/ConfigurationController.h"
 #include "shop/BuyReader.h"
+#include "support/PaymentMethodRows.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -219,22 +220,14 @@ protected:
             keypad->outlet<QPushButton>(QStringLiteral("key") + key)->click();
         keypad->outlet<QPushButton>("processSaleButton")->click();
         PickPaymentMethodController* methods = nullptr;
-        TableView* table = nullptr;
-        int visa = -1;
         const bool listed = waitFor([&] {
             methods = qobject_cast<PickPaymentMethodController*>(centreTop());
-            table = methods ? methods->outlet<TableView>("paymentMethodsTable") : nullptr;
-            for (int row = 0; table && row < table->numberOfRowsInSection(0); ++row)
-                if (auto* cell =
-                        qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row}));
-                    cell && cell->creditCardTitle()->text() == QString::fromUtf8("Visa Crédito"))
-                    visa = row;
-            return visa >= 0;
+            return paymentMethodRow(methods, QString::fromUtf8("Visa Crédito")) >= 0;
         });
         if (!listed)
             return nullptr;
         step();
-        table->tapRowAtIndexPath({0, visa});
+        tapPaymentMethod(methods, QString::fromUtf8("Visa Crédito"));
         DeviceController* screen = nullptr;
         waitFor([&] {
             screen = qobject_cast<DeviceController*>(centreTop());

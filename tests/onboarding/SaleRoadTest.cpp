@@ -20,6 +20,7 @@
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "support/MouseStroke.h"
+#include "support/PaymentMethodRows.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -119,16 +120,11 @@ protected:
         return methods;
     }
     void tapMethod(PickPaymentMethodController* screen, const QString& title) {
-        auto* table = screen->outlet<TableView>("paymentMethodsTable");
-        for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
-            if (auto* cell =
-                    qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row}));
-                cell && cell->creditCardTitle()->text() == title) {
-                table->tapRowAtIndexPath({0, row});
-                step();
-                return;
-            }
-        ADD_FAILURE() << "no method " << title.toStdString();
+        if (!tapPaymentMethod(screen, title)) {
+            ADD_FAILURE() << "no method " << title.toStdString();
+            return;
+        }
+        step();
     }
     // Signs across the pad with the mouse and accepts.
     void sign(SignatureViewController* screen) {

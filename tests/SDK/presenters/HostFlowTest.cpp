@@ -21,6 +21,7 @@
 #include "sandbox/routes/CardPaymentRoutes.h"
 #include "session/CacheHelper.h"
 #include "session/SessionTimer.h"
+#include "support/PaymentMethodRows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,7 +51,7 @@ protected:
         waitFor([&] {
             screen = pickScreen(Window::forWidget(from));
             return screen && !screen->isDisplayingActivityIndicator() &&
-                   rowOf(screen, "Efectivo") >= 0;
+                   paymentMethodRow(screen, "Efectivo") >= 0;
         });
         settle();
         return screen;
@@ -60,19 +61,6 @@ protected:
         const auto stack = in ? in->presentedViewControllers() : QList<ViewController*>();
         auto* nav = stack.isEmpty() ? nullptr : qobject_cast<NavigationController*>(stack.first());
         return nav ? qobject_cast<PickPaymentMethodController*>(nav->topViewController()) : nullptr;
-    }
-    static int rowOf(PickPaymentMethodController* screen, const char* title) {
-        auto* table = screen->outlet<TableView>("paymentMethodsTable");
-        for (int row = 0; table && row < table->numberOfRowsInSection(0); ++row)
-            if (auto* cell =
-                    qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row})))
-                if (cell->creditCardTitle()->text() == QString::fromUtf8(title))
-                    return row;
-        return -1;
-    }
-    static void tap(PickPaymentMethodController* screen, const char* title) {
-        screen->outlet<TableView>("paymentMethodsTable")
-            ->tapRowAtIndexPath({0, rowOf(screen, title)});
     }
     // The completions of a test's other calls, kept until the fixture goes: a sheet one of them
     // opens by mistake may report on closing.
@@ -158,7 +146,7 @@ TEST_F(HostFlowTest, WhileAChargeShowsAnotherFlowFailsAtOnceAndTheChargeGoesOn) 
     EXPECT_EQ(Currency::instance()->code(), currency);
     EXPECT_TRUE(sandbox->requestsTo(kLookup).isEmpty());
     EXPECT_EQ(first.count(), 0);
-    tap(screen, "Efectivo");
+    EXPECT_TRUE(tapPaymentMethod(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return first.count() > 0; }));
     settle();
     ASSERT_EQ(first.count(), 1);
@@ -309,7 +297,7 @@ TEST_F(HostFlowTest, TheHostsWidgetGoingDuringTheRegistrationStillReportsTheSale
                          if (request.path == kSavePayment)
                              delete hostWidget.data();
                      });
-    tap(screen, "Efectivo");
+    EXPECT_TRUE(tapPaymentMethod(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return hostWidget.isNull(); }));
     EXPECT_TRUE(host2.calls.isEmpty());
     // The flow goes on, its sheet shown on its own.
@@ -359,10 +347,8 @@ protected:
                                                       completions.completion());
         EXPECT_TRUE(waitFor([&] {
             PickPaymentMethodController* screen = pickScreen(window);
-            if (!screen || screen->isDisplayingActivityIndicator() || rowOf(screen, method) < 0)
-                return false;
-            tap(screen, method);
-            return true;
+            return screen && !screen->isDisplayingActivityIndicator() &&
+                   tapPaymentMethod(screen, QString::fromUtf8(method));
         })) << "no payment method "
             << method;
     }

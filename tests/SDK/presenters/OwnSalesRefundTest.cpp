@@ -9,6 +9,7 @@
 #include "platform/ui/Services.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "support/PaymentMethodRows.h"
 
 #include <QLabel>
 
@@ -45,17 +46,7 @@ protected:
         auto* nav = qobject_cast<NavigationController*>(sheet());
         auto* screen =
             nav ? qobject_cast<PickPaymentMethodController*>(nav->topViewController()) : nullptr;
-        if (!screen)
-            return false;
-        auto* table = screen->outlet<TableView>("paymentMethodsTable");
-        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
-            auto* cell = qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row}));
-            if (cell && cell->creditCardTitle()->text() == title) {
-                table->tapRowAtIndexPath({0, row});
-                return true;
-            }
-        }
-        return false;
+        return tapPaymentMethod(screen, title);
     }
 
     // The host's next completion, once the flow or operation ends.

@@ -4,6 +4,7 @@
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
 #include "session/CacheHelper.h"
+#include "support/PaymentMethodRows.h"
 #include "ui_kit/AlertController.h"
 
 namespace {
@@ -48,13 +49,11 @@ protected:
         if (!waitFor([&] {
                 methods = qobject_cast<PickPaymentMethodController*>(topScreen());
                 return methods && !methods->isDisplayingActivityIndicator() &&
-                       rowOf(methods, "Visa Crédito") >= 0;
+                       tapPaymentMethod(methods, QString::fromUtf8("Visa Crédito"));
             })) {
             ADD_FAILURE() << "no payment-method list";
             return nullptr;
         }
-        methods->outlet<TableView>("paymentMethodsTable")
-            ->tapRowAtIndexPath({0, rowOf(methods, "Visa Crédito")});
         DeviceController* screen = nullptr;
         if (!waitFor([&] {
                 screen = qobject_cast<DeviceController*>(topScreen());
@@ -66,15 +65,6 @@ protected:
         return screen;
     }
 
-    static int rowOf(PickPaymentMethodController* screen, const char* title) {
-        auto* table = screen->outlet<TableView>("paymentMethodsTable");
-        for (int row = 0; table && row < table->numberOfRowsInSection(0); ++row)
-            if (auto* cell =
-                    qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row})))
-                if (cell->creditCardTitle()->text() == QString::fromUtf8(title))
-                    return row;
-        return -1;
-    }
     // The screen on top of everything the host shows.
     ViewController* topScreen() const {
         ViewController* top = hostWindow->topViewController();
