@@ -485,16 +485,15 @@ bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& co
 
 QString appCommandUsage() {
     return QStringLiteral(
-        "  app [--pad] [--screenshots DIR]  starts the merchant application at its splash and "
-        "walks login,\n"
-        "                           logout, signup, activation and setup\n"
-        "  app sale AMOUNT --pay cash|card [--card PROFILE] [--receipt ADDRESS] [--screenshots "
-        "DIR]\n"
-        "                           logs in and sells AMOUNT typed on the keypad through "
-        "\"Nuevo cobro\"\n"
+        "  app [--pad] [--screenshots DIR]\n"
+        "      starts the merchant application at its splash and walks login, logout, signup,\n"
+        "      activation and setup\n"
+        "  app sale AMOUNT --pay cash|card [--card PROFILE] [--receipt ADDRESS]\n"
+        "           [--screenshots DIR]\n"
+        "      logs in and sells AMOUNT typed on the keypad through \"Nuevo cobro\"\n"
         "  app cart [--receipt ADDRESS] [--screenshots DIR]\n"
-        "                           logs in and sells two catalog products and a typed-in line,\n"
-        "                           edited in the cart, for cash\n");
+        "      logs in and sells two catalog products and a typed-in line, edited in the cart,\n"
+        "      for cash\n");
 }
 
 void openMerchantApplication(const QString& apiKey) {

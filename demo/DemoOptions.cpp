@@ -116,14 +116,14 @@ QString DemoOptions::screenshotFolder(const QString& run) const {
 }
 
 QString DemoOptions::usage() {
-    return "usage: tarvello-demo [--api-key K] [--token T] [--base-url URL] [--ca-file FILE]\n"
-           "                     [charge AMOUNT [--currency C] [--bins 123456,654321] | refund ID "
-           "| logout]\n"
-           "                     refund ID [--amount X] [--card PROFILE] [--screenshots DIR]\n"
-           "                     charge AMOUNT --pay cash|card [--institution NAME --plan N]\n"
-           "                     [--card PROFILE] [--screenshots DIR]   (plays the SDK's "
-           "screens)\n"
-           "                     [--receipt ADDRESS]   (then the receipt form for the sale)\n" +
+    return "usage: tarvello-demo [--api-key K] [--token T] [--base-url URL] [--ca-file FILE] "
+           "[COMMAND]\n"
+           "  charge AMOUNT [--currency C] [--bins 123456,654321]\n"
+           "  charge AMOUNT --pay cash|card [--institution NAME --plan N] [--card PROFILE]\n"
+           "         [--receipt ADDRESS] [--screenshots DIR]\n"
+           "      plays the SDK's screens; --receipt then fills the receipt form for the sale\n"
+           "  refund ID [--amount X] [--card PROFILE] [--screenshots DIR]\n"
+           "  logout\n" +
            screenlessCommandsUsage() + readerCommandsUsage() + settingsCommandsUsage() +
            shopCommandsUsage() + appCommandUsage() +
            "--quit-while-catalog-loads ends a command (app) by quitting the application as the\n"

@@ -215,6 +215,6 @@ bool runReaderCommand(const QString& command, const QStringList& arguments,
 }
 
 QString readerCommandsUsage() {
-    return "                     [--reader bluetooth|simulated] reader\n"
-           "                     --reader simulated [--card PROFILE] reader-sale AMOUNT\n";
+    return "  [--reader bluetooth|simulated] reader\n"
+           "  --reader simulated [--card PROFILE] reader-sale AMOUNT\n";
 }

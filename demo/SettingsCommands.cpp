@@ -241,8 +241,9 @@ bool runSettingsCommand(const QString& command, const QStringList& arguments, QW
 
 QString settingsCommandsUsage() {
     return QStringLiteral(
-        "  settings [--screenshots DIR]  opens the settings, turns the feedback switch, "
-        "asks for a password reset, taps Done\n"
-        "  bank-link TEXT [--screenshots DIR]  checks before a charge for an account "
-        "without a bank account, links TEXT\n");
+        "  settings [--screenshots DIR]\n"
+        "      opens the settings, turns the feedback switch, asks for a password reset, "
+        "taps Done\n"
+        "  bank-link TEXT [--screenshots DIR]\n"
+        "      checks before a charge for an account without a bank account, links TEXT\n");
 }

@@ -329,5 +329,5 @@ bool runShopCommand(const QString& command, const QStringList& arguments, QWidge
 }
 
 QString shopCommandsUsage() {
-    return "                     shop [--from-sale-button] [--wallet] [--screenshots DIR]\n";
+    return "  shop [--from-sale-button] [--wallet] [--screenshots DIR]\n";
 }
