@@ -10,12 +10,9 @@
 #include "reader/DSpreadViewController.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "reader/simulated/SimulatedReaderHost.h"
-#include "session/User.h"
-#include "support/SandboxBackEnd.h"
+#include "support/ChildScene.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
-
-#include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -40,20 +37,13 @@ struct Scene {
 
     // The scene's settings, or none when this program is not a child of QuitTest.
     static std::optional<Scene> handedOver() {
-        const QStringList values = qEnvironmentVariable(kSceneVariable).split(u'\n');
-        if (values.size() != 4)
-            return std::nullopt;
-        return Scene{values};
+        if (auto values = child_scene::handedOver(kSceneVariable, 4))
+            return Scene{*values};
+        return std::nullopt;
     }
 
     // Points the SDK at the parent's sandbox, logged in as its merchant.
-    void begin() const {
-        EXPECT_TRUE(useSandboxBackEnd(values.at(0), values.at(1)));
-        TarvelloSDK::sharedSDK().startWithAPIKey(values.at(2));
-        TarvelloSDK::sharedSDK().setUserToken(kToken);
-        User::instance().setToken(kToken);
-        User::instance().setUserId(values.at(3));
-    }
+    void begin() const { child_scene::beginAsMerchant(values, kToken); }
 
     // Runs the application's event loop until the parent writes a line (or goes away), then
     // quits it as a host does.
@@ -137,23 +127,16 @@ class QuitTest : public ::testing::Test {
 protected:
     void play(const QString& scene, const QString& heldSegment) {
         const QString userId = QString::number(sandbox.state().userForToken(kToken)->userId);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kSceneVariable),
-                           QStringList{sandbox.baseUrl() + kHeld + heldSegment, sandbox.caFile(),
-                                       sandbox.apiKey(), userId}
-                               .join(u'\n'));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment environment = child_scene::environmentFor(
+            kSceneVariable,
+            {sandbox.baseUrl() + kHeld + heldSegment, sandbox.caFile(), sandbox.apiKey(), userId});
         // The child ends while a worker it gave up on still holds its request and Qt's TLS state:
         // what that worker holds goes with the process, so the leak check would only report it.
         const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            (asan.isEmpty() ? QString() : asan + u':') +
                                QStringLiteral("detect_leaks=0"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=QuitScene.") + scene});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child_scene::start(child, environment, QStringLiteral("QuitScene.") + scene));
     }
 
     // Waits (serving the sandbox) until a request to the endpoint is held.
@@ -173,11 +156,7 @@ protected:
     // it only tells an end from a hang (a hung child waits for its request's 120 s time-out).
     void quitAndExpectEnd() {
         child.write("quit\n");
-        const bool ended = waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(10000);
-        }
+        const bool ended = child_scene::waitForEnd(child, 60000);
         const std::string output = child.readAll().right(6000).toStdString();
         EXPECT_TRUE(ended) << "the child still ran after its quit:\n" << output;
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;

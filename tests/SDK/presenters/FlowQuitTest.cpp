@@ -7,7 +7,7 @@
 #include "platform/ui/Window.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "session/User.h"
-#include "support/SandboxBackEnd.h"
+#include "support/ChildScene.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
@@ -34,20 +34,15 @@ struct Scene {
     QStringList values;
 
     static std::optional<Scene> handedOver() {
-        const QStringList values = qEnvironmentVariable(kSceneVariable).split(u'\n');
-        if (values.size() != 5)
-            return std::nullopt;
-        return Scene{values};
+        if (auto values = child_scene::handedOver(kSceneVariable, 5))
+            return Scene{*values};
+        return std::nullopt;
     }
 
     // Points the SDK at the parent's sandbox, logged in as its merchant.
     void begin() const {
-        EXPECT_TRUE(useSandboxBackEnd(values.at(0), values.at(1)));
-        TarvelloSDK::sharedSDK().startWithAPIKey(values.at(2));
-        TarvelloSDK::sharedSDK().setUserToken(kToken);
+        child_scene::beginAsMerchant(values, kToken);
         User::instance().setIsLoggedIn(true);
-        User::instance().setToken(kToken);
-        User::instance().setUserId(values.at(3));
     }
     QString operationId() const { return values.at(4); }
 
@@ -129,23 +124,13 @@ protected:
     // Plays the scene in a child process and waits for it to end by itself; its output.
     QString play(const QString& scene, const QString& operationId) {
         const QString userId = QString::number(sandbox.state().userForToken(kToken)->userId);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(
-            QString::fromLatin1(kSceneVariable),
-            QStringList{sandbox.baseUrl(), sandbox.caFile(), sandbox.apiKey(), userId, operationId}
-                .join(u'\n'));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=FlowQuitScene.") + scene});
-        EXPECT_TRUE(child.waitForStarted(10000));
+        EXPECT_TRUE(child_scene::start(
+            child,
+            child_scene::environmentFor(kSceneVariable, {sandbox.baseUrl(), sandbox.caFile(),
+                                                         sandbox.apiKey(), userId, operationId}),
+            QStringLiteral("FlowQuitScene.") + scene));
         // Generous: it only tells an end from a hang.
-        const bool ended = waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(10000);
-        }
+        const bool ended = child_scene::waitForEnd(child, 120000);
         const QString output = QString::fromUtf8(child.readAll());
         EXPECT_TRUE(ended) << "the child still ran:\n" << output.right(6000).toStdString();
         return output;

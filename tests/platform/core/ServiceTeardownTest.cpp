@@ -2,6 +2,7 @@
 // case runs this test program again as a child that installs a few services and ends; each says
 // when it goes.
 #include "platform/core/ServiceRegistry.h"
+#include "support/ChildScene.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -54,12 +55,8 @@ TEST(ServiceTeardownScene, ServicesInstalledAndMade) {
 
 TEST(ServiceTeardownTest, EachServiceGoesBeforeThoseItMayUse) {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kSceneVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ServiceTeardownScene.*")});
+    ASSERT_TRUE(child_scene::start(child, child_scene::environmentFor(kSceneVariable, {"1"}),
+                                   QStringLiteral("ServiceTeardownScene.*")));
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
