@@ -28,6 +28,13 @@ using namespace shoptest;
 
 namespace {
 
+// A shop form to open, and the field a case looks at.
+struct ShopForm {
+    const char* what;
+    std::function<ShopScreen*()> make;
+    const char* field;
+};
+
 class ShopSheetTest : public ShopTest {
 protected:
     // The catalogue with its readers and the first row's small picture loaded.
@@ -174,11 +181,7 @@ TEST_F(ShopSheetTest, ChosenReadersComeIntoView) {
 }
 
 TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
-    const struct {
-        const char* what;
-        std::function<ShopScreen*()> make;
-        const char* field;
-    } forms[] = {
+    const ShopForm forms[] = {
         {"buyer data", [] { return new BuyReaderEnterDataController(); }, "floor"},
         {"other address", [] { return new BuyReaderAddAddressController(); }, "floor"},
     };
@@ -493,11 +496,7 @@ TEST_F(ShopSheetTest, ExpiryHintDrawsTheRestOfTheMaskUnderTheTypedText) {
 }
 
 TEST_F(ShopSheetTest, FormsKeepTheirFootAboveTheKeyboard) {
-    const struct {
-        const char* what;
-        std::function<ShopScreen*()> make;
-        const char* field;
-    } forms[] = {
+    const ShopForm forms[] = {
         {"buyer data", [] { return new BuyReaderEnterDataController(); }, "firstName"},
         {"card", [] { return new BuyReaderWithCardController(); }, "cardNumber"},
         {"other address", [] { return new BuyReaderAddAddressController(); }, "streetName"},
