@@ -15,6 +15,7 @@
 #include "session/User.h"
 #include "shop/BuyReader.h"
 #include "shop/BuyReaderEnterDataController.h"
+#include "shop/BuyReaderStartController.h"
 #include "shop/ShopScreens.h"
 #include "shop/payment/BuyReaderTermsController.h"
 #include "support/ClockTestSupport.h"
@@ -111,6 +112,18 @@ protected:
         host->presentViewController(shop, false);
         settle();
         return offer;
+    }
+    // Taps the offer's "buyNow" and waits for the catalogue's readers; the catalogue, or null
+    // (a failed expectation) when none opened.
+    BuyReaderStartController* catalogueFrom(BuyReader* offer) {
+        offer->view()->findChild<QPushButton*>("buyNow")->click();
+        settle();
+        auto* catalogue = top<BuyReaderStartController>();
+        EXPECT_TRUE(catalogue);
+        if (!catalogue)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return catalogue->readers().has_value(); }));
+        return catalogue;
     }
     template <class T> T* top() {
         return shop ? qobject_cast<T*>(shop->topViewController()) : nullptr;

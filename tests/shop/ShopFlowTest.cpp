@@ -31,16 +31,12 @@ class ShopFlow : public ShopTest {
 protected:
     // Offer → catalogue with the first reader × 2 → buyer data → shipping.
     BuyReaderSelectShippingController* throughBuyerData(bool shots) {
-        presentOffer(false);
+        BuyReader* offer = presentOffer(false);
         if (shots)
             screenshot("01-offer");
-        shop->topViewController()->view()->findChild<QPushButton*>("buyNow")->click();
-        settle();
-        auto* catalogue = top<BuyReaderStartController>();
-        EXPECT_TRUE(catalogue);
+        auto* catalogue = catalogueFrom(offer);
         if (!catalogue)
             return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return catalogue->readers().has_value(); }));
         EXPECT_TRUE(waitForOverlayGone(catalogue));
         auto* table = catalogue->view()->findChild<TableView*>("tableView");
         table->tapRowAtIndexPath({0, 0});

@@ -559,12 +559,8 @@ TEST_F(ShopScreenTest, BuyerDataReturnWalksTheFieldsAndGoesOnOnlyWhenComplete) {
 }
 
 TEST_F(ShopScreenTest, CatalogueRecordHoldsEachChosenReaderWithItsQuantity) {
-    BuyReader* offer = presentOffer(false);
-    offer->buyReader();
-    settle();
-    auto* catalogue = top<BuyReaderStartController>();
+    auto* catalogue = catalogueFrom(presentOffer(false));
     ASSERT_TRUE(catalogue);
-    ASSERT_TRUE(waitUntil([&] { return catalogue->readers().has_value(); }));
     ASSERT_TRUE(waitForOverlayGone(catalogue));
     auto* table = catalogue->view()->findChild<TableView*>("tableView");
     table->tapRowAtIndexPath({0, 0});

@@ -39,14 +39,9 @@ class ShopSheetTest : public ShopTest {
 protected:
     // The catalogue with its readers and the first row's small picture loaded.
     BuyReaderStartController* catalogueWithPictures() {
-        BuyReader* offer = presentOffer(false);
-        offer->buyReader();
-        settle();
-        auto* catalogue = top<BuyReaderStartController>();
-        EXPECT_TRUE(catalogue);
+        auto* catalogue = catalogueFrom(presentOffer(false));
         if (!catalogue)
             return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return catalogue->readers().has_value(); }));
         EXPECT_TRUE(waitUntil([&] {
             auto* cell = firstCell(catalogue);
             return cell && !cell->devicePicture()->image().isNull();
@@ -80,14 +75,9 @@ protected:
     BuyReaderStartController* catalogueOf(const QVariantList& products) {
         sandbox->scriptOnce("POST", "/developers/api/sell/getFrontData.json",
                             SandboxReply::ok({{"products", products}}));
-        BuyReader* offer = presentOffer(false);
-        offer->buyReader();
-        settle();
-        auto* catalogue = top<BuyReaderStartController>();
-        EXPECT_TRUE(catalogue);
+        auto* catalogue = catalogueFrom(presentOffer(false));
         if (!catalogue)
             return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return catalogue->readers().has_value(); }));
         EXPECT_TRUE(waitForOverlayGone(catalogue));
         return catalogue;
     }
