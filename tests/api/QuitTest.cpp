@@ -31,60 +31,51 @@ const char* const kSceneVariable = "TARVELLO_QUIT_SCENE";
 
 // ---------------------------------------------------------------- the child's side
 
-// The back end the parent hands over, for one scene.
-struct Scene {
-    QStringList values;
+// What the parent hands over: its sandbox (base URL, CA file, API key, user id); none when this
+// program is not a child of QuitTest.
+std::optional<QStringList> handedOver() {
+    return child_scene::handedOver(kSceneVariable, 4);
+}
 
-    // The scene's settings, or none when this program is not a child of QuitTest.
-    static std::optional<Scene> handedOver() {
-        if (auto values = child_scene::handedOver(kSceneVariable, 4))
-            return Scene{*values};
-        return std::nullopt;
-    }
-
-    // Points the SDK at the parent's sandbox, logged in as its merchant.
-    void begin() const { child_scene::beginAsMerchant(values, kToken); }
-
-    // Runs the application's event loop until the parent writes a line (or goes away), then
-    // quits it as a host does.
-    static void runUntilQuit() {
-        QSocketNotifier parent(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&parent, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
-    }
-    // Lets the workers end and runs the events left over, as a host tearing down might: nothing
-    // may act on the abandoned requests any more.
-    static void settleAfterQuit() {
-        QThreadPool::globalInstance()->waitForDone(20000);
-        waitUntil([] { return false; }, 300);
-    }
-};
+// Runs the application's event loop until the parent writes a line (or goes away), then quits it
+// as a host does.
+void runUntilQuit() {
+    QSocketNotifier parent(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&parent, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+// Lets the workers end and runs the events left over, as a host tearing down might: nothing may
+// act on the abandoned requests any more.
+void settleAfterQuit() {
+    QThreadPool::globalInstance()->waitForDone(20000);
+    waitUntil([] { return false; }, 300);
+}
 
 const char* const kNotAChild = "a scene of QuitTest, played in its child process";
 
 // The catalog's lists loading, as the splash's preload and the catalog tabs start them.
 TEST(QuitScene, CatalogListsLoading) {
-    const auto scene = Scene::handedOver();
+    const auto scene = handedOver();
     if (!scene)
         GTEST_SKIP() << kNotAChild;
     TemporaryDefaults defaults;
-    scene->begin();
+    child_scene::beginAsMerchant(*scene, kToken);
     int answers = 0;
     Catalog::instance().loadCategories([&answers](const auto&) { ++answers; });
     Catalog::instance().loadProducts([&answers](const auto&) { ++answers; });
     // The program ends at once, as a host's main() does after its loop: the application's
     // destruction meets the requests wherever they are.
-    Scene::runUntilQuit();
+    runUntilQuit();
     EXPECT_EQ(answers, 0);
 }
 
 // A chip sale waiting for its registration, sent on the reader's online request.
 TEST(QuitScene, ChipSaleRegistering) {
-    const auto scene = Scene::handedOver();
+    const auto scene = handedOver();
     if (!scene)
         GTEST_SKIP() << kNotAChild;
     TemporaryDefaults defaults;
-    scene->begin();
+    child_scene::beginAsMerchant(*scene, kToken);
     auto world = SimulatedReader::withDefaultReaders();
     ASSERT_TRUE(world->presentCardNamed(QStringLiteral("chip-pin")));
     Services::set<ReaderFactory>(world);
@@ -97,8 +88,8 @@ TEST(QuitScene, ChipSaleRegistering) {
     controller->beginAppearanceTransition(true, false);
     controller->endAppearanceTransition();
 
-    Scene::runUntilQuit();
-    Scene::settleAfterQuit();
+    runUntilQuit();
+    settleAfterQuit();
     // The reader got no answer from the abandoned request, and its request stays in the log.
     EXPECT_EQ(world->countOf(QStringLiteral("sendOnlineProcessResult")), 0);
     EXPECT_EQ(host->endings, 0);

@@ -29,49 +29,42 @@ const char* const kCompletionMark = "HOST COMPLETION";
 
 // ---------------------------------------------------------------- the child's side
 
-// The back end and the operation the parent hands over.
-struct Scene {
-    QStringList values;
+// What the parent hands over: its sandbox (base URL, CA file, API key, user id) and an operation.
+std::optional<QStringList> handedOver() {
+    return child_scene::handedOver(kSceneVariable, 5);
+}
 
-    static std::optional<Scene> handedOver() {
-        if (auto values = child_scene::handedOver(kSceneVariable, 5))
-            return Scene{*values};
-        return std::nullopt;
-    }
+// Points the SDK at the parent's sandbox, logged in as its merchant.
+void begin(const QStringList& scene) {
+    child_scene::beginAsMerchant(scene, kToken);
+    User::instance().setIsLoggedIn(true);
+}
 
-    // Points the SDK at the parent's sandbox, logged in as its merchant.
-    void begin() const {
-        child_scene::beginAsMerchant(values, kToken);
-        User::instance().setIsLoggedIn(true);
-    }
-    QString operationId() const { return values.at(4); }
+// Every completion goes to the output at once, whenever it comes (also while the process ends),
+// for the parent to read.
+TarvelloSDK::Completion printingCompletion() {
+    return [](const QVariantMap& result, bool success) {
+        std::printf("%s: success %d, code %lld\n", kCompletionMark, int(success),
+                    result.value("error").value<TarvelloError>().code);
+        std::fflush(stdout);
+    };
+}
 
-    // Every completion goes to the output at once, whenever it comes (also while the process
-    // ends), for the parent to read.
-    static TarvelloSDK::Completion printingCompletion() {
-        return [](const QVariantMap& result, bool success) {
-            std::printf("%s: success %d, code %lld\n", kCompletionMark, int(success),
-                        result.value("error").value<TarvelloError>().code);
-            std::fflush(stdout);
-        };
-    }
-
-    // Runs the application's event loop until the moment comes, then quits it as a host does;
-    // true when the quit ended the loop (a window may hold a quit back: then, much later, the
-    // loop is ended by force).
-    static bool runUntilQuitAt(const std::function<bool()>& moment) {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
-            if (moment()) {
-                poll.stop();
-                QCoreApplication::quit();
-            }
-        });
-        poll.start(20);
-        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
-        return QCoreApplication::exec() == 0;
-    }
-};
+// Runs the application's event loop until the moment comes, then quits it as a host does; true
+// when the quit ended the loop (a window may hold a quit back: then, much later, the loop is
+// ended by force).
+bool runUntilQuitAt(const std::function<bool()>& moment) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        if (moment()) {
+            poll.stop();
+            QCoreApplication::quit();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec() == 0;
+}
 
 const char* const kNotAChild = "a scene of FlowQuitTest, played in its child process";
 
@@ -79,11 +72,11 @@ const char* const kNotAChild = "a scene of FlowQuitTest, played in its child pro
 // the online result). The application quits there; the host's widget goes as its main() ends,
 // and the simulated reader stays in force until the process ends, as in a host.
 TEST(FlowQuitScene, CardVoidAfterTheBackEndAnswered) {
-    const auto scene = Scene::handedOver();
+    const auto scene = handedOver();
     if (!scene)
         GTEST_SKIP() << kNotAChild;
     TemporaryDefaults defaults;
-    scene->begin();
+    begin(*scene);
     auto world = SimulatedReader::withDefaultReaders();
     ASSERT_TRUE(world->presentCardNamed(QStringLiteral("chip-pin")));
     world->addFault({QStringLiteral("onlineResult"), ReaderFault::Kind::Silent});
@@ -93,25 +86,24 @@ TEST(FlowQuitScene, CardVoidAfterTheBackEndAnswered) {
     QWidget host;
     host.resize(375, 667);
     host.show();
-    TarvelloSDK::sharedSDK().refundOperationID(scene->operationId(), &host,
-                                               Scene::printingCompletion());
-    EXPECT_TRUE(Scene::runUntilQuitAt(
+    TarvelloSDK::sharedSDK().refundOperationID(scene->at(4), &host, printingCompletion());
+    EXPECT_TRUE(runUntilQuitAt(
         [&] { return world->countOf(QStringLiteral("sendOnlineProcessResult")) > 0; }));
 }
 
 // A charge on its payment-method screen, whose sheet the merchant cannot swipe away.
 TEST(FlowQuitScene, ChargeOnItsPaymentMethodScreen) {
-    const auto scene = Scene::handedOver();
+    const auto scene = handedOver();
     if (!scene)
         GTEST_SKIP() << kNotAChild;
     TemporaryDefaults defaults;
-    scene->begin();
+    begin(*scene);
     QWidget host;
     host.resize(375, 667);
     host.show();
-    TarvelloSDK::sharedSDK().chargeAmount(25, &host, Scene::printingCompletion());
+    TarvelloSDK::sharedSDK().chargeAmount(25, &host, printingCompletion());
     Window* window = Window::forWidget(&host);
-    EXPECT_TRUE(Scene::runUntilQuitAt([&] {
+    EXPECT_TRUE(runUntilQuitAt([&] {
         return !window->presentedViewControllers().isEmpty() &&
                !window->presentedViewControllers().first()->isBeingPresented();
     }));
