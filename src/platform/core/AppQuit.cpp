@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -44,8 +45,11 @@ struct Registry {
 
 namespace {
 
+constexpr int kResumeLookMs = 20;
+
 // Quitting holds until the event loop runs again; events handled after the loop ended (a host
-// tearing down) do not count.
+// tearing down) do not count. Until then it looks again now and then, on a timer, so a host that
+// waits for events by hand is not kept awake.
 void resumeWhenTheLoopRuns() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
@@ -53,7 +57,7 @@ void resumeWhenTheLoopRuns() {
     if (QThread::currentThread()->loopLevel() > 0)
         Registry::shared().quitting = false;
     else
-        QMetaObject::invokeMethod(app, &resumeWhenTheLoopRuns, Qt::QueuedConnection);
+        QTimer::singleShot(kResumeLookMs, app, &resumeWhenTheLoopRuns);
 }
 
 void quitAsked() {
