@@ -457,11 +457,11 @@ void APIController::sendOnWorker(
     const std::optional<QString> apiKey = SessionBridge::startedApiKey(&refusal);
     if (!apiKey) {
         LogRedaction::log(QStringLiteral("Not sent: %1").arg(refusal));
-        const bool watched = context != nullptr;
-        MainThread::post([done = std::move(done), guard = QPointer<QObject>(context), watched] {
-            if (done && (!watched || guard))
+        auto fail = [done = std::move(done)] {
+            if (done)
                 done(std::nullopt);
-        });
+        };
+        context ? MainThread::post(context, std::move(fail)) : MainThread::post(std::move(fail));
         return;
     }
     Worker::run(
