@@ -165,6 +165,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
 
     // Ids are unique within each list; the next id comes after all of them.
     QSet<qint64> saleIds, refundIds, batchIds;
+    QHash<qint64, qint64> batchMerchants;
     auto unique = [&nextId](RecordReader& reader, QSet<qint64>& ids, qint64 id) {
         if (ids.contains(id))
             reader.fail(QStringLiteral("id %1 is used twice").arg(id));
@@ -181,6 +182,9 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         batch.openedAt = reader.date("openedAt");
         batch.closedAt = reader.date("closedAt");
         unique(reader, batchIds, batch.id);
+        if (problem.isEmpty() && !merchant(batch.merchantId))
+            reader.fail(QStringLiteral("unknown merchant %1").arg(batch.merchantId));
+        batchMerchants.insert(batch.id, batch.merchantId);
         batches << batch;
     }
     QList<SandboxSale> sales;
@@ -199,8 +203,12 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         sale.createdAt = reader.date("createdAt");
         sale.data = reader.data();
         unique(reader, saleIds, sale.id);
-        if (problem.isEmpty() && !batchIds.contains(sale.batchId))
+        if (problem.isEmpty() && !merchant(sale.merchantId))
+            reader.fail(QStringLiteral("unknown merchant %1").arg(sale.merchantId));
+        else if (problem.isEmpty() && !batchIds.contains(sale.batchId))
             reader.fail(QStringLiteral("unknown batch %1").arg(sale.batchId));
+        else if (problem.isEmpty() && batchMerchants.value(sale.batchId) != sale.merchantId)
+            reader.fail(QStringLiteral("batch %1 is another merchant's").arg(sale.batchId));
         sales << sale;
     }
     QList<SandboxRefund> refunds;

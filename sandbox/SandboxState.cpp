@@ -230,11 +230,26 @@ SandboxSale* SandboxState::sale(qint64 id) {
     return nullptr;
 }
 
-SandboxSale* SandboxState::saleByReference(const QString& reference) {
+SandboxSale* SandboxState::sale(const SandboxUser& user, qint64 id) {
     for (SandboxSale& sale : sales_)
-        if (!reference.isEmpty() && sale.reference == reference)
+        if (sale.id == id && sale.merchantId == user.merchantId)
             return &sale;
     return nullptr;
+}
+
+SandboxSale* SandboxState::saleByReference(const SandboxUser& user, const QString& reference) {
+    for (SandboxSale& sale : sales_)
+        if (!reference.isEmpty() && sale.reference == reference &&
+            sale.merchantId == user.merchantId)
+            return &sale;
+    return nullptr;
+}
+
+SandboxSale* SandboxState::requestedSale(const SandboxRequest& request, const SandboxUser& user,
+                                         const QString& field) {
+    bool ok = false;
+    const qint64 id = request.field(field).trimmed().toLongLong(&ok);
+    return ok ? sale(user, id) : nullptr;
 }
 
 SandboxRefund& SandboxState::addRefund(SandboxRefund refund) {
@@ -333,18 +348,24 @@ qint64 SandboxState::cents(double amount) {
     return qint64(scaled);
 }
 
-qint64 SandboxState::refundedCents(qint64 saleId) const {
-    qint64 total = 0;
+qint64 SandboxState::refundedCents(const SandboxSale& sale) const {
+    // The refunds a test wrote into the sale's own data, then those made here.
+    QList<double> amounts;
+    for (const QVariant& refund : sale.data.value(QStringLiteral("refunds")).toList())
+        amounts << refund.toMap().value(QStringLiteral("totalAmount")).toDouble();
     for (const SandboxRefund& refund : refunds_)
-        if (refund.saleId == saleId && !refund.isVoid &&
-            qAddOverflow(total, cents(refund.amount), &total))
+        if (refund.saleId == sale.id && !refund.isVoid)
+            amounts << refund.amount;
+    qint64 total = 0;
+    for (const double amount : amounts)
+        if (qAddOverflow(total, cents(amount), &total))
             return std::numeric_limits<qint64>::max();
     return total;
 }
 
 qint64 SandboxState::remainingCents(const SandboxSale& sale) const {
     qint64 remaining = 0;
-    if (qSubOverflow(cents(sale.amount), refundedCents(sale.id), &remaining))
+    if (qSubOverflow(cents(sale.amount), refundedCents(sale), &remaining))
         return 0; // nothing sensible remains of such figures
     return remaining;
 }

@@ -115,7 +115,12 @@ public:
     SandboxSale& addSale(SandboxSale sale); // gives it an id and puts it in the open batch
     QList<SandboxSale>& sales() { return sales_; }
     SandboxSale* sale(qint64 id);
-    SandboxSale* saleByReference(const QString& reference);
+    // The sale of the user's merchant with that id, reference, or id in a request's field; none
+    // for another merchant's sale.
+    SandboxSale* sale(const SandboxUser& user, qint64 id);
+    SandboxSale* saleByReference(const SandboxUser& user, const QString& reference);
+    SandboxSale* requestedSale(const SandboxRequest& request, const SandboxUser& user,
+                               const QString& field);
     SandboxRefund& addRefund(SandboxRefund refund);
     QList<SandboxRefund>& refunds() { return refunds_; }
     SandboxBatch& openBatch(qint64 merchantId); // the open batch, made when there is none
@@ -134,7 +139,7 @@ public:
     // Money in whole cents, as amounts are compared (0 for no number, the largest whole
     // numbers for amounts beyond them).
     static qint64 cents(double amount);
-    qint64 refundedCents(qint64 saleId) const; // the sale's refunds, voids left out
+    qint64 refundedCents(const SandboxSale& sale) const; // its refunds, voids left out
     qint64 remainingCents(const SandboxSale& sale) const;
 
     // The records a request may change: sales, refunds, batches and the next id, as one JSON

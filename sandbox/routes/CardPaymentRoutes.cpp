@@ -35,21 +35,23 @@ std::optional<Script> takeScript(const SandboxState& state) {
     return script;
 }
 
-// The record of an operation: a sale or a refund.
-QVariantMap* dataOf(SandboxState& state, qint64 id) {
-    if (SandboxSale* sale = state.sale(id))
+// The record of an operation: a sale or a refund (of the user's merchant, when one is named).
+QVariantMap* dataOf(SandboxState& state, qint64 id, const SandboxUser* user = nullptr) {
+    if (SandboxSale* sale = user ? state.sale(*user, id) : state.sale(id))
         return &sale->data;
     for (SandboxRefund& refund : state.refunds())
-        if (refund.id == id)
+        if (refund.id == id && (!user || state.sale(*user, refund.saleId)))
             return &refund.data;
     return nullptr;
 }
 
-SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& state, SandboxUser*) {
+SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& state,
+                                 SandboxUser* user) {
     bool ok = false;
     const qint64 id = request.field("operationId").trimmed().toLongLong(&ok);
-    QVariantMap* data = ok ? dataOf(state, id) : nullptr;
-    if (!ok)
+    QVariantMap* data = ok ? dataOf(state, id, user) : nullptr;
+    // Another merchant's operation is none of the caller's.
+    if (!ok || (!data && dataOf(state, id)))
         return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                      QStringLiteral("OPERATION_NOT_FOUND"));
     if (!data) // an operation a test scripted without keeping it: confirmed, nothing recorded
@@ -61,7 +63,7 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
     tags << request.field("emvTags");
     data->insert("reports", reports);
     data->insert("reportedTags", tags);
-    if (SandboxSale* sale = state.sale(id)) {
+    if (SandboxSale* sale = state.sale(*user, id)) {
         if (status == QLatin1String("1") && sale->status == QLatin1String("pending")) {
             sale->status = QStringLiteral("approved");
             sale->data.insert("emvTags", request.field("emvTags"));

@@ -11,8 +11,8 @@ const bool registered = [] {
         {"entryMode", "amount", "cardData", "reader", "userId"},
         okWith({{"data", QVariantMap{{"dccAvailable", false}}}}));
     add("POST", "/sales/getSaleRecord.json", Caller::Session, {"saleId"},
-        [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
-            const SandboxSale* sale = state.sale(request.field("saleId").toLongLong());
+        [](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
+            const SandboxSale* sale = state.requestedSale(request, *user, "saleId");
             if (!sale)
                 return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                              QStringLiteral("OPERATION_NOT_FOUND"));

@@ -35,12 +35,6 @@ void record(const QString& line) {
     std::fprintf(stderr, "sandbox record: %s\n", qPrintable(line));
 }
 
-SandboxSale* saleOf(const SandboxRequest& request, SandboxState& state) {
-    bool ok = false;
-    const qint64 id = request.field(QStringLiteral("saleId")).toLongLong(&ok);
-    return ok ? state.sale(id) : nullptr;
-}
-
 // Where a saved buyer's picture is served.
 QString pictureUrl(const SandboxRequest& request, qint64 buyerId) {
     return ImageRoutes::pictureAddress(request, QStringLiteral("buyers/%1.png").arg(buyerId));
@@ -76,7 +70,7 @@ const bool registered = [] {
 
     add("POST", "/buyers/saveBuyer.json", Caller::Session,
         {"buyerId", "email", "fullName", "saleId"},
-        [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
+        [](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
             const QString sentId = request.field(QStringLiteral("buyerId"));
             const qint64 buyerId = sentId.isEmpty() || sentId == QLatin1String("0")
                                        ? state.nextId()
@@ -90,10 +84,11 @@ const bool registered = [] {
             if (const SandboxFile* picture = request.file(QStringLiteral("buyerImage"));
                 picture && !picture->content.isEmpty()) {
                 imageUrl = pictureUrl(request, buyerId);
-                buyer.insert("picture", picture->content);
+                // As text, so the state file keeps it whole.
+                buyer.insert("pictureBase64", QString::fromLatin1(picture->content.toBase64()));
             }
             buyer.insert("buyerImageUrl", imageUrl);
-            if (SandboxSale* sale = saleOf(request, state)) {
+            if (SandboxSale* sale = state.requestedSale(request, *user, QStringLiteral("saleId"))) {
                 sale->data.insert("buyer", buyer);
                 sale->data.insert("receiptEmail", request.field(QStringLiteral("email")));
                 record(QStringLiteral("receipt e-mail %1 for sale %2")
@@ -110,8 +105,10 @@ const bool registered = [] {
             const QString id = name.section(QLatin1Char('.'), 0, 0);
             for (const SandboxSale& sale : state.sales()) {
                 const QVariantMap buyer = sale.data.value("buyer").toMap();
-                if (buyer.value("buyerId").toString() == id && buyer.contains("picture"))
-                    return SandboxReply::raw(buyer.value("picture").toByteArray(), "image/png");
+                if (buyer.value("buyerId").toString() == id && buyer.contains("pictureBase64"))
+                    return SandboxReply::raw(
+                        QByteArray::fromBase64(buyer.value("pictureBase64").toString().toLatin1()),
+                        "image/png");
             }
             return SandboxReply::failure(404, QStringLiteral("Imagen no encontrada"),
                                          QStringLiteral("NOT_FOUND"), 404);
@@ -130,14 +127,14 @@ const bool registered = [] {
         });
 
     add("POST", "/payments/saveSignatureImage.json", Caller::Session, {},
-        [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
+        [](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
             const SandboxFile* picture = request.file(QStringLiteral("signatureImage"));
             if (request.field(QStringLiteral("saleId")).trimmed().isEmpty() || !picture ||
                 picture->content.isEmpty() || QImage::fromData(picture->content, "PNG").isNull())
                 return SandboxReply::failure(400, QStringLiteral("Firma inválida"),
                                              QStringLiteral("INVALID_SIGNATURE"));
             const QImage image = QImage::fromData(picture->content, "PNG");
-            if (SandboxSale* sale = saleOf(request, state)) {
+            if (SandboxSale* sale = state.requestedSale(request, *user, QStringLiteral("saleId"))) {
                 sale->data.insert("signature", QVariantMap{{"width", image.width()},
                                                            {"height", image.height()},
                                                            {"bytes", picture->content.size()}});

@@ -18,12 +18,10 @@ QVariantMap sdkOf(const SandboxSale& sale) {
 
 // The caller's merchant's sale named by a form field, or a refusal.
 std::variant<SandboxSale*, SandboxReply> saleNamed(const SandboxRequest& request,
-                                                   SandboxState& state, const SandboxUser* user,
+                                                   SandboxState& state, const SandboxUser& user,
                                                    const QString& field) {
-    bool ok = false;
-    const qint64 id = request.field(field).trimmed().toLongLong(&ok);
-    SandboxSale* sale = ok ? state.sale(id) : nullptr;
-    if (!sale || (user && sale->merchantId != user->merchantId))
+    SandboxSale* sale = state.requestedSale(request, user, field);
+    if (!sale)
         return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                      QStringLiteral("OPERATION_NOT_FOUND"));
     return sale;
@@ -56,7 +54,7 @@ SandboxReply alreadyUndone() {
 
 // A void gives the whole sale back, while nothing of it was refunded.
 SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
-    if (sale->status != QLatin1String("approved") || state.refundedCents(sale->id) > 0 ||
+    if (sale->status != QLatin1String("approved") || state.refundedCents(*sale) > 0 ||
         sale->data.value("canceled").toBool())
         return alreadyUndone();
     SandboxRefund refund;
@@ -104,7 +102,7 @@ SandboxReply refundSale(SandboxState& state, SandboxSale* sale, const QString& a
 
 Answer undoBy(const QString& idField, bool isVoid) {
     return [=](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
-        auto found = saleNamed(request, state, user, idField);
+        auto found = saleNamed(request, state, *user, idField);
         if (auto* refusal = std::get_if<SandboxReply>(&found))
             return *refusal;
         SandboxSale* sale = std::get<SandboxSale*>(found);

@@ -26,15 +26,6 @@ QVariantMap paymentData(const SandboxSale& sale) {
     return sdk;
 }
 
-// The merchant's sale named by the request's "saleId" or "operationId", or none.
-SandboxSale* requestedSale(const SandboxRequest& request, SandboxState& state,
-                           const SandboxUser& user, const QString& field) {
-    bool ok = false;
-    const qint64 id = request.field(field).trimmed().toLongLong(&ok);
-    SandboxSale* sale = ok ? state.sale(id) : nullptr;
-    return sale && sale->merchantId == user.merchantId ? sale : nullptr;
-}
-
 // A one-page PDF document with the receipt's lines.
 QByteArray receiptDocument(const SandboxSale& sale) {
     const QByteArray text = QStringLiteral("Recibo %1 - %2 %3")
@@ -73,13 +64,10 @@ SANDBOX_ROUTE("POST", "/developers/api/operations/getOperationInfo.json") {
         return *refusal;
     SandboxSale* sale = nullptr;
     const QString reference = request.field(QStringLiteral("externalReference"));
-    if (!reference.isEmpty()) {
-        sale = state.saleByReference(reference);
-        if (sale && sale->merchantId != user->merchantId)
-            sale = nullptr;
-    } else {
-        sale = requestedSale(request, state, *user, QStringLiteral("operationId"));
-    }
+    if (!reference.isEmpty())
+        sale = state.saleByReference(*user, reference);
+    else
+        sale = state.requestedSale(request, *user, QStringLiteral("operationId"));
     if (!sale)
         return SandboxReply::failure(402, QStringLiteral("La operación no existe"),
                                      QStringLiteral("INVALID_OPERATION"));
@@ -106,7 +94,7 @@ SANDBOX_ROUTE("POST", "/developers/api/invoices/sendInvoice.json") {
     if (!address.match(email).hasMatch())
         return SandboxReply::failure(400, QStringLiteral("El correo electrónico no es válido"),
                                      QStringLiteral("INVALID_EMAIL"));
-    SandboxSale* sale = requestedSale(request, state, *user, QStringLiteral("saleId"));
+    SandboxSale* sale = state.requestedSale(request, *user, QStringLiteral("saleId"));
     if (!sale)
         return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                      QStringLiteral("INVALID_OPERATION"));
@@ -119,7 +107,7 @@ SANDBOX_ROUTE("POST", "/developers/api/invoices/getToPrint.json") {
     SandboxUser* user = nullptr;
     if (auto refusal = state.checkSession(request, &user))
         return *refusal;
-    SandboxSale* sale = requestedSale(request, state, *user, QStringLiteral("saleId"));
+    SandboxSale* sale = state.requestedSale(request, *user, QStringLiteral("saleId"));
     if (!sale)
         return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                      QStringLiteral("INVALID_OPERATION"));

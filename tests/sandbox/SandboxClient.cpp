@@ -41,13 +41,22 @@ ClientReply SandboxClient::post(const QString& url, const QByteArray& body,
 
 ClientReply SandboxClient::postFields(const QString& url,
                                       const QList<QPair<QString, QString>>& fields,
-                                      const QString& apiKey) {
+                                      const QString& apiKey,
+                                      const QList<QPair<QString, QByteArray>>& files) {
     auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto& [name, value] : fields) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QStringLiteral("form-data; name=\"%1\"").arg(name));
         part.setBody(value.toUtf8());
+        multiPart->append(part);
+    }
+    for (const auto& [name, content] : files) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%1.png\"").arg(name));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/png"));
+        part.setBody(content);
         multiPart->append(part);
     }
     QNetworkRequest req = request(url);

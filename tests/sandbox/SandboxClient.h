@@ -34,9 +34,10 @@ public:
                      QHttpMultiPart* multiPart = nullptr);
     ClientReply get(const QString& url) { return send(request(url), "GET"); }
     ClientReply post(const QString& url, const QByteArray& body, const QByteArray& contentType);
-    // A multipart POST of text fields, with the API key header.
+    // A multipart POST of text fields and files (name, content), with the API key header.
     ClientReply postFields(const QString& url, const QList<QPair<QString, QString>>& fields,
-                           const QString& apiKey);
+                           const QString& apiKey,
+                           const QList<QPair<QString, QByteArray>>& files = {});
 
 private:
     QNetworkAccessManager manager_;

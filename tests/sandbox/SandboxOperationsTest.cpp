@@ -243,3 +243,69 @@ TEST(SandboxOperations, RefundsAreRecordedAndNeverExceedWhatRemains) {
     EXPECT_EQ(merchant.refund(small, "0.20").json().value("success"), "OK");
     EXPECT_EQ(merchant.info(small).value("canRefund"), false);
 }
+
+// A sale of another merchant is none of the caller's: no route reads, changes or finds it, even
+// by a reference the caller's own sale shares.
+TEST(SandboxOperations, AnotherMerchantsSaleIsNoneOfTheCallers) {
+    MerchantSession merchant;
+    SandboxSale other;
+    other.merchantId = 777;
+    other.amount = 30;
+    other.currencyCode = "484";
+    other.reference = "shared-ref";
+    other.paymentMethod = "card";
+    other.status = "pending";
+    other.data = {{"isClose", true}};
+    const QString id = QString::number(merchant.sandbox.state().addSale(other).id);
+    SandboxSale own = other;
+    own.id = 0;
+    own.merchantId = 501;
+    own.status = "approved";
+    const QString ownId = QString::number(merchant.sandbox.state().addSale(own).id);
+
+    const struct {
+        const char* endpoint;
+        FormFields fields;
+    } calls[] = {
+        {"/operations/getOperationInfo.json", {{"operationId", id}}},
+        {"/sales/getSaleRecord.json", {{"saleId", id}}},
+        {"/payments/operationCompletion.json", {{"operationId", id}, {"status", "1"}}},
+        {"/refunds/makeRefund.json", {{"operationId", id}, {"amount", "5"}}},
+        {"/operations/makeAnnulation.json", {{"saleId", id}}},
+        {"/invoices/sendInvoice.json", {{"saleId", id}, {"email", "x@example.com"}}},
+        {"/invoices/getToPrint.json", {{"saleId", id}}},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.endpoint);
+        const ClientReply reply = merchant.post(call.endpoint, call.fields);
+        EXPECT_NE(reply.json().value("success"), "OK") << reply.body.toStdString();
+    }
+    merchant.post(
+        "/buyers/saveBuyer.json",
+        {{"buyerId", "0"}, {"email", "x@example.com"}, {"fullName", "X"}, {"saleId", id}});
+    const SandboxSale* untouched = merchant.sandbox.state().sale(id.toLongLong());
+    EXPECT_EQ(untouched->status, "pending");
+    EXPECT_EQ(untouched->data, (QVariantMap{{"isClose", true}}));
+    EXPECT_TRUE(merchant.sandbox.state().refunds().isEmpty());
+
+    const QVariantMap byReference =
+        merchant.post("/operations/getOperationInfo.json", {{"externalReference", "shared-ref"}})
+            .json();
+    EXPECT_EQ(byReference.value("saleId").toString(), ownId);
+}
+
+// Refunds a sale's record already holds count against what remains.
+TEST(SandboxOperations, RefundsInTheSalesRecordCountAgainstWhatRemains) {
+    MerchantSession merchant;
+    SandboxSale sale;
+    sale.merchantId = 501;
+    sale.amount = 100;
+    sale.currencyCode = "484";
+    sale.paymentMethod = "card";
+    sale.status = "approved";
+    sale.data = {{"isClose", true},
+                 {"refunds", QVariantList{QVariantMap{{"refundId", 1}, {"totalAmount", 60}}}}};
+    const QString id = QString::number(merchant.sandbox.state().addSale(sale).id);
+    EXPECT_EQ(merchant.refund(id, "40.01").response().value("code").toInt(), 400);
+    EXPECT_EQ(merchant.refund(id, "40.00").json().value("success"), "OK");
+}

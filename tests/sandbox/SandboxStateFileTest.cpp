@@ -3,11 +3,14 @@
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -23,13 +26,14 @@ public:
 
     bool start() { return server.start(options); }
 
-    QVariantMap post(const QString& endpoint, QList<QPair<QString, QString>> fields) {
+    QVariantMap post(const QString& endpoint, QList<QPair<QString, QString>> fields,
+                     const QList<QPair<QString, QByteArray>>& files = {}) {
         fields.prepend({"token", server.state().defaultToken()});
         fields.prepend({"userId", "17"});
         SandboxClient client(server.caFile());
         return client
             .postFields(server.baseUrl() + SandboxServer::apiPath(endpoint), fields,
-                        server.state().defaultApiKey())
+                        server.state().defaultApiKey(), files)
             .json();
     }
     QString sellCash(const QString& amount) {
@@ -49,6 +53,17 @@ public:
     SandboxServer server;
 };
 
+// A small PNG, whose bytes are no text.
+QByteArray somePng() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -59,7 +74,8 @@ QByteArray contents(const QString& path) {
 TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
-    QString cash, refunded, later;
+    QString cash, refunded, later, pictureUrl;
+    const QByteArray picture = somePng();
     qint64 lastId = 0;
     {
         SandboxRun first(path);
@@ -73,6 +89,17 @@ TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
             first.post("/refunds/makeRefund.json", {{"operationId", refunded}, {"amount", "40"}})
                 .value("success"),
             "OK");
+        // A buyer's picture is kept byte for byte.
+        pictureUrl = first
+                         .post("/buyers/saveBuyer.json",
+                               {{"buyerId", "0"},
+                                {"email", "ana@mail.com"},
+                                {"fullName", "Ana"},
+                                {"saleId", cash}},
+                               {{"buyerImage", picture}})
+                         .value("buyerImageUrl")
+                         .toString();
+        EXPECT_FALSE(pictureUrl.isEmpty());
         later = first.sellCash("7.50"); // in the batch opened after the closing
         const QVariantMap voided = first.post("/payments/annulation.json",
                                               {{"operationId", later}, {"paymentMethod", "cash"}});
@@ -80,7 +107,6 @@ TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
         lastId = voided.value("refundId").toLongLong();
     }
 
-    std::fprintf(stderr, "%s\n", contents(path).constData());
     SandboxRun second(path);
     ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
     const QVariantMap partly = second.info(refunded);
@@ -89,6 +115,12 @@ TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
     EXPECT_EQ(partly.value("hasRefund"), true);
     EXPECT_EQ(partly.value("refunds").toList().value(0).toMap().value("totalAmount"), 40);
     EXPECT_EQ(second.info(cash).value("amount"), "15.00");
+    // The same address on this run's port.
+    QUrl servedAt(pictureUrl);
+    servedAt.setPort(QUrl(second.server.baseUrl()).port());
+    const ClientReply served = SandboxClient(second.server.caFile()).get(servedAt.toString());
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, picture);
     EXPECT_EQ(second.info(later).value("canceled"), true);
     EXPECT_EQ(second.info(later).value("isClose"), false);
     const QVariantList closed =
@@ -125,6 +157,13 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
                               "amount": "10"}]})"},
         {"a sale twice", QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
                              "], \"sales\": [" + sale + "," + sale + "]}"},
+        {"a sale of no merchant",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 777, "userId": 17, "batchId": 1000,
+                              "amount": 10}]})"},
+        {"a batch of no merchant",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(, {"id": 1003, "merchantId": 777, "open": true}], "sales": [)" + sale + "]}"},
         {"a refund of no sale",
          QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
              R"(], "refunds": [{"id": 1002, "saleId": 999, "amount": 1, "isVoid": false}]})"},

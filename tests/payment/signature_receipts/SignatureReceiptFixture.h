@@ -84,6 +84,7 @@ protected:
     std::shared_ptr<Sale> cardSale(double amount,
                                    const QString& holder = QStringLiteral("DIAZ/ANA")) {
         SandboxSale record;
+        record.merchantId = sandbox.state().userForToken(token)->merchantId;
         record.amount = amount;
         record.paymentMethod = QStringLiteral("card");
         record.status = QStringLiteral("approved");
