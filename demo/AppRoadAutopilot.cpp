@@ -17,9 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "reader/service/ReaderFactory.h"
-#include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
-#include "reader/simulated/SimulatedReaderService.h"
 #include "texts/Language.h"
 #include "ui_kit/AlertController.h"
 
@@ -269,7 +267,8 @@ AppRoadAutopilot::AppRoadAutopilot(Window* window, Script script, TarvelloSDK::C
         planSaleRoad();
     planEnd();
     if (script_.pay == QLatin1String("card"))
-        reader_ = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+        cardholder_ = CardPresenter(
+            std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current()), script_.card);
     connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
 }
 
@@ -593,30 +592,13 @@ void AppRoadAutopilot::tick() {
                  .arg(steps_.at(next_).what, steps_.at(next_).screens.join(QLatin1String(" or "))));
 }
 
-// The cardholder presents the card when the reader first waits for one. The card is read once:
-// a wait for another card after that means the sale was refused and the flow asks again, and the
-// walk stops there with the alerts it saw, instead of presenting the card over and over.
+// The walk stops at a card wait when the cardholder has no card for it (see CardPresenter).
 bool AppRoadAutopilot::presentCardWhenAsked() {
-    if (!reader_ || !reader_->service() || !reader_->service()->isWaitingForCard())
+    const QString reason =
+        cardholder_.answerCardWait(front(), alerts_.isEmpty() ? QString() : alerts_.constLast());
+    if (reason.isEmpty())
         return false;
-    if (!presented_) {
-        const std::optional<CardProfile> card = CardProfile::named(script_.card);
-        if (!card) {
-            fail(QStringLiteral("the reader waits for a card and there is no card \"%1\"")
-                     .arg(script_.card));
-            return true;
-        }
-        presented_ = true;
-        say(QStringLiteral("presents the card \"%1\"").arg(script_.card));
-        reader_->presentCard(*card);
-        return false;
-    }
-    if (reader_->queuedCards() > 0)
-        return false;
-    QString refusal = front() ? alertMessage(front()) : QString();
-    if (refusal.isEmpty() && !alerts_.isEmpty())
-        refusal = alerts_.constLast();
-    fail(cardAskedAgain(refusal, script_.card));
+    fail(reason);
     return true;
 }
 
@@ -926,18 +908,9 @@ bool AppRoadAutopilot::editTypedInLine(ViewController* editor) {
     return true;
 }
 
-// The message of the alert in front; empty when the screen is no alert.
-QString AppRoadAutopilot::alertMessage(ViewController* screen) {
-    if (auto* alert = qobject_cast<SystemAlert*>(screen))
-        return alert->message();
-    if (auto* alert = qobject_cast<AlertController*>(screen))
-        return alert->message();
-    return QString();
-}
-
 // A person reads the message and answers with the last button (the cancel-style one).
 bool AppRoadAutopilot::answerAlert(ViewController* screen) {
-    const QString message = alertMessage(screen);
+    const QString message = CardPresenter::alertMessage(screen);
     QString button;
     if (auto* alert = qobject_cast<SystemAlert*>(screen)) {
         if (!alert->actions().isEmpty())

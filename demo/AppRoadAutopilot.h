@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardPresenter.h"
+
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QElapsedTimer>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class SimulatedReader;
 class ViewController;
 class WatchedClock;
 class Window;
@@ -101,7 +102,6 @@ private:
     bool checkRow(ViewController* screen, const QString& text);
     bool editTypedInLine(ViewController* screen);
     bool answerAlert(ViewController* screen);
-    static QString alertMessage(ViewController* screen);
 
     QPointer<Window> window_;
     Script script_;
@@ -133,6 +133,5 @@ private:
     qint64 readerShowingSinceMs_ = 0;
     bool signatureSent_ = false;
     bool finished_ = false;
-    std::shared_ptr<SimulatedReader> reader_; // card: the reader the card is presented to
-    bool presented_ = false;
+    CardPresenter cardholder_; // card: the cardholder at the simulated reader
 };

@@ -12,7 +12,6 @@
 #include "platform/ui/Window.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
-#include "reader/simulated/SimulatedReaderService.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include "platform/ui/TextField.h"
@@ -56,18 +55,18 @@ ChargeAutopilot::~ChargeAutopilot() {
 }
 
 bool ChargeAutopilot::prepareReader(QString* error) {
-    reader_ = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
-    if (script_.card.isEmpty())
-        return true;
-    if (!reader_) {
-        *error = QStringLiteral("--card needs --reader simulated");
-        return false;
+    auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+    if (!script_.card.isEmpty()) {
+        if (!reader) {
+            *error = QStringLiteral("--card needs --reader simulated");
+            return false;
+        }
+        if (!CardProfile::named(script_.card)) {
+            *error = QStringLiteral("unknown card profile: ") + script_.card;
+            return false;
+        }
     }
-    card_ = CardProfile::named(script_.card);
-    if (!card_) {
-        *error = QStringLiteral("unknown card profile: ") + script_.card;
-        return false;
-    }
+    cardholder_ = CardPresenter(std::move(reader), script_.card);
     return true;
 }
 
@@ -93,7 +92,7 @@ void ChargeAutopilot::step() {
                  .arg(nameOf(top)));
         return;
     }
-    if (presentCardWhenAsked())
+    if (presentCardWhenAsked(top))
         return;
     if (top != lastScreen_) {
         lastScreen_ = top;
@@ -115,7 +114,7 @@ void ChargeAutopilot::step() {
         // screen after the card was read, the reader tells what follows (presentCardWhenAsked).
         if (sawAlert_ && !qobject_cast<SystemAlert*>(top)) {
             sawAlert_ = false;
-            if (!(qobject_cast<DeviceController*>(top) && cardRead())) {
+            if (!(qobject_cast<DeviceController*>(top) && cardholder_.cardRead())) {
                 giveUp(top);
                 return;
             }
@@ -125,34 +124,13 @@ void ChargeAutopilot::step() {
     act(top, top == window->rootViewController() || pictureWhenShown(top));
 }
 
-// The cardholder presents the card when the reader first waits for one. The card is read once:
-// a wait for another card after that means the flow asks again, after a refusal, and the run
-// ends there with what was shown, instead of a person presenting the card over and over.
-bool ChargeAutopilot::presentCardWhenAsked() {
-    if (!reader_ || !reader_->service() || !reader_->service()->isWaitingForCard())
+// The run ends at a card wait when the cardholder has no card for it (see CardPresenter).
+bool ChargeAutopilot::presentCardWhenAsked(ViewController* screen) {
+    const QString reason = cardholder_.answerCardWait(screen, lastAlert_);
+    if (reason.isEmpty())
         return false;
-    if (!card_) {
-        fail(QStringLiteral("the reader waits for a card and none was given (--card PROFILE)"));
-        return true;
-    }
-    if (!presented_) {
-        presented_ = true;
-        say(QStringLiteral("presents the card \"%1\"").arg(script_.card));
-        reader_->presentCard(*card_);
-        return false;
-    }
-    if (!cardRead())
-        return false;
-    // The refusal: the alert on show, else the last one answered.
-    Window* window = host_ ? Window::forWidget(host_) : nullptr;
-    auto* alert = window ? qobject_cast<SystemAlert*>(window->topViewController()) : nullptr;
-    const QString refusal = alert ? alert->message() : lastAlert_;
-    fail(cardAskedAgain(refusal, script_.card));
+    fail(reason);
     return true;
-}
-
-bool ChargeAutopilot::cardRead() const {
-    return presented_ && reader_ && reader_->queuedCards() == 0;
 }
 
 bool ChargeAutopilot::settled(ViewController* screen) const {

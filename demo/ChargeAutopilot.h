@@ -6,12 +6,10 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
-#include <optional>
 
+#include "CardPresenter.h"
 #include "platform/core/Clock.h"
-#include "reader/simulated/CardProfile.h"
 
-class SimulatedReader;
 class ViewController;
 class QWidget;
 class WatchedClock;
@@ -55,8 +53,7 @@ signals:
 private:
     void step();
     // The cardholder at the reader; true when the run stopped there.
-    bool presentCardWhenAsked();
-    bool cardRead() const;
+    bool presentCardWhenAsked(ViewController* screen);
     bool settled(ViewController* screen) const;
     bool pictureWhenShown(ViewController* screen);
     void act(ViewController* screen, bool pictured);
@@ -72,9 +69,7 @@ private:
 
     QPointer<QWidget> host_;
     Script script_;
-    std::shared_ptr<SimulatedReader> reader_;
-    std::optional<CardProfile> card_;
-    bool presented_ = false;
+    CardPresenter cardholder_;
     std::shared_ptr<WatchedClock> clock_;
     Clock::Handle ticker_ = 0;
     QPointer<ViewController> lastScreen_;

@@ -15,6 +15,8 @@
 #include "model/CatalogSource.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ServiceRegistry.h"
+#include "reader/service/ReaderFactory.h"
+#include "reader/simulated/SimulatedReader.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -173,7 +175,11 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
                          qPrintable(options.amount));
             return 2;
         }
-        if ((!options.card.isEmpty() || !options.amount.isEmpty() ||
+        // On the simulated reader the autopilot always plays the refund: the reader reads only
+        // the card it presents, so without --card the run ends at the card wait.
+        const bool simulated =
+            std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current()) != nullptr;
+        if ((simulated || !options.card.isEmpty() || !options.amount.isEmpty() ||
              !options.screenshots.isEmpty()) &&
             !startAutopilot(options, host, completion))
             return 2;

@@ -82,10 +82,3 @@ bool signOrSendReceipt(ViewController* screen, const QString& receiptEmail) {
     next->click();
     return true;
 }
-
-QString cardAskedAgain(const QString& refusal, const QString& card) {
-    return refusal.isEmpty()
-               ? QStringLiteral("the reader asks for another card after reading \"%1\"").arg(card)
-               : QStringLiteral("the card was refused (\"%1\") and the reader asks for another")
-                     .arg(refusal);
-}

@@ -12,7 +12,3 @@ void drawSignature(QWidget* pad);
 // stroke on the pad and taps continue; on the buyer-data form it types the receipt address and
 // taps send; on the result screen after it, it taps continue. True when it acted on the screen.
 bool signOrSendReceipt(ViewController* screen, const QString& receiptEmail);
-
-// Why a walk stops when the reader asks for a card again after reading the one it was given:
-// the refusal shown, else that the reader asks for another.
-QString cardAskedAgain(const QString& refusal, const QString& card);

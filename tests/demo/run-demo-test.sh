@@ -70,3 +70,12 @@ grep -qF '"autopilot":"the keypad shows \"$ 1,234,567.89\", not the 12,345,678.9
     fail "the keypad's amount is not named"
 grep -qF '"saleSent":false' "$work/out" || fail "a sale was sent for the keypad's amount"
 echo "run-demo.sh: a refund above what remains and a sale beyond the keypad end unconfirmed, one line each"
+
+# The simulated reader reads only the card presented: a card refund without --card ends at the
+# card wait, as a charge does, and voids nothing.
+stuck --reader simulated refund 5001
+grep -qF '"autopilot":"the reader waits for a card and none was given (--card PROFILE)"' "$work/out" ||
+    fail "the refund without --card does not say that no card was given"
+python3 -c 'import json, sys; sys.exit(not any(s["id"] == 5001 and s["status"] == "approved" for s in json.load(open(sys.argv[1]))["sales"]))' \
+    "$work/build/sandbox/state.json" || fail "5001 was voided"
+echo "run-demo.sh: a card refund on the simulated reader without --card ends at the card wait"

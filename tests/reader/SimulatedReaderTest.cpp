@@ -294,6 +294,41 @@ TEST_F(SimulatedReaderTest, AContactlessCardIsNotSeenWithoutAContactlessMode) {
     EXPECT_EQ(world->queuedCards(), 1);
 }
 
+// A wait takes the first queued card its mode lets it see: a contactless card queued first does
+// not hold back the card behind it, and stays queued for a wait that sees it.
+TEST_F(SimulatedReaderTest, AWaitTakesTheFirstCardItsModeSeesPastAContactlessOne) {
+    const struct {
+        const char* behind;
+        const char* read;
+    } cases[] = {{"swipe", "trade 1"}, {"chip-signature", "trade 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behind);
+        connect();
+        ASSERT_TRUE(world->presentCardNamed("contactless"));
+        ASSERT_TRUE(world->presentCardNamed(c.behind));
+        service->setCardTradeMode(ReaderService::kTradeModeNoChip);
+        service->checkCard(10);
+        clock->advance(2000);
+        EXPECT_EQ(listener.events.last(), c.read);
+        EXPECT_EQ(world->lastArguments("world.cardRead").value(0).toString(), c.behind);
+        EXPECT_EQ(world->queuedCards(), 1);
+
+        service->disconnect();
+        clock->advance(100);
+        service->connect("MPOS-SIM-A");
+        clock->advance(1000);
+        service->setCardTradeMode(ReaderService::kTradeModeContactless);
+        service->checkCard(10);
+        clock->advance(2000);
+        EXPECT_TRUE(listener.events.last() == "trade 7" || listener.events.last() == "trade 8")
+            << listener.events.last().toStdString();
+        EXPECT_EQ(world->queuedCards(), 0);
+        service->disconnect();
+        clock->advance(100);
+        listener.events.clear();
+    }
+}
+
 TEST_F(SimulatedReaderTest, SynchronousReadsAnswerAtOnceOrEmptyOnAFault) {
     chipToOnline("chip-signature");
     const QVariantMap tags = service->iccTags(0, 2, "9F269F06");

@@ -6,6 +6,8 @@
 #include "reader/simulated/SimulatedReaderFinder.h"
 #include "reader/simulated/SimulatedReaderService.h"
 
+#include <algorithm>
+
 SimulatedReader::SimulatedReader() = default;
 
 SimulatedReader::~SimulatedReader() {
@@ -97,16 +99,20 @@ bool SimulatedReader::presentCardJson(const QByteArray& json, QString* error) {
     return true;
 }
 
-std::optional<CardProfile> SimulatedReader::takeCard() {
-    if (cards_.empty())
+std::optional<CardProfile> SimulatedReader::takeCard(const CardFilter& seen) {
+    const auto it = std::find_if(cards_.begin(), cards_.end(),
+                                 [&seen](const CardProfile& card) { return !seen || seen(card); });
+    if (it == cards_.end())
         return std::nullopt;
-    CardProfile card = cards_.front();
-    cards_.pop_front();
+    CardProfile card = *it;
+    cards_.erase(it);
     return card;
 }
 
-const CardProfile* SimulatedReader::peekCard() const {
-    return cards_.empty() ? nullptr : &cards_.front();
+const CardProfile* SimulatedReader::peekCard(const CardFilter& seen) const {
+    const auto it = std::find_if(cards_.cbegin(), cards_.cend(),
+                                 [&seen](const CardProfile& card) { return !seen || seen(card); });
+    return it == cards_.cend() ? nullptr : &*it;
 }
 
 void SimulatedReader::removeCard() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,9 +120,12 @@ private:
     friend class SimulatedReaderService;
     friend class SimulatedReaderFinder;
     friend class SimulatedBluetoothCentral;
-    // The first card presented and not read yet, taken for its read; none when there is none.
-    std::optional<CardProfile> takeCard();
-    const CardProfile* peekCard() const;
+    // Whether a card wait can see the card (every card when empty).
+    using CardFilter = std::function<bool(const CardProfile&)>;
+    // The first card presented and not read yet that `seen` lets through, taken for its read;
+    // none when there is none.
+    std::optional<CardProfile> takeCard(const CardFilter& seen = {});
+    const CardProfile* peekCard(const CardFilter& seen = {}) const;
 
     int bluetoothState_ = 5;
     QList<SimulatedReaderDevice> readers_;

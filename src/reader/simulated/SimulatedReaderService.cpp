@@ -270,16 +270,18 @@ void SimulatedReaderService::armWaitTimeout(int delayMs) {
     });
 }
 
-// A presented card the current mode lets the reader see is read after the card delay; the
-// wait's time-out stops running from then.
+// A contactless card is seen only in a mode with contactless.
+bool SimulatedReaderService::seesCard(const CardProfile& card) const {
+    const bool contactless = card.kind == CardProfile::Kind::Contactless ||
+                             card.kind == CardProfile::Kind::ContactlessRefused;
+    return !contactless || tradeMode_ == kTradeModeWithContactless ||
+           tradeMode_ == kTradeModeContactless;
+}
+
+// The first presented card the current mode lets the reader see is read after the card delay;
+// the wait's time-out stops running from then.
 void SimulatedReaderService::scheduleCard() {
-    const CardProfile* next = world_ ? world_->peekCard() : nullptr;
-    if (!next)
-        return;
-    const bool contactless = next->kind == CardProfile::Kind::Contactless ||
-                             next->kind == CardProfile::Kind::ContactlessRefused;
-    if (contactless && tradeMode_ != kTradeModeWithContactless &&
-        tradeMode_ != kTradeModeContactless)
+    if (!world_ || !world_->peekCard([this](const CardProfile& card) { return seesCard(card); }))
         return;
     Clock::current().cancel(waitHandle_);
     cardComing_ = true;
@@ -290,9 +292,9 @@ void SimulatedReaderService::scheduleCard() {
     });
 }
 
-// Reads the first presented card, which is used up by this read.
+// Reads the first presented card the mode sees, which is used up by this read.
 void SimulatedReaderService::presentCard() {
-    auto card = world_->takeCard();
+    auto card = world_->takeCard([this](const CardProfile& c) { return seesCard(c); });
     if (!card)
         return;
     record(QStringLiteral("world.cardRead"), {card->name});

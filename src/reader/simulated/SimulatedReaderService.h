@@ -93,6 +93,7 @@ private:
     void dropLink();
     void presentCard();
     void scheduleCard();
+    bool seesCard(const CardProfile& card) const;
     // The card wait ends without a card after the delay.
     void armWaitTimeout(int delayMs);
     void endTransaction();
