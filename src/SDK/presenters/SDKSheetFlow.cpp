@@ -113,8 +113,7 @@ void SDKSheetFlow::loginSuccessful() {
 }
 
 void SDKSheetFlow::loginHelperShouldDisplayLoginUI(LoginHelper*) {
-    cancelLoadingSheet(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                          QStringLiteral("Invalid User Token")));
+    cancelLoadingSheet(TarvelloError::invalidUserToken());
 }
 
 bool SDKSheetFlow::mustUpdateApp(const QString&, const QString& message) {
@@ -162,8 +161,7 @@ void SDKSheetFlow::endForClosedSession() {
             ends->operationDone(sale);
         return;
     }
-    const TarvelloError error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                                   QStringLiteral("Invalid User Token"));
+    const TarvelloError error = TarvelloError::invalidUserToken();
     if (ends)
         ends->canceled(error);
     else

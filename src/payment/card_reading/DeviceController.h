@@ -88,7 +88,6 @@ public:
     static constexpr int kTickTag = 10014;
     // Error codes of the flow's end.
     static constexpr int kUserCanceled = 1000;
-    static constexpr int kSessionExpired = 1003;
     static constexpr int kDenied = 1004;
 
     explicit DeviceController(QObject* parent = nullptr);
