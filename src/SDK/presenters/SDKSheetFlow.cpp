@@ -42,6 +42,15 @@ void SDKSheetFlow::endFlowOnScreenForClosedSession() {
         flow->endForClosedSession();
 }
 
+void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close, SessionClose how) {
+    const bool logout = how == SessionClose::Logout;
+    const bool held = logout && holdFlowOnScreenForClosedSession();
+    const bool approved = !held && keepApprovedOperationOfFlowOnScreen();
+    close();
+    if (!held && (logout || approved))
+        endFlowOnScreenForClosedSession();
+}
+
 NavigationController* SDKSheetFlow::startSheet() {
     if (!SessionCheck::needed()) {
         FirstScreen first = firstScreen();
