@@ -70,8 +70,7 @@ public:
     }
     void loginHelperShouldDisplayLoginUI(LoginHelper*) override {
         sessionCheck_.drop();
-        refuse(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                  QStringLiteral("Invalid User Token")));
+        refuse(TarvelloError::invalidUserToken());
     }
     bool mustUpdateApp(const QString&, const QString& message) override {
         sessionCheck_.drop();

@@ -19,6 +19,8 @@ struct TarvelloError {
     static TarvelloError sdk(qint64 code, const QString& description) {
         return TarvelloError{sdkDomain, code, description, nullptr};
     }
+    // The error of a flow whose session expired or was closed under it.
+    static TarvelloError invalidUserToken();
 
     // The host's result dictionary of a failure: the error under "error".
     QVariantMap toResult() const {
@@ -48,3 +50,7 @@ inline constexpr qint64 InvalidRefundAmount = 1201; // "Invalid refund amount"
 inline constexpr qint64 InvalidOperationId = 1202;  // "Invalid operation id"
 inline constexpr qint64 AlreadyRefunded = 1203;     // "Transaction is already refunded"
 } // namespace TarvelloErrorCode
+
+inline TarvelloError TarvelloError::invalidUserToken() {
+    return sdk(TarvelloErrorCode::InvalidUserToken, QStringLiteral("Invalid User Token"));
+}

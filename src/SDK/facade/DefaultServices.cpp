@@ -21,10 +21,8 @@ namespace {
 class LoginSessionExpiry : public SessionExpiry {
 public:
     void expireSession() override {
-        const bool approved = SDKSheetFlow::keepApprovedOperationOfFlowOnScreen();
-        LoginTransitionCoordinator().expireSession();
-        if (approved)
-            SDKSheetFlow::endFlowOnScreenForClosedSession();
+        SDKSheetFlow::closeSessionUnder([] { LoginTransitionCoordinator().expireSession(); },
+                                        SDKSheetFlow::SessionClose::Expiry);
     }
 };
 

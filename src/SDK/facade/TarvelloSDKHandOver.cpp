@@ -86,14 +86,8 @@ void TarvelloSDKHandOver::startOperation(const ScreenlessOperation& operation,
 }
 
 void TarvelloSDKHandOver::logout() {
-    // A flow whose operation is with the back end stays up, with its sale, until the outcome;
-    // one whose operation the back end approved keeps it, before the logout cleans the sale.
-    const bool held = SDKSheetFlow::holdFlowOnScreenForClosedSession();
-    if (!held)
-        SDKSheetFlow::keepApprovedOperationOfFlowOnScreen();
-    LoginHelper().logout();
-    // Any other flow on screen has lost its session: it ends as under an expired one, with its
-    // approved operation if it has one.
-    if (!held)
-        SDKSheetFlow::endFlowOnScreenForClosedSession();
+    // A flow whose operation is with the back end stays up until the outcome; any other ends as
+    // under an expired session, with its approved operation if it has one.
+    SDKSheetFlow::closeSessionUnder([] { LoginHelper().logout(); },
+                                    SDKSheetFlow::SessionClose::Logout);
 }

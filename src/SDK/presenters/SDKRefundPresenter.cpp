@@ -164,8 +164,7 @@ void SDKRefundPresenter::showOnly(ViewController* screen) {
 void SDKRefundPresenter::closeWithError(std::optional<TarvelloError> error) {
     // Whatever went wrong, without a session the host hears of the session.
     if (sessionClosed_)
-        error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                   QStringLiteral("Invalid User Token"));
+        error = TarvelloError::invalidUserToken();
     SDKNavigationController* navigation = currentNavigation();
     if (navigation)
         navigation->canceled(error);
@@ -210,8 +209,7 @@ bool SDKRefundPresenter::sessionExpiredWithMessage(const QString&) {
 
 bool SDKRefundPresenter::sessionExpired() {
     LoginHelper().expireSession();
-    closeWithError(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                      QStringLiteral("Invalid User Token")));
+    closeWithError(TarvelloError::invalidUserToken());
     return true;
 }
 

@@ -42,6 +42,15 @@ void SDKSheetFlow::endFlowOnScreenForClosedSession() {
         flow->endForClosedSession();
 }
 
+void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close, SessionClose how) {
+    const bool logout = how == SessionClose::Logout;
+    const bool held = logout && holdFlowOnScreenForClosedSession();
+    const bool approved = !held && keepApprovedOperationOfFlowOnScreen();
+    close();
+    if (!held && (logout || approved))
+        endFlowOnScreenForClosedSession();
+}
+
 NavigationController* SDKSheetFlow::startSheet() {
     if (!SessionCheck::needed()) {
         FirstScreen first = firstScreen();
@@ -113,8 +122,7 @@ void SDKSheetFlow::loginSuccessful() {
 }
 
 void SDKSheetFlow::loginHelperShouldDisplayLoginUI(LoginHelper*) {
-    cancelLoadingSheet(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                          QStringLiteral("Invalid User Token")));
+    cancelLoadingSheet(TarvelloError::invalidUserToken());
 }
 
 bool SDKSheetFlow::mustUpdateApp(const QString&, const QString& message) {
@@ -162,8 +170,7 @@ void SDKSheetFlow::endForClosedSession() {
             ends->operationDone(sale);
         return;
     }
-    const TarvelloError error = TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                                   QStringLiteral("Invalid User Token"));
+    const TarvelloError error = TarvelloError::invalidUserToken();
     if (ends)
         ends->canceled(error);
     else

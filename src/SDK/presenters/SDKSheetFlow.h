@@ -7,6 +7,7 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,19 +47,22 @@ public:
 
     // True while a flow started and has not ended yet.
     static bool isFlowOnScreen();
-    // The merchant's session is about to be closed: true when the flow on screen has an operation
-    // with the back end (a sale, refund or void sent and not settled); it then stays up and ends
-    // once by the outcome (the operation's result when registered, else InvalidUserToken).
-    static bool holdFlowOnScreenForClosedSession();
-    // The merchant's session is about to be closed (asked before it goes: its end cleans the
-    // shared sale): true when the back end has approved the operation of the flow on screen (a
-    // screen of its sheet says so, ApprovedOperation); the flow keeps a copy of it to end with.
-    static bool keepApprovedOperationOfFlowOnScreen();
-    // The merchant's session was closed: the flow on screen, if any, closes its sheet and then
-    // ends with the approved operation it kept, as a completed flow does (the sale's result and
-    // success), else with InvalidUserToken "Invalid User Token", as a session that expired under
-    // it does.
-    static void endFlowOnScreenForClosedSession();
+    // How the merchant's session closes under the flow on screen.
+    enum class SessionClose {
+        // The host logged out: a flow whose operation is with the back end (a sale, refund or
+        // void sent and not settled) stays up and ends once by the outcome (the operation's
+        // result when registered, else InvalidUserToken); any other flow ends at once.
+        Logout,
+        // The session expired: only a flow whose operation the back end approved is ended here;
+        // the screens of any other end it themselves, as the expiry reaches them.
+        Expiry,
+    };
+    // Runs close, which closes the merchant's session, around the flow on screen: before it (its
+    // end cleans the shared sale) the flow keeps a copy of the operation the back end approved,
+    // if a screen of its sheet says so (ApprovedOperation); after it, the flow closes its sheet
+    // and ends with that operation, as a completed flow does (the sale's result and success),
+    // else with InvalidUserToken "Invalid User Token", as a session that expired under it does.
+    static void closeSessionUnder(const std::function<void()>& close, SessionClose how);
 
     void loginHelperDidFinishLogin(LoginHelper* helper) override;
     void loginHelperShouldDisplayLoginUI(LoginHelper* helper) override;
@@ -90,6 +94,15 @@ protected:
     virtual bool endsWhenRegistered();
 
 private:
+    // The session is about to be closed: true when the flow on screen has an operation with the
+    // back end and stays up until its outcome.
+    static bool holdFlowOnScreenForClosedSession();
+    // The session is about to be closed: true when the back end has approved the operation of
+    // the flow on screen; the flow keeps a copy of it to end with.
+    static bool keepApprovedOperationOfFlowOnScreen();
+    // The session was closed: the flow on screen, if any, ends (endForClosedSession).
+    static void endFlowOnScreenForClosedSession();
+
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);
     // Keeps a copy of the operation the sheet's screens say the back end approved; false when
     // none did.

@@ -867,7 +867,6 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
 
 void DeviceController::readerCardAccepted() {
     cardWasAccepted_ = true;
-    approving_ = false;
     // The flow ended with the operation during the approval (the session expired): nothing
     // follows.
     if (handedOver_)

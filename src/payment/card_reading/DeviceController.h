@@ -88,7 +88,6 @@ public:
     static constexpr int kTickTag = 10014;
     // Error codes of the flow's end.
     static constexpr int kUserCanceled = 1000;
-    static constexpr int kSessionExpired = 1003;
     static constexpr int kDenied = 1004;
 
     explicit DeviceController(QObject* parent = nullptr);
@@ -219,10 +218,11 @@ public:
     // once the operation was handed over.
     void endFlow(std::optional<TarvelloError> error);
     // The session is being closed under the flow. While the operation is with the back end
-    // (sent by the screen or the reader controller, or approved and not yet past the approval),
-    // the flow waits for its outcome, the screen working on its own copy of a shared sale: an
-    // approval hands the operation over without the steps after it, anything else ends with
-    // "Invalid User Token". Else the flow ends now.
+    // (sent by the screen or the reader controller and not answered), the flow waits for its
+    // outcome, the screen working on its own copy of a shared sale: an approval hands the
+    // operation over without the steps after it, anything else ends with "Invalid User Token".
+    // Else the flow ends now, with the operation once the back end approved it
+    // (approvedSaleForClosedSession).
     bool endFlowWhenRegistered() override;
     // The session is being closed: the sale once the back end approved it, until it is handed
     // over (the signature step shows over this screen meanwhile); the flow ends with it, so the
@@ -340,8 +340,6 @@ private:
     bool handedOver_ = false;
     // A request of the screen awaits its answer.
     bool requestOut_ = false;
-    // The approval is on show; the signature decision follows it.
-    bool approving_ = false;
     // Who sent the screen's last operation; its confirmation goes in the same name, should the
     // session be closed meanwhile.
     QString sentUserId_;

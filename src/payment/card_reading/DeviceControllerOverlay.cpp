@@ -313,7 +313,6 @@ void DeviceController::enteringTip() {
 
 void DeviceController::paymentApproved() {
     cardWasAccepted_ = true;
-    approving_ = true;
     // The reader session's end keeps the approved sale's method name and installments.
     if (a19_)
         a19_->saleApproved();
@@ -432,7 +431,7 @@ bool DeviceController::endFlowWhenRegistered() {
     // The reader controller's own submission of the card being processed.
     const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
     const bool readerSent = isProcessingCard_ && !cardWasAccepted_ && attempt && attempt->sent();
-    if (!answers_->holdForClosedSession(requestOut_ || approving_ || readerSent))
+    if (!answers_->holdForClosedSession(requestOut_ || readerSent))
         return false;
     // The session's end cleans the shared sale: the operation keeps its own.
     if (sale_ && sale_.get() == &Sale::sharedSale())

@@ -298,8 +298,7 @@ bool SaleAnswers::holdForClosedSession(bool inFlight) {
 
 void SaleAnswers::endForClosedSession() {
     // The session is already closed: only the flow is left to end.
-    screen_.endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
-                                       QStringLiteral("Invalid User Token")));
+    screen_.endFlow(TarvelloError::invalidUserToken());
 }
 
 void SaleAnswers::expireAndEnd() {
@@ -314,6 +313,5 @@ void SaleAnswers::expireAndEnd() {
     // The host's table names a session that ended under a flow with screens (a flow that has
     // already ended with its approved operation hears nothing more).
     if (screen)
-        screen->endFlow(TarvelloError::sdk(DeviceController::kSessionExpired,
-                                           QStringLiteral("Invalid User Token")));
+        screen->endFlow(TarvelloError::invalidUserToken());
 }

@@ -482,8 +482,7 @@ bool PickPaymentMethodController::endFlowWhenRegistered() {
 void PickPaymentMethodController::endForClosedSession() {
     hideLoadingIndicator();
     if (FlowEndDelegate* end = flowEndDelegate())
-        end->canceled(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken,
-                                         QStringLiteral("Invalid User Token")));
+        end->canceled(TarvelloError::invalidUserToken());
 }
 
 void PickPaymentMethodController::apiDidFailWithMessage(const std::optional<QString>& message) {

@@ -307,10 +307,8 @@ void SignController::setViewInformation() {
     if (!sale_)
         return;
     const std::shared_ptr<CreditCard> card = sale_->creditCard();
-    const double total = sale_->total()->doubleValue();
-    const AmountPtr shown = Amount::initWithDouble(total);
-    shown->setCurrency(sale_->currency());
-    QString amountText = shown->getAmount();
+    const AmountPtr total = sale_->total();
+    QString amountText = total->getAmount();
     if (sale_->trxType() != TrxType::Sale) {
         QPalette palette = amountToCharge_->palette();
         palette.setColor(QPalette::WindowText, kRefundRed);
@@ -351,7 +349,8 @@ void SignController::setViewInformation() {
     if (tipAmount > 0 || sale_->tipPercentage() > 0) {
         double tip = tipAmount;
         if (sale_->tipPercentage() > 0)
-            tip = total - total / double(1.0f + float(sale_->tipPercentage()));
+            tip = total->doubleValue() -
+                  total->doubleValue() / double(1.0f + float(sale_->tipPercentage()));
         placeTipLine(amountText, TextFormatter::format(signText("Sign", "tipAmount"),
                                                        {Amount::initWithDouble(tip)->getAmount()}));
     } else {

@@ -173,8 +173,7 @@ void SignatureViewController::viewDidLoad() {
 void SignatureViewController::setViewInformation() {
     const std::shared_ptr<Sale> sale = sale_ ? sale_ : std::shared_ptr<Sale>();
     std::shared_ptr<CreditCard> card = sale ? sale->creditCard() : nullptr;
-    const QString amount =
-        sale ? Amount::initWithDouble(sale->total()->doubleValue())->getAmount() : QString();
+    const QString amount = sale ? sale->total()->getAmount() : QString();
     amountLabel_->setText(amount);
     clientNameLabel_->setText(card ? card->name() : QString());
     signaturePlaceholderLabel_->setText(text("Profile", "signaturePlaceholder"));

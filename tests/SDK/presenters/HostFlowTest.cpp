@@ -9,6 +9,7 @@
 #include "model/values/Currency.h"
 #include "payment/PaymentScreens.h"
 #include "payment/card_reading/CardReadingScreens.h"
+#include "payment/card_reading/DeviceController.h"
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
@@ -530,8 +531,9 @@ TEST_F(LogoutUnderAnOperationTest, TheSheetClosedWhileWaitingEndsTheFlowOnce) {
 
 namespace host_flow_test {
 
-// The session closes under a flow whose operation the back end has approved: on the signature
-// screen of a chip sale above the signature limit, or on the receipt form. The host hears of the
+// The session closes under a flow whose operation the back end has approved: during the
+// approval, on the signature screen of a chip sale above the signature limit, or on the receipt
+// form. The host hears of the
 // registered operation, once, with its result; a signature on its way up is not lost.
 class SessionClosedAfterApprovalTest : public LogoutUnderAnOperationTest {
 protected:
@@ -661,6 +663,36 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
              EXPECT_FALSE(signatureSeen);
              EXPECT_TRUE(sandbox->requestsTo(upload).isEmpty());
              EXPECT_FALSE(sale.data.contains("signature"));
+         }},
+        {"a logout during the approval, another screen over the card-reading screen",
+         [&] {
+             ASSERT_TRUE(reader->presentCardNamed(QStringLiteral("swipe")));
+             // Another screen covers the card-reading screen while the back end has the sale:
+             // the approval waits for the screen to show again.
+             QPointer<DeviceController> device;
+             const QMetaObject::Connection cover = QObject::connect(
+                 &sandbox.server(), &SandboxServer::requestReceived, &host,
+                 [&](const SandboxRequest& request) {
+                     auto* navigation = qobject_cast<NavigationController*>(sheet());
+                     if (device || request.path != kSavePayment || !navigation)
+                         return;
+                     device = qobject_cast<DeviceController*>(navigation->topViewController());
+                     if (device)
+                         navigation->pushViewController(new ViewController(), false);
+                 });
+             chargeWith(40, "Visa Crédito");
+             const bool waiting = waitFor([&] { return device && device->hasPendingApproval(); });
+             QObject::disconnect(cover);
+             ASSERT_TRUE(waiting);
+             TarvelloSDK::sharedSDK().logout();
+         },
+         false,
+         [&](const SandboxSale& sale) {
+             EXPECT_DOUBLE_EQ(completions.calls[0].result.value("amount").toDouble(), 40);
+             // The card's completion was reported all the same.
+             EXPECT_TRUE(waitFor([&] {
+                 return CardPaymentRoutes::reportsFor(sandbox.state(), sale.id) == QStringList{"1"};
+             }));
          }},
         {"a 401 to the signature upload",
          [&] {

@@ -1,5 +1,6 @@
 #include "SignatureReceiptFixture.h"
 #include "api/SignatureQueue.h"
+#include "model/values/Currency.h"
 #include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureView.h"
 #include "payment/signature_receipts/SignatureViewController.h"
@@ -117,6 +118,26 @@ TEST_F(SignatureScreenTest, PaymentLineAndCardPicture) {
         EXPECT_EQ(screen->cardIssuerImageView()->imageName(),
                   CreditCard::issuerPictureName(CARD_MASTER_CARD));
         EXPECT_TRUE(screen->eraseButton()->isHidden());
+        screen->dismissViewControllerAnimated(false);
+    }
+}
+
+// A refund or void of an operation made in another currency shows the operation's symbol, as
+// the card-reading screen before it did; the current currency stays as it is.
+TEST_F(SignatureScreenTest, ARefundOrVoidInItsOwnCurrencyShowsItsSymbol) {
+    struct Case {
+        TrxType trxType;
+        QString shown;
+    } cases[] = {{TrxType::Refund, "- US$ 300.00"}, {TrxType::Annulment, "US$ 300.00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.trxType));
+        auto sale = cardSale(300);
+        sale->setTrxType(c.trxType);
+        sale->setOwnCurrency("US$", "840");
+        auto* screen = present(Sale::initWithSale(*sale));
+        EXPECT_EQ(screen->amountLabel()->text(), c.shown);
+        EXPECT_EQ(Currency::instance()->code(), "484");
+        EXPECT_EQ(Currency::instance()->format(), "$");
         screen->dismissViewControllerAnimated(false);
     }
 }
