@@ -366,13 +366,6 @@ void ConfigurationController::viewDidLayoutSubviews() {
 
 void ConfigurationController::downloadDidFinishDownloading(ImageDownloader* downloader) {
     User::instance().setImage(downloader->image());
-    if (loading_)
-        loading_->stopAnimating();
-}
-
-void ConfigurationController::download(ImageDownloader*, const std::optional<TarvelloError>&) {
-    if (loading_)
-        loading_->stopAnimating();
 }
 
 void ConfigurationController::resetSettings() {
