@@ -59,7 +59,7 @@ ImageDownloader::ImageDownloader(QObject* parent)
     : QObject(parent) {}
 
 ImageDownloader::~ImageDownloader() {
-    stopPlaceholder();
+    cancel();
 }
 
 QString ImageDownloader::filename() const {
@@ -111,11 +111,7 @@ void ImageDownloader::downloadTheImage() {
     if (urlString_.isEmpty())
         return;
     // A load already running gives way to this one.
-    ++generation_;
-    working_ = false;
-    connection_.reset();
-    if (placeholderPut_)
-        fail(std::nullopt, false);
+    cancel();
 
     std::optional<QString> path;
     if (const auto name = DocumentsFolder::pictureFileNameForURL(urlString_))
@@ -136,6 +132,15 @@ void ImageDownloader::downloadTheImage() {
         showImage(image_);
     if (delegate_)
         delegate_->downloadDidFinishDownloading(this);
+}
+
+void ImageDownloader::cancel() {
+    ++generation_;
+    connection_.reset();
+    downloading_ = false;
+    working_ = false;
+    if (placeholderPut_)
+        fail(std::nullopt, false);
 }
 
 void ImageDownloader::startNetworkDownload(const std::optional<QString>& cachePath) {

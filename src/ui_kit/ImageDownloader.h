@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/core/ImageConnection.h"
 #include "platform/ui/ImageView.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
-#include "platform/core/ImageConnection.h"
 
 #include <TarvelloSDK/TarvelloError.h>
 
@@ -35,8 +35,9 @@ public:
 // kept as a PNG file in the Documents folder (named by DocumentsFolder::pictureFileNameForURL)
 // and taken from there on later loads, the delegate told of the outcome. Main thread only; a
 // cached picture is read at once, a downloaded one is decoded and written on a worker. Destroying
-// the downloader cancels its download and nothing more is reported. The views are not owned and may
-// go at any time.
+// the downloader cancels its download (see cancel) and nothing more is reported. The views are not
+// owned and may go at any time; the downloader must not be a child of its image view, which it
+// puts back as it goes.
 class ImageDownloader : public QObject, public ImageConnectionDelegate {
     Q_OBJECT
 public:
@@ -92,6 +93,9 @@ public:
     // when there is one that decodes (a file that does not decode is deleted and the picture
     // downloaded), else from the network. Does not look at downloading.
     void downloadTheImage();
+    // Drops the load under way, if any, without telling the delegate: its reply and its picture
+    // are not waited for, and the view that shows the spinner gets its frame and picture back.
+    void cancel();
     // Orders by filename.
     int compare(const ImageDownloader& other) const;
 
