@@ -3,9 +3,11 @@
 #include "platform/core/ImageConnection.h"
 #include "platform/ui/ImageView.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <TarvelloSDK/TarvelloError.h>
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
@@ -46,7 +48,8 @@ public:
     static inline const QString kStatusErrorDomain = QStringLiteral("myDomain");
     static constexpr qint64 kStatusErrorCode = 1001;
     static constexpr int kPlaceholderSide = 68;
-    static constexpr int kSpinnerFrames = 100;
+    static constexpr int kSpinnerFrames = UIKitSupport::kSpinnerFrameCount;
+    static inline const QColor kPlaceholderColor = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f);
     static constexpr int kSpinnerCycleMs = 3000;
 
     explicit ImageDownloader(QObject* parent = nullptr);
@@ -105,9 +108,9 @@ public:
     void connectionDidFailWithError(const TarvelloError& error) override;
     void connectionDidFinishLoading() override;
 
-    // The spinner frames, recoloured grey 0.7 once per process; frames missing from the bundle
-    // are left out.
-    static const QList<QImage>& placeholderFrames();
+    // The placeholder's frames: the spinner's, recoloured grey 0.7 (UIKitSupport::spinnerFrames),
+    // once they have been read; empty until then.
+    static QList<QImage> placeholderFrames();
 
 private:
     void startNetworkDownload(const std::optional<QString>& cachePath);

@@ -2,6 +2,7 @@
 #include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "support/PlaceholderFrames.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
@@ -162,6 +163,7 @@ TEST_F(ImageDownloaderTest, AnErrorStatusFailsRestoresTheViewAndALaterReadRetrie
 }
 
 TEST_F(ImageDownloaderTest, ThePlaceholderSpinsCentredWhileLoadingAndTheBorderWaits) {
+    ASSERT_TRUE(readPlaceholderFrames());
     ScopedManualClock clock;
     sandbox->script("GET", "/images/slow.png",
                     SandboxReply::raw(pngBytes(Qt::blue), "image/png").withDelay(400));
