@@ -106,9 +106,4 @@ void SignupCompletedController::continueTapped() {
 
 void SignupCompletedController::downloadDidFinishDownloading(ImageDownloader* downloader) {
     User::instance().setImage(downloader->image());
-    loading_->stopAnimating();
-}
-
-void SignupCompletedController::download(ImageDownloader*, const std::optional<TarvelloError>&) {
-    loading_->stopAnimating();
 }

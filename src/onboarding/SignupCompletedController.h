@@ -26,7 +26,6 @@ public:
     void continueTapped();
 
     void downloadDidFinishDownloading(ImageDownloader* downloader) override;
-    void download(ImageDownloader* downloader, const std::optional<TarvelloError>& error) override;
 
 protected:
     QWidget* loadView() override;

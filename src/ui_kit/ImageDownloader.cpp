@@ -59,7 +59,7 @@ ImageDownloader::ImageDownloader(QObject* parent)
     : QObject(parent) {}
 
 ImageDownloader::~ImageDownloader() {
-    stopPlaceholder();
+    cancel();
 }
 
 QString ImageDownloader::filename() const {
@@ -90,19 +90,8 @@ int ImageDownloader::compare(const ImageDownloader& other) const {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-const QList<QImage>& ImageDownloader::placeholderFrames() {
-    static const QList<QImage> frames = [] {
-        QList<QImage> recoloured;
-        const QColor grey = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f);
-        for (int i = 0; i < kSpinnerFrames; ++i) {
-            const QImage frame = UIKitSupport::bundleImage(
-                QStringLiteral("Spinner_fino_%1.png").arg(i, 2, 10, QLatin1Char('0')));
-            if (!frame.isNull())
-                recoloured << UIKitSupport::tinted(frame, grey);
-        }
-        return recoloured;
-    }();
-    return frames;
+QList<QImage> ImageDownloader::placeholderFrames() {
+    return UIKitSupport::readSpinnerFrames(kPlaceholderColor);
 }
 
 void ImageDownloader::downloadTheImage() {
@@ -111,11 +100,7 @@ void ImageDownloader::downloadTheImage() {
     if (urlString_.isEmpty())
         return;
     // A load already running gives way to this one.
-    ++generation_;
-    working_ = false;
-    connection_.reset();
-    if (placeholderPut_)
-        fail(std::nullopt, false);
+    cancel();
 
     std::optional<QString> path;
     if (const auto name = DocumentsFolder::pictureFileNameForURL(urlString_))
@@ -136,6 +121,15 @@ void ImageDownloader::downloadTheImage() {
         showImage(image_);
     if (delegate_)
         delegate_->downloadDidFinishDownloading(this);
+}
+
+void ImageDownloader::cancel() {
+    ++generation_;
+    connection_.reset();
+    downloading_ = false;
+    working_ = false;
+    if (placeholderPut_)
+        fail(std::nullopt, false);
 }
 
 void ImageDownloader::startNetworkDownload(const std::optional<QString>& cachePath) {
@@ -169,7 +163,15 @@ void ImageDownloader::putUpPlaceholder() {
                        QRect(originalFrame_.x() + (originalFrame_.width() - kPlaceholderSide) / 2,
                              originalFrame_.y() + (originalFrame_.height() - kPlaceholderSide) / 2,
                              kPlaceholderSide, kPlaceholderSide));
-    view->setAnimatedImage(placeholderFrames(), kSpinnerCycleMs);
+    // Empty until the frames are read; they are at once after the first time.
+    view->setImage(QImage());
+    const quint64 generation = generation_;
+    UIKitSupport::spinnerFrames(kPlaceholderColor, this,
+                                [this, generation](const QList<QImage>& frames) {
+                                    if (generation == generation_ && placeholderPut_ &&
+                                        placeholderView_ && placeholderView_ == imageView_)
+                                        placeholderView_->setAnimatedImage(frames, kSpinnerCycleMs);
+                                });
 }
 
 void ImageDownloader::stopPlaceholder() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/core/ImageConnection.h"
 #include "platform/ui/ImageView.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
-#include "platform/core/ImageConnection.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <TarvelloSDK/TarvelloError.h>
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
@@ -35,8 +37,9 @@ public:
 // kept as a PNG file in the Documents folder (named by DocumentsFolder::pictureFileNameForURL)
 // and taken from there on later loads, the delegate told of the outcome. Main thread only; a
 // cached picture is read at once, a downloaded one is decoded and written on a worker. Destroying
-// the downloader cancels its download and nothing more is reported. The views are not owned and may
-// go at any time.
+// the downloader cancels its download (see cancel) and nothing more is reported. The views are not
+// owned and may go at any time; the downloader must not be a child of its image view, which it
+// puts back as it goes.
 class ImageDownloader : public QObject, public ImageConnectionDelegate {
     Q_OBJECT
 public:
@@ -45,7 +48,8 @@ public:
     static inline const QString kStatusErrorDomain = QStringLiteral("myDomain");
     static constexpr qint64 kStatusErrorCode = 1001;
     static constexpr int kPlaceholderSide = 68;
-    static constexpr int kSpinnerFrames = 100;
+    static constexpr int kSpinnerFrames = UIKitSupport::kSpinnerFrameCount;
+    static inline const QColor kPlaceholderColor = QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f);
     static constexpr int kSpinnerCycleMs = 3000;
 
     explicit ImageDownloader(QObject* parent = nullptr);
@@ -92,6 +96,9 @@ public:
     // when there is one that decodes (a file that does not decode is deleted and the picture
     // downloaded), else from the network. Does not look at downloading.
     void downloadTheImage();
+    // Drops the load under way, if any, without telling the delegate: its reply and its picture
+    // are not waited for, and the view that shows the spinner gets its frame and picture back.
+    void cancel();
     // Orders by filename.
     int compare(const ImageDownloader& other) const;
 
@@ -101,9 +108,9 @@ public:
     void connectionDidFailWithError(const TarvelloError& error) override;
     void connectionDidFinishLoading() override;
 
-    // The spinner frames, recoloured grey 0.7 once per process; frames missing from the bundle
-    // are left out.
-    static const QList<QImage>& placeholderFrames();
+    // The placeholder's frames: the spinner's, recoloured grey 0.7 (UIKitSupport::spinnerFrames),
+    // once they have been read; empty until then.
+    static QList<QImage> placeholderFrames();
 
 private:
     void startNetworkDownload(const std::optional<QString>& cachePath);

@@ -8,6 +8,7 @@
 #include "platform/ui/View.h"
 #include "sandbox/routes/ImageRoutes.h"
 #include "settings/SettingsScreens.h"
+#include "support/PlaceholderFrames.h"
 #include "support/SandboxBackEnd.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 #include "ui_kit/ImageDownloader.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         LayoutTest::SetUp();
         Services::set(std::make_shared<DocumentsFolder>(documents.path()));
+        ASSERT_TRUE(readPlaceholderFrames());
     }
     void TearDown() override {
         Services::set<DocumentsFolder>(nullptr);

@@ -9,6 +9,7 @@
 #include "session/CacheHelper.h"
 #include "settings/configuration/PhotoCropController.h"
 #include "support/FixedCameras.h"
+#include "support/PlaceholderFrames.h"
 #include "ui_kit/Extensions/imagePicker.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -332,6 +333,7 @@ class PictureChangeWhileTheOldOneLoads : public PictureChange {
 protected:
     static constexpr int kHeldMs = 2500;
     void prepareHost() override {
+        ASSERT_TRUE(readPlaceholderFrames());
         Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         sandbox->script(
             "GET", "/images/old-logo.png",

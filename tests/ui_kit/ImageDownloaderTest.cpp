@@ -2,6 +2,7 @@
 #include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "support/PlaceholderFrames.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
@@ -162,6 +163,7 @@ TEST_F(ImageDownloaderTest, AnErrorStatusFailsRestoresTheViewAndALaterReadRetrie
 }
 
 TEST_F(ImageDownloaderTest, ThePlaceholderSpinsCentredWhileLoadingAndTheBorderWaits) {
+    ASSERT_TRUE(readPlaceholderFrames());
     ScopedManualClock clock;
     sandbox->script("GET", "/images/slow.png",
                     SandboxReply::raw(pngBytes(Qt::blue), "image/png").withDelay(400));
@@ -454,6 +456,44 @@ TEST_F(ImageDownloaderTest, AViewGoneMidDownloadIsNotTouchedAndAGoneDownloaderTe
     }
     waitUntil([] { return false; }, 600);
     EXPECT_TRUE(recorder.events.isEmpty());
+}
+
+// Cancelled, or gone, while the picture is on its way: the view gets its frame and picture back
+// from the spinner, the reply is dropped and nothing is told; a cancelled downloader loads again.
+TEST_F(ImageDownloaderTest, ACancelledOrGoneDownloadPutsTheViewBackAndTellsNothing) {
+    sandbox->script("GET", "/images/held*",
+                    SandboxReply::raw(pngBytes(Qt::blue), "image/png").withDelay(300));
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "cancelled");
+        recorder.events.clear();
+        ImageView view;
+        view.setGeometry(10, 20, 100, 100);
+        const QImage before = QImage::fromData(pngBytes(Qt::red));
+        view.setImage(before);
+        const QString path = destroyed ? "/images/held-gone.png" : "/images/held-cancelled.png";
+        auto loader = downloader(picture(path), &view);
+        loader->downloadTheImage();
+        ASSERT_TRUE(waitUntil([&] { return sandbox->requestsTo(path).size() == 1; }));
+        EXPECT_EQ(view.geometry(), QRect(26, 36, 68, 68));
+        if (destroyed)
+            loader.reset();
+        else
+            loader->cancel();
+        EXPECT_EQ(view.geometry(), QRect(10, 20, 100, 100));
+        EXPECT_EQ(view.image(), before);
+        EXPECT_FALSE(view.isAnimating());
+        waitUntil([] { return false; }, 600); // the reply's time to come
+        EXPECT_TRUE(recorder.events.isEmpty());
+        EXPECT_EQ(view.image(), before);
+        if (destroyed)
+            continue;
+        EXPECT_FALSE(loader->downloading());
+        EXPECT_TRUE(loader->image().isNull()); // loads again
+        ASSERT_TRUE(recorder.wait());
+        EXPECT_EQ(recorder.events, QStringList{"done"});
+        EXPECT_EQ(sandbox->requestsTo(path).size(), 2);
+        EXPECT_EQ(view.image().size(), QSize(30, 20));
+    }
 }
 
 TEST(KVRenderer, DrawsOnTheMainThreadAlsoForAWorkerThatWaits) {

@@ -8,11 +8,13 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "support/Printers.h"
+#include "support/TestSupport.h"
 #include "texts/Language.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/Extensions/Traits.h"
 #include "ui_kit/NavigationBarTransitionManager.h"
 #include "ui_kit/SingleInputViewController.h"
+#include "ui_kit/UIKitSupport.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -322,6 +324,49 @@ TEST(AutoLayoutShadow, APictureBelowTheViewKeepsItCentred) {
 
     shadow->move(100, 150); // the card follows the picture's centre
     EXPECT_EQ(card->geometry(), QRect(110, 160, 100, 40));
+}
+
+// The spinner's frames for a colour are read and tinted off the main thread the first time and
+// handed to those still there; later they are handed over at once, the same pictures.
+TEST(SpinnerFrames, ReadOnceOnAWorkerThenHandedOverAtOnce) {
+    const QColor color(200, 30, 90);
+    QObject here;
+    auto gone = std::make_unique<QObject>();
+    QList<QImage> first;
+    int firstCalls = 0;
+    bool goneCalled = false;
+    bool unwatchedCalled = false;
+    UIKitSupport::spinnerFrames(color, &here, [&](const QList<QImage>& frames) {
+        first = frames;
+        ++firstCalls;
+    });
+    UIKitSupport::spinnerFrames(color, gone.get(),
+                                [&](const QList<QImage>&) { goneCalled = true; });
+    UIKitSupport::spinnerFrames(color, nullptr,
+                                [&](const QList<QImage>&) { unwatchedCalled = true; });
+    EXPECT_EQ(firstCalls, 0);
+    EXPECT_TRUE(UIKitSupport::readSpinnerFrames(color).isEmpty());
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return firstCalls == 1; }));
+    EXPECT_TRUE(unwatchedCalled);
+    EXPECT_FALSE(goneCalled);
+    ASSERT_EQ(first.size(), UIKitSupport::kSpinnerFrameCount);
+    int opaque = 0;
+    for (const QImage& frame : {first.first(), first.last()})
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (frame.pixelColor(x, y).alpha() == 255) {
+                    ++opaque;
+                    EXPECT_EQ(frame.pixelColor(x, y), color);
+                }
+    EXPECT_GT(opaque, 0);
+
+    QList<QImage> again;
+    UIKitSupport::spinnerFrames(color, &here, [&](const QList<QImage>& frames) { again = frames; });
+    ASSERT_EQ(again.size(), first.size());
+    EXPECT_EQ(again.first().constBits(), first.first().constBits()); // kept, not read again
+    EXPECT_EQ(UIKitSupport::readSpinnerFrames(color).last().constBits(), first.last().constBits());
+    EXPECT_EQ(firstCalls, 1);
 }
 
 TEST(Traits, ModalOnlyWhenPresented) {

@@ -2,7 +2,6 @@
 
 #include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
-#include "platform/core/Worker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
@@ -18,20 +17,7 @@ namespace {
 
 constexpr int kContainerHeight = 300;
 constexpr double kFlickSpeed = 100;
-constexpr int kSpinnerFrames = 100;
 constexpr int kSpinnerCycleMs = 2500;
-
-// The spinner's frames read from their files and tinted: a hundred pictures, more than a frame's
-// time, so this runs on a worker.
-QList<QImage> tintedFrames(const QStringList& paths, const QColor& colour) {
-    QList<QImage> frames;
-    for (const QString& path : paths) {
-        const QImage frame(path);
-        if (!frame.isNull())
-            frames << UIKitSupport::tinted(frame, colour);
-    }
-    return frames;
-}
 
 } // namespace
 
@@ -88,20 +74,11 @@ QWidget* DeviceSelector::loadView() {
     title_->installEventFilter(this);
 
     const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 65, 101));
-    QStringList paths;
-    for (int i = 0; i < kSpinnerFrames; ++i) {
-        const QString path = Bundle::imagePath(
-            QStringLiteral("Spinner_fino_%1.png").arg(i, 2, 10, QLatin1Char('0')));
-        if (!path.isEmpty())
-            paths << path;
-    }
     ImageView* spinner = spinner_;
-    Worker::run([paths, theme] { return tintedFrames(paths, theme); },
-                [spinner](const QList<QImage>& frames) {
-                    if (!frames.isEmpty())
-                        spinner->setAnimatedImage(frames, kSpinnerCycleMs);
-                },
-                spinner);
+    UIKitSupport::spinnerFrames(theme, spinner, [spinner](const QList<QImage>& frames) {
+        if (!frames.isEmpty())
+            spinner->setAnimatedImage(frames, kSpinnerCycleMs);
+    });
 
     connect(list_, &DeviceSelectorList::deviceInserted, this, [this](int) { reloadRows(); });
     list_->setView(root);

@@ -534,11 +534,7 @@ void SendReceiptDataController::downloadBuyerPicture(const QString& url) {
 // A picture still loading gives way to the one the merchant puts on the form: it would replace
 // it, and be sent as the buyer's new picture.
 void SendReceiptDataController::dropPictureDownload() {
-    if (!pictureDownload_)
-        return;
     delete pictureDownload_.data();
-    // The spinner's frame was smaller than the picture's.
-    View::setFrame(form_.userPicture, ReceiptFormView::pictureFrame());
 }
 
 void SendReceiptDataController::addPicture() {

@@ -282,7 +282,9 @@ QWidget* SendReceiptListController::tableViewCellForRowAtIndexPath(TableView*,
     picture->setVisible(!imageUrl.isEmpty());
     noPicture->setVisible(imageUrl.isEmpty());
     if (!imageUrl.isEmpty()) {
-        auto* downloader = new ImageDownloader(picture);
+        // The row's child made after the view, so deleted after it: it never touches a view
+        // half taken down.
+        auto* downloader = new ImageDownloader(cell);
         downloader->setUrlString(imageUrl);
         downloader->setImageIndex(field(record, "buyerId"));
         downloader->setImageView(picture);

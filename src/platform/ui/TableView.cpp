@@ -115,6 +115,7 @@ void TableView::reloadData() {
     firstBuilt_ = 0;
     sections_.clear();
     heights_.clear();
+    offsetsKnown_ = false;
     selected_.reset();
     pendingScrolls_.clear();
     if (dataSource_) {
@@ -129,13 +130,14 @@ void TableView::reloadData() {
             sections_.push_back(entry);
         }
         heights_.assign(size_t(item), -1);
+        offsetsKnown_ = false;
         if (delegate_)
             for (int section = 0; section < count; ++section)
                 for (int row = 0; row < sections_[size_t(section)].rows; ++row) {
                     const int height =
                         delegate_->tableViewHeightForRowAtIndexPath(this, {section, row});
                     if (height >= 0)
-                        heights_[size_t(itemOfPath({section, row}))] = height;
+                        setItemHeight(itemOfPath({section, row}), height);
                 }
     }
     layoutVisibleItems();
@@ -252,21 +254,37 @@ int TableView::estimatedHeight() const {
     return knownCount > 0 ? int(known / knownCount) : kEstimatedRowHeight;
 }
 
+const std::vector<qint64>& TableView::itemOffsets() const {
+    if (offsetsKnown_)
+        return offsets_;
+    const int estimate = estimatedHeight();
+    offsets_.assign(heights_.size() + 1, 0);
+    for (size_t item = 0; item < heights_.size(); ++item) {
+        const int height = heights_[item];
+        offsets_[item + 1] = offsets_[item] + (height >= 0 ? height : estimate);
+    }
+    offsetsKnown_ = true;
+    return offsets_;
+}
+
+void TableView::setItemHeight(int item, int height) {
+    int& known = heights_[size_t(item)];
+    if (known == height)
+        return;
+    known = height;
+    offsetsKnown_ = false; // the estimate of the others moves with it too
+}
+
 void TableView::layoutVisibleItems(bool ahead) {
     if (laying_)
         return;
     laying_ = true;
-    const int count = itemCount();
     for (int index = 0; index < built_.size(); ++index)
         if (built_.at(index))
-            heights_[size_t(firstBuilt_ + index)] = measuredHeight(built_.at(index));
+            setItemHeight(firstBuilt_ + index, measuredHeight(built_.at(index)));
 
-    const int estimate = estimatedHeight();
-    std::vector<qint64> offsets(size_t(count) + 1, 0);
-    for (int item = 0; item < count; ++item) {
-        const int height = heights_[size_t(item)];
-        offsets[size_t(item) + 1] = offsets[size_t(item)] + (height >= 0 ? height : estimate);
-    }
+    // Read only before the rows below are built, which changes it.
+    const std::vector<qint64>& offsets = itemOffsets();
     // The first item ending below `top`; the first item starting at or below `bottom`.
     auto firstEndingBelow = [&offsets](qint64 top) {
         return int(std::upper_bound(offsets.begin() + 1, offsets.end(), top) -
@@ -314,7 +332,7 @@ void TableView::layoutVisibleItems(bool ahead) {
         QPointer<QWidget>& slot = next[item - first];
         if (!slot) {
             slot = buildItem(item);
-            heights_[size_t(item)] = measuredHeight(slot);
+            setItemHeight(item, measuredHeight(slot));
         }
     };
     // The items in view, at their real heights, are built at once.
@@ -361,17 +379,8 @@ void TableView::layoutVisibleItems(bool ahead) {
 }
 
 void TableView::placeItems(int first, int last) {
-    const int estimate = estimatedHeight();
-    auto heightOf = [this, estimate](int item) {
-        const int height = heights_[size_t(item)];
-        return qint64(height >= 0 ? height : estimate);
-    };
-    qint64 above = 0;
-    for (int item = 0; item < first; ++item)
-        above += heightOf(item);
-    qint64 below = 0;
-    for (int item = last; item < int(heights_.size()); ++item)
-        below += heightOf(item);
+    const qint64 above = itemTop(first);
+    const qint64 below = itemOffsets().back() - itemTop(last);
 
     // The column is [space above][rows][space below][stretch]. Rows that stay keep their layout
     // items, and the sizes those hold: only the rows that came or went change.
@@ -448,17 +457,9 @@ QRect TableView::rectForRowAtIndexPath(IndexPath indexPath) const {
     if (indexPath.section < 0 || indexPath.section >= int(sections_.size()) || indexPath.row < 0 ||
         indexPath.row >= sections_[size_t(indexPath.section)].rows)
         return {};
-    const int estimate = estimatedHeight();
-    auto heightOf = [this, estimate](int item) {
-        const int height = heights_[size_t(item)];
-        return height >= 0 ? height : estimate;
-    };
     const int item = itemOfPath(indexPath);
-    qint64 top = 0;
-    for (int before = 0; before < item; ++before)
-        top += heightOf(before);
-    return QRect(0, int(std::min<qint64>(top, QWIDGETSIZE_MAX)), viewport()->width(),
-                 heightOf(item));
+    return QRect(0, int(std::min<qint64>(itemTop(item), QWIDGETSIZE_MAX)), viewport()->width(),
+                 itemHeight(item));
 }
 
 void TableView::settleContent() {

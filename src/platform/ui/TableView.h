@@ -131,6 +131,14 @@ private:
     void releaseItem(QWidget* widget);
     int measuredHeight(const QWidget* widget) const;
     int estimatedHeight() const;
+    // Where each item starts in the content, with the content's end after the last; items never
+    // built count at the estimated height. Kept until a height changes.
+    const std::vector<qint64>& itemOffsets() const;
+    qint64 itemTop(int item) const { return itemOffsets()[size_t(item)]; }
+    int itemHeight(int item) const {
+        return int(itemOffsets()[size_t(item) + 1] - itemOffsets()[size_t(item)]);
+    }
+    void setItemHeight(int item, int height);
     // Builds the items in view, releases those far from it and lets the ones around it be built
     // ahead; `ahead` builds some of those now, within a short time budget.
     void layoutVisibleItems(bool ahead = false);
@@ -145,7 +153,9 @@ private:
     QHash<QString, std::function<QWidget*(QWidget*)>> prototypes_;
     QHash<QString, QList<QPointer<QWidget>>> reusable_;
     std::vector<Section> sections_;
-    std::vector<int> heights_; // per item; -1 while unknown
+    std::vector<int> heights_;            // per item; -1 while unknown
+    mutable std::vector<qint64> offsets_; // itemOffsets, while offsetsKnown_
+    mutable bool offsetsKnown_ = false;
     int firstBuilt_ = 0;
     QList<QPointer<QWidget>> built_; // items firstBuilt_ .. firstBuilt_ + size - 1
     QWidget* content_;

@@ -366,13 +366,6 @@ void ConfigurationController::viewDidLayoutSubviews() {
 
 void ConfigurationController::downloadDidFinishDownloading(ImageDownloader* downloader) {
     User::instance().setImage(downloader->image());
-    if (loading_)
-        loading_->stopAnimating();
-}
-
-void ConfigurationController::download(ImageDownloader*, const std::optional<TarvelloError>&) {
-    if (loading_)
-        loading_->stopAnimating();
 }
 
 void ConfigurationController::resetSettings() {
@@ -844,11 +837,7 @@ void ConfigurationController::pictureReply(const std::optional<QVariantMap>& rep
         return;
     }
     // A download of the old picture still running would put it back, as the user's picture too.
-    if (pictureDownload_) {
-        delete pictureDownload_.data();
-        if (userPicture_)
-            userPicture_->setGeometry(0, 0, kPictureSize, kPictureSize);
-    }
+    delete pictureDownload_.data();
     if (userPicture_) {
         if (!tempUserPicture_.isNull()) {
             userPicture_->setContentMode(ImageView::ContentMode::ScaleAspectFill);

@@ -130,7 +130,6 @@ public:
 
     // ImageDownloaderDelegate
     void downloadDidFinishDownloading(ImageDownloader* downloader) override;
-    void download(ImageDownloader* downloader, const std::optional<TarvelloError>& error) override;
 
     SystemAlert* changePinAlert() const { return changePinAlert_; }
 

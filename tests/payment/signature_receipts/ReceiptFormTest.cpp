@@ -7,6 +7,7 @@
 #include "sandbox/routes/ImageRoutes.h"
 #include "support/AmountKeypadStandIn.h"
 #include "support/FixedCameras.h"
+#include "support/PlaceholderFrames.h"
 #include "ui_kit/PhoneTextField.h"
 
 #include <QListView>
@@ -448,6 +449,7 @@ TEST_F(ReceiptFormTest, CountriesAreAskedOnceAndTheRecordPicksItsRow) {
 // one sent: the old picture, held back by the back end, does not replace it when it comes.
 TEST_F(ReceiptFormTest, APhotoPutOnTheFormWhileTheBuyersPictureLoadsStaysAndIsSent) {
     constexpr int kHeldMs = 1500;
+    ASSERT_TRUE(readPlaceholderFrames());
     const QString path = QStringLiteral("/images/buyers/9.png");
     sandbox->script("GET", path,
                     SandboxReply::raw(ImageRoutes::drawnPicture("buyers/9.png", "PNG"), "image/png")
