@@ -73,6 +73,9 @@ protected:
 
         // Held back: the spinner turns, small and centred, in the picture's place; the frame
         // waits; the screen's own spinner was stopped as the download began.
+        // The request may still be on its way to the sandbox.
+        ASSERT_TRUE(
+            waitUntil([&] { return !world->sandbox->requestsTo(QUrl(url).path()).isEmpty(); }));
         ASSERT_EQ(world->sandbox->requestsTo(QUrl(url).path()).size(), 1);
         EXPECT_TRUE(picture->isVisibleTo(window.widget()));
         EXPECT_TRUE(picture->isAnimating());
