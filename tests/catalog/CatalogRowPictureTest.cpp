@@ -3,6 +3,7 @@
 #include "model/Discount.h"
 #include "platform/core/DocumentsFolder.h"
 #include "support/SandboxFixture.h"
+#include "support/SolidPng.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -12,13 +13,7 @@ using namespace catalogtest;
 namespace {
 
 QByteArray rowPicturePng(const QColor& color) {
-    QImage image(40, 40, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return solidPng({40, 40}, color);
 }
 
 // The colour in the middle of what the row's picture view shows (invalid when it shows nothing).

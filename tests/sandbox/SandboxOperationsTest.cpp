@@ -67,6 +67,19 @@ public:
     SandboxClient client{sandbox.caFile()};
 };
 
+// A card sale in pesos, put straight into the sandbox's records.
+SandboxSale cardSale(qint64 merchantId, double amount, const QString& status,
+                     const QVariantMap& data) {
+    SandboxSale sale;
+    sale.merchantId = merchantId;
+    sale.amount = amount;
+    sale.currencyCode = "484";
+    sale.paymentMethod = "card";
+    sale.status = status;
+    sale.data = data;
+    return sale;
+}
+
 QList<double> refundAmounts(const QVariantMap& info) {
     QList<double> amounts;
     for (const QVariant& refund : info.value("refunds").toList())
@@ -248,19 +261,11 @@ TEST(SandboxOperations, RefundsAreRecordedAndNeverExceedWhatRemains) {
 // by a reference the caller's own sale shares.
 TEST(SandboxOperations, AnotherMerchantsSaleIsNoneOfTheCallers) {
     MerchantSession merchant;
-    SandboxSale other;
-    other.merchantId = 777;
-    other.amount = 30;
-    other.currencyCode = "484";
+    SandboxSale other = cardSale(777, 30, "pending", {{"isClose", true}});
     other.reference = "shared-ref";
-    other.paymentMethod = "card";
-    other.status = "pending";
-    other.data = {{"isClose", true}};
     const QString id = QString::number(merchant.sandbox.state().addSale(other).id);
-    SandboxSale own = other;
-    own.id = 0;
-    own.merchantId = 501;
-    own.status = "approved";
+    SandboxSale own = cardSale(501, 30, "approved", {{"isClose", true}});
+    own.reference = "shared-ref";
     const QString ownId = QString::number(merchant.sandbox.state().addSale(own).id);
 
     const struct {
@@ -297,14 +302,10 @@ TEST(SandboxOperations, AnotherMerchantsSaleIsNoneOfTheCallers) {
 // Refunds a sale's record already holds count against what remains.
 TEST(SandboxOperations, RefundsInTheSalesRecordCountAgainstWhatRemains) {
     MerchantSession merchant;
-    SandboxSale sale;
-    sale.merchantId = 501;
-    sale.amount = 100;
-    sale.currencyCode = "484";
-    sale.paymentMethod = "card";
-    sale.status = "approved";
-    sale.data = {{"isClose", true},
-                 {"refunds", QVariantList{QVariantMap{{"refundId", 1}, {"totalAmount", 60}}}}};
+    const SandboxSale sale =
+        cardSale(501, 100, "approved",
+                 {{"isClose", true},
+                  {"refunds", QVariantList{QVariantMap{{"refundId", 1}, {"totalAmount", 60}}}}});
     const QString id = QString::number(merchant.sandbox.state().addSale(sale).id);
     EXPECT_EQ(merchant.refund(id, "40.01").response().value("code").toInt(), 400);
     EXPECT_EQ(merchant.refund(id, "40.00").json().value("success"), "OK");

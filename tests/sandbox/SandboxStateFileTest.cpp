@@ -1,6 +1,7 @@
 #include "SandboxClient.h"
 
 #include "support/SandboxFixture.h"
+#include "support/SolidPng.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -55,13 +56,7 @@ public:
 
 // A small PNG, whose bytes are no text.
 QByteArray somePng() {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(QColor(200, 30, 140));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return solidPng({4, 3}, QColor(200, 30, 140));
 }
 
 QByteArray contents(const QString& path) {

@@ -37,6 +37,16 @@ struct ShopForm {
 
 class ShopSheetTest : public ShopTest {
 protected:
+    // Presents a form on a new purchase over the host, with no field being edited.
+    ShopScreen* presentForm(ShopScreen* form) {
+        form->setPurchase(std::make_shared<PurchaseRecord>());
+        shop = new NavigationController(form);
+        host->presentViewController(shop, false);
+        settle();
+        FirstResponder::resign();
+        settle();
+        return form;
+    }
     // The catalogue with its readers and the first row's small picture loaded.
     BuyReaderStartController* catalogueWithPictures() {
         auto* catalogue = catalogueFrom(presentOffer(false));
@@ -178,13 +188,7 @@ TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
     window.widget()->resize(320, 480); // a small phone: the forms scroll
     for (const auto& f : forms) {
         SCOPED_TRACE(f.what);
-        ShopScreen* form = f.make();
-        form->setPurchase(std::make_shared<PurchaseRecord>());
-        shop = new NavigationController(form);
-        host->presentViewController(shop, false);
-        settle();
-        FirstResponder::resign();
-        settle();
+        ShopScreen* form = presentForm(f.make());
         QWidget* v = form->view();
         auto* picker = v->findChild<PickerView*>("statePicker");
         auto* scroll = v->findChild<QScrollArea*>("scrollView");
@@ -230,13 +234,7 @@ TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
 
 TEST_F(ShopSheetTest, BuyerFormKeepsTheRowTypedInInSightWhenContinueAppears) {
     window.widget()->resize(320, 480); // a small phone: the form scrolls
-    auto* form = new BuyReaderEnterDataController();
-    form->setPurchase(std::make_shared<PurchaseRecord>());
-    shop = new NavigationController(form);
-    host->presentViewController(shop, false);
-    settle();
-    FirstResponder::resign();
-    settle();
+    ShopScreen* form = presentForm(new BuyReaderEnterDataController());
     QWidget* v = form->view();
     const auto field = [v](const char* name) { return v->findChild<TextField*>(name); };
     v->findChild<PickerView*>("statePicker")->pickRow(1, 0); // CABA: no city

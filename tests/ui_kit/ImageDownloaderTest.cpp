@@ -5,6 +5,7 @@
 #include "support/PlaceholderFrames.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
+#include "support/SolidPng.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
@@ -38,13 +39,7 @@ public:
 };
 
 QByteArray pngBytes(const QColor& color) {
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return solidPng({30, 20}, color);
 }
 
 class ImageDownloaderTest : public ::testing::Test {
