@@ -12,15 +12,15 @@
 
 namespace illustration_test {
 
-// The illustration on a shown 320 x 568 host, on the manual clock.
+// The illustration filling a shown host (320 x 568 unless told), on the manual clock.
 template <class T> struct Shown {
     ScopedManualClock clock;
     QWidget host;
     T* view;
-    Shown() {
-        host.resize(320, 568);
+    explicit Shown(QSize size = {320, 568}) {
+        host.resize(size);
         view = new T(&host);
-        view->setGeometry(0, 0, 320, 568);
+        view->setGeometry(host.rect());
         host.show();
     }
     void advance(int ms) { clock->advance(ms); }
@@ -36,12 +36,9 @@ TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
     for (const QSize size : {QSize(320, 568), QSize(375, 603), QSize(414, 832)}) {
         const int W = size.width();
         SCOPED_TRACE(W);
-        ScopedManualClock clock;
-        QWidget host;
-        host.resize(size);
-        auto* view = new DSpreadPinpad(&host);
-        view->setGeometry(host.rect());
-        host.show();
+        Shown<DSpreadPinpad> shown(size);
+        auto& clock = shown.clock;
+        auto* view = shown.view;
         view->startSearching();
         const int chipWidth = view->cardChip()->width();
         const int rw = view->reader()->width();
@@ -150,13 +147,9 @@ TEST(ReaderIllustration, ReaderStandsWhereTheLoopPutsIt) {
         for (const State& state : states) {
             SCOPED_TRACE(
                 QStringLiteral("%1 wide, %2").arg(size.width()).arg(state.name).toStdString());
-            ScopedManualClock clock;
-            QWidget host;
-            host.resize(size);
-            auto* view = new DSpreadPinpad(&host);
-            view->setGeometry(host.rect());
-            host.show();
-            state.drive(view, clock.clock());
+            Shown<DSpreadPinpad> shown(size);
+            auto* view = shown.view;
+            state.drive(view, shown.clock.clock());
             const QRect reader = view->reader()->geometry();
             const int chipStop = size.width() - view->cardChip()->width() - 10;
             EXPECT_EQ(view->readerFront()->geometry(), reader);
@@ -181,12 +174,9 @@ TEST(ReaderIllustration, ReaderStandsWhereTheLoopPutsIt) {
 TEST(ReaderIllustration, SwipeCardPassesWholeInsideTheView) {
     for (const int height : {568, 307, 299}) {
         SCOPED_TRACE(height);
-        ScopedManualClock clock;
-        QWidget host;
-        host.resize(320, height);
-        auto* view = new DSpreadPinpad(&host);
-        view->setGeometry(host.rect());
-        host.show();
+        Shown<DSpreadPinpad> shown({320, height});
+        auto& clock = shown.clock;
+        auto* view = shown.view;
         view->startSearching();
         view->deviceConnected();
         view->startAnimations();
