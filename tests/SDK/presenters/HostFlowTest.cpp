@@ -318,6 +318,26 @@ TEST_F(HostFlowTest, TheHostsWidgetGoingDuringTheRegistrationStillReportsTheSale
     EXPECT_TRUE(ownWindow.isNull());
 }
 
+// The host logs out while the sheet of a cash sale the back end registered is closing: the host
+// hears of the sale, with its result.
+TEST_F(HostFlowTest, ALogoutWhileThePaidChargesSheetClosesReportsTheSale) {
+    logIn();
+    PickPaymentMethodController* screen = charge(30, &host, completions.completion());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(tapPaymentMethod(screen, "Efectivo"));
+    ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->isBeingDismissed(); }));
+    ASSERT_EQ(completions.count(), 0);
+    TarvelloSDK::sharedSDK().logout();
+    settle();
+    ASSERT_EQ(completions.count(), 1);
+    EXPECT_TRUE(completions.calls[0].success);
+    ASSERT_FALSE(sandbox.state().sales().isEmpty());
+    const SandboxSale& sale = sandbox.state().sales().last();
+    EXPECT_EQ(completions.calls[0].result.value("operationId").toLongLong(), sale.id);
+    EXPECT_DOUBLE_EQ(completions.calls[0].result.value("amount").toDouble(), 30);
+    EXPECT_FALSE(User::instance().isLoggedIn());
+}
+
 // The host logs out while an operation of its flow is with the back end: the flow stays up,
 // with the SDK's own screens and a simulated reader, until the back end answers, and the host
 // hears of that answer once.
