@@ -795,6 +795,82 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
     }
 }
 
+// A request without screens finds the session expired while a charge shows: the charge ends as
+// under the host's logout (1003; held while its sale is with the back end, then its result; its
+// result once the back end approved it), and the request's completion gets 1003 with the back
+// end's message.
+TEST_F(SessionClosedAfterApprovalTest, AnExpiredSessionOfARequestWithoutScreensEndsTheCharge) {
+    const QString batches = SandboxServer::apiPath("/batch/getPaymentMethods.json");
+    HostCompletions screenless;
+    const auto askForBatches = [&] {
+        sandbox->scriptOnce("POST", batches, SandboxReply::unauthorized("Sesión vencida"));
+        TarvelloSDK::sharedSDK().retrieveBatchInformation(screenless.completion());
+    };
+    // While the back end has the cash sale, the batches are asked for and refused, before the
+    // sale is answered.
+    bool cashPending = false;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                     [&](const SandboxRequest& request) {
+                         if (!cashPending || request.path != kSavePayment)
+                             return;
+                         cashPending = false;
+                         askForBatches();
+                         EXPECT_TRUE(waitFor([&] { return screenless.count() > 0; }));
+                         EXPECT_FALSE(User::instance().isLoggedIn());
+                         EXPECT_NE(sheet(), nullptr);
+                         EXPECT_EQ(completions.count(), 0);
+                     });
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        bool registered; // the charge ends with its sale, else with 1003
+    } rows[] = {
+        {"a charge on its payment-method screen",
+         [&] {
+             ASSERT_NE(charge(20, &host, completions.completion()), nullptr);
+             askForBatches();
+         },
+         false},
+        {"a cash sale with the back end",
+         [&] {
+             cashPending = true;
+             chargeWith(15, "Efectivo");
+         },
+         true},
+        {"a card sale the back end approved, on its receipt form",
+         [&] {
+             ASSERT_NE(receiptFormOfAnApprovedSale(), nullptr);
+             askForBatches();
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        completions.calls.clear();
+        screenless.calls.clear();
+        row.run();
+        ASSERT_TRUE(waitFor([&] { return completions.count() > 0 && screenless.count() > 0; }));
+        settle();
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_FALSE(User::instance().isLoggedIn());
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_TRUE(completions.calls[0].sheetGone);
+        if (row.registered) {
+            EXPECT_TRUE(completions.calls[0].success);
+            const SandboxSale* sale = resultSale();
+            ASSERT_NE(sale, nullptr);
+            EXPECT_EQ(sale->status, "approved");
+        } else {
+            EXPECT_EQ(completions.errorCode(), 1003);
+            EXPECT_EQ(completions.errorText(), "Invalid User Token");
+        }
+        ASSERT_EQ(screenless.count(), 1);
+        EXPECT_FALSE(screenless.calls[0].success);
+        EXPECT_EQ(screenless.errorCode(), 1003);
+        EXPECT_EQ(screenless.errorText(), "Sesión vencida");
+    }
+}
+
 // The sheet closed (by the host) over an operation the back end approved ends the flow with the
 // operation; closed before any approval, with 1000.
 TEST_F(SessionClosedAfterApprovalTest, TheSheetClosedOverAnApprovedOperationEndsWithIt) {
