@@ -6,3 +6,8 @@ void SessionExpiry::expire() {
     if (const auto expiry = Services::get<SessionExpiry>())
         expiry->expireSession();
 }
+
+void SessionExpiry::logout() {
+    if (const auto expiry = Services::get<SessionExpiry>())
+        expiry->logoutSession();
+}

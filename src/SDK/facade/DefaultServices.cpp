@@ -18,12 +18,14 @@ namespace {
 // Marks the session expired and logs out; the application's main view gives way to its login
 // screen. An SDK flow on screen whose operation the back end approved ends with that operation,
 // not as failed: only the steps after the approval (signature, receipt) needed the session.
+// A logout ends the SDK flow on screen as the host's logout does.
 class LoginSessionExpiry : public SessionExpiry {
 public:
     void expireSession() override {
         SDKSheetFlow::closeSessionUnder([] { LoginTransitionCoordinator().expireSession(); },
                                         SDKSheetFlow::SessionClose::Expiry);
     }
+    void logoutSession() override { SDKSheetFlow::logout(); }
 };
 
 // The model's plain alerts over the key window's top screen, or a console line when no window

@@ -11,7 +11,6 @@
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
 #include "SDK/presenters/SDKSheetFlow.h"
-#include "login/LoginHelper.h"
 
 namespace {
 
@@ -88,6 +87,5 @@ void TarvelloSDKHandOver::startOperation(const ScreenlessOperation& operation,
 void TarvelloSDKHandOver::logout() {
     // A flow whose operation is with the back end stays up until the outcome; any other ends as
     // under an expired session, with its approved operation if it has one.
-    SDKSheetFlow::closeSessionUnder([] { LoginHelper().logout(); },
-                                    SDKSheetFlow::SessionClose::Logout);
+    SDKSheetFlow::logout();
 }

@@ -1,15 +1,15 @@
 #include "SDK/presenters/PaymentSDK.h"
 
 #include "SDK/presenters/PaymentSDKController.h"
-#include "payment/PaymentScreens.h"
-#include "session/AccountSettings.h"
 #include "model/Item.h"
 #include "model/Product.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "payment/PaymentScreens.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/ui/Storyboard.h"
+#include "session/AccountSettings.h"
 
 namespace {
 
@@ -102,14 +102,17 @@ void PaymentSDK::setupPayment() {
 }
 
 void PaymentSDK::paymentDone(std::shared_ptr<Sale> sale) {
+    const QVariantMap result =
+        sale ? sale->customResponse().value_or(QVariantMap()) : QVariantMap();
+    paymentDone(std::move(sale), result);
+}
+
+void PaymentSDK::paymentDone(std::shared_ptr<Sale> sale, const QVariantMap& result) {
     if (ended())
         return;
-    std::optional<QVariantMap> response;
-    if (sale) {
-        response = sale->customResponse();
+    if (sale)
         sale->cleanSale();
-    }
-    finish(response.value_or(QVariantMap()), true);
+    finish(result, true);
 }
 
 void PaymentSDK::canceledWithError(const TarvelloError& error) {

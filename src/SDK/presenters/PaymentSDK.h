@@ -45,6 +45,8 @@ public:
 
     // Ends of the charge; only the first one reaches the host.
     void paymentDone(std::shared_ptr<Sale> sale);
+    // The same with the sale's result as it was when the screen reported it.
+    void paymentDone(std::shared_ptr<Sale> sale, const QVariantMap& result);
     void canceledWithError(const TarvelloError& error);
     // Ends with UserCanceled "User canceled".
     void canceled();

@@ -51,6 +51,10 @@ void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close, Session
         endFlowOnScreenForClosedSession();
 }
 
+void SDKSheetFlow::logout() {
+    closeSessionUnder([] { LoginHelper().logout(); }, SessionClose::Logout);
+}
+
 NavigationController* SDKSheetFlow::startSheet() {
     if (!SessionCheck::needed()) {
         FirstScreen first = firstScreen();

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace AppQuit {
@@ -21,6 +22,10 @@ struct Registry {
     // The application whose quit is watched, until it is gone: while it is being destroyed it
     // stays watched (and closing), however late a worker asks.
     QPointer<QCoreApplication> watched;
+    // What the quit asked for at generation quitAskedAt undid, to put back if it is refused
+    // (main thread only).
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> putBacks;
+    quint64 quitAskedAt = 0;
 
     static Registry& shared() {
         static Registry registry;
@@ -54,15 +59,24 @@ void resumeWhenTheLoopRuns() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    if (QThread::currentThread()->loopLevel() > 0)
-        Registry::shared().quitting = false;
-    else
+    if (QThread::currentThread()->loopLevel() == 0) {
         QTimer::singleShot(kResumeLookMs, app, &resumeWhenTheLoopRuns);
+        return;
+    }
+    Registry& registry = Registry::shared();
+    registry.quitting = false;
+    // The quit was refused: what it undid is put back, the last undone first.
+    auto putBacks = std::exchange(registry.putBacks, {});
+    for (auto it = putBacks.rbegin(); it != putBacks.rend(); ++it)
+        if (it->first)
+            it->second();
 }
 
 void quitAsked() {
-    if (Registry::shared().quitting.exchange(true))
+    Registry& registry = Registry::shared();
+    if (registry.quitting.exchange(true))
         return; // its resume is on its way
+    registry.quitAskedAt = registry.generation.load();
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &resumeWhenTheLoopRuns, Qt::QueuedConnection);
 }
@@ -82,12 +96,15 @@ protected:
 
 void mainLoopEnded() {
     quitAsked();
+    // The quit went through: nothing is put back.
+    Registry::shared().putBacks.clear();
     Registry::shared().step(false);
 }
 
 // A post routine: runs first thing in the application's destructor (QGuiApplication's in a GUI
 // application), before it waits for the global thread pool and stops delivering events.
 void applicationDestroyed() {
+    Registry::shared().putBacks.clear();
     Registry::shared().step(true);
 }
 
@@ -126,6 +143,14 @@ bool closing() {
 bool quitting() {
     const Registry& registry = Registry::shared();
     return registry.quitting.load() || registry.closing.load();
+}
+
+void whenQuitRefused(QObject* context, std::function<void()> putBack) {
+    Registry& registry = Registry::shared();
+    // Only before the quit's first step: once the main loop has ended the quit went through.
+    if (context && putBack && registry.quitting.load() &&
+        registry.generation.load() == registry.quitAskedAt)
+        registry.putBacks.emplace_back(context, std::move(putBack));
 }
 
 bool unlessQuitSince(quint64 since, const std::function<void()>& deliver) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <functional>
 
+class QObject;
+
 // What the application's quit means to work off the main thread. A quit comes in two steps: the
 // main event loop ends (aboutToQuit), then the application object is destroyed, and its
 // destructor waits for every thread of Qt's global pool. At each step the registered
@@ -26,6 +28,13 @@ bool closing();
 // event loop has ended, or it is being destroyed; and its event loop has not gone on since (a
 // window may refuse the quit). Known once watch() ran.
 bool quitting();
+
+// While the application is quitting, keeps `putBack` (main thread only) to run if the quit does
+// not happen after all: a window refused its close and the event loop runs again. What the quit
+// undid on its way (a window it closed) is then put back. Kept callbacks run in the reverse order
+// of their keeping, unless their context has gone; never while the quit goes through. Outside a
+// quit nothing is kept.
+void whenQuitRefused(QObject* context, std::function<void()> putBack);
 
 // Runs `deliver` (which must only post, never wait) if no quit step came since `since` and the
 // application still exists; a quit step comes wholly before or after it. False when not run.

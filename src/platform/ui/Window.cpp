@@ -33,7 +33,8 @@ constexpr int kPopoverInset = 4;
 // The modal container of a presented screen. Closing it by the window system (Escape, the
 // close button, a tap beside a popover) is the screen's to answer: by default it is dismissed,
 // unless it is modal in presentation. The application closing its windows as it quits is
-// nobody's answer: the container closes, and the screen hears nothing of it.
+// nobody's answer: the container closes, and the screen hears nothing of it; it shows again when
+// the quit is refused.
 class PresentationDialog : public QDialog {
 public:
     // Where it stands: over the whole window, as a sheet in its middle, as a popover at its own
@@ -66,6 +67,13 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         if (AppQuit::quitting()) {
             event->accept();
+            // Another window may refuse its close: then the quit does not happen, and the
+            // screen shows again as it was.
+            AppQuit::whenQuitRefused(this, [this] {
+                Window* window = screen_ ? screen_->window() : nullptr;
+                if (window && window->presentationContainer(screen_) == this)
+                    show();
+            });
             return;
         }
         event->ignore();

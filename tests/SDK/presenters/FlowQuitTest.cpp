@@ -1,20 +1,25 @@
 // Quitting the application while a flow with screens runs: the process ends cleanly and the
-// host's completion is not called with an outcome nobody chose. Each case runs this test program
-// again as a child that plays one scene (FlowQuitScene.*) against this program's sandbox and
-// quits by itself at the scene's moment; the child prints every completion it gets.
+// host's completion is not called with an outcome nobody chose; a quit the host refuses leaves
+// the flow as it was. Each case runs this test program again as a child that plays one scene
+// (FlowQuitScene.*) against this program's sandbox and quits by itself at the scene's moment;
+// the child prints every completion it gets.
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "reader/simulated/SimulatedReader.h"
 #include "session/User.h"
 #include "support/ChildScene.h"
+#include "support/PaymentMethodRows.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -109,6 +114,112 @@ TEST(FlowQuitScene, ChargeOnItsPaymentMethodScreen) {
     }));
 }
 
+// A host whose window refuses to close, as one with unsaved work does, until it is told to.
+class RefusingHost : public QWidget {
+public:
+    bool refuses = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (refuses)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+// The payment-method screen of the sheet shown over the window, once it lists cash.
+PickPaymentMethodController* cashOffered(Window* window) {
+    const QList<ViewController*> shown = window->presentedViewControllers();
+    auto* sheet = shown.isEmpty() ? nullptr : qobject_cast<NavigationController*>(shown.first());
+    auto* screen =
+        sheet ? qobject_cast<PickPaymentMethodController*>(sheet->topViewController()) : nullptr;
+    if (!screen || sheet->isBeingPresented() || screen->isDisplayingActivityIndicator() ||
+        paymentMethodRow(screen, QStringLiteral("Efectivo")) < 0)
+        return nullptr;
+    return screen;
+}
+
+// Clicks the cash row of the screen, through its window.
+void clickCash(PickPaymentMethodController* screen) {
+    const int row = paymentMethodRow(screen, QStringLiteral("Efectivo"));
+    QWidget* cell =
+        screen->outlet<TableView>("paymentMethodsTable")->cellForRowAtIndexPath({0, row});
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+}
+
+// A charge on its payment-method screen when the application is asked to quit, and the host's
+// window refuses: the quit does not happen, and the charge's sheet is still there; cash is
+// clicked on it and paid. Then another charge runs and is paid; last the host lets the
+// application quit.
+TEST(FlowQuitScene, ChargeUnderAQuitTheHostRefuses) {
+    const auto scene = handedOver();
+    if (!scene)
+        GTEST_SKIP() << kNotAChild;
+    TemporaryDefaults defaults;
+    begin(*scene);
+    RefusingHost host;
+    host.resize(375, 667);
+    host.show();
+    Window* window = Window::forWidget(&host);
+    int completions = 0;
+    auto counted = [&completions, print = printingCompletion()](const QVariantMap& result,
+                                                                bool success) {
+        ++completions;
+        print(result, success);
+    };
+    TarvelloSDK::sharedSDK().chargeAmount(25, &host, counted);
+
+    enum class Step { Quit, PayFirst, ChargeAgain, PaySecond, LetQuit, Done } step = Step::Quit;
+    QPointer<QWidget> sheet;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        switch (step) {
+        case Step::Quit:
+            if (cashOffered(window)) {
+                sheet = window->presentationContainer(window->presentedViewControllers().first());
+                step = Step::PayFirst;
+                QCoreApplication::quit();
+                // Refused by the host's window: the loop goes on.
+            }
+            break;
+        case Step::PayFirst:
+            // The sheet shows again as it was, then takes the click.
+            if (sheet && sheet->isVisible() && cashOffered(window)) {
+                step = Step::ChargeAgain;
+                clickCash(cashOffered(window));
+            }
+            break;
+        case Step::ChargeAgain:
+            if (completions == 1 && window->presentedViewControllers().isEmpty()) {
+                step = Step::PaySecond;
+                TarvelloSDK::sharedSDK().chargeAmount(12, &host, counted);
+            }
+            break;
+        case Step::PaySecond:
+            if (PickPaymentMethodController* screen = cashOffered(window)) {
+                step = Step::LetQuit;
+                clickCash(screen);
+            }
+            break;
+        case Step::LetQuit:
+            if (completions == 2 && window->presentedViewControllers().isEmpty()) {
+                step = Step::Done;
+                host.refuses = false;
+                QCoreApplication::quit();
+            }
+            break;
+        case Step::Done:
+            break;
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_EQ(completions, 2);
+}
+
 // ---------------------------------------------------------------- the parent's side
 
 class FlowQuitTest : public ::testing::Test {
@@ -157,6 +268,21 @@ TEST_F(FlowQuitTest, QuitDuringACardVoidReportsNothingAndEndsCleanly) {
     // The back end did void the sale: the quit came after its answer.
     EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/operations/makeAnnulation.json")).size(),
               1);
+}
+
+TEST_F(FlowQuitTest, AQuitTheHostRefusesLeavesTheChargeAsItWas) {
+    const QString output = play(QStringLiteral("ChargeUnderAQuitTheHostRefuses"), "0");
+    const std::string tail = output.right(6000).toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << tail;
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << tail;
+    // Both charges reached the host, paid, and the back end holds both sales.
+    EXPECT_EQ(output.count(QString::fromLatin1(kCompletionMark) + QStringLiteral(": success 1")), 2)
+        << tail;
+    QList<double> amounts;
+    for (const SandboxSale& sale : sandbox.state().sales())
+        if (sale.paymentMethod == QLatin1String("cash"))
+            amounts << sale.amount;
+    EXPECT_EQ(amounts, (QList<double>{25, 12}));
 }
 
 } // namespace flow_quit_test

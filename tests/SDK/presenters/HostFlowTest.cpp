@@ -318,6 +318,26 @@ TEST_F(HostFlowTest, TheHostsWidgetGoingDuringTheRegistrationStillReportsTheSale
     EXPECT_TRUE(ownWindow.isNull());
 }
 
+// The host logs out while the sheet of a cash sale the back end registered is closing: the host
+// hears of the sale, with its result.
+TEST_F(HostFlowTest, ALogoutWhileThePaidChargesSheetClosesReportsTheSale) {
+    logIn();
+    PickPaymentMethodController* screen = charge(30, &host, completions.completion());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(tapPaymentMethod(screen, "Efectivo"));
+    ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->isBeingDismissed(); }));
+    ASSERT_EQ(completions.count(), 0);
+    TarvelloSDK::sharedSDK().logout();
+    settle();
+    ASSERT_EQ(completions.count(), 1);
+    EXPECT_TRUE(completions.calls[0].success);
+    ASSERT_FALSE(sandbox.state().sales().isEmpty());
+    const SandboxSale& sale = sandbox.state().sales().last();
+    EXPECT_EQ(completions.calls[0].result.value("operationId").toLongLong(), sale.id);
+    EXPECT_DOUBLE_EQ(completions.calls[0].result.value("amount").toDouble(), 30);
+    EXPECT_FALSE(User::instance().isLoggedIn());
+}
+
 // The host logs out while an operation of its flow is with the back end: the flow stays up,
 // with the SDK's own screens and a simulated reader, until the back end answers, and the host
 // hears of that answer once.
@@ -772,6 +792,82 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
         settle();
         EXPECT_EQ(completions.count(), 1);
         reader->removeCard();
+    }
+}
+
+// A request without screens finds the session expired while a charge shows: the charge ends as
+// under the host's logout (1003; held while its sale is with the back end, then its result; its
+// result once the back end approved it), and the request's completion gets 1003 with the back
+// end's message.
+TEST_F(SessionClosedAfterApprovalTest, AnExpiredSessionOfARequestWithoutScreensEndsTheCharge) {
+    const QString batches = SandboxServer::apiPath("/batch/getPaymentMethods.json");
+    HostCompletions screenless;
+    const auto askForBatches = [&] {
+        sandbox->scriptOnce("POST", batches, SandboxReply::unauthorized("Sesión vencida"));
+        TarvelloSDK::sharedSDK().retrieveBatchInformation(screenless.completion());
+    };
+    // While the back end has the cash sale, the batches are asked for and refused, before the
+    // sale is answered.
+    bool cashPending = false;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                     [&](const SandboxRequest& request) {
+                         if (!cashPending || request.path != kSavePayment)
+                             return;
+                         cashPending = false;
+                         askForBatches();
+                         EXPECT_TRUE(waitFor([&] { return screenless.count() > 0; }));
+                         EXPECT_FALSE(User::instance().isLoggedIn());
+                         EXPECT_NE(sheet(), nullptr);
+                         EXPECT_EQ(completions.count(), 0);
+                     });
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        bool registered; // the charge ends with its sale, else with 1003
+    } rows[] = {
+        {"a charge on its payment-method screen",
+         [&] {
+             ASSERT_NE(charge(20, &host, completions.completion()), nullptr);
+             askForBatches();
+         },
+         false},
+        {"a cash sale with the back end",
+         [&] {
+             cashPending = true;
+             chargeWith(15, "Efectivo");
+         },
+         true},
+        {"a card sale the back end approved, on its receipt form",
+         [&] {
+             ASSERT_NE(receiptFormOfAnApprovedSale(), nullptr);
+             askForBatches();
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        completions.calls.clear();
+        screenless.calls.clear();
+        row.run();
+        ASSERT_TRUE(waitFor([&] { return completions.count() > 0 && screenless.count() > 0; }));
+        settle();
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_FALSE(User::instance().isLoggedIn());
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_TRUE(completions.calls[0].sheetGone);
+        if (row.registered) {
+            EXPECT_TRUE(completions.calls[0].success);
+            const SandboxSale* sale = resultSale();
+            ASSERT_NE(sale, nullptr);
+            EXPECT_EQ(sale->status, "approved");
+        } else {
+            EXPECT_EQ(completions.errorCode(), 1003);
+            EXPECT_EQ(completions.errorText(), "Invalid User Token");
+        }
+        ASSERT_EQ(screenless.count(), 1);
+        EXPECT_FALSE(screenless.calls[0].success);
+        EXPECT_EQ(screenless.errorCode(), 1003);
+        EXPECT_EQ(screenless.errorText(), "Sesión vencida");
     }
 }
 

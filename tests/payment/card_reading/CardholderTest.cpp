@@ -522,6 +522,7 @@ TEST_F(CardholderFixture, AnExpiredSessionReplyEndsTheSession) {
     struct CountingExpiry : SessionExpiry {
         int expired = 0;
         void expireSession() override { ++expired; }
+        void logoutSession() override {}
     };
     auto expiry = std::make_shared<CountingExpiry>();
     Services::set<SessionExpiry>(expiry);

@@ -10,6 +10,7 @@ namespace {
 struct CountingExpiry : SessionExpiry {
     int expired = 0;
     void expireSession() override { ++expired; }
+    void logoutSession() override {}
 };
 
 class SignatureQueueOrderTest : public SignatureReceiptTest {
