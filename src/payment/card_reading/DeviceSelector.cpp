@@ -5,11 +5,10 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
-#include "session/AccountSettings.h"
 #include "ui_kit/UIKitSupport.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -18,6 +17,37 @@ namespace {
 constexpr int kContainerHeight = 300;
 constexpr double kFlickSpeed = 100;
 constexpr int kSpinnerCycleMs = 2500;
+constexpr int kRowHeight = 44;
+const QString kCellIdentifier = QStringLiteral("Cell");
+
+// A row of the list: the reader picture, the name and the check mark, found by their tags.
+QWidget* makeCell(QWidget* column) {
+    auto* cell = new QWidget(column);
+    cell->setFixedHeight(kRowHeight);
+    auto* line = new QHBoxLayout(cell);
+    line->setContentsMargins(0, 0, 4, 0);
+    line->setSpacing(12);
+    auto* picture = new ImageView(cell);
+    View::setTag(picture, DeviceSelector::kPictureTag);
+    picture->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+    picture->setFixedSize(28, 28);
+    auto* name = new QLabel(cell);
+    View::setTag(name, DeviceSelector::kNameTag);
+    name->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 16));
+    auto* check = new ImageView(Bundle::load(QStringLiteral("checkmark.png")), cell);
+    View::setTag(check, DeviceSelector::kCheckTag);
+    check->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+    check->setTemplate(true);
+    check->setFixedSize(20, 20);
+    // Keeps its room in the row when hidden, so the names line up.
+    QSizePolicy policy = check->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    check->setSizePolicy(policy);
+    line->addWidget(picture);
+    line->addWidget(name, 1);
+    line->addWidget(check);
+    return cell;
+}
 
 } // namespace
 
@@ -64,12 +94,12 @@ QWidget* DeviceSelector::loadView() {
     header->addWidget(title_, 1);
     header->addWidget(spinner_);
     column->addLayout(header);
-    table_ = new QListWidget(container_);
+    table_ = new TableView(container_);
     table_->setObjectName(QStringLiteral("tableView"));
-    table_->setIconSize(QSize(28, 28));
+    table_->registerCell(kCellIdentifier, [](QWidget* column) { return makeCell(column); });
+    table_->setDataSource(this);
+    table_->setDelegate(this);
     column->addWidget(table_, 1);
-    connect(table_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { selectRow(table_->row(item)); });
     container_->installEventFilter(this);
     title_->installEventFilter(this);
 
@@ -91,27 +121,35 @@ int DeviceSelector::containerHeight() const {
 }
 
 void DeviceSelector::reloadRows() {
-    if (!table_)
-        return;
-    const QColor theme = VersionDispatch::mainColor().value_or(QColor(0, 65, 101));
-    table_->clear();
-    for (const QString& name : list_->devices()) {
-        auto* item = new QListWidgetItem(
-            QIcon(QPixmap::fromImage(Bundle::load(QStringLiteral("icnReaderDSpread_Pinpad.png")))),
-            name, table_);
-        if (name == selected_) {
-            item->setData(Qt::UserRole, true);
-            item->setText(name + QStringLiteral("  \u2713"));
-            item->setForeground(theme);
-        }
+    if (table_)
+        table_->reloadData();
+}
+
+int DeviceSelector::tableViewNumberOfRowsInSection(TableView*, int) {
+    return int(list_->devices().size());
+}
+
+QWidget* DeviceSelector::tableViewCellForRowAtIndexPath(TableView* table, IndexPath indexPath) {
+    QWidget* cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+    const QString name = list_->devices().value(indexPath.row);
+    if (auto* label = qobject_cast<QLabel*>(View::viewWithTag(cell, kNameTag)))
+        label->setText(name);
+    if (auto* picture = qobject_cast<ImageView*>(View::viewWithTag(cell, kPictureTag)))
+        picture->setImage(Bundle::load(QStringLiteral("icnReaderDSpread_Pinpad.png")));
+    if (auto* check = qobject_cast<ImageView*>(View::viewWithTag(cell, kCheckTag))) {
+        check->setTintColor(VersionDispatch::mainColor().value_or(QColor(0, 65, 101)));
+        check->setVisible(!selected_.isEmpty() && name == selected_);
     }
+    return cell;
+}
+
+void DeviceSelector::tableViewDidSelectRowAtIndexPath(TableView*, IndexPath indexPath) {
+    selectRow(indexPath.row);
 }
 
 void DeviceSelector::deviceDiscovered(const QString& name) {
+    // A new name reaches the rows through the list's insertion.
     list_->deviceDiscovered(name);
-    if (!isViewLoaded())
-        return;
-    reloadRows();
 }
 
 void DeviceSelector::devicesDiscovered(const QStringList& names) {
@@ -121,10 +159,10 @@ void DeviceSelector::devicesDiscovered(const QStringList& names) {
 
 void DeviceSelector::selectedDevice(const std::optional<QString>& name) {
     if (name)
-        deviceDiscovered(*name);
+        list_->deviceDiscovered(*name);
     selected_ = name.value_or(QString());
-    if (AccountSettings::instance().selectedCardReader() == 1)
-        reloadRows();
+    // Drawn again with the mark on the reader in use, whatever the reader kind.
+    reloadRows();
 }
 
 void DeviceSelector::selectRow(int row) {

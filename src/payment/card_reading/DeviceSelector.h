@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Clock.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "reader/DeviceSelectorList.h"
 
@@ -10,7 +11,6 @@
 
 class ImageView;
 class QLabel;
-class QListWidget;
 
 // Receives the reader chosen on the picker sheet.
 class DeviceSelectorDelegate {
@@ -25,12 +25,16 @@ public:
 // one in use and hands a chosen name to its delegate. A drag down puts it away. The delegate is
 // not owned; putting the sheet away clears it.
 //
-// Outlets by objectName: "containerView", "tableView", "spinnerView", "titleLabel".
-class DeviceSelector : public ViewController {
+// Outlets by objectName: "containerView", "tableView", "spinnerView", "titleLabel". Each row
+// ("Cell") holds by tag: 1000 the name, 1001 the check mark, 1002 the reader picture.
+class DeviceSelector : public ViewController, public TableViewDataSource, public TableViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kShowMs = 500;
     static constexpr int kReturnMs = 200;
+    static constexpr int kNameTag = 1000;
+    static constexpr int kCheckTag = 1001;
+    static constexpr int kPictureTag = 1002;
 
     explicit DeviceSelector(QObject* parent = nullptr);
     ~DeviceSelector() override;
@@ -61,6 +65,10 @@ public:
     // Chooses the row as a person would.
     void selectRow(int row);
 
+    int tableViewNumberOfRowsInSection(TableView* table, int section) override;
+    QWidget* tableViewCellForRowAtIndexPath(TableView* table, IndexPath indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(TableView* table, IndexPath indexPath) override;
+
 protected:
     QWidget* loadView() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,7 +81,7 @@ private:
     QPointer<DeviceSelectorList> list_;
     QString selected_;
     QWidget* container_ = nullptr;
-    QListWidget* table_ = nullptr;
+    TableView* table_ = nullptr;
     ImageView* spinner_ = nullptr;
     QLabel* title_ = nullptr;
     bool dragEnabled_ = false;

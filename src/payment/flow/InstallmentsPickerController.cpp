@@ -26,6 +26,9 @@
 namespace {
 
 const QString kDebit = QStringLiteral("DEBIT");
+constexpr int kSectionHeaderHeight = 24;
+// The bar of a translucent toolbar: light and partly see-through.
+const QColor kTranslucentBarColor(247, 247, 247, 217);
 
 QString pickerText(const char* file, const char* key) {
     return Language::textForFile(QString::fromLatin1(file), QString::fromLatin1(key));
@@ -191,23 +194,6 @@ void InstallmentsPickerController::viewWillAppear(bool animated) {
     navTitle_->setText(pickerText("InstallmentsAlternatives", "installments"));
     navSubTitle_->hide();
     table_->reloadData();
-    styleSectionHeaders();
-}
-
-void InstallmentsPickerController::styleSectionHeaders() {
-    for (int section = 0; section < table_->numberOfSections(); ++section) {
-        auto* label = table_->findChild<QLabel*>(QStringLiteral("sectionHeader%1").arg(section));
-        if (!label)
-            continue;
-        label->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 14));
-        label->setFixedHeight(24);
-        label->setContentsMargins(10, 0, 10, 0);
-        label->setAutoFillBackground(true);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, QColor(120, 120, 120, 230));
-        palette.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 1));
-        label->setPalette(palette);
-    }
 }
 
 // ---------------------------------------------------------------- table
@@ -228,6 +214,32 @@ QString InstallmentsPickerController::tableViewTitleForHeaderInSection(TableView
         .toMap()
         .value(QStringLiteral("name"))
         .toString();
+}
+
+QWidget* InstallmentsPickerController::tableViewViewForHeaderInSection(TableView*, int section) {
+    // A translucent bar one point taller than the header, its top edge clipped away, under the
+    // section's name in grey.
+    auto* header = new QWidget();
+    header->setObjectName(QStringLiteral("sectionHeader%1").arg(section));
+    header->setFixedHeight(kSectionHeaderHeight);
+    header->resize(view()->width(), kSectionHeaderHeight);
+    auto* bar = new QWidget(header);
+    bar->setObjectName(QStringLiteral("sectionHeaderBar"));
+    View::setBackgroundColor(bar, kTranslucentBarColor);
+    auto* label = new QLabel(tableViewTitleForHeaderInSection(table_, section), header);
+    label->setObjectName(QStringLiteral("sectionHeaderLabel"));
+    label->setGeometry(10, 0, 300, kSectionHeaderHeight);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 14));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
+    label->setPalette(palette);
+    auto placeBar = [header, bar] {
+        bar->setGeometry(0, -1, header->width(), kSectionHeaderHeight + 1);
+    };
+    placeBar();
+    View::onResize(header, placeBar);
+    return header;
 }
 
 QString InstallmentsPickerController::keyAt(IndexPath indexPath) const {

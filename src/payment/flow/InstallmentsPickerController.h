@@ -54,6 +54,7 @@ public:
     int tableViewNumberOfRowsInSection(TableView* table, int section) override;
     QWidget* tableViewCellForRowAtIndexPath(TableView* table, IndexPath indexPath) override;
     QString tableViewTitleForHeaderInSection(TableView* table, int section) override;
+    QWidget* tableViewViewForHeaderInSection(TableView* table, int section) override;
     void tableViewDidSelectRowAtIndexPath(TableView* table, IndexPath indexPath) override;
 
     void downloadDidFinishDownloading(ImageDownloader* downloader) override;
@@ -64,7 +65,6 @@ protected:
 
 private:
     void buildSections();
-    void styleSectionHeaders();
     QString keyAt(IndexPath indexPath) const;
     void askAboutPromotion(const QString& key);
     void promotionAnswered(int index);

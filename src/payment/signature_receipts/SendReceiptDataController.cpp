@@ -26,10 +26,12 @@
 #include "ui_kit/ViewAnimation.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 
@@ -73,6 +75,9 @@ QWidget* SendReceiptDataController::loadView() {
     connect(form_.previousButton, &QPushButton::clicked, this, [this] { previousField(); });
     connect(form_.nextButton, &QPushButton::clicked, this, [this] { nextField(); });
     form_.itemsView->installEventFilter(this);
+    // The swipe down is seen over every part of the form, its fields and buttons included.
+    for (QWidget* part : form_.itemsView->findChildren<QWidget*>())
+        part->installEventFilter(this);
     form_.scrollViewport->installEventFilter(this);
     connect(form_.hideMoreInfoButton, &QPushButton::clicked, this, [this] { showMoreInfo(); });
     connect(form_.selectBuyerButton, &QPushButton::clicked, this, [this] { chooseBuyer(); });
@@ -183,6 +188,8 @@ void SendReceiptDataController::setScrollEnabled(bool enabled) {
 }
 
 bool SendReceiptDataController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        trackSwipe(watched, event);
     // A press that no control of the form took lands on its background.
     if (event->type() == QEvent::MouseButtonPress && watched == form_.itemsView.data())
         backgroundTouched();
@@ -190,6 +197,25 @@ bool SendReceiptDataController::eventFilter(QObject* watched, QEvent* event) {
              watched == form_.scrollViewport.data())
         return true;
     return ViewController::eventFilter(watched, event);
+}
+
+void SendReceiptDataController::trackSwipe(QObject* watched, QEvent* event) {
+    if (watched == form_.scrollViewport.data())
+        return;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return;
+    // A press or release passed on from a part of the form to its container comes by again.
+    if (event->type() == QEvent::MouseButtonPress) {
+        swipeFrom_ = mouse->globalPosition();
+        return;
+    }
+    if (!swipeFrom_)
+        return;
+    const QPointF moved = mouse->globalPosition() - *swipeFrom_;
+    swipeFrom_.reset();
+    if (moved.y() >= kSwipeDistance && moved.y() > std::abs(moved.x()))
+        showMoreInfo();
 }
 
 void SendReceiptDataController::setViewLocalization() {
@@ -393,7 +419,8 @@ void SendReceiptDataController::showMoreInfo() {
     form_.emailAddress->setInputAccessoryView(form_.numberToolbar);
     showMoreInfo_ = true;
     View::setAlpha(form_.moreFieldsView, 0);
-    form_.moreFieldsView->setVisible(true);
+    // The recharge form keeps only the e-mail.
+    form_.moreFieldsView->setVisible(receiptType_ != 1);
     form_.hideMoreInfoView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     QPointer<SendReceiptDataController> self(this);
     ViewAnimation()

@@ -81,8 +81,11 @@ public:
     void takeBuyer(const std::optional<QVariantMap>& record);
     static constexpr int kRevealMs = 1000;
     static constexpr int kScrollAfterRevealMs = 500;
+    // How far down a press must be released to be a swipe.
+    static constexpr int kSwipeDistance = 40;
 
-    // Reveals the more-data fields (one way), fading them in.
+    // Reveals the more-data fields (one way), fading them in. The more-data button and a swipe
+    // down on the form call it.
     void showMoreInfo();
     // Scrolls the form to its end.
     void scrollToBottom();
@@ -163,6 +166,9 @@ private:
     void goToNextView();
     void pictureStepDone();
     void formScrolled();
+    // Press and release anywhere on the form: a release far enough below its press, more down
+    // than sideways, is a swipe down.
+    void trackSwipe(QObject* watched, QEvent* event);
 
     std::shared_ptr<Sale> sale_;
     std::optional<QVariantMap> buyerDic_;
@@ -173,6 +179,7 @@ private:
     bool showMoreInfo_ = false;
     bool scrollEnabled_ = false;
     bool movedOn_ = false;
+    std::optional<QPointF> swipeFrom_;
     int tutorialStep_ = 0;
     QPointer<TutorialHint> tutorialHint_;
     QPointer<TutorialNavBar> tutorialNavBar_;

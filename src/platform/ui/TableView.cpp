@@ -192,6 +192,13 @@ std::optional<IndexPath> TableView::indexPathForCell(const QWidget* cell) const 
 QWidget* TableView::buildItem(int item) {
     const IndexPath path = pathOfItem(item);
     if (path.row < 0) {
+        if (QWidget* header = delegate_
+                                  ? delegate_->tableViewViewForHeaderInSection(this, path.section)
+                                  : nullptr) {
+            header->setParent(content_);
+            header->show();
+            return header;
+        }
         auto* label = new QLabel(sections_[size_t(path.section)].title, content_);
         label->setObjectName(QStringLiteral("sectionHeader%1").arg(path.section));
         label->setContentsMargins(16, 8, 16, 4);

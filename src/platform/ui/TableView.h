@@ -59,6 +59,13 @@ public:
         (void)cell;
         (void)indexPath;
     }
+    // A view of its own for the header of a section that has a title (the table owns it once
+    // returned); null shows the title in the plain header.
+    virtual QWidget* tableViewViewForHeaderInSection(TableView* table, int section) {
+        (void)table;
+        (void)section;
+        return nullptr;
+    }
 };
 
 // A scrolling column of cell widgets in sections, filled by its data source. Only the rows in

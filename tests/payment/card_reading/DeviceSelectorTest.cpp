@@ -1,11 +1,42 @@
 #include "DeviceFixture.h"
 
 #include "payment/card_reading/DeviceSelector.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 
-#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
+
+// The rows of the sheet as shown: their names, and the names of those showing the check mark.
+struct ShownRows {
+    QStringList names;
+    QStringList marked;
+    bool operator==(const ShownRows& o) const { return names == o.names && marked == o.marked; }
+};
+
+void PrintTo(const ShownRows& rows, std::ostream* out) {
+    *out << "rows " << rows.names.join(", ").toStdString() << "; marked "
+         << rows.marked.join(", ").toStdString();
+}
+
+ShownRows shownRows(DeviceSelector* sheet) {
+    ShownRows rows;
+    auto* table = sheet->outlet<TableView>("tableView");
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        QWidget* cell = table->cellForRowAtIndexPath({0, row});
+        if (!cell)
+            continue;
+        auto* name = qobject_cast<QLabel*>(View::viewWithTag(cell, DeviceSelector::kNameTag));
+        const QString text = name ? name->text() : QString();
+        rows.names << text;
+        QWidget* check = View::viewWithTag(cell, DeviceSelector::kCheckTag);
+        if (check && check->isVisible())
+            rows.marked << text;
+    }
+    return rows;
+}
 
 class ChoiceRecorder : public DeviceSelectorDelegate {
 public:
@@ -19,6 +50,7 @@ class SheetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         host.resize(375, 667);
+        host.show();
         sheet = DeviceSelector::deviceSelectorWithDelegate(&recorder);
         sheet->deviceDiscovered("MPOS-A");
         sheet->showInView(&host);
@@ -77,17 +109,57 @@ TEST_F(SheetFixture, ListingAndChoosing) {
     sheet->deviceDiscovered("MPOS-A");
     sheet->deviceDiscovered("MPOS-B");
     EXPECT_EQ(sheet->devices(), (QStringList{"MPOS-A", "MPOS-B"}));
+    runEventLoopTurn();
+    EXPECT_EQ(shownRows(sheet), (ShownRows{{"MPOS-A", "MPOS-B"}, {}}));
+    // The reader in use is marked; one not listed yet comes last, marked.
+    sheet->selectedDevice(QString("MPOS-B"));
+    runEventLoopTurn();
+    EXPECT_EQ(shownRows(sheet), (ShownRows{{"MPOS-A", "MPOS-B"}, {"MPOS-B"}}));
     sheet->selectedDevice(QString("MPOS-C"));
-    EXPECT_EQ(sheet->devices().last(), "MPOS-C");
+    runEventLoopTurn();
     EXPECT_EQ(sheet->selected(), "MPOS-C");
-    auto* table = sheet->outlet<QListWidget>("tableView");
-    ASSERT_EQ(table->count(), 3);
-    sheet->selectRow(1);
+    EXPECT_EQ(shownRows(sheet), (ShownRows{{"MPOS-A", "MPOS-B", "MPOS-C"}, {"MPOS-C"}}));
+    // A tap on a row hands its name on; the sheet stays until its delegate puts it away.
+    auto* table = sheet->outlet<TableView>("tableView");
+    QTest::mouseClick(table->cellForRowAtIndexPath({0, 1}), Qt::LeftButton);
     EXPECT_EQ(recorder.chosen, QStringList{"MPOS-B"});
-    // The sheet stays until its delegate puts it away.
     EXPECT_EQ(sheet->view()->parentWidget(), &host);
     sheet->selectedDevice(std::nullopt);
-    EXPECT_EQ(sheet->devices().size(), 3);
+    runEventLoopTurn();
+    EXPECT_EQ(shownRows(sheet), (ShownRows{{"MPOS-A", "MPOS-B", "MPOS-C"}, {}}));
+}
+
+// The reader button opens the sheet on the readers discovery found, the connected one marked,
+// whatever the reader kind in the settings. After a switch to another reader the sheet is made
+// anew: the reader in use comes in first, marked, and discovery adds the others below it.
+TEST_F(DeviceFixture, TheSheetMarksTheConnectedReaderForEveryReaderKind) {
+    for (int kind = 1; kind <= 7; ++kind) {
+        SCOPED_TRACE(kind);
+        AccountSettings::instance().setSelectedCardReader(kind);
+        UserDefaults::standardUserDefaults().setObject("MPOS-SIM-B", "defaultPosBluetoothName");
+        DeviceController* screen = open(swipedSale(5));
+        ASSERT_TRUE(waitFor([&] { return screen->currentDeviceName() == "MPOS-SIM-B"; }));
+        auto* readerButton = screen->outlet<QPushButton>("selectedDeviceView");
+        readerButton->click();
+        settle();
+        QPointer<DeviceSelector> sheet = screen->selectorSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(shownRows(sheet), (ShownRows{{"MPOS-SIM-A", "MPOS-SIM-B"}, {"MPOS-SIM-B"}}));
+        if (kind == 6)
+            shoot("reader_picker_marked");
+
+        // The merchant switches to the other reader, then opens the sheet again.
+        QTest::mouseClick(sheet->outlet<TableView>("tableView")->cellForRowAtIndexPath({0, 0}),
+                          Qt::LeftButton);
+        settle();
+        EXPECT_EQ(screen->currentDeviceName(), "MPOS-SIM-A");
+        readerButton->click();
+        settle();
+        ASSERT_TRUE(screen->selectorSheet());
+        EXPECT_EQ(shownRows(screen->selectorSheet()),
+                  (ShownRows{{"MPOS-SIM-A", "MPOS-SIM-B"}, {"MPOS-SIM-A"}}));
+        closeWindow();
+    }
 }
 
 TEST_F(DeviceFixture, ReaderButtonShowsTheSheetWithTheScreenAsDelegateEachTime) {

@@ -132,6 +132,45 @@ TEST_F(InstallmentsTest, PickerSectionsFollowDiscountAndInterestInTheGivenOrder)
     }
 }
 
+// Each section header as shown: the section's name in grey 0.6 on a light, see-through bar
+// 24 points high.
+TEST_F(InstallmentsTest, PickerSectionHeadersShowGreyNamesOnALightBar) {
+    InstallmentsPickerController* picker = openPicker(1000, institutionOf(fourPlans()));
+    ASSERT_NE(picker, nullptr);
+    auto* table = picker->outlet<TableView>("tableView");
+    const QImage shown = picker->view()->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    const QStringList names = {"10% DE DESCUENTO SIN INTERÉS", "SIN INTERES", "CON RECARGO"};
+    for (int section = 0; section < names.size(); ++section) {
+        SCOPED_TRACE(section);
+        auto* header = table->findChild<QWidget*>(QStringLiteral("sectionHeader%1").arg(section));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->height(), 24);
+        // The name: the header itself when it is a plain title, else the label in it.
+        auto* label = qobject_cast<QLabel*>(header);
+        if (!label)
+            label = header->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), names.at(section));
+        EXPECT_EQ(label->palette().color(QPalette::WindowText).name(QColor::HexArgb),
+                  QColor::fromRgbF(0.6f, 0.6f, 0.6f).name(QColor::HexArgb));
+
+        // In the picture: the darkest point of the name is the grey of its text, and the bar
+        // beside the name is light.
+        const QRect area(header->mapTo(picker->view(), QPoint()) * scale, header->size() * scale);
+        const QRect text(label->mapTo(picker->view(), QPoint()) * scale,
+                         QSize(int(label->fontMetrics().horizontalAdvance(label->text()) * scale),
+                               area.height()));
+        int darkest = 255;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+        EXPECT_NEAR(darkest, 153, 8);
+        const QColor bar = shown.pixelColor(area.right() - 4, area.center().y());
+        EXPECT_GE(std::min({bar.red(), bar.green(), bar.blue()}), 240) << bar.name().toStdString();
+    }
+}
+
 TEST_F(InstallmentsTest, PickerPricesAndTheRecordedPlan) {
     QVariantMap plans = fourPlans();
     plans.insert("3", planOf(0, 0, {{"Payment", 210.5}, {"installmentId", 33}, {"CFT", 0.3}}));

@@ -12,6 +12,7 @@
 
 #include <QListView>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -720,6 +721,57 @@ TEST_F(ReceiptFormTest, TheRechargeFormRunsTheTourToo) {
     EXPECT_EQ(requestsTo("/vouchers").first().field("email"), "ana@mail.com");
     EXPECT_EQ(requestsTo("/vouchers").first().field("refillId"), "R-9");
     EXPECT_TRUE(requestsTo("/buyers/saveBuyer.json").isEmpty());
+}
+
+// A swipe down on the form, pressed, dragged and released through the window as a finger would,
+// reveals the more-data fields as the button does, wherever on the form it starts. A tap, a
+// swipe up, a sideways drag or a short one leaves them hidden; the recharge form keeps only the
+// e-mail.
+TEST_F(ReceiptFormTest, ASwipeDownOnTheFormRevealsTheMoreData) {
+    struct Case {
+        const char* name;
+        const char* startOn;
+        QPoint move;
+        int receiptType;
+        bool reveals;
+    };
+    const Case cases[] = {
+        {"down over the header", "headerLabel", {0, 120}, 0, true},
+        {"down from the e-mail field", "emailAddress", {10, 90}, 0, true},
+        {"a tap", "headerLabel", {0, 0}, 0, false},
+        {"up", "emailAddress", {0, -90}, 0, false},
+        {"sideways", "headerLabel", {120, 50}, 0, false},
+        {"too short", "headerLabel", {0, 25}, 0, false},
+        {"down on the recharge form", "headerLabel", {0, 120}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendReceiptDataController* form = open(cardSale(120), std::nullopt, c.receiptType);
+        waitForCountries();
+        // As a person would, wait for the loading cover of the countries to go.
+        QWidget* top = form->view()->window();
+        ASSERT_TRUE(settle([&] { return !top->findChild<QWidget*>("loadingOverlay"); }));
+        QWidget* start = form->view()->findChild<QWidget*>(QLatin1String(c.startOn));
+        ASSERT_TRUE(start && start->isVisible());
+        QWindow* shown = top->windowHandle();
+        ASSERT_TRUE(shown);
+        const QPoint from = start->mapTo(top, start->rect().center());
+        QTest::mousePress(shown, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(shown, from + c.move * step / 4);
+        QTest::mouseRelease(shown, Qt::LeftButton, {}, from + c.move);
+        clock->advance(SendReceiptDataController::kRevealMs + 10);
+
+        auto* moreFields = form->view()->findChild<QWidget*>("moreFieldsView");
+        EXPECT_EQ(moreFields->isVisible() && View::alpha(moreFields) == 1.0, c.reveals);
+        EXPECT_EQ(form->field("personalId")->isVisible(), c.reveals);
+        if (c.receiptType == 0) {
+            EXPECT_EQ(form->view()->findChild<QWidget*>("hideMoreInfoView")->isVisible(),
+                      !c.reveals);
+        }
+        host->dismissViewControllerAnimated(false);
+        drain(3);
+    }
 }
 
 } // namespace
