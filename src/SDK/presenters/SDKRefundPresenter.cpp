@@ -76,11 +76,17 @@ bool answerIsOK(const std::optional<QVariantMap>& answer) {
                QLatin1String("OK");
 }
 
-// The operation's numeric currency code; the current currency's when the answer has none.
+// The operation's numeric currency code as the merchant's currency list spells it ("032",
+// whether the answer says 32 or "032"); as the answer spells it when the merchant has no such
+// currency; the current currency's when the answer has none.
 QString operationCurrency(const QVariantMap& a) {
     if (!SafeDictionary::hasKey(a, QStringLiteral("currency")))
         return Currency::instance()->code();
-    return decimal(a.value(QStringLiteral("currency")));
+    const QVariant value = a.value(QStringLiteral("currency"));
+    const std::optional<QString> text = Values::asText(value);
+    const QString code = text && Values::digitsValue(*text) ? *text : decimal(value);
+    const std::optional<QVariantMap> listed = AccountSettings::instance().currencyWithCode(code);
+    return listed ? SafeDictionary::safeObjectForKey(*listed, QStringLiteral("code")) : code;
 }
 
 // The sale that reads the card for a void (1) or a refund (2) of the operation described, in
@@ -314,12 +320,9 @@ void SDKRefundPresenter::openCardReading(std::shared_ptr<Sale> sale) {
 }
 
 QString SDKRefundPresenter::currencyFormatForCode(const QString& code) {
-    for (const QVariant& value : AccountSettings::instance().currencies()) {
-        const QVariantMap entry = value.toMap();
-        if (SafeDictionary::safeObjectForKey(entry, QStringLiteral("code")) == code)
-            return SafeDictionary::safeObjectForKey(entry, QStringLiteral("symbol"));
-    }
-    return QStringLiteral("$");
+    const std::optional<QVariantMap> currency = AccountSettings::instance().currencyWithCode(code);
+    return currency ? SafeDictionary::safeObjectForKey(*currency, QStringLiteral("symbol"))
+                    : QStringLiteral("$");
 }
 
 void SDKRefundPresenter::cashVoidAnswer(const std::optional<QVariantMap>& answer) {

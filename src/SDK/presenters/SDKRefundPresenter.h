@@ -22,7 +22,8 @@ class ViewController;
 // amount screen when the host allows a partial amount); the end of the flow becomes the host's
 // completion. Refund amounts are compared in whole cents; an operation whose earlier refunds
 // leave nothing ends with AlreadyRefunded. The void or refund sale goes in the operation's own
-// currency; the merchant's current currency is not changed.
+// currency, its code as the merchant's currency list spells it ("032"); the merchant's current
+// currency is not changed.
 class SDKRefundPresenter : public SDKViewControllerPresenter,
                            public APIControllerDelegate,
                            public TextFieldDelegate {
@@ -68,7 +69,7 @@ public:
     void tryRefund(const QVariantMap& answer) { refund(answer); }
     void annulate(const QVariantMap& answer);
     void refund(const QVariantMap& answer);
-    // The symbol of the merchant's currency with that code, else "$".
+    // The symbol of the merchant's currency with that code (compared as numbers), else "$".
     static QString currencyFormatForCode(const QString& code);
     // Ends the flow as failed (with no error: an empty result).
     void closeWithError(std::optional<TarvelloError> error);
