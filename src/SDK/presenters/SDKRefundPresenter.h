@@ -32,7 +32,9 @@ public:
     static std::shared_ptr<SDKRefundPresenter>
     initWithSaleIdAskForAmount(qint64 saleId, bool askForAmount,
                                TarvelloSDK::Completion completion);
-    // A refund of a fixed amount (0: the whole remaining amount).
+    // A refund of a fixed amount (0: the whole remaining amount). An amount that is not a
+    // positive number of cents the decimal model holds ends the flow at its start with
+    // InvalidAmount.
     static std::shared_ptr<SDKRefundPresenter>
     initWithSaleIdAmount(qint64 saleId, double amount, TarvelloSDK::Completion completion);
 
@@ -80,6 +82,7 @@ public:
     void checkPasscode();
 
 protected:
+    std::optional<TarvelloError> refusedAtStart() const override;
     // A cash void with the back end holds the flow when the session is closed, as a screen's
     // operation does; its answer ends it.
     bool endsWhenRegistered() override;

@@ -52,6 +52,10 @@ void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close, Session
 }
 
 NavigationController* SDKSheetFlow::startSheet() {
+    if (const std::optional<TarvelloError> refused = refusedAtStart()) {
+        finish(refused->toResult(), false);
+        return nullptr;
+    }
     if (!SessionCheck::needed()) {
         FirstScreen first = firstScreen();
         if (ended_) {

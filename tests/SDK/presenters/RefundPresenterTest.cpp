@@ -6,6 +6,8 @@
 
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,6 +52,11 @@ protected:
 } // namespace
 
 TEST_F(RefundTest, OperationsThatCannotBeVoidedOrRefundedAreRefused) {
+    // An operation whose amount the decimal model does not hold: it cannot be given back as it is.
+    auto beyondTheModel = [](QVariantMap answer) {
+        answer.insert("totalAmount", 1e300);
+        return answer;
+    };
     struct Case {
         const char* name;
         QVariantMap answer;
@@ -78,6 +85,12 @@ TEST_F(RefundTest, OperationsThatCannotBeVoidedOrRefundedAreRefused) {
          {{"code", 510}, {"text", "Sin permiso"}}},
         {"look-up success in lower case is a failure", QVariantMap{{"success", "ok"}}, {}},
         {"refusal without a message", {{"response", QVariantMap{{"code", 500}}}}, {}},
+        {"a card void beyond the decimal model",
+         beyondTheModel(operation(false, false, true, true, "card")),
+         {}},
+        {"a card refund beyond the decimal model",
+         beyondTheModel(operation(true, false, false, true, "card")),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +275,31 @@ TEST_F(RefundTest, APartialRefundAsksForItsAmount) {
     EXPECT_EQ(screen->property("currencyFormat").toString(), "$"); // none of the merchant's
     EXPECT_EQ(screen->property("saleDic").toMap().value("saleId").toString(), "4321");
     EXPECT_EQ(SDKRefundPresenter::currencyFormatForCode("840"), "US$");
+}
+
+// A fixed amount that is not a positive number of cents the decimal model holds would be
+// refunded as another amount: the flow fails at once, before the session check, any screen or
+// the look-up.
+TEST_F(RefundTest, AFixedAmountTheModelDoesNotHoldFailsAtOnce) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const bool loggedIn : {true, false}) {
+        User::instance().setIsLoggedIn(loggedIn);
+        for (const double amount : {1e300, std::nan(""), infinity, -infinity, -5.0, 0.004}) {
+            SCOPED_TRACE(testing::Message() << amount << (loggedIn ? "" : ", no session"));
+            completions.calls.clear();
+            sandbox->clearRequests();
+            auto presenter =
+                SDKRefundPresenter::initWithSaleIdAmount(4321, amount, completions.completion());
+            presenter->startInViewController(&host);
+            ASSERT_EQ(completions.count(), 1);
+            EXPECT_EQ(completions.errorCode(), 1100);
+            EXPECT_EQ(completions.errorText(), "Invalid amount");
+            EXPECT_EQ(sheet(), nullptr);
+            settle();
+            EXPECT_EQ(completions.count(), 1);
+            EXPECT_TRUE(sandbox->requests().isEmpty());
+        }
+    }
 }
 
 TEST_F(RefundTest, AnExpiredSessionLogsOutAndEndsWith1003) {

@@ -125,6 +125,21 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
     ASSERT_TRUE(screen->view()->window()->grab().save(flowScreenshotPath("refund.png")));
 }
 
+// A typed amount the decimal model does not hold (here 38 digits, under a maximum beyond the
+// model) would be refunded as another amount: it is refused as an amount above the maximum is.
+TEST_F(RefundControllerTest, ATypedAmountBeyondTheDecimalModelIsRefused) {
+    RefundController* screen = open(1e40);
+    ASSERT_NE(screen, nullptr);
+    field(screen)->setText("-$ " + QString(38, u'9'));
+    screen->navigationItem()->rightBarButtonItems().first().action();
+    settle();
+    ASSERT_NE(shownAlert(screen), nullptr);
+    EXPECT_EQ(shownAlert(screen)->message(), "Debe ingresar un monto válido para continuar");
+    shownAlert(screen)->tapButtonWithTitle("OK");
+    settle();
+    EXPECT_FALSE(screen->refundSale());
+}
+
 // On a pad the amount is typed on the pad keypad at the foot of the screen, up from the start,
 // and its continue key accepts the amount; a phone keeps the system number pad.
 TEST_F(RefundControllerTest, APadTypesTheAmountOnItsKeypad) {
