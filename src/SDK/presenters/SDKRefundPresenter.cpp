@@ -198,13 +198,27 @@ std::optional<TarvelloError> SDKRefundPresenter::refusedAtStart() const {
     return invalidAmount();
 }
 
+bool SDKRefundPresenter::flowIsOver() const {
+    if (ended())
+        return true;
+    // The sheet lets go of its flow once the flow's end is on its way (a logout, a report).
+    SDKNavigationController* navigation = currentNavigation();
+    return navigation && navigation->presenter().get() != this;
+}
+
 void SDKRefundPresenter::apiDidFailWithError(const TarvelloError& error, int) {
     voiding_ = false;
-    closeWithError(error);
+    if (!flowIsOver())
+        closeWithError(error);
 }
 
 bool SDKRefundPresenter::apiDidFinishDownloadingWithDictionary(
     int functionName, const std::optional<QVariantMap>& dictionary) {
+    // A flow that has ended opens no screen and sends nothing more.
+    if (flowIsOver()) {
+        voiding_ = false;
+        return true;
+    }
     switch (functionName) {
     case FunctionCode::OperationInfo:
         decide(dictionary);
@@ -234,6 +248,8 @@ bool SDKRefundPresenter::sessionExpiredWithMessage(const QString&) {
 }
 
 bool SDKRefundPresenter::sessionExpired() {
+    if (flowIsOver())
+        return true;
     LoginHelper().expireSession();
     closeWithError(TarvelloError::invalidUserToken());
     return true;

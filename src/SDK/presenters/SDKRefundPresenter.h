@@ -63,7 +63,8 @@ public:
     bool
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
-    // The session ended while the flow ran: log out and end with InvalidUserToken.
+    // The session ended while the flow ran: log out and end with InvalidUserToken. Answers that
+    // reach a flow that has ended (a logout closed it while the look-up was out) do nothing.
     bool sessionExpiredWithMessage(const QString& message) override;
     bool sessionExpired() override;
 
@@ -97,6 +98,8 @@ private:
     void showOnly(ViewController* screen);
     // The sheet's navigation: the one kept, else the first screen's; none without a sheet.
     SDKNavigationController* currentNavigation() const;
+    // True once the host heard of the flow's end or its sheet let go of it to report the end.
+    bool flowIsOver() const;
     APIController* newRequest();
 
     qint64 saleId_ = 0;

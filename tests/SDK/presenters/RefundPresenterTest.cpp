@@ -2,7 +2,9 @@
 #include "support/Printers.h"
 
 #include "SDK/presenters/SDKNavigationController.h"
+#include "api/APIController.h"
 #include "model/values/Amount.h"
+#include "payment/PaymentScreens.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -299,6 +301,79 @@ TEST_F(RefundTest, AFixedAmountTheModelDoesNotHoldFailsAtOnce) {
             EXPECT_EQ(completions.count(), 1);
             EXPECT_TRUE(sandbox->requests().isEmpty());
         }
+    }
+}
+
+// The host logs out while the look-up is with the back end, and its answer reaches the SDK while
+// the sheet closes: the flow ends once with 1003, and the answer starts nothing (no void sent, no
+// screen opened), whatever road it would have taken.
+TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGoesOut) {
+    int opened = 0;
+    for (const ScreenName& screen : {PaymentScreens::device, PaymentScreens::refund})
+        Storyboard::registerViewController(screen.storyboard, screen.identifier,
+                                           [&opened, name = QString(screen.identifier)] {
+                                               ++opened;
+                                               return new StandInScreen(name);
+                                           });
+    // The look-up's exchange is in the client's request log once its answer has been handed on.
+    auto lookupAnswered = [](qsizetype logged) {
+        const QVariantList log = APIController::getRequestLog();
+        for (qsizetype i = logged; i < log.size(); ++i)
+            if (log[i].toMap().value("host").toString().endsWith(kLookup))
+                return true;
+        return false;
+    };
+    const struct {
+        const char* name;
+        QVariantMap answer;
+        bool partial;
+    } roads[] = {
+        {"a cash void", operation(true, false, false, false, "cash"), false},
+        {"a card void", operation(false, false, true, true, "card"), false},
+        {"a card refund", operation(true, false, false, true, "card"), false},
+        {"a card refund that asks for its amount", operation(true, false, false, true, "card"),
+         true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ConsoleLines console; // the client logs the address of each request it sends
+        logIn();
+        completions.calls.clear();
+        sandbox->clearRequests();
+        opened = 0;
+        sandbox->script("POST", kLookup, SandboxReply::json(road.answer).withDelay(100));
+        bool loggedOut = false;
+        const QMetaObject::Connection moment =
+            QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                             [&](const SandboxRequest& request) {
+                                 if (loggedOut || request.path != kLookup)
+                                     return;
+                                 loggedOut = true;
+                                 TarvelloSDK::sharedSDK().logout();
+                             });
+        const qsizetype logged = APIController::getRequestLog().size();
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", road.partial, &host,
+                                                                      completions.completion());
+        // The flow lives on a moment after its end, as it does while a sheet's dismissal runs.
+        std::shared_ptr<SDKRefundPresenter> kept = refund.lock();
+        // The clock stands still: the sheet is still closing when the answer arrives.
+        ASSERT_TRUE(waitUntil([&] { return lookupAnswered(logged); }));
+        EXPECT_TRUE(loggedOut);
+        settle();
+        QObject::disconnect(moment);
+        // A void the client sent has reached the sandbox before the checks.
+        ASSERT_TRUE(waitUntil([&] {
+            return !ConsoleLines::contains(kCashVoid) || !sandbox->requestsTo(kCashVoid).isEmpty();
+        }));
+        kept.reset();
+        settle();
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_EQ(completions.errorCode(), 1003);
+        EXPECT_TRUE(completions.calls[0].sheetGone);
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(sandbox->requests().size(), 1); // the look-up alone
+        EXPECT_TRUE(sandbox->requestsTo(kCashVoid).isEmpty());
+        EXPECT_TRUE(refund.expired());
     }
 }
 
