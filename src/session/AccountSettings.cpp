@@ -219,6 +219,20 @@ QVariantList AccountSettings::builtInCurrencies() {
     };
 }
 
+std::optional<QVariantMap> AccountSettings::currencyWithCode(const QString& code) const {
+    bool numeric = false;
+    const int number = code.toInt(&numeric);
+    for (const QVariant& entry : currencies_) {
+        const QVariantMap currency = entry.toMap();
+        const QString candidate = currency.value(QStringLiteral("code")).toString();
+        bool candidateNumeric = false;
+        const int candidateNumber = candidate.toInt(&candidateNumeric);
+        if (numeric && candidateNumeric ? number == candidateNumber : candidate == code)
+            return currency;
+    }
+    return std::nullopt;
+}
+
 void AccountSettings::reset() {
     appLanguage_ = QStringLiteral("es");
     setDigitalAccountId(QString(""));

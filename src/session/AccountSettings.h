@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QWidget;
@@ -125,6 +126,9 @@ public:
     void setAppLanguage(const QString& value) { appLanguage_ = value; }
     QVariantList currencies() const { return currencies_; }
     void setCurrencies(const QVariantList& value) { currencies_ = value; }
+    // The first of the merchant's currencies with that code, numeric codes compared as numbers
+    // ("032" and "32" are the same currency); none when the merchant has no such currency.
+    std::optional<QVariantMap> currencyWithCode(const QString& code) const;
     QVariant customCvmLimit() const { return customCvmLimit_; }
     void setCustomCvmLimit(const QVariant& value) { customCvmLimit_ = value; }
     QVariant contactlessTransactionLimit() const { return contactlessTransactionLimit_; }

@@ -2,6 +2,9 @@
 #include "ModelFixture.h"
 #include "model/Sale.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 class AmountTest : public ModelTest {};
@@ -47,6 +50,28 @@ TEST_F(AmountTest, CentsRoundingIsHalfAwayFromZeroOnTheDecimalValue) {
     EXPECT_EQ(Amount::initWithDouble(2.675)->amountNumber().toString(), "2.675");
     EXPECT_EQ(Amount::initWithDouble(12.99)->intValue(), 12);
     EXPECT_EQ(Amount::initWithDouble(std::nan(""))->doubleValue(), 0);
+}
+
+// The model holds 36 significant digits, whole part included, and 30 decimals: a double it
+// holds reads back as itself; one it does not would be taken as another amount.
+TEST_F(AmountTest, TheDecimalModelTellsTheDoublesItHoldsAsTheyAre) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool held;
+    } cases[] = {
+        {0, true},         {-0.01, true},      {1e35, true},    {1.2345678901234567e35, true},
+        {1e-30, true},     {1e36, false},      {-1e36, false},  {1.2345678901234567e36, false},
+        {1e300, false},    {1e-31, false},     {5e-324, false}, {std::nan(""), false},
+        {infinity, false}, {-infinity, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(DecimalNumber::holdsExactly(c.value), c.held);
+        if (c.held) {
+            EXPECT_EQ(DecimalNumber::fromDouble(c.value).toDouble(), c.value);
+        }
+    }
 }
 
 TEST_F(AmountTest, KeypadEntryUsesTwoImpliedDecimalsAndAtMostNineDigits) {

@@ -16,6 +16,7 @@
 #include "catalog/CatalogScreens.h"
 #include "login/LoginHelper.h"
 #include "model/Sale.h"
+#include "model/values/DecimalNumber.h"
 #include "onboarding/OnboardingScreens.h"
 #include "payment/card_reading/CardReadingScreens.h"
 #include "payment/flow/PaymentFlowScreens.h"
@@ -32,8 +33,6 @@
 #include "settings/SettingsScreens.h"
 #include "shop/ShopScreens.h"
 #include "ui_kit/UIKitScreens.h"
-
-#include <cmath>
 
 namespace {
 
@@ -70,6 +69,15 @@ bool refuseWhileAFlowIsOnScreen(const TarvelloSDK::Completion& completion) {
 // Hands an operation without screens over.
 void startOperation(const ScreenlessOperation& operation, TarvelloSDK::Completion completion) {
     TarvelloSDKHandOver::current().startOperation(operation, std::move(completion));
+}
+
+// True when the decimal model holds every amount of the sale as it is: each line's price, the
+// tip and the total (an amount beyond it would be charged as another amount).
+bool amountsHeldExactly(const TQSale& sale) {
+    for (const TQItem& line : sale.items())
+        if (!DecimalNumber::holdsExactly(line.product().price()))
+            return false;
+    return DecimalNumber::holdsExactly(sale.tip()) && DecimalNumber::holdsExactly(sale.total());
 }
 
 // The one-line sale of the amount-based charges: the description names the only product.
@@ -327,10 +335,9 @@ void TarvelloSDK::chargeReferenceCurrency(const TQSale& sale,
                                           QWidget* viewController, Completion completion) {
     if (!checkStarted())
         return;
-    // A total that is not a positive finite number of cents cannot be charged (0.004 is
-    // 0.00 on every screen and on the wire).
-    const double total = sale.total();
-    if (!std::isfinite(total) || !(Sale::roundedDouble(total) > 0.0)) {
+    // A total that is not a positive number of cents cannot be charged (0.004 is 0.00 on every
+    // screen and on the wire), nor an amount the decimal model does not hold (NaN, 1e300).
+    if (!amountsHeldExactly(sale) || !(Sale::roundedDouble(sale.total()) > 0.0)) {
         fail(completion, TarvelloErrorCode::InvalidAmount, QStringLiteral("Invalid amount"));
         return;
     }

@@ -6,6 +6,7 @@
 #include "model/Sale.h"
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
+#include "model/values/DecimalNumber.h"
 #include "payment/PaymentScreens.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
@@ -15,13 +16,20 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 
-#include <cmath>
-
 namespace {
 
-// Numbers of the back end as whole cents, so 100 - 30.1 - 20.2 leaves exactly 49.70.
-qint64 cents(double amount) {
-    return qint64(std::llround(amount * 100.0));
+// An amount in whole cents of the decimal model, so 100 - 30.1 - 20.2 leaves exactly 49.70; none
+// for an amount the model does not hold (NaN, the infinities, 1e300).
+std::optional<DecimalNumber> cents(double amount) {
+    if (!DecimalNumber::holdsExactly(amount))
+        return std::nullopt;
+    return DecimalNumber::fromDouble(amount).roundedToCents();
+}
+
+// A refund amount of the host: a positive number of cents the decimal model holds, else none.
+std::optional<DecimalNumber> refundCents(double amount) {
+    const std::optional<DecimalNumber> held = cents(amount);
+    return held && DecimalNumber() < *held ? held : std::nullopt;
 }
 
 QString paymentMethod(const QVariantMap& answer) {
@@ -39,6 +47,10 @@ QString decimal(const QVariant& value) {
 TarvelloError invalidOperation() {
     return TarvelloError::sdk(TarvelloErrorCode::InvalidOperationId,
                               QStringLiteral("Invalid operation id"));
+}
+
+TarvelloError invalidAmount() {
+    return TarvelloError::sdk(TarvelloErrorCode::InvalidAmount, QStringLiteral("Invalid amount"));
 }
 
 TarvelloError alreadyRefunded() {
@@ -76,20 +88,27 @@ bool answerIsOK(const std::optional<QVariantMap>& answer) {
                QLatin1String("OK");
 }
 
-// The operation's numeric currency code; the current currency's when the answer has none.
+// The operation's numeric currency code as the merchant's currency list spells it ("032",
+// whether the answer says 32 or "032"); as the answer spells it when the merchant has no such
+// currency; the current currency's when the answer has none.
 QString operationCurrency(const QVariantMap& a) {
     if (!SafeDictionary::hasKey(a, QStringLiteral("currency")))
         return Currency::instance()->code();
-    return decimal(a.value(QStringLiteral("currency")));
+    const QVariant value = a.value(QStringLiteral("currency"));
+    const std::optional<QString> text = Values::asText(value);
+    const QString code = text && Values::digitsValue(*text) ? *text : decimal(value);
+    const std::optional<QVariantMap> listed = AccountSettings::instance().currencyWithCode(code);
+    return listed ? SafeDictionary::safeObjectForKey(*listed, QStringLiteral("code")) : code;
 }
 
 // The sale that reads the card for a void (1) or a refund (2) of the operation described, in
 // the operation's currency.
-std::shared_ptr<Sale> saleForOperation(const QVariantMap& a, double amount, TrxType trxType) {
+std::shared_ptr<Sale> saleForOperation(const QVariantMap& a, const DecimalNumber& amount,
+                                       TrxType trxType) {
     auto sale = Sale::init();
     sale->setSaleId(decimal(a.value(QStringLiteral("saleId"))));
     sale->setEmail(SafeDictionary::safeObjectForKey(a, QStringLiteral("email")));
-    sale->setSubtotal(Amount::initWithDouble(amount));
+    sale->setSubtotal(Amount::initWithDecimal(amount));
     sale->setTrxType(trxType);
     const QString code = operationCurrency(a);
     sale->setOwnCurrency(SDKRefundPresenter::currencyFormatForCode(code), code);
@@ -172,13 +191,34 @@ void SDKRefundPresenter::closeWithError(std::optional<TarvelloError> error) {
         canceled(error); // no sheet to close
 }
 
+std::optional<TarvelloError> SDKRefundPresenter::refusedAtStart() const {
+    // 0 is the whole remaining amount.
+    if (amount_ == 0.0 || refundCents(amount_))
+        return std::nullopt;
+    return invalidAmount();
+}
+
+bool SDKRefundPresenter::flowIsOver() const {
+    if (ended())
+        return true;
+    // The sheet lets go of its flow once the flow's end is on its way (a logout, a report).
+    SDKNavigationController* navigation = currentNavigation();
+    return navigation && navigation->presenter().get() != this;
+}
+
 void SDKRefundPresenter::apiDidFailWithError(const TarvelloError& error, int) {
     voiding_ = false;
-    closeWithError(error);
+    if (!flowIsOver())
+        closeWithError(error);
 }
 
 bool SDKRefundPresenter::apiDidFinishDownloadingWithDictionary(
     int functionName, const std::optional<QVariantMap>& dictionary) {
+    // A flow that has ended opens no screen and sends nothing more.
+    if (flowIsOver()) {
+        voiding_ = false;
+        return true;
+    }
     switch (functionName) {
     case FunctionCode::OperationInfo:
         decide(dictionary);
@@ -208,6 +248,8 @@ bool SDKRefundPresenter::sessionExpiredWithMessage(const QString&) {
 }
 
 bool SDKRefundPresenter::sessionExpired() {
+    if (flowIsOver())
+        return true;
     LoginHelper().expireSession();
     closeWithError(TarvelloError::invalidUserToken());
     return true;
@@ -263,22 +305,36 @@ void SDKRefundPresenter::annulate(const QVariantMap& a) {
         voiding_ = true;
         return;
     }
-    openCardReading(saleForOperation(a, Values::doubleValue(a.value(QStringLiteral("totalAmount"))),
-                                     TrxType::Annulment));
+    const double total = Values::doubleValue(a.value(QStringLiteral("totalAmount")));
+    // An amount the decimal model does not hold would be voided as another amount.
+    if (!DecimalNumber::holdsExactly(total)) {
+        closeWithError(std::nullopt);
+        return;
+    }
+    openCardReading(saleForOperation(a, DecimalNumber::fromDouble(total), TrxType::Annulment));
 }
 
 void SDKRefundPresenter::refund(const QVariantMap& a) {
-    qint64 remaining = cents(Values::doubleValue(a.value(QStringLiteral("totalAmount"))));
+    std::optional<DecimalNumber> remaining =
+        cents(Values::doubleValue(a.value(QStringLiteral("totalAmount"))));
     if (Values::boolValue(a.value(QStringLiteral("hasRefund"))))
-        for (const QVariant& earlier : a.value(QStringLiteral("refunds")).toList())
-            remaining -=
+        for (const QVariant& earlier : a.value(QStringLiteral("refunds")).toList()) {
+            const std::optional<DecimalNumber> refunded =
                 cents(Values::doubleValue(earlier.toMap().value(QStringLiteral("totalAmount"))));
+            remaining =
+                remaining && refunded ? std::optional(remaining->minus(*refunded)) : std::nullopt;
+        }
+    // Amounts the decimal model does not hold: no amount to give back can be told.
+    if (!remaining) {
+        closeWithError(std::nullopt);
+        return;
+    }
     // Earlier refunds took it all: nothing is left to give back.
-    if (remaining <= 0) {
+    if (!(DecimalNumber() < *remaining)) {
         closeWithError(alreadyRefunded());
         return;
     }
-    const double remainingAmount = double(remaining) / 100.0;
+    const double remainingAmount = remaining->toDouble();
     if (askForAmount_) {
         ViewController* screen = Storyboard::instantiate(PaymentScreens::refund);
         if (!screen) {
@@ -293,13 +349,17 @@ void SDKRefundPresenter::refund(const QVariantMap& a) {
         showOnly(screen);
         return;
     }
-    const qint64 wanted = amount_ == 0.0 ? remaining : cents(amount_);
-    if (wanted > remaining) {
+    const std::optional<DecimalNumber> wanted = amount_ == 0.0 ? remaining : refundCents(amount_);
+    if (!wanted) {
+        closeWithError(invalidAmount());
+        return;
+    }
+    if (*remaining < *wanted) {
         closeWithError(TarvelloError::sdk(TarvelloErrorCode::InvalidRefundAmount,
                                           QStringLiteral("Invalid refund amount")));
         return;
     }
-    openCardReading(saleForOperation(a, double(wanted) / 100.0, TrxType::Refund));
+    openCardReading(saleForOperation(a, *wanted, TrxType::Refund));
 }
 
 void SDKRefundPresenter::openCardReading(std::shared_ptr<Sale> sale) {
@@ -314,12 +374,9 @@ void SDKRefundPresenter::openCardReading(std::shared_ptr<Sale> sale) {
 }
 
 QString SDKRefundPresenter::currencyFormatForCode(const QString& code) {
-    for (const QVariant& value : AccountSettings::instance().currencies()) {
-        const QVariantMap entry = value.toMap();
-        if (SafeDictionary::safeObjectForKey(entry, QStringLiteral("code")) == code)
-            return SafeDictionary::safeObjectForKey(entry, QStringLiteral("symbol"));
-    }
-    return QStringLiteral("$");
+    const std::optional<QVariantMap> currency = AccountSettings::instance().currencyWithCode(code);
+    return currency ? SafeDictionary::safeObjectForKey(*currency, QStringLiteral("symbol"))
+                    : QStringLiteral("$");
 }
 
 void SDKRefundPresenter::cashVoidAnswer(const std::optional<QVariantMap>& answer) {

@@ -22,7 +22,8 @@ class ViewController;
 // amount screen when the host allows a partial amount); the end of the flow becomes the host's
 // completion. Refund amounts are compared in whole cents; an operation whose earlier refunds
 // leave nothing ends with AlreadyRefunded. The void or refund sale goes in the operation's own
-// currency; the merchant's current currency is not changed.
+// currency, its code as the merchant's currency list spells it ("032"); the merchant's current
+// currency is not changed.
 class SDKRefundPresenter : public SDKViewControllerPresenter,
                            public APIControllerDelegate,
                            public TextFieldDelegate {
@@ -31,7 +32,9 @@ public:
     static std::shared_ptr<SDKRefundPresenter>
     initWithSaleIdAskForAmount(qint64 saleId, bool askForAmount,
                                TarvelloSDK::Completion completion);
-    // A refund of a fixed amount (0: the whole remaining amount).
+    // A refund of a fixed amount (0: the whole remaining amount). An amount that is not a
+    // positive number of cents the decimal model holds ends the flow at its start with
+    // InvalidAmount.
     static std::shared_ptr<SDKRefundPresenter>
     initWithSaleIdAmount(qint64 saleId, double amount, TarvelloSDK::Completion completion);
 
@@ -60,7 +63,8 @@ public:
     bool
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
-    // The session ended while the flow ran: log out and end with InvalidUserToken.
+    // The session ended while the flow ran: log out and end with InvalidUserToken. Answers that
+    // reach a flow that has ended (a logout closed it while the look-up was out) do nothing.
     bool sessionExpiredWithMessage(const QString& message) override;
     bool sessionExpired() override;
 
@@ -68,7 +72,7 @@ public:
     void tryRefund(const QVariantMap& answer) { refund(answer); }
     void annulate(const QVariantMap& answer);
     void refund(const QVariantMap& answer);
-    // The symbol of the merchant's currency with that code, else "$".
+    // The symbol of the merchant's currency with that code (compared as numbers), else "$".
     static QString currencyFormatForCode(const QString& code);
     // Ends the flow as failed (with no error: an empty result).
     void closeWithError(std::optional<TarvelloError> error);
@@ -79,6 +83,7 @@ public:
     void checkPasscode();
 
 protected:
+    std::optional<TarvelloError> refusedAtStart() const override;
     // A cash void with the back end holds the flow when the session is closed, as a screen's
     // operation does; its answer ends it.
     bool endsWhenRegistered() override;
@@ -93,6 +98,8 @@ private:
     void showOnly(ViewController* screen);
     // The sheet's navigation: the one kept, else the first screen's; none without a sheet.
     SDKNavigationController* currentNavigation() const;
+    // True once the host heard of the flow's end or its sheet let go of it to report the end.
+    bool flowIsOver() const;
     APIController* newRequest();
 
     qint64 saleId_ = 0;

@@ -56,6 +56,10 @@ void SDKSheetFlow::logout() {
 }
 
 NavigationController* SDKSheetFlow::startSheet() {
+    if (const std::optional<TarvelloError> refused = refusedAtStart()) {
+        finish(refused->toResult(), false);
+        return nullptr;
+    }
     if (!SessionCheck::needed()) {
         FirstScreen first = firstScreen();
         if (ended_) {

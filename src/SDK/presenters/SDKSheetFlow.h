@@ -86,6 +86,9 @@ protected:
     // Calls the host's completion, once.
     void finish(const QVariantMap& result, bool success);
 
+    // An argument of the flow it refuses: the flow then ends with that error at once, before the
+    // session check and any screen or request. The base refuses none.
+    virtual std::optional<TarvelloError> refusedAtStart() const { return std::nullopt; }
     virtual FirstScreen firstScreen() = 0;
     // A new navigation controller of the flow's sheet over the root, owning this flow.
     virtual NavigationController* newSheet(ViewController* root) = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Logging.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -167,6 +168,28 @@ bool DecimalNumber::isValidText(const QString& text) {
     int fractionDigits;
     long exponent;
     return parse(text.toStdString(), negative, digits, fractionDigits, exponent);
+}
+
+bool DecimalNumber::holdsExactly(double value) {
+    if (!std::isfinite(value))
+        return false;
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    bool negative;
+    std::string digits;
+    int fractionDigits;
+    long exponent;
+    if (!parse(std::string_view(buffer, size_t(result.ptr - buffer)), negative, digits,
+               fractionDigits, exponent))
+        return false;
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return true;
+    const size_t last = digits.find_last_not_of('0');
+    // The value is its significant digits times 10^-places.
+    const long significant = long(last - first) + 1;
+    const long places = long(fractionDigits) - exponent - long(digits.size() - 1 - last);
+    return places <= kMaxScale && significant + std::max(0L, -places) <= kMaxDigits;
 }
 
 DecimalNumber DecimalNumber::fromString(const QString& text) {

@@ -18,6 +18,10 @@ public:
     // Text that does not read as a number gives zero; isValidText() tells them apart.
     static DecimalNumber fromString(const QString& text);
     static bool isValidText(const QString& text);
+    // True when fromDouble keeps the double's value whole: a finite number of at most 36
+    // significant digits (the whole part included) and 30 decimals. 1e300, NaN and the
+    // infinities are not held.
+    static bool holdsExactly(double value);
     // An integer count of hundredths (1234 is 12.34).
     static DecimalNumber fromCents(qint64 cents);
 

@@ -3,6 +3,7 @@
 
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "model/values/DecimalNumber.h"
 #include "payment/PaymentScreens.h"
 #include "platform/core/Fonts.h"
 #include "platform/ui/Dialogs.h"
@@ -124,9 +125,13 @@ double RefundController::amountStringToDouble(const QString& value) const {
     return typedAmount(value, currencyFormat_, true);
 }
 
+bool RefundController::withinMaximum(double amount) const {
+    return amount - maxRefund_ < kEpsilon && DecimalNumber::holdsExactly(amount);
+}
+
 void RefundController::checkRefundAmount() {
     const double x = amountStringToDouble(refundAmount_->text());
-    if (x - maxRefund_ < kEpsilon) {
+    if (withinMaximum(x)) {
         refundAmount_->setText(refundText(x));
         oldRefund_ = refundAmount_->text();
     } else {
@@ -136,7 +141,7 @@ void RefundController::checkRefundAmount() {
 
 void RefundController::makeRefund() {
     const double amount = amountStringToDouble(refundAmount_->text());
-    if (amount - maxRefund_ < kEpsilon && amount > 0) {
+    if (withinMaximum(amount) && amount > 0) {
         readCard();
         return;
     }

@@ -60,6 +60,8 @@ protected:
     QWidget* loadView() override;
 
 private:
+    // At most maxRefund, and an amount the decimal model holds as it is.
+    bool withinMaximum(double amount) const;
     QString refundText(double amount) const;
     QString amountText(double amount) const;
     // The pad keypad as high as a pad keyboard where there is the room, else what the amounts

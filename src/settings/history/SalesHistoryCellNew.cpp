@@ -100,19 +100,8 @@ SalesHistoryCellNew::~SalesHistoryCellNew() {
 }
 
 QString SalesHistoryCellNew::currencyFormatForCode(const QString& code) {
-    bool numeric = false;
-    const int number = code.toInt(&numeric);
-    for (const QVariant& entry : AccountSettings::instance().currencies()) {
-        const QVariantMap currency = entry.toMap();
-        const QString candidate = currency.value(QStringLiteral("code")).toString();
-        bool candidateNumeric = false;
-        const int candidateNumber = candidate.toInt(&candidateNumeric);
-        const bool same =
-            numeric && candidateNumeric ? number == candidateNumber : candidate == code;
-        if (same)
-            return currency.value(QStringLiteral("symbol")).toString();
-    }
-    return QStringLiteral("$");
+    const std::optional<QVariantMap> currency = AccountSettings::instance().currencyWithCode(code);
+    return currency ? currency->value(QStringLiteral("symbol")).toString() : QStringLiteral("$");
 }
 
 QString SalesHistoryCellNew::descriptionText() const {

@@ -281,6 +281,46 @@ TEST_F(FacadeTest, AnAmountIsCheckedInWholeCents) {
     EXPECT_EQ(bins.errorCode(), TarvelloErrorCode::InvalidBins);
 }
 
+// An amount the decimal model does not hold as it is would be charged as another amount: the
+// charge fails at once, whether the amount is the total, a line's price or the tip.
+TEST_F(FacadeTest, AmountsBeyondTheDecimalModelFailWithInvalidAmount) {
+    start();
+    auto saleOf = [](std::initializer_list<double> prices, double tip) {
+        TQSale sale;
+        for (double price : prices)
+            sale.addItem(TQItem::itemWithProduct(TQProduct("p", price)));
+        sale.setTip(tip);
+        return sale;
+    };
+    const struct {
+        const char* name;
+        TQSale sale;
+        bool charged; // else 1100 "Invalid amount" before the call returns
+    } cases[] = {
+        {"1e300", saleOf({1e300}, 0), false},
+        {"37 digits", saleOf({1e36}, 0), false},
+        {"lines beyond it, their total within", saleOf({1e300, -1e300, 10}, 0), false},
+        {"a tip beyond it", saleOf({10}, 1e300), false},
+        {"a tip that is not a number", saleOf({10}, std::nan("")), false},
+        {"36 digits", saleOf({1e35}, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int handOversBefore = handOver->handOvers;
+        Outcome outcome;
+        sdk().charge(c.sale, nullptr, outcome.completion());
+        EXPECT_EQ(handOver->handOvers - handOversBefore, c.charged ? 1 : 0);
+        EXPECT_EQ(outcome.called, !c.charged);
+        if (!c.charged) {
+            EXPECT_EQ(outcome.error(),
+                      TarvelloError::sdk(TarvelloErrorCode::InvalidAmount, "Invalid amount"));
+        }
+    }
+    Outcome amount;
+    sdk().chargeAmount(1e300, nullptr, amount.completion());
+    EXPECT_EQ(amount.errorCode(), TarvelloErrorCode::InvalidAmount);
+}
+
 // What a charge variant must hand over to the payment presenter.
 struct Expected {
     double price = 10;

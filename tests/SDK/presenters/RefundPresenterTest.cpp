@@ -2,10 +2,14 @@
 #include "support/Printers.h"
 
 #include "SDK/presenters/SDKNavigationController.h"
+#include "api/APIController.h"
 #include "model/values/Amount.h"
+#include "payment/PaymentScreens.h"
 
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,6 +54,11 @@ protected:
 } // namespace
 
 TEST_F(RefundTest, OperationsThatCannotBeVoidedOrRefundedAreRefused) {
+    // An operation whose amount the decimal model does not hold: it cannot be given back as it is.
+    auto beyondTheModel = [](QVariantMap answer) {
+        answer.insert("totalAmount", 1e300);
+        return answer;
+    };
     struct Case {
         const char* name;
         QVariantMap answer;
@@ -78,6 +87,12 @@ TEST_F(RefundTest, OperationsThatCannotBeVoidedOrRefundedAreRefused) {
          {{"code", 510}, {"text", "Sin permiso"}}},
         {"look-up success in lower case is a failure", QVariantMap{{"success", "ok"}}, {}},
         {"refusal without a message", {{"response", QVariantMap{{"code", 500}}}}, {}},
+        {"a card void beyond the decimal model",
+         beyondTheModel(operation(false, false, true, true, "card")),
+         {}},
+        {"a card refund beyond the decimal model",
+         beyondTheModel(operation(true, false, false, true, "card")),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +277,104 @@ TEST_F(RefundTest, APartialRefundAsksForItsAmount) {
     EXPECT_EQ(screen->property("currencyFormat").toString(), "$"); // none of the merchant's
     EXPECT_EQ(screen->property("saleDic").toMap().value("saleId").toString(), "4321");
     EXPECT_EQ(SDKRefundPresenter::currencyFormatForCode("840"), "US$");
+}
+
+// A fixed amount that is not a positive number of cents the decimal model holds would be
+// refunded as another amount: the flow fails at once, before the session check, any screen or
+// the look-up.
+TEST_F(RefundTest, AFixedAmountTheModelDoesNotHoldFailsAtOnce) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const bool loggedIn : {true, false}) {
+        User::instance().setIsLoggedIn(loggedIn);
+        for (const double amount : {1e300, std::nan(""), infinity, -infinity, -5.0, 0.004}) {
+            SCOPED_TRACE(testing::Message() << amount << (loggedIn ? "" : ", no session"));
+            completions.calls.clear();
+            sandbox->clearRequests();
+            auto presenter =
+                SDKRefundPresenter::initWithSaleIdAmount(4321, amount, completions.completion());
+            presenter->startInViewController(&host);
+            ASSERT_EQ(completions.count(), 1);
+            EXPECT_EQ(completions.errorCode(), 1100);
+            EXPECT_EQ(completions.errorText(), "Invalid amount");
+            EXPECT_EQ(sheet(), nullptr);
+            settle();
+            EXPECT_EQ(completions.count(), 1);
+            EXPECT_TRUE(sandbox->requests().isEmpty());
+        }
+    }
+}
+
+// The host logs out while the look-up is with the back end, and its answer reaches the SDK while
+// the sheet closes: the flow ends once with 1003, and the answer starts nothing (no void sent, no
+// screen opened), whatever road it would have taken.
+TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGoesOut) {
+    int opened = 0;
+    for (const ScreenName& screen : {PaymentScreens::device, PaymentScreens::refund})
+        Storyboard::registerViewController(screen.storyboard, screen.identifier,
+                                           [&opened, name = QString(screen.identifier)] {
+                                               ++opened;
+                                               return new StandInScreen(name);
+                                           });
+    // The look-up's exchange is in the client's request log once its answer has been handed on.
+    auto lookupAnswered = [](qsizetype logged) {
+        const QVariantList log = APIController::getRequestLog();
+        for (qsizetype i = logged; i < log.size(); ++i)
+            if (log[i].toMap().value("host").toString().endsWith(kLookup))
+                return true;
+        return false;
+    };
+    const struct {
+        const char* name;
+        QVariantMap answer;
+        bool partial;
+    } roads[] = {
+        {"a cash void", operation(true, false, false, false, "cash"), false},
+        {"a card void", operation(false, false, true, true, "card"), false},
+        {"a card refund", operation(true, false, false, true, "card"), false},
+        {"a card refund that asks for its amount", operation(true, false, false, true, "card"),
+         true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ConsoleLines console; // the client logs the address of each request it sends
+        logIn();
+        completions.calls.clear();
+        sandbox->clearRequests();
+        opened = 0;
+        sandbox->script("POST", kLookup, SandboxReply::json(road.answer).withDelay(100));
+        bool loggedOut = false;
+        const QMetaObject::Connection moment =
+            QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                             [&](const SandboxRequest& request) {
+                                 if (loggedOut || request.path != kLookup)
+                                     return;
+                                 loggedOut = true;
+                                 TarvelloSDK::sharedSDK().logout();
+                             });
+        const qsizetype logged = APIController::getRequestLog().size();
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", road.partial, &host,
+                                                                      completions.completion());
+        // The flow lives on a moment after its end, as it does while a sheet's dismissal runs.
+        std::shared_ptr<SDKRefundPresenter> kept = refund.lock();
+        // The clock stands still: the sheet is still closing when the answer arrives.
+        ASSERT_TRUE(waitUntil([&] { return lookupAnswered(logged); }));
+        EXPECT_TRUE(loggedOut);
+        settle();
+        QObject::disconnect(moment);
+        // A void the client sent has reached the sandbox before the checks.
+        ASSERT_TRUE(waitUntil([&] {
+            return !ConsoleLines::contains(kCashVoid) || !sandbox->requestsTo(kCashVoid).isEmpty();
+        }));
+        kept.reset();
+        settle();
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_EQ(completions.errorCode(), 1003);
+        EXPECT_TRUE(completions.calls[0].sheetGone);
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(sandbox->requests().size(), 1); // the look-up alone
+        EXPECT_TRUE(sandbox->requestsTo(kCashVoid).isEmpty());
+        EXPECT_TRUE(refund.expired());
+    }
 }
 
 TEST_F(RefundTest, AnExpiredSessionLogsOutAndEndsWith1003) {

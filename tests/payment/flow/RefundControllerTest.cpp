@@ -125,6 +125,21 @@ TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRe
     ASSERT_TRUE(screen->view()->window()->grab().save(flowScreenshotPath("refund.png")));
 }
 
+// A typed amount the decimal model does not hold (here 38 digits, under a maximum beyond the
+// model) would be refunded as another amount: it is refused as an amount above the maximum is.
+TEST_F(RefundControllerTest, ATypedAmountBeyondTheDecimalModelIsRefused) {
+    RefundController* screen = open(1e40);
+    ASSERT_NE(screen, nullptr);
+    field(screen)->setText("-$ " + QString(38, u'9'));
+    screen->navigationItem()->rightBarButtonItems().first().action();
+    settle();
+    ASSERT_NE(shownAlert(screen), nullptr);
+    EXPECT_EQ(shownAlert(screen)->message(), "Debe ingresar un monto válido para continuar");
+    shownAlert(screen)->tapButtonWithTitle("OK");
+    settle();
+    EXPECT_FALSE(screen->refundSale());
+}
+
 // On a pad the amount is typed on the pad keypad at the foot of the screen, up from the start,
 // and its continue key accepts the amount; a phone keeps the system number pad.
 TEST_F(RefundControllerTest, APadTypesTheAmountOnItsKeypad) {
@@ -193,7 +208,8 @@ protected:
         Currency::instance()->setCurrencyFormat("$", "484", "Pesos");
         AccountSettings::instance().setCurrencies(
             {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}},
-             QVariantMap{{"code", "840"}, {"symbol", "US$"}, {"es", "Dólares"}}});
+             QVariantMap{{"code", "840"}, {"symbol", "US$"}, {"es", "Dólares"}},
+             QVariantMap{{"code", "032"}, {"symbol", "AR$"}, {"es", "Pesos argentinos"}}});
     }
 
     // A card sale the back end recorded, as its look-up describes it; its id.
@@ -228,7 +244,8 @@ const QString kVoidPath = SandboxServer::apiPath("/operations/makeAnnulation.jso
 
 // The operation was made in another currency than the merchant's current one: on every road
 // the void or refund goes in the operation's currency, the card-reading screen shows its
-// symbol, and the merchant's current currency is left as it was.
+// symbol, and the merchant's current currency is left as it was. A code with a leading zero goes
+// as the merchant's currency list spells it, however the look-up writes it.
 TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
     struct Case {
         const char* road;
@@ -239,6 +256,7 @@ TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
         QString path;
         QString sentAmount;
         QString sentCurrencyCode; // "-": the request has no such field
+        QVariant answered = {};   // the look-up's "currency"; none: the currency as text
     } cases[] = {
         {"void of a card sale", "840", false, std::nullopt, "-US$ 50.00", kVoidPath, "50.00", "-"},
         {"refund without the amount screen", "840", true, std::nullopt, "-US$ 50.00", kRefundPath,
@@ -247,12 +265,22 @@ TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
          "40.00", "840"},
         {"refund in a currency the merchant has not", "978", true, std::nullopt, "-$ 50.00",
          kRefundPath, "50.00", "978"},
+        {"void, the look-up saying 32", "032", false, std::nullopt, "-AR$ 50.00", kVoidPath,
+         "50.00", "-", 32},
+        {"refund without the amount screen, the look-up saying \"032\"", "032", true, std::nullopt,
+         "-AR$ 50.00", kRefundPath, "50.00", "032", "032"},
+        {"refund through the amount screen, the look-up saying 32", "032", true, "-AR$ 40.00",
+         "-AR$ 40.00", kRefundPath, "40.00", "032", 32},
+        {"refund through the amount screen, the look-up saying \"032\"", "032", true, "-AR$ 40.00",
+         "-AR$ 40.00", kRefundPath, "40.00", "032", "032"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
         completions.calls.clear();
         sandbox->clearRequests();
         const qint64 id = recordCardSale(50, c.currency, c.batchClosed);
+        if (c.answered.isValid())
+            sandbox.state().sale(id)->data.insert("currency", c.answered);
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
             QString::number(id), c.typed.has_value(), &host, completions.completion());
         if (c.typed) {
@@ -262,7 +290,8 @@ TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
                 return screen != nullptr;
             }));
             settle();
-            EXPECT_EQ(field(screen)->text(), "-US$ 50.00"); // all of it, in dollars
+            // All of it, in the operation's currency.
+            EXPECT_EQ(field(screen)->text(), c.shown.section(' ', 0, 0) + " 50.00");
             field(screen)->setText(*c.typed);
             screen->navigationItem()->rightBarButtonItems().first().action();
         }
