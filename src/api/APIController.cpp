@@ -360,8 +360,12 @@ void APIController::routeReadReply(int code, ReadReply& read) {
             return;
         if (delegate_ && delegate_->sessionExpired())
             return;
-        SessionBridge::expireSession();
-        return;
+        // Before a session is open there is none to end: the refusal is the delegate's answer,
+        // as for the login screen.
+        if (SessionBridge::sessionOpen() || !delegate_) {
+            SessionBridge::expireSession();
+            return;
+        }
     }
 
     QPointer<APIController> self(this);
@@ -369,7 +373,7 @@ void APIController::routeReadReply(int code, ReadReply& read) {
         LogRedaction::log(QStringLiteral("El delegate de APIController no responde al selector"));
         return;
     }
-    if (self && isSuccessfulAnswer(answer)) {
+    if (self && !expiry.expired && isSuccessfulAnswer(answer)) {
         timerHandedOver_ = true;
         SessionBridge::handOverTimer(this, code == FunctionCode::Login);
     }

@@ -22,8 +22,9 @@ public:
     // could not be built.
     virtual void apiDidFailWithError(const TarvelloError& error, int functionName) = 0;
 
-    // A reply arrived and the session is still valid. No dictionary when the reply was empty or
-    // not JSON.
+    // A reply arrived and the session is still valid, or, while no session is open, a refusal
+    // that would have ended one and that the session hooks did not take. No dictionary when the
+    // reply was empty or not JSON.
     virtual bool
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) {

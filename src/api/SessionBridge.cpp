@@ -28,6 +28,10 @@ QString userToken() {
     return User::instance().token();
 }
 
+bool sessionOpen() {
+    return User::instance().isLoggedIn();
+}
+
 void expireSession() {
     SessionExpiry::expire();
 }

@@ -163,6 +163,7 @@ TEST_F(DelegateStyle, SessionExpiryIsReadFromResponseOrContent) {
         bool message, plain;
         QStringList expected; // empty: the session is expired by the client itself
         int status = 200;
+        bool sessionOpen = true;
     };
     const QVariantMap expired401{{"error", "SESSION"},
                                  {"response", QVariantMap{{"code", 401}, {"message", "Bye"}}}};
@@ -207,9 +208,13 @@ TEST_F(DelegateStyle, SessionExpiryIsReadFromResponseOrContent) {
          false,
          {}},
         {"non-200 status with JSON", QVariantMap{{"success", "OK"}}, true, true, {"dict:3"}, 500},
+        // No session to end: the refusal is the delegate's answer.
+        {"no hooks, no session open", expired401, false, false, {"dict:3"}, 401, false},
     };
+    const auto loggedOut = qScopeGuard([] { User::instance().setIsLoggedIn(false); });
     for (const Case& c : cases) {
         UserDefaults::standardUserDefaults().removeObjectForKey("sessionTimeout");
+        User::instance().setIsLoggedIn(c.sessionOpen);
         sandbox->script("*", "/*", SandboxReply::json(c.reply, c.status));
         RecordingDelegate recorder;
         recorder.handlesMessage = c.message;
@@ -224,6 +229,9 @@ TEST_F(DelegateStyle, SessionExpiryIsReadFromResponseOrContent) {
             ASSERT_TRUE(recorder.wait()) << c.what;
             EXPECT_EQ(recorder.events, c.expected) << c.what;
             EXPECT_FALSE(sessionMarkedExpired()) << c.what;
+            if (!c.sessionOpen) {
+                EXPECT_EQ(recorder.dictionary, c.reply.toMap()) << c.what;
+            }
         }
     }
 }

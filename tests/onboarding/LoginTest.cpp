@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
+#include "session/CacheHelper.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include <QApplication>
@@ -69,6 +70,44 @@ TEST_F(LoginTest, RefusalsShowTheirMessageAndLeaveTheFormUsable) {
         clock->advance(400);
         EXPECT_TRUE(formUsable());
         EXPECT_FALSE(UserDefaults::standardUserDefaults().hasKey("lastUser"));
+    }
+}
+
+// Before any session is open, a refusal coded 401 or 403 is the screen's own answer: its message
+// shows, no session is marked expired, the form is usable again and the next login goes through.
+TEST_F(LoginTest, RefusalsCodedAsAnExpiredSessionAreTheScreensOwnAnswer) {
+    struct Case {
+        const char* what;
+        SandboxReply reply;
+        QString message;
+    } cases[] = {
+        {"401 with a message",
+         SandboxReply::json(
+             QVariantMap{{"error", "unauthorized"},
+                         {"response", QVariantMap{{"code", 401}, {"message", "Acceso revocado"}}}},
+             401),
+         "Acceso revocado"},
+        {"403 without a message",
+         SandboxReply::json(
+             QVariantMap{{"error", "unauthorized"}, {"response", QVariantMap{{"code", 403}}}}, 403),
+         Language::textForFile("Login", "unauthorized")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetSession();
+        showLogin();
+        sandbox->scriptOnce("POST", "/developers/api/users/login.json", c.reply);
+        logIn("marta@cafeaurora.com", "Aurora2024");
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_EQ(shownMessage(), c.message);
+        EXPECT_TRUE(tap("OK"));
+        clock->advance(400);
+        EXPECT_TRUE(formUsable());
+        EXPECT_FALSE(CacheHelper().isSessionExpired());
+
+        logIn("marta@cafeaurora.com", "Aurora2024");
+        ASSERT_TRUE(waitFor([&] { return root<SlidingViewController>() != nullptr; }));
+        settle();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "onboarding/OnboardingScreens.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
+#include "session/CacheHelper.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -55,6 +56,35 @@ TEST_F(ResetTest, OnlyOkConfirmsTheReset) {
         settle();
         EXPECT_EQ(reset.isNull(), c.closes);
         EXPECT_EQ(qobject_cast<ForgotPasswordController*>(top()) != nullptr, !c.closes);
+    }
+}
+
+// Before any session is open, a refusal coded 401 or 403 is the screen's own answer: an unknown
+// address; the overlay goes and the next reset that the back end accepts is confirmed.
+TEST_F(ResetTest, RefusalsCodedAsAnExpiredSessionAreTheScreensOwnAnswer) {
+    const SandboxReply refusals[] = {
+        SandboxReply::unauthorized(),
+        SandboxReply::failure(403, "Invalid API key", "INVALID_API_KEY", 403),
+    };
+    for (const SandboxReply& refusal : refusals) {
+        SCOPED_TRACE(refusal.status);
+        QPointer<ForgotPasswordController> reset = openReset("marta@cafeaurora.com");
+        ASSERT_TRUE(reset);
+        sandbox->scriptOnce("POST", "/developers/api/users/resetPassword.json", refusal);
+        reset->outlet<QPushButton>("sendButton")->click();
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_EQ(shownMessage(), Language::textForFile("ForgotPassword", "emailDoesntExist"));
+        EXPECT_TRUE(tap("OK"));
+        settle();
+        EXPECT_FALSE(reset->isDisplayingActivityIndicator());
+        EXPECT_FALSE(CacheHelper().isSessionExpired());
+
+        reset->outlet<QPushButton>("sendButton")->click();
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_EQ(shownMessage(), Language::textForFile("ForgotPassword", "passwordResetSent"));
+        EXPECT_TRUE(tap("OK"));
+        settle();
+        EXPECT_TRUE(reset.isNull());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/View.h"
+#include "session/CacheHelper.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -47,6 +48,38 @@ TEST_F(SetupTest, DoneSendsTheFourSwitches) {
     EXPECT_EQ(sent.field("catalogOn"), "0");
     EXPECT_EQ(sent.field("tipsOn"), "1");
     EXPECT_EQ(sent.field("subusersOn"), "0");
+}
+
+// Before any session is open, a refusal coded 401 or 403 is the screen's own answer: the
+// connection message; the overlay goes and the next tap on done that the back end accepts ends
+// the setup.
+TEST_F(SetupTest, RefusalsCodedAsAnExpiredSessionAreTheScreensOwnAnswer) {
+    const SandboxReply refusals[] = {
+        SandboxReply::unauthorized(),
+        SandboxReply::failure(403, "Invalid API key", "INVALID_API_KEY", 403),
+    };
+    for (const SandboxReply& refusal : refusals) {
+        SCOPED_TRACE(refusal.status);
+        User::instance().setUserId("17");
+        User::instance().setToken(sandbox.merchantToken());
+        QPointer<SetupController> setup = showSetup();
+        ASSERT_TRUE(setup);
+        sandbox->scriptOnce("POST", "/developers/api/settings/initialSetup.json", refusal);
+        setup->outlet<QPushButton>("doneButton")->click();
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_EQ(shownMessage(), Language::textForFile("GlobalTexts", "connError"));
+        EXPECT_TRUE(tap("OK"));
+        settle();
+        EXPECT_FALSE(setup->isDisplayingActivityIndicator());
+        EXPECT_FALSE(CacheHelper().isSessionExpired());
+
+        setup->outlet<QPushButton>("doneButton")->click();
+        ASSERT_TRUE(waitFor([&] { return root<SetupController>() == nullptr; }));
+        EXPECT_EQ(sandbox->requestsTo("/developers/api/settings/initialSetup.json").size(), 2);
+        settle();
+        sandbox->clearRequests();
+        resetSession();
+    }
 }
 
 TEST_F(SetupTest, MoreInfoButtonsStandWhereTheLanguageSays) {

@@ -1,8 +1,8 @@
 #include "session/AccountSettings.h"
-#include "session/User.h"
 #include "model/values/Currency.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -187,7 +187,7 @@ TEST_F(AccountSettingsTest, KeysReadAsDesigned) {
 TEST_F(AccountSettingsTest, LoadsAccumulateWhereAKeyIsLeftOut) {
     settings->loadWithDictionary(json(R"({"tipsToShow": [0.1, 0.2], "feedbackAvailable": true,
         "feedbackUnreadMessages": 4, "accountType": {}, "canRecharge": true,
-        "globalMaxTipPercentage": 0.3, "manualEntry": true, "maxSwipeErrors": 2})"));
+        "globalMaxTipPercentage": 30, "manualEntry": true, "maxSwipeErrors": 2})"));
     EXPECT_EQ(settings->feedbackUnreadMessages(), 4);
 
     settings->loadWithDictionary(json(R"({"tipsToShow": [], "feedbackAvailable": false})"));
@@ -195,7 +195,7 @@ TEST_F(AccountSettingsTest, LoadsAccumulateWhereAKeyIsLeftOut) {
     EXPECT_EQ(settings->feedbackUnreadMessages(), 4);
     EXPECT_NE(settings->accountType(), nullptr);
     EXPECT_TRUE(settings->canRecharge());
-    EXPECT_DOUBLE_EQ(settings->globalMaxTipPercentage(), 0.3);
+    EXPECT_DOUBLE_EQ(settings->globalMaxTipPercentage(), 30);
     EXPECT_FALSE(settings->manualEntry());
     EXPECT_EQ(settings->maxSwipeErrors(), 2);
 

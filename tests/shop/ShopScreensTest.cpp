@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
 #include <functional>
 
 using namespace shoptest;
@@ -479,6 +481,55 @@ TEST_F(ShopScreenTest, TermsLinksOpenTheTermsPageWhoseLinksGoOutside) {
         EXPECT_EQ(top<BuyReaderTermsController>(), page);
         shop->dismissViewControllerAnimated(false);
         settle();
+    }
+}
+
+// A link tapped in the terms page opens outside at its full address: a relative one is resolved
+// against the page's address, an absolute one is kept.
+TEST_F(ShopScreenTest, TermsPageLinksOpenAtTheirFullAddress) {
+    const QString page = sandbox.baseUrl() + "/pagora/legales/terminos.html";
+    BuyReaderTermsController::setTermsAddress(page);
+    sandbox->script(
+        "GET", "/pagora/legales/terminos.html",
+        SandboxReply::raw(QStringLiteral("<html><body><h2>Términos</h2>"
+                                         "<p><a href=\"ayuda.html\">Ayuda</a></p>"
+                                         "<p><a href=\"/contacto?tema=1\">Contacto</a></p>"
+                                         "<p><a href=\"https://www.pagora.example/"
+                                         "privacidad\">Privacidad</a></p>"
+                                         "</body></html>")
+                              .toUtf8(),
+                          "text/html; charset=utf-8"));
+    auto* form = pushed<BuyReaderWithCardController>("BuyReaderWithCardController",
+                                                     recordWithBilling("CABA"));
+    ASSERT_TRUE(waitForOverlayGone(form));
+    emit form->view()->findChild<QLabel*>("termsTextView")->linkActivated("terms://terms");
+    settle();
+    auto* terms = top<BuyReaderTermsController>();
+    ASSERT_TRUE(terms);
+    ASSERT_TRUE(waitUntil([&] { return !terms->isLoading(); }));
+    auto* web = terms->view()->findChild<QTextBrowser*>("webView");
+    ASSERT_TRUE(web->toPlainText().contains("Ayuda"));
+
+    const struct {
+        const char* link;
+        QString opened;
+    } cases[] = {
+        {"Ayuda", sandbox.baseUrl() + "/pagora/legales/ayuda.html"},
+        {"Contacto", sandbox.baseUrl() + "/contacto?tema=1"},
+        {"Privacidad", "https://www.pagora.example/privacidad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        opener->opened.clear();
+        // A tap on the middle of the link's text.
+        const QTextCursor found = web->document()->find(QString::fromLatin1(c.link));
+        ASSERT_FALSE(found.isNull());
+        QTextCursor middle(web->document());
+        middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+        QTest::mouseClick(web->viewport(), Qt::LeftButton, {}, web->cursorRect(middle).center());
+        ASSERT_EQ(opener->opened.size(), 1);
+        EXPECT_EQ(opener->opened.first().toString(), c.opened);
+        EXPECT_EQ(top<BuyReaderTermsController>(), terms);
     }
 }
 

@@ -198,10 +198,9 @@ void PickPaymentMethodController::viewDidLoad() {
         navigationItem()->setLeftBarButtonItem(exit);
     }
 
-    // A percentage (20 for 20 %); a fraction of 1 or less is taken as one.
+    // A percentage of the subtotal: 20 for 20 %, 1 for 1 %.
     if (settings.globalMaxTipPercentage() > 0)
-        maxTip_ = settings.globalMaxTipPercentage() <= 1 ? settings.globalMaxTipPercentage() * 100
-                                                         : settings.globalMaxTipPercentage();
+        maxTip_ = settings.globalMaxTipPercentage();
     configureFixedTipButtons();
 
     displayLoadingIndicator();

@@ -84,10 +84,12 @@ void BuyReaderTermsController::finished() {
         presentViewController(alert, true);
         return;
     }
+    pageAddress_ = reply->url();
     webView_->setHtml(QString::fromUtf8(reply->readAll()));
 }
 
 void BuyReaderTermsController::linkTapped(const QUrl& url) {
+    // The page's relative links lead to addresses of its own site.
     if (auto opener = Services::get<URLOpener>())
-        opener->openURL(url);
+        opener->openURL(pageAddress_.resolved(url));
 }

@@ -6,6 +6,7 @@
 
 #include <QNetworkReply>
 #include <QTextBrowser>
+#include <QUrl>
 
 // The wallet service's buyer terms, loaded from its address; a tapped link opens outside.
 class BuyReaderTermsController : public ViewController {
@@ -20,7 +21,8 @@ public:
     static void setTermsAddress(const QString& address);
 
     void viewDidLoad() override;
-    // A link tapped in the page opens outside the application.
+    // A link tapped in the page opens outside the application, resolved against the page's
+    // address.
     void linkTapped(const QUrl& url);
     bool isLoading() const { return reply_ != nullptr; }
 
@@ -32,4 +34,5 @@ private:
 
     QPointer<QTextBrowser> webView_;
     QPointer<QNetworkReply> reply_;
+    QUrl pageAddress_; // of the page shown
 };

@@ -566,6 +566,57 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     EXPECT_EQ(tip->text(), "$ 0.00");
 }
 
+// The highest tip is a percentage of the subtotal, 1 meaning 1 %: a tip chosen or typed above it
+// is brought down to it, and the cash sale sends that tip.
+TEST_F(PickPaymentMethodTest, TheHighestTipIsAPercentageOfTheSubtotal) {
+    struct Case {
+        double highest;
+        QStringList buttons;
+        QString chosen; // after a tap on the third fixed tip
+        QString typed;  // after typing 50.00 in the amount form
+        QString sentTip, sentTotal;
+    } cases[] = {
+        {1, {"0%", "0%", "5%"}, "$ 1.00", "$ 1.00", "1.00", "101.00"},
+        {30, {"10%", "20%", "30%"}, "$ 30.00", "$ 30.00", "30.00", "130.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highest);
+        sandbox->clearRequests();
+        AccountSettings::instance().setGlobalMaxTipPercentage(c.highest);
+        AccountSettings::instance().setTipsList({});
+        PickPaymentMethodController* screen = charge(100);
+        ASSERT_NE(screen, nullptr);
+        screen->outlet<QWidget>("tipView")->show();
+        auto* tip = screen->outlet<TextField>("tip");
+        screen->outlet<QPushButton>("tipButton")->click();
+        QStringList buttons;
+        for (int i = 0; i < 3; ++i)
+            buttons << screen->outlet<QPushButton>(QString("fixedTipButton%1").arg(i))->text();
+        EXPECT_EQ(buttons, c.buttons);
+        screen->outlet<QPushButton>("fixedTipButton2")->click();
+        EXPECT_EQ(tip->text(), c.chosen);
+
+        screen->outlet<QPushButton>("tipButton")->click();
+        tip->setText("$ 0.00");
+        tip->end(false);
+        tip->insertText("5000");
+        EXPECT_EQ(tip->text(), c.typed);
+        screen->outlet<QPushButton>("doneTipBarButton")->click();
+        EXPECT_EQ(shownAlert(screen), nullptr);
+
+        ASSERT_TRUE(tapRow(screen, "Efectivo"));
+        ASSERT_TRUE(waitFor([&] { return sheet() == nullptr; }));
+        const auto saves =
+            sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+        ASSERT_EQ(saves.size(), 1);
+        EXPECT_EQ(saves.first().field("totalAmount"), c.sentTotal);
+        const QJsonObject body =
+            QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+        EXPECT_EQ(body.value("tipAmount").toString(), c.sentTip);
+        settle();
+    }
+}
+
 // A percentage tip is shown and charged as the registration sends it: 10 % of 10.85 is 1.09
 // and the total 11.94, on the header and in the body alike.
 TEST_F(PickPaymentMethodTest, PercentageTipShowsWhatTheBodySends) {

@@ -45,6 +45,7 @@ protected:
         ASSERT_TRUE(startOnSandbox(sandbox));
         token = sandbox.merchantToken();
         userId = QString::number(sandbox.state().userForToken(token)->userId);
+        User::instance().setIsLoggedIn(true);
         User::instance().setToken(token);
         User::instance().setUserId(userId);
         Services::set(std::make_shared<DocumentsFolder>(documents.path()));
