@@ -71,11 +71,13 @@ void startOperation(const ScreenlessOperation& operation, TarvelloSDK::Completio
     TarvelloSDKHandOver::current().startOperation(operation, std::move(completion));
 }
 
-// True when the decimal model holds every amount of the sale as it is: each line's price, the
-// tip and the total (an amount beyond it would be charged as another amount).
+// True when the sale model holds every amount of the sale as it is: each line's price and
+// quantity (a 32-bit count), the tip and the total (an amount beyond it would be charged as
+// another amount).
 bool amountsHeldExactly(const TQSale& sale) {
     for (const TQItem& line : sale.items())
-        if (!DecimalNumber::holdsExactly(line.product().price()))
+        if (!DecimalNumber::holdsExactly(line.product().price()) ||
+            line.quantity() != qint64(qint32(line.quantity())))
             return false;
     return DecimalNumber::holdsExactly(sale.tip()) && DecimalNumber::holdsExactly(sale.total());
 }

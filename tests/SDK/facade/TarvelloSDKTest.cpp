@@ -292,6 +292,9 @@ TEST_F(FacadeTest, AmountsBeyondTheDecimalModelFailWithInvalidAmount) {
         sale.setTip(tip);
         return sale;
     };
+    auto quantityOf = [](qint64 quantity) {
+        return TQSale::saleWithItem(TQItem::itemWithProductQuantity(TQProduct("p", 1), quantity));
+    };
     const struct {
         const char* name;
         TQSale sale;
@@ -303,6 +306,8 @@ TEST_F(FacadeTest, AmountsBeyondTheDecimalModelFailWithInvalidAmount) {
         {"a tip beyond it", saleOf({10}, 1e300), false},
         {"a tip that is not a number", saleOf({10}, std::nan("")), false},
         {"36 digits", saleOf({1e35}, 0), true},
+        {"a quantity beyond 32 bits", quantityOf(4294967297), false},
+        {"the largest 32-bit quantity", quantityOf(2147483647), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
