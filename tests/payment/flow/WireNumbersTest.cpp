@@ -1,50 +1,24 @@
 #include "PaymentFlowFixture.h"
 
-#include "model/LocationProvider.h"
 #include "sandbox/SandboxServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-// The numbers of a charge as the back end receives them. This program also runs under a
+// The numbers of a charge as the back end receives them. These tests also run under a
 // decimal-comma locale, where every one of them must still carry a point.
 namespace {
 
-// A fix in Buenos Aires from the start.
-class FixedLocation : public LocationProvider {
-public:
-    void requestWhenInUseAuthorization() override {}
-    void startUpdatingLocation() override {}
-    void stopUpdatingLocation() override {}
-    std::optional<LocationCoordinate> lastKnownLocation() const override {
-        return LocationCoordinate{-34.6037, -58.3816};
-    }
-};
-class FixedLocationFactory : public LocationProviderFactory {
-public:
-    std::shared_ptr<LocationProvider> create() override {
-        return std::make_shared<FixedLocation>();
-    }
-};
-
-class WireNumbersTest : public PaymentFlowTest {
-protected:
-    void SetUp() override {
-        Services::set<LocationProviderFactory>(std::make_shared<FixedLocationFactory>());
-        PaymentFlowTest::SetUp();
-    }
-    void TearDown() override {
-        PaymentFlowTest::TearDown();
-        Services::set<LocationProviderFactory>(nullptr);
-    }
-};
+class WireNumbersTest : public PaymentFlowTest {};
 
 } // namespace
 
 TEST_F(WireNumbersTest, ACashChargeWithATaxSendsItsNumbersWithAPoint) {
     PickPaymentMethodController* screen = charge(100.5);
     ASSERT_NE(screen, nullptr);
+    // A fix in Buenos Aires arrives while the methods are shown.
+    Sale::sharedSale().setLocationCoordinates({-34.6037, -58.3816});
     AccountSettings::instance().setTaxPercentage(0.16);
     screen->outlet<QWidget>("taxView")->show();
     auto* tax = screen->outlet<TextField>("tax");
@@ -62,6 +36,7 @@ TEST_F(WireNumbersTest, ACashChargeWithATaxSendsItsNumbersWithAPoint) {
     ASSERT_TRUE(tapRow(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
     EXPECT_TRUE(completions.calls.first().success);
+    EXPECT_DOUBLE_EQ(completions.calls.first().result.value("amount").toDouble(), 116.58);
     const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
     ASSERT_EQ(saves.size(), 1);
     const SandboxRequest& save = saves.first();
