@@ -2,12 +2,31 @@
 #include "support/FixedCameras.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
+
+namespace {
+// A run asked for under a decimal-comma locale (TARVELLO_COMMA_LOCALE) counts only when both C's
+// printf and Qt's system locale really write a comma.
+bool commaLocaleInForce() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    return std::strcmp(text, "0,5") == 0 && QLocale::system().decimalPoint() == QStringLiteral(",");
+}
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Takes the process's locale from the environment, as an application does.
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("TARVELLO_COMMA_LOCALE") && !commaLocaleInForce()) {
+        std::fprintf(stderr, "No decimal-comma locale in force (LC_ALL=%s, LOCPATH=%s)\n",
+                     qgetenv("LC_ALL").constData(), qgetenv("LOCPATH").constData());
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("TarvelloTests"));
     Services::setDefault<CameraDevices>(std::make_shared<FixedCameras>(false));
     ::testing::InitGoogleTest(&argc, argv);

@@ -9,6 +9,7 @@
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
+#include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
@@ -29,8 +30,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -54,9 +53,7 @@ const QColor kButtonTint(0, 65, 101);
 
 // The tip as percent text: whole percentages without decimals, others with two.
 QString tipPercentText(float tip) {
-    char written[64];
-    std::snprintf(written, sizeof written, "%f", double(tip));
-    const QString text = QString::fromLatin1(written);
+    const QString text = Values::printfDouble("%f", double(tip));
     const bool whole = text.left(6) == text.left(4) + QStringLiteral("00");
     return QString::number(double(tip) * 100.0, 'f', whole ? 0 : 2) + QLatin1Char('%');
 }

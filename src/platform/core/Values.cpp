@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <locale.h>
 
 namespace Values {
 
@@ -74,7 +75,29 @@ QString shortestDouble(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+namespace {
+// The C locale, made once: printfDouble writes a point whatever locale the process runs in.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+// Puts the C locale in force on this thread for its own lifetime.
+class CLocaleScope {
+public:
+    CLocaleScope()
+        : previous_(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+} // namespace
+
 QString printfDouble(const char* format, double value) {
+    const CLocaleScope cLocaleScope;
     char buffer[128];
     const int length = std::snprintf(buffer, sizeof buffer, format, value);
     if (length < 0)
