@@ -98,6 +98,10 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
     if (!defaultApiKey_.isEmpty() && !apiKeys_.contains(defaultApiKey_))
         apiKeys_ << defaultApiKey_;
     updateInfo_ = root.value(QStringLiteral("update")).toMap();
+    signUpSettings_ = merchants.isEmpty() ? QVariantMap() : merchants.first().settings;
+    for (const char* own : {"midSouth", "legalName", "documentNumber", "taxCondition",
+                            "currentMonthlyAmount", "feedbackUnreadMessages"})
+        signUpSettings_.remove(QString::fromLatin1(own));
     merchants_ = merchants;
     users_ = users;
     tokens_ = tokens;
@@ -144,6 +148,25 @@ SandboxUser* SandboxState::userByEmail(const QString& email) {
         if (user.email.compare(email, Qt::CaseInsensitive) == 0)
             return &user;
     return nullptr;
+}
+
+SandboxUser& SandboxState::signUp(const QString& email, const QString& password,
+                                  const QString& merchantName, const QVariantMap& profile) {
+    SandboxMerchant merchant;
+    merchant.id = nextId();
+    merchant.name = merchantName;
+    merchant.settings = signUpSettings_;
+    merchant.signedUp = true;
+    merchants_ << merchant;
+    SandboxUser user;
+    user.userId = nextId();
+    user.merchantId = merchant.id;
+    user.email = email;
+    user.password = password;
+    user.profile = profile;
+    user.signedUp = true;
+    users_ << user;
+    return users_.last();
 }
 
 SandboxUser* SandboxState::userForToken(const QString& token) {

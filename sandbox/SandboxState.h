@@ -22,7 +22,8 @@ enum class SandboxTokenValidation {
 struct SandboxMerchant {
     qint64 id = 0;
     QString name;
-    QVariantMap settings; // the settings keys of the session answer
+    QVariantMap settings;  // the settings keys of the session answer
+    bool signedUp = false; // made by a sign-up, not the fixture: kept with the records
 };
 
 struct SandboxUser {
@@ -31,7 +32,8 @@ struct SandboxUser {
     QString email;
     QString password;
     QString pin;
-    QVariantMap profile; // the user keys of the session answer
+    QVariantMap profile;   // the user keys of the session answer
+    bool signedUp = false; // made by a sign-up, not the fixture: kept with the records
 };
 
 struct SandboxSale {
@@ -88,6 +90,10 @@ public:
     SandboxMerchant* merchant(qint64 id);
     SandboxUser* userById(qint64 id);
     SandboxUser* userByEmail(const QString& email); // case-insensitive
+    // A sign-up: a new user with a merchant of its own, named `merchantName`, whose settings
+    // are the fixture's first merchant's without what names or counts that merchant.
+    SandboxUser& signUp(const QString& email, const QString& password, const QString& merchantName,
+                        const QVariantMap& profile);
 
     // Tokens.
     SandboxUser* userForToken(const QString& token);
@@ -142,9 +148,9 @@ public:
     qint64 refundedCents(const SandboxSale& sale) const; // its refunds, voids left out
     qint64 remainingCents(const SandboxSale& sale) const;
 
-    // The records a request may change: sales, refunds, batches and the next id, as one JSON
-    // object, and the same read back over the fixture's merchants, users and tokens. On a
-    // malformed text nothing changes and false is answered.
+    // The records a request may change: sales, refunds, batches, the next id and the merchants
+    // and users of sign-ups, as one JSON object, and the same read back over the fixture's
+    // merchants, users and tokens. On a malformed text nothing changes and false is answered.
     QByteArray recordsJson() const;
     bool loadRecords(const QByteArray& json, QString* error = nullptr);
 
@@ -153,6 +159,7 @@ private:
     QString defaultToken_;
     QStringList apiKeys_;
     QVariantMap updateInfo_;
+    QVariantMap signUpSettings_; // a signed-up merchant's first settings
     QList<SandboxMerchant> merchants_;
     QList<SandboxUser> users_;
     struct Token {

@@ -161,19 +161,18 @@ SANDBOX_ROUTE("POST", "/developers/api/users/register.json") {
     if (state.userByEmail(email))
         return SandboxReply::failure(409, QStringLiteral("El e-mail ya está registrado"),
                                      QStringLiteral("EMAIL_TAKEN"));
-    SandboxUser user;
-    user.userId = state.nextId();
-    user.merchantId = state.merchants().isEmpty() ? 0 : state.merchants().first().id;
-    user.email = email;
-    user.password = request.field(QStringLiteral("password"));
-    user.profile = {{"firstName", request.field(QStringLiteral("firstName"))},
-                    {"lastName", request.field(QStringLiteral("lastName"))},
-                    {"accountActive", false},
-                    {"profileImageUrl",
-                     request.file(QStringLiteral("profileImage"))
-                         ? ImageRoutes::pictureAddress(request, QStringLiteral("profile.png"))
-                         : QString()}};
-    state.users() << user;
+    const QString firstName = request.field(QStringLiteral("firstName"));
+    const QString lastName = request.field(QStringLiteral("lastName"));
+    // A merchant of its own, named after the person.
+    const SandboxUser& user =
+        state.signUp(email, request.field(QStringLiteral("password")), firstName + u' ' + lastName,
+                     {{"firstName", firstName},
+                      {"lastName", lastName},
+                      {"accountActive", false},
+                      {"profileImageUrl",
+                       request.file(QStringLiteral("profileImage"))
+                           ? ImageRoutes::pictureAddress(request, QStringLiteral("profile.png"))
+                           : QString()}});
     const QString token = state.issueToken(user.userId);
     return SandboxReply::ok({{"userId", user.userId}, {"token", token}});
 }

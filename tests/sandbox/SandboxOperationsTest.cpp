@@ -377,3 +377,57 @@ TEST(SandboxOperations, AnotherMerchantsBuyersAndVouchersAreNoneOfTheCallers) {
     EXPECT_EQ(merchant.sandbox.state().sale(ownSale.toLongLong())->data.value("receiptEmail"),
               "ana@example.com");
 }
+
+// A sign-up gets a merchant of its own: it reaches none of the fixture merchant's sales, and
+// that merchant none of its.
+TEST(SandboxOperations, ASignUpGetsAMerchantOfItsOwn) {
+    MerchantSession merchant;
+    const QString fixtureSale = merchant.sell("cash", "50.00");
+    const QVariantMap signedUp =
+        merchant.client
+            .postFields(merchant.sandbox.baseUrl() + SandboxServer::apiPath("/users/register.json"),
+                        {{"email", "nueva@tienda.example"},
+                         {"password", "Nueva2024"},
+                         {"firstName", "Nora"},
+                         {"lastName", "Vega"}},
+                        merchant.sandbox.apiKey())
+            .json();
+    ASSERT_EQ(signedUp.value("success"), "OK");
+    const QString userId = signedUp.value("userId").toString();
+    const QString token = signedUp.value("token").toString();
+
+    for (const auto& [endpoint, fields] :
+         {std::pair<const char*, FormFields>{"/operations/getOperationInfo.json",
+                                             {{"operationId", fixtureSale}}},
+          {"/payments/annulation.json",
+           {{"operationId", fixtureSale}, {"pin", ""}, {"paymentMethod", "cash"}}}}) {
+        SCOPED_TRACE(endpoint);
+        EXPECT_NE(merchant.postAs(userId, token, endpoint, fields).json().value("success"), "OK");
+    }
+    EXPECT_EQ(merchant.info(fixtureSale).value("canceled"), false);
+
+    const QString ownSale = merchant
+                                .postAs(userId, token, "/payments/savePayment.json",
+                                        {{"saleInformationJson", "{}"},
+                                         {"currency", "484"},
+                                         {"totalAmount", "12.00"},
+                                         {"paymentMethod", "cash"}})
+                                .json()
+                                .value("saleId")
+                                .toString();
+    ASSERT_FALSE(ownSale.isEmpty());
+    EXPECT_EQ(
+        merchant
+            .postAs(userId, token, "/operations/getOperationInfo.json", {{"operationId", ownSale}})
+            .json()
+            .value("success"),
+        "OK");
+    EXPECT_NE(merchant.post("/operations/getOperationInfo.json", {{"operationId", ownSale}})
+                  .json()
+                  .value("success"),
+              "OK");
+    // Its session carries none of the names of the fixture's merchant.
+    const QVariantMap settings = merchant.postAs(userId, token, "/settings/getSetting.json").json();
+    EXPECT_FALSE(settings.contains("legalName"));
+    EXPECT_FALSE(settings.value("currencies").toList().isEmpty());
+}
