@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
     }
     double number(const char* key) {
         const QJsonValue value = object_.value(QLatin1String(key));
-        if (!value.isDouble())
+        if (!value.isDouble() || !std::isfinite(value.toDouble()))
             return fail(key, "a number"), 0;
         return value.toDouble();
     }

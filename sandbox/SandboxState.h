@@ -118,7 +118,9 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
-    SandboxSale& addSale(SandboxSale sale); // gives it an id and puts it in the open batch
+    // Gives the sale an id and puts it in the open batch. An amount that is no finite number is
+    // refused with std::invalid_argument, as the records could not keep it.
+    SandboxSale& addSale(SandboxSale sale);
     QList<SandboxSale>& sales() { return sales_; }
     SandboxSale* sale(qint64 id);
     // The sale of the user's merchant with that id, reference, or id in a request's field; none
@@ -127,7 +129,7 @@ public:
     SandboxSale* saleByReference(const SandboxUser& user, const QString& reference);
     SandboxSale* requestedSale(const SandboxRequest& request, const SandboxUser& user,
                                const QString& field);
-    SandboxRefund& addRefund(SandboxRefund refund);
+    SandboxRefund& addRefund(SandboxRefund refund); // refused as addSale for such an amount
     QList<SandboxRefund>& refunds() { return refunds_; }
     SandboxBatch& openBatch(qint64 merchantId); // the open batch, made when there is none
     const SandboxBatch* batch(qint64 id) const;

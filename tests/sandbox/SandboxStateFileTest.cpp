@@ -248,6 +248,43 @@ TEST(SandboxStateFile, SignedUpMerchantsOutliveTheRun) {
     EXPECT_NE(second.info(sale).value("success"), "OK"); // the fixture's merchant's look-up
 }
 
+// A sale whose amount is missing or no finite number is refused, whichever way it is paid, and
+// the records stay loadable.
+TEST(SandboxStateFile, NoSaleWithoutAFiniteAmountIsKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    {
+        SandboxRun run(path);
+        ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+        const QList<QPair<QString, QList<QPair<QString, QString>>>> payments{
+            {"/payments/savePayment.json",
+             {{"saleInformationJson", "{}"}, {"currency", "484"}, {"paymentMethod", "cash"}}},
+            {"/payments/savePayment.json",
+             {{"saleInformationJson", "{}"},
+              {"currency", "484"},
+              {"paymentMethod", "card"},
+              {"transactionType", "emv"},
+              {"cardNumber", "4111111111111111"}}},
+            {"/v1/prepaid-payments",
+             {{"saleInformationJson", "{}"}, {"cardNumber", "6011000000000004"}, {"pin", "1234"}}},
+        };
+        for (const auto& [endpoint, fields] : payments) {
+            for (const char* amount : {"nan", "inf", "-inf", "1e999", "", "quince", "<none>"}) {
+                SCOPED_TRACE(endpoint.toStdString() + " " + amount);
+                auto sent = fields;
+                if (QLatin1String(amount) != QLatin1String("<none>"))
+                    sent << qMakePair(QString("totalAmount"), QString(amount));
+                const QVariantMap answer = run.post(endpoint, sent);
+                EXPECT_FALSE(answer.contains("success"));
+                EXPECT_EQ(answer.value("response").toMap().value("code").toInt(), 400);
+            }
+        }
+        EXPECT_TRUE(run.server.state().sales().isEmpty());
+    }
+    SandboxRun next(path);
+    EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
+}
+
 TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
