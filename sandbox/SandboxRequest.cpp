@@ -1,7 +1,87 @@
 #include "sandbox/SandboxRequest.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <cmath>
+
+namespace SandboxNumber {
+
+std::optional<double> read(const QVariant& value) {
+    double number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        number = value.toDouble();
+        break;
+    case QMetaType::QString: {
+        static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        const QString text = value.toString();
+        if (!decimal.match(text).hasMatch())
+            return std::nullopt;
+        number = text.toDouble();
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+} // namespace SandboxNumber
+
+namespace {
+
+// How a value reads in a refusal.
+QString shown(const QVariant& value) {
+    if (value.typeId() == QMetaType::Nullptr)
+        return QStringLiteral("null");
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+}
+
+// Walks `members` down from `value` (at `where`), as SandboxRequest::malformedNumber says.
+std::optional<SandboxMalformedNumber> malformedAt(QVariant value, QStringList members,
+                                                  const QString& where) {
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (auto found =
+                    malformedAt(list.at(i), members, QStringLiteral("%1[%2]").arg(where).arg(i)))
+                return found;
+        return std::nullopt;
+    }
+    if (members.isEmpty()) {
+        if (!SandboxNumber::read(value))
+            return SandboxMalformedNumber{where, shown(value)};
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt; // no JSON: none of its members is there
+        value = doc.toVariant();
+        if (value.typeId() == QMetaType::QVariantList)
+            return malformedAt(value, members, where);
+    }
+    const QVariantMap map = value.toMap();
+    const QString member = members.takeFirst();
+    if (!map.contains(member))
+        return std::nullopt;
+    return malformedAt(map.value(member), members, where + QLatin1Char('.') + member);
+}
+
+} // namespace
 
 QByteArray SandboxRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
@@ -68,6 +148,33 @@ bool SandboxRequest::hasQueryItem(const QString& name) const {
 
 QString SandboxRequest::param(const QString& name) const {
     return hasField(name) ? field(name) : queryItem(name);
+}
+
+QVariant SandboxRequest::value(const QString& name) const {
+    if (hasField(name))
+        return field(name);
+    if (hasQueryItem(name))
+        return queryItem(name);
+    const QVariantMap members = jsonObject();
+    return members.contains(name) ? members.value(name) : QVariant();
+}
+
+std::optional<double> SandboxRequest::number(const QString& name) const {
+    return SandboxNumber::read(value(name));
+}
+
+std::optional<SandboxMalformedNumber>
+SandboxRequest::malformedNumber(const QStringList& paths) const {
+    for (const QString& path : paths) {
+        QStringList members = path.split(QLatin1Char('.'));
+        const QString name = members.takeFirst();
+        const QVariant found = value(name);
+        if (!found.isValid())
+            continue;
+        if (auto malformed = malformedAt(found, members, name))
+            return malformed;
+    }
+    return std::nullopt;
 }
 
 namespace SandboxBodyParser {

@@ -7,6 +7,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
+
+// A number field as the back end reads it: a finite JSON number, or a text of digits with an
+// optional leading '-' and an optional '.' followed by digits, as C's printf writes numbers
+// ("15", "0.000000", "-180.000000"). Anything else is no number: "0,000000", "21,0000", "nan",
+// "1e3", " 5", "", a boolean, null, a value beyond the finite doubles.
+namespace SandboxNumber {
+std::optional<double> read(const QVariant& value);
+} // namespace SandboxNumber
+
+// A number field of a request that is there but holds no number.
+struct SandboxMalformedNumber {
+    QString field; // where it is, as "saleInformationJson.items[0].taxes[1].amount"
+    QString value; // what it holds
+};
 
 // A file part of a multipart body.
 struct SandboxFile {
@@ -46,6 +61,16 @@ struct SandboxRequest {
 
     // A form field, else the query item of that name.
     QString param(const QString& name) const;
+    // A form field, else a query item, else a member of a JSON body; invalid when absent.
+    QVariant value(const QString& name) const;
+
+    // The field `name` (as value() finds it) read as a number; none when absent or no number.
+    std::optional<double> number(const QString& name) const;
+    // The first of the number fields at `paths` that is there but holds no number. A path names
+    // a field (as value() finds it), then members inside it after each '.'; a text met on the
+    // way is read as JSON and a list stands for each of its elements
+    // ("saleInformationJson.items.taxes.amount"). What is absent is skipped.
+    std::optional<SandboxMalformedNumber> malformedNumber(const QStringList& paths) const;
 
     // The body as a JSON object (empty when the body is not one).
     QVariantMap jsonObject() const { return json.toMap(); }

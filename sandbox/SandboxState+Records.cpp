@@ -1,5 +1,5 @@
-// The records a request may change (sales, refunds, batches, the next id) as JSON, so a sandbox
-// can keep them across runs.
+// The records a request may change (sales, refunds, batches, the next id, and the merchants and
+// users of sign-ups) as JSON, so a sandbox can keep them across runs.
 
 #include "sandbox/SandboxState.h"
 
@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
     }
     double number(const char* key) {
         const QJsonValue value = object_.value(QLatin1String(key));
-        if (!value.isDouble())
+        if (!value.isDouble() || !std::isfinite(value.toDouble()))
             return fail(key, "a number"), 0;
         return value.toDouble();
     }
@@ -60,12 +61,12 @@ public:
             fail(key, "a date");
         return date;
     }
-    QVariantMap data() {
-        const QJsonValue value = object_.value(QLatin1String("data"));
+    QVariantMap data(const char* key = "data") {
+        const QJsonValue value = object_.value(QLatin1String(key));
         if (value.isUndefined())
             return {};
         if (!value.isObject())
-            return fail("data", "an object"), QVariantMap();
+            return fail(key, "an object"), QVariantMap();
         return value.toObject().toVariantMap();
     }
 
@@ -84,10 +85,13 @@ private:
     QString* error_;
 };
 
-// The objects of a list member; false (with the error) when it is not a list of objects.
+// The objects of a list member; false (with the error) when it is not a list of objects. An
+// optional member may be absent (no objects).
 bool objectsOf(const QJsonObject& root, const char* key, QList<QJsonObject>& objects,
-               QString* error) {
+               QString* error, bool optional = false) {
     const QJsonValue value = root.value(QLatin1String(key));
+    if (optional && value.isUndefined())
+        return true;
     if (!value.isArray()) {
         *error = QStringLiteral("\"%1\" is not a list").arg(QLatin1String(key));
         return false;
@@ -106,6 +110,23 @@ bool objectsOf(const QJsonObject& root, const char* key, QList<QJsonObject>& obj
 } // namespace
 
 QByteArray SandboxState::recordsJson() const {
+    QJsonArray merchants;
+    for (const SandboxMerchant& merchant : merchants_)
+        if (merchant.signedUp)
+            merchants << QJsonObject{
+                {QStringLiteral("id"), merchant.id},
+                {QStringLiteral("name"), merchant.name},
+                {QStringLiteral("settings"), QJsonObject::fromVariantMap(merchant.settings)}};
+    QJsonArray users;
+    for (const SandboxUser& user : users_)
+        if (user.signedUp)
+            users << QJsonObject{
+                {QStringLiteral("userId"), user.userId},
+                {QStringLiteral("merchantId"), user.merchantId},
+                {QStringLiteral("email"), user.email},
+                {QStringLiteral("password"), user.password},
+                {QStringLiteral("pin"), user.pin},
+                {QStringLiteral("profile"), QJsonObject::fromVariantMap(user.profile)}};
     QJsonArray sales;
     for (const SandboxSale& sale : sales_)
         sales << QJsonObject{{QStringLiteral("id"), sale.id},
@@ -134,10 +155,10 @@ QByteArray SandboxState::recordsJson() const {
                                {QStringLiteral("open"), batch.open},
                                {QStringLiteral("openedAt"), dateValue(batch.openedAt)},
                                {QStringLiteral("closedAt"), dateValue(batch.closedAt)}};
-    const QJsonObject root{{QStringLiteral("nextId"), nextId_},
-                           {QStringLiteral("sales"), sales},
-                           {QStringLiteral("refunds"), refunds},
-                           {QStringLiteral("batches"), batches}};
+    const QJsonObject root{
+        {QStringLiteral("nextId"), nextId_},  {QStringLiteral("merchants"), merchants},
+        {QStringLiteral("users"), users},     {QStringLiteral("sales"), sales},
+        {QStringLiteral("refunds"), refunds}, {QStringLiteral("batches"), batches}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -153,18 +174,23 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
                       : QStringLiteral("not a JSON object");
     }
     const QJsonObject root = doc.object();
-    QList<QJsonObject> saleObjects, refundObjects, batchObjects;
+    QList<QJsonObject> merchantObjects, userObjects, saleObjects, refundObjects, batchObjects;
     for (const auto& [key, objects] :
          {std::pair{"sales", &saleObjects}, std::pair{"refunds", &refundObjects},
           std::pair{"batches", &batchObjects}})
         if (problem.isEmpty())
             objectsOf(root, key, *objects, &problem);
+    // Files written before sign-ups were kept have no merchants or users.
+    for (const auto& [key, objects] :
+         {std::pair{"merchants", &merchantObjects}, std::pair{"users", &userObjects}})
+        if (problem.isEmpty())
+            objectsOf(root, key, *objects, &problem, true);
     qint64 nextId = 0;
     if (problem.isEmpty())
         nextId = RecordReader(root, QStringLiteral("the file"), &problem).whole("nextId");
 
     // Ids are unique within each list; the next id comes after all of them.
-    QSet<qint64> saleIds, refundIds, batchIds;
+    QSet<qint64> merchantIds, userIds, saleIds, refundIds, batchIds;
     QHash<qint64, qint64> batchMerchants;
     auto unique = [&nextId](RecordReader& reader, QSet<qint64>& ids, qint64 id) {
         if (ids.contains(id))
@@ -172,6 +198,52 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         ids << id;
         nextId = std::max(nextId, id + 1);
     };
+    // The fixture's merchants and users, then those of sign-ups.
+    QList<SandboxMerchant> merchants;
+    for (const SandboxMerchant& merchant : merchants_)
+        if (!merchant.signedUp) {
+            merchants << merchant;
+            merchantIds << merchant.id;
+        }
+    QList<SandboxUser> users;
+    for (const SandboxUser& user : users_)
+        if (!user.signedUp) {
+            users << user;
+            userIds << user.userId;
+        }
+    for (qsizetype i = 0; problem.isEmpty() && i < merchantObjects.size(); ++i) {
+        RecordReader reader(merchantObjects.at(i), QStringLiteral("merchants[%1]").arg(i),
+                            &problem);
+        SandboxMerchant merchant;
+        merchant.id = reader.whole("id");
+        merchant.name = reader.text("name");
+        merchant.settings = reader.data("settings");
+        merchant.signedUp = true;
+        unique(reader, merchantIds, merchant.id);
+        merchants << merchant;
+    }
+    for (qsizetype i = 0; problem.isEmpty() && i < userObjects.size(); ++i) {
+        RecordReader reader(userObjects.at(i), QStringLiteral("users[%1]").arg(i), &problem);
+        SandboxUser user;
+        user.userId = reader.whole("userId");
+        user.merchantId = reader.whole("merchantId");
+        user.email = reader.text("email");
+        user.password = reader.text("password");
+        user.pin = reader.text("pin");
+        user.profile = reader.data("profile");
+        user.signedUp = true;
+        unique(reader, userIds, user.userId);
+        const bool emailTaken =
+            std::any_of(users.cbegin(), users.cend(), [&](const SandboxUser& other) {
+                return other.email.compare(user.email, Qt::CaseInsensitive) == 0;
+            });
+        if (problem.isEmpty() && !merchantIds.contains(user.merchantId))
+            reader.fail(QStringLiteral("unknown merchant %1").arg(user.merchantId));
+        else if (problem.isEmpty() && (user.email.isEmpty() || emailTaken))
+            reader.fail(
+                QStringLiteral("the e-mail \"%1\" is empty or another user's").arg(user.email));
+        users << user;
+    }
     QList<SandboxBatch> batches;
     for (qsizetype i = 0; problem.isEmpty() && i < batchObjects.size(); ++i) {
         RecordReader reader(batchObjects.at(i), QStringLiteral("batches[%1]").arg(i), &problem);
@@ -182,7 +254,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         batch.openedAt = reader.date("openedAt");
         batch.closedAt = reader.date("closedAt");
         unique(reader, batchIds, batch.id);
-        if (problem.isEmpty() && !merchant(batch.merchantId))
+        if (problem.isEmpty() && !merchantIds.contains(batch.merchantId))
             reader.fail(QStringLiteral("unknown merchant %1").arg(batch.merchantId));
         batchMerchants.insert(batch.id, batch.merchantId);
         batches << batch;
@@ -203,7 +275,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         sale.createdAt = reader.date("createdAt");
         sale.data = reader.data();
         unique(reader, saleIds, sale.id);
-        if (problem.isEmpty() && !merchant(sale.merchantId))
+        if (problem.isEmpty() && !merchantIds.contains(sale.merchantId))
             reader.fail(QStringLiteral("unknown merchant %1").arg(sale.merchantId));
         else if (problem.isEmpty() && !batchIds.contains(sale.batchId))
             reader.fail(QStringLiteral("unknown batch %1").arg(sale.batchId));
@@ -231,6 +303,8 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
             *error = problem;
         return false;
     }
+    merchants_ = merchants;
+    users_ = users;
     sales_ = sales;
     refunds_ = refunds;
     batches_ = batches;

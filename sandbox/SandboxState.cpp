@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -92,12 +93,24 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         tokens.insert(token, Token{toId(map.value(QStringLiteral("userId"))), *validation});
     }
 
+    const QVariantList sales = root.value(QStringLiteral("sales")).toList();
+    for (const QVariant& entry : sales) {
+        const QVariantMap map = entry.toMap();
+        const QVariant amount = map.value(QStringLiteral("amount"));
+        if (amount.isValid() && !SandboxNumber::read(amount))
+            return fail(QStringLiteral("the amount of a sale is not a number"));
+    }
+
     defaultApiKey_ = root.value(QStringLiteral("defaultApiKey")).toString();
     defaultToken_ = root.value(QStringLiteral("defaultToken")).toString();
     apiKeys_ = root.value(QStringLiteral("apiKeys")).toStringList();
     if (!defaultApiKey_.isEmpty() && !apiKeys_.contains(defaultApiKey_))
         apiKeys_ << defaultApiKey_;
     updateInfo_ = root.value(QStringLiteral("update")).toMap();
+    signUpSettings_ = merchants.isEmpty() ? QVariantMap() : merchants.first().settings;
+    for (const char* own : {"midSouth", "legalName", "documentNumber", "taxCondition",
+                            "currentMonthlyAmount", "feedbackUnreadMessages"})
+        signUpSettings_.remove(QString::fromLatin1(own));
     merchants_ = merchants;
     users_ = users;
     tokens_ = tokens;
@@ -105,13 +118,13 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
     refunds_.clear();
     batches_.clear();
     // Earlier sales the back end already knows, as a demo or a test may want to look them up.
-    for (const QVariant& entry : root.value(QStringLiteral("sales")).toList()) {
+    for (const QVariant& entry : sales) {
         QVariantMap map = entry.toMap();
         SandboxSale sale;
         sale.id = toId(map.take(QStringLiteral("id")));
         sale.merchantId = toId(map.take(QStringLiteral("merchantId")));
         sale.userId = toId(map.take(QStringLiteral("userId")));
-        sale.amount = map.take(QStringLiteral("amount")).toDouble();
+        sale.amount = SandboxNumber::read(map.take(QStringLiteral("amount"))).value_or(0);
         sale.currencyCode = map.take(QStringLiteral("currencyCode")).toString();
         sale.reference = map.take(QStringLiteral("reference")).toString();
         sale.paymentMethod = map.take(QStringLiteral("paymentMethod")).toString();
@@ -144,6 +157,25 @@ SandboxUser* SandboxState::userByEmail(const QString& email) {
         if (user.email.compare(email, Qt::CaseInsensitive) == 0)
             return &user;
     return nullptr;
+}
+
+SandboxUser& SandboxState::signUp(const QString& email, const QString& password,
+                                  const QString& merchantName, const QVariantMap& profile) {
+    SandboxMerchant merchant;
+    merchant.id = nextId();
+    merchant.name = merchantName;
+    merchant.settings = signUpSettings_;
+    merchant.signedUp = true;
+    merchants_ << merchant;
+    SandboxUser user;
+    user.userId = nextId();
+    user.merchantId = merchant.id;
+    user.email = email;
+    user.password = password;
+    user.profile = profile;
+    user.signedUp = true;
+    users_ << user;
+    return users_.last();
 }
 
 SandboxUser* SandboxState::userForToken(const QString& token) {
@@ -213,6 +245,8 @@ std::optional<SandboxReply> SandboxState::checkSession(const SandboxRequest& req
 }
 
 SandboxSale& SandboxState::addSale(SandboxSale sale) {
+    if (!std::isfinite(sale.amount))
+        throw std::invalid_argument("a sale's amount must be a finite number");
     if (sale.id == 0)
         sale.id = nextId();
     if (!sale.createdAt.isValid())
@@ -253,6 +287,8 @@ SandboxSale* SandboxState::requestedSale(const SandboxRequest& request, const Sa
 }
 
 SandboxRefund& SandboxState::addRefund(SandboxRefund refund) {
+    if (!std::isfinite(refund.amount))
+        throw std::invalid_argument("a refund's amount must be a finite number");
     if (refund.id == 0)
         refund.id = nextId();
     if (!refund.createdAt.isValid())

@@ -22,7 +22,8 @@ enum class SandboxTokenValidation {
 struct SandboxMerchant {
     qint64 id = 0;
     QString name;
-    QVariantMap settings; // the settings keys of the session answer
+    QVariantMap settings;  // the settings keys of the session answer
+    bool signedUp = false; // made by a sign-up, not the fixture: kept with the records
 };
 
 struct SandboxUser {
@@ -31,7 +32,8 @@ struct SandboxUser {
     QString email;
     QString password;
     QString pin;
-    QVariantMap profile; // the user keys of the session answer
+    QVariantMap profile;   // the user keys of the session answer
+    bool signedUp = false; // made by a sign-up, not the fixture: kept with the records
 };
 
 struct SandboxSale {
@@ -88,6 +90,10 @@ public:
     SandboxMerchant* merchant(qint64 id);
     SandboxUser* userById(qint64 id);
     SandboxUser* userByEmail(const QString& email); // case-insensitive
+    // A sign-up: a new user with a merchant of its own, named `merchantName`, whose settings
+    // are the fixture's first merchant's without what names or counts that merchant.
+    SandboxUser& signUp(const QString& email, const QString& password, const QString& merchantName,
+                        const QVariantMap& profile);
 
     // Tokens.
     SandboxUser* userForToken(const QString& token);
@@ -112,7 +118,9 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
-    SandboxSale& addSale(SandboxSale sale); // gives it an id and puts it in the open batch
+    // Gives the sale an id and puts it in the open batch. An amount that is no finite number is
+    // refused with std::invalid_argument, as the records could not keep it.
+    SandboxSale& addSale(SandboxSale sale);
     QList<SandboxSale>& sales() { return sales_; }
     SandboxSale* sale(qint64 id);
     // The sale of the user's merchant with that id, reference, or id in a request's field; none
@@ -121,7 +129,7 @@ public:
     SandboxSale* saleByReference(const SandboxUser& user, const QString& reference);
     SandboxSale* requestedSale(const SandboxRequest& request, const SandboxUser& user,
                                const QString& field);
-    SandboxRefund& addRefund(SandboxRefund refund);
+    SandboxRefund& addRefund(SandboxRefund refund); // refused as addSale for such an amount
     QList<SandboxRefund>& refunds() { return refunds_; }
     SandboxBatch& openBatch(qint64 merchantId); // the open batch, made when there is none
     const SandboxBatch* batch(qint64 id) const;
@@ -142,9 +150,9 @@ public:
     qint64 refundedCents(const SandboxSale& sale) const; // its refunds, voids left out
     qint64 remainingCents(const SandboxSale& sale) const;
 
-    // The records a request may change: sales, refunds, batches and the next id, as one JSON
-    // object, and the same read back over the fixture's merchants, users and tokens. On a
-    // malformed text nothing changes and false is answered.
+    // The records a request may change: sales, refunds, batches, the next id and the merchants
+    // and users of sign-ups, as one JSON object, and the same read back over the fixture's
+    // merchants, users and tokens. On a malformed text nothing changes and false is answered.
     QByteArray recordsJson() const;
     bool loadRecords(const QByteArray& json, QString* error = nullptr);
 
@@ -153,6 +161,7 @@ private:
     QString defaultToken_;
     QStringList apiKeys_;
     QVariantMap updateInfo_;
+    QVariantMap signUpSettings_; // a signed-up merchant's first settings
     QList<SandboxMerchant> merchants_;
     QList<SandboxUser> users_;
     struct Token {

@@ -42,10 +42,10 @@ const bool registered = [] {
     const QVariantList feedback{
         QVariantMap{{"feedbackId", 31}, {"message", "Excelente atención"}, {"read", 0}}};
     add("POST", "/feedback/getFeedback.json", Caller::Session, {"page"},
-        okWith({{"data", feedback}}));
+        okWith({{"data", feedback}}), {"page"});
     add("POST", "/feedback/saveFeedbackReadState.json", Caller::Session, {"feedbackId", "read"},
         okWith({}));
-    add("GET", "/feedback", Caller::Session, {"page"}, okWith({{"data", feedback}}));
+    add("GET", "/feedback", Caller::Session, {"page"}, okWith({{"data", feedback}}), {"page"});
     add("GET", "/feedback/*", Caller::Session, {},
         okWith({{"data", QVariantList{QVariantMap{{"message", "Gracias"}, {"fromMerchant", 1}}}}}));
     add("POST", "/feedback/*", Caller::Session, {"message"}, okWith({}));
@@ -56,11 +56,12 @@ const bool registered = [] {
                                                   {"bankName", "Banco Sandbox"}}}}}));
     add("POST", "/account/makeCashout.json", Caller::Session, {"amount", "fullAccountNumber"},
         [](const SandboxRequest& request, SandboxState&, SandboxUser*) {
-            if (request.field("amount").toDouble() > 1500.0)
+            if (request.number("amount").value_or(0) > 1500.0)
                 return SandboxReply::failure(400, QStringLiteral("Saldo insuficiente"),
                                              QStringLiteral("INSUFFICIENT_BALANCE"));
             return SandboxReply::ok({});
-        });
+        },
+        {"amount"});
     return true;
 }();
 

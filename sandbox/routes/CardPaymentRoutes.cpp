@@ -122,7 +122,7 @@ std::optional<SandboxReply> answerCardPayment(const SandboxRequest& request, San
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    sale.amount = request.field("totalAmount").toDouble();
+    sale.amount = request.number("totalAmount").value(); // a number field, required
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod = QStringLiteral("card");

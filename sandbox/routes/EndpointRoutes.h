@@ -1,7 +1,7 @@
 #pragma once
 
 // A compact way for route files to register endpoints that share one shape: check the caller,
-// check the fields the endpoint cannot do without, then answer.
+// check the fields the endpoint cannot do without and those that must hold numbers, then answer.
 
 #include "sandbox/SandboxRoutes.h"
 
@@ -23,13 +23,24 @@ inline SandboxReply missingField(const QString& name) {
                                  QStringLiteral("MISSING_FIELD"));
 }
 
+// A refusal for a field that holds no number as the back end reads one: response code 400,
+// error "INVALID_NUMBER".
+inline SandboxReply notANumber(const SandboxMalformedNumber& malformed) {
+    return SandboxReply::failure(400,
+                                 QStringLiteral("El dato \"%1\" no es un número: \"%2\"")
+                                     .arg(malformed.field, malformed.value),
+                                 QStringLiteral("INVALID_NUMBER"));
+}
+
 // Registers method and endpoint ("/developers/api" is put in front). Each required name must be
-// a form field, a query item or a member of a JSON body; an empty text counts as present.
+// a form field, a query item or a member of a JSON body; an empty text counts as present. Each
+// of `numbers` that is there must hold a number (paths as SandboxRequest::malformedNumber reads
+// them).
 inline void add(const char* method, const char* endpoint, Caller caller, QStringList required,
-                Answer answer) {
+                Answer answer, QStringList numbers = {}) {
     SandboxRoutes::add(
         QString::fromUtf8(method), SandboxRoutes::apiPath(QString::fromUtf8(endpoint)),
-        [caller, required, answer](const SandboxRequest& request, SandboxState& state) {
+        [caller, required, answer, numbers](const SandboxRequest& request, SandboxState& state) {
             SandboxUser* user = nullptr;
             if (caller == Caller::Session) {
                 if (auto refusal = state.checkSession(request, &user))
@@ -41,6 +52,8 @@ inline void add(const char* method, const char* endpoint, Caller caller, QString
             for (const QString& name : required)
                 if (!request.hasField(name) && !request.hasQueryItem(name) && !json.contains(name))
                     return missingField(name);
+            if (auto malformed = request.malformedNumber(numbers))
+                return notANumber(*malformed);
             return answer(request, state, user);
         });
 }

@@ -119,8 +119,9 @@ const bool registered = [] {
             if (request.hasField("bin"))
                 return SandboxReply::ok({{"data", plans()}});
             return SandboxReply::ok(
-                {{"data", paymentMethods(request, request.field("total").toDouble())}});
-        });
+                {{"data", paymentMethods(request, request.number("total").value_or(0))}});
+        },
+        {"total"});
     add("POST", "/banks/getBanks.json", Caller::Session, {},
         okWith({{"data", QVariantList{QVariantMap{{"id", 1}, {"name", "Banco Sandbox"}}}}}));
     add("POST", "/installments/getInformationByCard.json", Caller::Session, {"issuerName"},
@@ -128,7 +129,8 @@ const bool registered = [] {
     add("POST", "/installments/getInformationByBank.json", Caller::Session, {"bankName"},
         okWith({{"data", plans()}}));
     add("POST", "/getpromotion", Caller::Session, {"bin", "amount"},
-        okWith({{"data", QVariantMap{{"promotionId", QString()}, {"hasPromotion", false}}}}));
+        okWith({{"data", QVariantMap{{"promotionId", QString()}, {"hasPromotion", false}}}}),
+        {"amount"});
     add("POST", "/issuers/getIssuers.json", Caller::Session, {},
         okWith({{"data", QVariantList{QVariantMap{{"id", 1}, {"name", "Visa"}},
                                       QVariantMap{{"id", 2}, {"name", "MasterCard"}}}}}));

@@ -23,7 +23,7 @@ const bool registered = [] {
         {"categoryId", "deleteContent"}, okWith({}));
     add("POST", "/inventories/saveProduct.json", Caller::Session,
         {"productName", "productPrice", "taxes", "currencyCode", "categoryId"},
-        savedWithId("productId"));
+        savedWithId("productId"), {"productPrice", "taxes.amount"});
     add("POST", "/inventories/saveFavorite.json", Caller::Session, {"favoriteId", "position"},
         okWith({}));
     add("POST", "/inventories/deleteProduct.json", Caller::Session, {"productIds"}, okWith({}));
@@ -36,7 +36,8 @@ const bool registered = [] {
                                                   {"discountPercentage", "10.00"},
                                                   {"discountAmount", "0.00"}}}}}));
     add("POST", "/discounts/saveDiscount.json", Caller::Session,
-        {"name", "discountPercentage", "discountAmount"}, savedWithId("discountId"));
+        {"name", "discountPercentage", "discountAmount"}, savedWithId("discountId"),
+        {"discountPercentage", "discountAmount"});
     add("POST", "/discounts/deleteDiscount.json", Caller::Session, {"discountIds"}, okWith({}));
     add("POST", "/installments/setPrivateInstallmentsOrder.json", Caller::Session,
         {"installmentsOrder"}, okWith({}));

@@ -9,7 +9,8 @@ namespace {
 const bool registered = [] {
     add("POST", "/payments/dcc-verify", Caller::Session,
         {"entryMode", "amount", "cardData", "reader", "userId"},
-        okWith({{"data", QVariantMap{{"dccAvailable", false}}}}));
+        okWith({{"data", QVariantMap{{"dccAvailable", false}}}}),
+        {"installments", "amount.total", "amount.vat", "amount.tip"});
     add("POST", "/sales/getSaleRecord.json", Caller::Session, {"saleId"},
         [](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
             const SandboxSale* sale = state.requestedSale(request, *user, "saleId");
@@ -37,7 +38,8 @@ const bool registered = [] {
                   QVariantMap{{"id", id},
                               {"shareToken", QStringLiteral("btn-%1").arg(id)},
                               {"url", QStringLiteral("https://pay.sandbox/btn-%1").arg(id)}}}});
-        });
+        },
+        {"amount"});
     add("POST", "/paymentButtonsSendmail/*", Caller::Session, {"email"}, okWith({}));
     return true;
 }();

@@ -4,6 +4,7 @@
 // rates, sale mode).
 
 #include "sandbox/SandboxRoutes.h"
+#include "sandbox/routes/EndpointRoutes.h"
 #include "sandbox/routes/ImageRoutes.h"
 
 #include <QRegularExpression>
@@ -43,11 +44,11 @@ std::optional<QVariantList> percentages(const QString& text) {
         return std::nullopt;
     QVariantList values;
     for (const QString& part : parts) {
-        bool ok = false;
-        const double value = part.trimmed().toDouble(&ok);
-        if (!ok || value < 0 || value > 100)
+        // Each after the blank the list puts behind its commas.
+        const auto value = SandboxNumber::read(part.startsWith(u' ') ? part.mid(1) : part);
+        if (!value || *value < 0 || *value > 100)
             return std::nullopt;
-        values << value;
+        values << *value;
     }
     return values;
 }
@@ -70,9 +71,8 @@ SandboxReply setSetting(const SandboxRequest& request, SandboxState& state, cons
 }
 
 std::optional<QVariant> number(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<QVariant>(value) : std::nullopt;
+    const auto value = SandboxNumber::read(text);
+    return value ? std::optional<QVariant>(*value) : std::nullopt;
 }
 
 std::optional<QVariant> indexValue(const QString& text) {
@@ -161,19 +161,18 @@ SANDBOX_ROUTE("POST", "/developers/api/users/register.json") {
     if (state.userByEmail(email))
         return SandboxReply::failure(409, QStringLiteral("El e-mail ya está registrado"),
                                      QStringLiteral("EMAIL_TAKEN"));
-    SandboxUser user;
-    user.userId = state.nextId();
-    user.merchantId = state.merchants().isEmpty() ? 0 : state.merchants().first().id;
-    user.email = email;
-    user.password = request.field(QStringLiteral("password"));
-    user.profile = {{"firstName", request.field(QStringLiteral("firstName"))},
-                    {"lastName", request.field(QStringLiteral("lastName"))},
-                    {"accountActive", false},
-                    {"profileImageUrl",
-                     request.file(QStringLiteral("profileImage"))
-                         ? ImageRoutes::pictureAddress(request, QStringLiteral("profile.png"))
-                         : QString()}};
-    state.users() << user;
+    const QString firstName = request.field(QStringLiteral("firstName"));
+    const QString lastName = request.field(QStringLiteral("lastName"));
+    // A merchant of its own, named after the person.
+    const SandboxUser& user =
+        state.signUp(email, request.field(QStringLiteral("password")), firstName + u' ' + lastName,
+                     {{"firstName", firstName},
+                      {"lastName", lastName},
+                      {"accountActive", false},
+                      {"profileImageUrl",
+                       request.file(QStringLiteral("profileImage"))
+                           ? ImageRoutes::pictureAddress(request, QStringLiteral("profile.png"))
+                           : QString()}});
     const QString token = state.issueToken(user.userId);
     return SandboxReply::ok({{"userId", user.userId}, {"token", token}});
 }
@@ -254,13 +253,14 @@ SANDBOX_ROUTE("POST", "/developers/api/settings/updatePredefinedTax.json") {
     SandboxUser* user = nullptr;
     if (auto refusal = state.checkSession(request, &user))
         return *refusal;
-    const auto rate = number(request.field(QStringLiteral("percentage")));
-    if (!rate)
+    if (!request.hasField(QStringLiteral("percentage")))
         return missing(QStringLiteral("percentage"));
+    if (auto malformed = request.malformedNumber({QStringLiteral("percentage")}))
+        return EndpointRoutes::notANumber(*malformed);
+    const double rate = request.number(QStringLiteral("percentage")).value();
     settingsOf(state, *user)
-        .insert(
-            QStringLiteral("predefinedTax"),
-            QVariantMap{{"name", request.field(QStringLiteral("name"))}, {"percentage", *rate}});
+        .insert(QStringLiteral("predefinedTax"),
+                QVariantMap{{"name", request.field(QStringLiteral("name"))}, {"percentage", rate}});
     return SandboxReply::ok();
 }
 
@@ -320,10 +320,11 @@ SANDBOX_ROUTE("POST", "/developers/api/settings/updateExchangeRate.json") {
     if (auto refusal = state.checkSession(request, &user))
         return *refusal;
     const QString code = request.field(QStringLiteral("code"));
-    const auto rate = number(request.field(QStringLiteral("rate")));
     if (code.isEmpty())
         return missing(QStringLiteral("code"));
-    if (!rate || rate->toDouble() <= 0)
+    if (auto malformed = request.malformedNumber({QStringLiteral("rate")}))
+        return EndpointRoutes::notANumber(*malformed);
+    if (request.number(QStringLiteral("rate")).value_or(0) <= 0)
         return SandboxReply::failure(400, QStringLiteral("Tipo de cambio inválido"),
                                      QStringLiteral("INVALID_VALUE"));
     QVariantMap& settings = settingsOf(state, *user);

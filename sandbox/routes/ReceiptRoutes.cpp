@@ -51,11 +51,12 @@ const bool registered = [] {
                   QVariantMap{
                       {"countryId", 3}, {"countryCode", "CL"}, {"countryName", "Chile"}}}}}));
 
+    // The sample buyers, then those saved with the caller's merchant's sales.
     add("POST", "/buyers/getBuyers.json", Caller::Session, {},
-        [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
+        [](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
             QVariantList buyers = fixtureBuyers();
             for (const SandboxSale& sale : state.sales())
-                if (sale.data.contains("buyer"))
+                if (sale.merchantId == user->merchantId && sale.data.contains("buyer"))
                     buyers.append(sale.data.value("buyer"));
             const QString only = request.field(QStringLiteral("buyerId"));
             if (!only.isEmpty()) {
@@ -114,15 +115,26 @@ const bool registered = [] {
                                          QStringLiteral("NOT_FOUND"), 404);
         });
 
+    // The voucher of a recharge the caller's merchant made.
     add("POST", "/vouchers", Caller::Session, {"email", "refillId"},
-        [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
-            for (SandboxSale& sale : state.sales())
-                if (sale.data.value("refillId").toString() == request.field("refillId")) {
-                    sale.data.insert("receiptEmail", request.field(QStringLiteral("email")));
-                    record(QStringLiteral("voucher e-mail %1 for sale %2")
-                               .arg(request.field(QStringLiteral("email")))
-                               .arg(sale.id));
-                }
+        [](const SandboxRequest& request, SandboxState& state, SandboxUser* user) {
+            const QString refillId = request.field(QStringLiteral("refillId"));
+            if (refillId.isEmpty())
+                return missingField(QStringLiteral("refillId"));
+            bool found = false;
+            for (SandboxSale& sale : state.sales()) {
+                if (sale.merchantId != user->merchantId ||
+                    sale.data.value("refillId").toString() != refillId)
+                    continue;
+                found = true;
+                sale.data.insert("receiptEmail", request.field(QStringLiteral("email")));
+                record(QStringLiteral("voucher e-mail %1 for sale %2")
+                           .arg(request.field(QStringLiteral("email")))
+                           .arg(sale.id));
+            }
+            if (!found)
+                return SandboxReply::failure(404, QStringLiteral("La recarga no existe"),
+                                             QStringLiteral("REFILL_NOT_FOUND"));
             return SandboxReply::ok();
         });
 

@@ -9,6 +9,21 @@ using namespace EndpointRoutes;
 
 namespace {
 
+// The number fields of a sale's registration: the form's and those of its sale information.
+QStringList saleNumbers(const QStringList& fields) {
+    QStringList numbers = fields;
+    for (const char* member :
+         {"totalAmount", "tipAmount", "discountAmount", "items.productPrice", "items.quantity",
+          "items.discountAmount", "items.totalAmount", "items.taxes.amount",
+          "discounts.discountPercentage", "discounts.discountAmount", "taxes.amount"})
+        numbers << QStringLiteral("saleInformationJson.") + QLatin1String(member);
+    return numbers;
+}
+
+// The number fields of a card's reader and invoice, as sales and voids send them.
+const QStringList kCardNumbers{"batteryCharge", "installments", "invoiceTotalAmount",
+                               "taxableAmount"};
+
 // What the host receives of an operation.
 QVariantMap sdkOf(const SandboxSale& sale) {
     return {{"operationId", sale.id},        {"amount", sale.amount},
@@ -33,7 +48,7 @@ SandboxReply registerSale(const SandboxRequest& request, SandboxState& state, Sa
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    sale.amount = request.field("totalAmount").toDouble();
+    sale.amount = request.number("totalAmount").value(); // a number field, required
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod =
@@ -67,14 +82,12 @@ SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
 }
 
 // A refund gives back the amount it names, up to what remains of the sale (in cents).
-SandboxReply refundSale(SandboxState& state, SandboxSale* sale, const QString& amountText) {
+SandboxReply refundSale(SandboxState& state, SandboxSale* sale, std::optional<double> amount) {
     if ((sale->status != QLatin1String("approved") &&
          sale->status != QLatin1String("partially_refunded")) ||
         sale->data.value("canceled").toBool())
         return alreadyUndone();
-    bool ok = false;
-    const double amount = amountText.trimmed().toDouble(&ok);
-    const qint64 cents = ok ? SandboxState::cents(amount) : 0;
+    const qint64 cents = amount ? SandboxState::cents(*amount) : 0;
     if (cents <= 0)
         return SandboxReply::failure(400, QStringLiteral("El monto a devolver no es válido"),
                                      QStringLiteral("INVALID_AMOUNT"));
@@ -106,30 +119,35 @@ Answer undoBy(const QString& idField, bool isVoid) {
         if (auto* refusal = std::get_if<SandboxReply>(&found))
             return *refusal;
         SandboxSale* sale = std::get<SandboxSale*>(found);
-        return isVoid ? voidSale(state, sale) : refundSale(state, sale, request.field("amount"));
+        return isVoid ? voidSale(state, sale) : refundSale(state, sale, request.number("amount"));
     };
 }
 
 const bool registered = [] {
+    const QStringList located{"latitude", "longitude"};
     add("POST", "/payments/savePayment.json", Caller::Session,
-        {"token", "saleInformationJson", "currency", "totalAmount"}, registerSale);
+        {"token", "saleInformationJson", "currency", "totalAmount"}, registerSale,
+        saleNumbers(QStringList{"totalAmount"} + located + kCardNumbers));
     add("POST", "/refunds/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false));
+        undoBy("operationId", false), QStringList{"amount", "batteryCharge"} + located);
     add("POST", "/operations/makeAnnulation.json", Caller::Session, {"saleId"},
-        undoBy("saleId", true));
+        undoBy("saleId", true), QStringList{"totalAmount"} + located + kCardNumbers);
     add("POST", "/payments/annulation.json", Caller::Session, {"operationId", "paymentMethod"},
         undoBy("operationId", true));
+    // Its coordinates are a sale record's, passed on as they are (empty when it has none).
     add("POST", "/operations/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false));
+        undoBy("operationId", false), {"amount"});
     add("POST", "/refunds/makeRefundEMVTags.json", Caller::Session, {"amount"},
-        okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}));
+        okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}), {"amount"});
     add("POST", "/v1/prepaid-payments", Caller::Session,
-        {"cardNumber", "pin", "saleInformationJson", "totalAmount"}, registerSale);
+        {"cardNumber", "pin", "saleInformationJson", "totalAmount"}, registerSale,
+        saleNumbers(QStringList{"totalAmount"} + located));
     add("POST", "/v1/refills", Caller::Session, {"cardNumber", "amount"},
         [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"refillId", state.nextId()},
                                                           {"amount", request.field("amount")}}}});
-        });
+        },
+        {"amount"});
     return true;
 }();
 

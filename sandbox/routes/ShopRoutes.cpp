@@ -35,7 +35,8 @@ const bool registered = [] {
         {"phone", "currency", "totalAmount", "latitude", "longitude"},
         [](const SandboxRequest&, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"rechargeId", state.nextId()}}}});
-        });
+        },
+        {"totalAmount", "latitude", "longitude"});
     add("POST", "/services-payment/companies", Caller::Session, {},
         okWith({{"data", QVariantList{QVariantMap{{"id", "luz"}, {"name", "Luz"}}}}}));
     add("GET", "/services-payment/services/*", Caller::Session, {"customerNumber"},
@@ -45,10 +46,12 @@ const bool registered = [] {
          "feeAmount", "currency"},
         [](const SandboxRequest&, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"paymentId", state.nextId()}}}});
-        });
+        },
+        {"totalAmount", "feeAmount", "latitude", "longitude"});
     add("GET", "/deposits", Caller::Session, {"state", "offset", "limit"},
         okWith({{"data", QVariantList{QVariantMap{
-                             {"id", 9001}, {"state", "PENDING"}, {"amount", "1200.00"}}}}}));
+                             {"id", 9001}, {"state", "PENDING"}, {"amount", "1200.00"}}}}}),
+        {"offset", "limit"});
     add("POST", "/users/readers.json", Caller::Session, {"deviceOS", "deviceModel", "success"},
         okWith({}));
     add("POST", "/users/selectReader.json", Caller::Session, {"selectedReader"}, okWith({}));
@@ -184,7 +187,10 @@ void registerReaderShop() {
                     order.data.insert(name, request.field(name));
             const qint64 id = state.addSale(order).id;
             return SandboxReply::ok({{"data", QVariantMap{{"orderId", id}}}});
-        });
+        },
+        // "realAmount" is the chosen plan's "Amount" as the plans gave it, empty when they
+        // gave none.
+        {"installments", "productData.count"});
     add("POST", "/sell/veloxaConsultarSucursales.json", Caller::Session, {},
         [](const SandboxRequest& request, SandboxState&, SandboxUser*) {
             if (!request.hasField("provincia") && !request.hasField("localidad"))
@@ -212,7 +218,7 @@ void registerReaderShop() {
 std::optional<SandboxReply> ShopRoutes::buyReaderPlans(const SandboxRequest& request) {
     if (request.field("from") != QLatin1String("buyreader"))
         return std::nullopt;
-    const double total = request.field("total").toDouble();
+    const double total = request.number("total").value_or(0);
     QVariantMap plans;
     plans.insert("1", QVariantMap{{"Payment", total},
                                   {"discountPercentage", 0},

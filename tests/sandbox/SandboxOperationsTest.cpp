@@ -14,10 +14,28 @@ using FormFields = QList<QPair<QString, QString>>;
 class MerchantSession {
 public:
     ClientReply post(const QString& endpoint, const FormFields& more = {}) {
-        FormFields fields{{"userId", "17"}, {"token", sandbox.merchantToken()}};
+        return postAs("17", sandbox.merchantToken(), endpoint, more);
+    }
+    // The same as another user, by its id and session token.
+    ClientReply postAs(const QString& userId, const QString& token, const QString& endpoint,
+                       const FormFields& more = {}) {
+        FormFields fields{{"userId", userId}, {"token", token}};
         fields += more;
         return client.postFields(sandbox.baseUrl() + SandboxServer::apiPath(endpoint), fields,
                                  sandbox.apiKey());
+    }
+    // A second merchant, 777, with its user 7701; that user's session token.
+    QString addOtherMerchant() {
+        SandboxMerchant other;
+        other.id = 777;
+        other.name = "Otra Tienda";
+        sandbox.state().merchants() << other;
+        SandboxUser user;
+        user.userId = 7701;
+        user.merchantId = 777;
+        user.email = "caja@otra-tienda.example";
+        sandbox.state().users() << user;
+        return sandbox.state().issueToken(user.userId);
     }
 
     // A sale paid as the SDK registers it: "cash", or a card read by "swipe" or "chip" (whose
@@ -309,4 +327,107 @@ TEST(SandboxOperations, RefundsInTheSalesRecordCountAgainstWhatRemains) {
     const QString id = QString::number(merchant.sandbox.state().addSale(sale).id);
     EXPECT_EQ(merchant.refund(id, "40.01").response().value("code").toInt(), 400);
     EXPECT_EQ(merchant.refund(id, "40.00").json().value("success"), "OK");
+}
+
+// The buyers saved with another merchant's sales and the vouchers of its recharges are none of
+// the caller's; a voucher names a recharge the caller's merchant made.
+TEST(SandboxOperations, AnotherMerchantsBuyersAndVouchersAreNoneOfTheCallers) {
+    MerchantSession merchant;
+    const QString otherToken = merchant.addOtherMerchant();
+    const QString otherSale = QString::number(
+        merchant.sandbox.state().addSale(cardSale(777, 30, "approved", {{"refillId", "R-7"}})).id);
+    const QString ownSale = QString::number(
+        merchant.sandbox.state().addSale(cardSale(501, 30, "approved", {{"refillId", "R-5"}})).id);
+    ASSERT_EQ(merchant
+                  .postAs("7701", otherToken, "/buyers/saveBuyer.json",
+                          {{"buyerId", "0"},
+                           {"email", "comprador@otra.example"},
+                           {"fullName", "Comprador Ajeno"},
+                           {"saleId", otherSale}})
+                  .json()
+                  .value("success"),
+              "OK");
+    auto buyerEmails = [&](const QString& userId, const QString& token) {
+        QStringList emails;
+        for (const QVariant& buyer :
+             merchant.postAs(userId, token, "/buyers/getBuyers.json").json().value("data").toList())
+            emails << buyer.toMap().value("email").toString();
+        return emails;
+    };
+    EXPECT_FALSE(
+        buyerEmails("17", merchant.sandbox.merchantToken()).contains("comprador@otra.example"));
+    EXPECT_TRUE(buyerEmails("7701", otherToken).contains("comprador@otra.example"));
+
+    const struct {
+        const char* refillId;
+        bool accepted;
+    } vouchers[] = {{"R-7", false}, {"", false}, {"R-unknown", false}, {"R-5", true}};
+    for (const auto& voucher : vouchers) {
+        SCOPED_TRACE(voucher.refillId);
+        const ClientReply reply = merchant.post(
+            "/vouchers", {{"email", "ana@example.com"}, {"refillId", voucher.refillId}});
+        EXPECT_EQ(reply.json().value("success") == "OK", voucher.accepted)
+            << reply.body.toStdString();
+        if (!voucher.accepted) {
+            EXPECT_FALSE(reply.response().value("message").toString().isEmpty());
+        }
+    }
+    EXPECT_EQ(merchant.sandbox.state().sale(otherSale.toLongLong())->data.value("receiptEmail"),
+              "comprador@otra.example"); // as its buyer's receipt left it
+    EXPECT_EQ(merchant.sandbox.state().sale(ownSale.toLongLong())->data.value("receiptEmail"),
+              "ana@example.com");
+}
+
+// A sign-up gets a merchant of its own: it reaches none of the fixture merchant's sales, and
+// that merchant none of its.
+TEST(SandboxOperations, ASignUpGetsAMerchantOfItsOwn) {
+    MerchantSession merchant;
+    const QString fixtureSale = merchant.sell("cash", "50.00");
+    const QVariantMap signedUp =
+        merchant.client
+            .postFields(merchant.sandbox.baseUrl() + SandboxServer::apiPath("/users/register.json"),
+                        {{"email", "nueva@tienda.example"},
+                         {"password", "Nueva2024"},
+                         {"firstName", "Nora"},
+                         {"lastName", "Vega"}},
+                        merchant.sandbox.apiKey())
+            .json();
+    ASSERT_EQ(signedUp.value("success"), "OK");
+    const QString userId = signedUp.value("userId").toString();
+    const QString token = signedUp.value("token").toString();
+
+    for (const auto& [endpoint, fields] :
+         {std::pair<const char*, FormFields>{"/operations/getOperationInfo.json",
+                                             {{"operationId", fixtureSale}}},
+          {"/payments/annulation.json",
+           {{"operationId", fixtureSale}, {"pin", ""}, {"paymentMethod", "cash"}}}}) {
+        SCOPED_TRACE(endpoint);
+        EXPECT_NE(merchant.postAs(userId, token, endpoint, fields).json().value("success"), "OK");
+    }
+    EXPECT_EQ(merchant.info(fixtureSale).value("canceled"), false);
+
+    const QString ownSale = merchant
+                                .postAs(userId, token, "/payments/savePayment.json",
+                                        {{"saleInformationJson", "{}"},
+                                         {"currency", "484"},
+                                         {"totalAmount", "12.00"},
+                                         {"paymentMethod", "cash"}})
+                                .json()
+                                .value("saleId")
+                                .toString();
+    ASSERT_FALSE(ownSale.isEmpty());
+    EXPECT_EQ(
+        merchant
+            .postAs(userId, token, "/operations/getOperationInfo.json", {{"operationId", ownSale}})
+            .json()
+            .value("success"),
+        "OK");
+    EXPECT_NE(merchant.post("/operations/getOperationInfo.json", {{"operationId", ownSale}})
+                  .json()
+                  .value("success"),
+              "OK");
+    // Its session carries none of the names of the fixture's merchant.
+    const QVariantMap settings = merchant.postAs(userId, token, "/settings/getSetting.json").json();
+    EXPECT_FALSE(settings.contains("legalName"));
+    EXPECT_FALSE(settings.value("currencies").toList().isEmpty());
 }

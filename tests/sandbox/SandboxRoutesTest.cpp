@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -125,6 +126,100 @@ TEST_F(SandboxRoutesTest, LoginIssuesATokenTheOtherRoutesAccept) {
         post("/settings/getSetting.json", {{"userId", "17"}, {"token", token}}).json();
     EXPECT_EQ(settings.value("success"), "OK");
     EXPECT_FALSE(settings.value("currencies").toList().isEmpty());
+}
+
+// Number fields are read as the back end reads them: the forms the SDK writes pass, and a number
+// written another way (a decimal comma, as some locales write it) is refused with 400 naming the
+// field, in a form field, inside the sale's JSON text or in a JSON body.
+TEST_F(SandboxRoutesTest, NumberFieldsAreReadAsTheBackEndReadsThem) {
+    const QString sale =
+        R"({"totalAmount":"110.00","isPaid":"false","tipAmount":"10.00","discountAmount":"0.00",)"
+        R"("items":[{"isCustomAmount":true,"productPrice":"100.00","quantity":"1",)"
+        R"("discountAmount":"0.00","totalAmount":"100.00","taxes":[{"name":"","amount":"0"}]}],)"
+        R"("discounts":[{"discountId":"1","discountPercentage":"0.10","discountAmount":"0.00"}],)"
+        R"("taxes":[{"name":"IVA","amount":"0.0000"}]})";
+    const Fields cardSale{{"saleInformationJson", sale}, {"currency", "484"},
+                          {"latitude", "-180.000000"},   {"longitude", "0.000000"},
+                          {"paymentMethod", "card"},     {"totalAmount", "1234567.89"},
+                          {"installmentId", ""},         {"installments", "1"},
+                          {"batteryCharge", "1.00"},     {"invoiceTotalAmount", "0.00"},
+                          {"taxableAmount", "0.00"},     {"isFallback", "0"},
+                          {"transactionType", ""},       {"cardNumber", "4111111111111111"}};
+    const QString saleId =
+        postAsMerchant("/payments/savePayment.json", cardSale).json().value("id").toString();
+    ASSERT_FALSE(saleId.isEmpty());
+    const Fields product{{"productName", "Café"},
+                         {"productPrice", "38.5000"},
+                         {"taxes", R"([{"name":"IVA","amount":"0.1600"}])"},
+                         {"currencyCode", "484"},
+                         {"categoryId", "2"}};
+    ASSERT_EQ(postAsMerchant("/inventories/saveProduct.json", product).json().value("success"),
+              "OK");
+
+    auto with = [](Fields fields, const QString& name, const QString& value) {
+        for (auto& field : fields)
+            if (field.first == name)
+                field.second = value;
+        return fields;
+    };
+    const struct {
+        const char* endpoint;
+        Fields fields;
+        const char* named;
+    } cases[] = {
+        {"/payments/savePayment.json", with(cardSale, "totalAmount", "110,00"), "totalAmount"},
+        {"/payments/savePayment.json", with(cardSale, "latitude", "0,000000"), "latitude"},
+        {"/payments/savePayment.json", with(cardSale, "batteryCharge", "1,00"), "batteryCharge"},
+        {"/payments/savePayment.json",
+         with(cardSale, "saleInformationJson", QString(sale).replace("0.0000", "21,0000")),
+         "saleInformationJson.taxes[0].amount"},
+        {"/payments/savePayment.json",
+         with(cardSale, "saleInformationJson", QString(sale).replace("0.10", "0,10")),
+         "saleInformationJson.discounts[0].discountPercentage"},
+        {"/refunds/makeRefund.json", {{"operationId", saleId}, {"amount", "5,00"}}, "amount"},
+        {"/recharges/companies/movistar/recharges",
+         {{"phone", "5512345678"},
+          {"currency", "484"},
+          {"totalAmount", "50.000000"},
+          {"latitude", "0,000000"},
+          {"longitude", "0.000000"}},
+         "latitude"},
+        {"/inventories/saveProduct.json", with(product, "productPrice", "21,0000"), "productPrice"},
+        {"/inventories/saveProduct.json",
+         with(product, "taxes", R"([{"name":"IVA","amount":"16,0000"}])"), "taxes[0].amount"},
+        {"/settings/updateExchangeRate.json", {{"code", "840"}, {"rate", "17,25"}}, "rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.endpoint) + " " + c.named);
+        const ClientReply reply = postAsMerchant(c.endpoint, c.fields);
+        EXPECT_FALSE(reply.json().contains("success"));
+        EXPECT_EQ(reply.response().value("code").toInt(), 400);
+        EXPECT_TRUE(reply.response().value("message").toString().contains(
+            QStringLiteral("\"%1\"").arg(c.named)))
+            << reply.body.toStdString();
+    }
+    EXPECT_EQ(sandbox.state().sales().size(), 1);
+
+    // A JSON body's numbers.
+    QNetworkRequest dcc =
+        client.request(sandbox.baseUrl() + SandboxServer::apiPath("/payments/dcc-verify"));
+    dcc.setRawHeader("X-Authentication-ApiKey", sandbox.apiKey().toUtf8());
+    dcc.setRawHeader("X-Authentication-Token", sandbox.merchantToken().toUtf8());
+    dcc.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    auto verify = [&](const char* total) {
+        const QJsonObject body{
+            {"entryMode", "chip"},
+            {"installments", "1"},
+            {"amount", QJsonObject{{"total", total}, {"vat", "0.000000"}, {"tip", "0.000000"}}},
+            {"cardData", QJsonObject{{"bin", "411111"}}},
+            {"reader", QJsonObject{{"serialNumber", "SN1"}}},
+            {"userId", "17"}};
+        return client.send(dcc, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+    EXPECT_EQ(verify("90.000000").json().value("success"), "OK");
+    const ClientReply comma = verify("90,000000");
+    EXPECT_EQ(comma.response().value("code").toInt(), 400);
+    EXPECT_TRUE(comma.response().value("message").toString().contains("\"amount.total\""));
 }
 
 TEST_F(SandboxRoutesTest, BatchesAreListedAndClosed) {

@@ -31,6 +31,11 @@ public:
                      const QList<QPair<QString, QByteArray>>& files = {}) {
         fields.prepend({"token", server.state().defaultToken()});
         fields.prepend({"userId", "17"});
+        return postBare(endpoint, fields, files);
+    }
+    // With the fields as given: no user id or token put in front.
+    QVariantMap postBare(const QString& endpoint, const QList<QPair<QString, QString>>& fields,
+                         const QList<QPair<QString, QByteArray>>& files = {}) {
         SandboxClient client(server.caFile());
         return client
             .postFields(server.baseUrl() + SandboxServer::apiPath(endpoint), fields,
@@ -159,6 +164,11 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
         {"a batch of no merchant",
          QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
              R"(, {"id": 1003, "merchantId": 777, "open": true}], "sales": [)" + sale + "]}"},
+        {"a signed-up user of no merchant",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch + "], \"sales\": [" +
+             sale +
+             R"(], "merchants": [], "users": [{"userId": 1004, "merchantId": 778,
+                                               "email": "nora@tienda.example"}]})"},
         {"a refund of no sale",
          QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
              R"(], "refunds": [{"id": 1002, "saleId": 999, "amount": 1, "isVoid": false}]})"},
@@ -191,6 +201,88 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
     ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
     EXPECT_EQ(run.info("1001").value("canAnnulate"), true);
     EXPECT_EQ(run.sellCash("2.00"), "1002");
+}
+
+// A merchant made by a sign-up, its user and its sales are kept with the records: the next run
+// loads them, and the user logs in again.
+TEST(SandboxStateFile, SignedUpMerchantsOutliveTheRun) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    const QList<QPair<QString, QString>> account{{"email", "nora@tienda.example"},
+                                                 {"password", "Nora2024"}};
+    QString userId, sale;
+    {
+        SandboxRun first(path);
+        ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+        const QVariantMap signedUp = first.postBare(
+            "/users/register.json",
+            account + QList<QPair<QString, QString>>{{"firstName", "Nora"}, {"lastName", "Vega"}});
+        ASSERT_EQ(signedUp.value("success"), "OK");
+        userId = signedUp.value("userId").toString();
+        sale = first
+                   .postBare("/payments/savePayment.json",
+                             {{"userId", userId},
+                              {"token", signedUp.value("token").toString()},
+                              {"saleInformationJson", "{}"},
+                              {"currency", "484"},
+                              {"totalAmount", "12.00"},
+                              {"paymentMethod", "cash"}})
+                   .value("saleId")
+                   .toString();
+        ASSERT_FALSE(sale.isEmpty());
+    }
+
+    SandboxRun second(path);
+    ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
+    const QVariantMap login = second.postBare("/users/login.json", account);
+    ASSERT_EQ(login.value("success"), "OK")
+        << QJsonDocument::fromVariant(login).toJson().toStdString();
+    EXPECT_EQ(login.value("userId").toString(), userId);
+    EXPECT_EQ(second
+                  .postBare("/operations/getOperationInfo.json",
+                            {{"userId", userId},
+                             {"token", login.value("token").toString()},
+                             {"operationId", sale}})
+                  .value("amount"),
+              "12.00");
+    EXPECT_NE(second.info(sale).value("success"), "OK"); // the fixture's merchant's look-up
+}
+
+// A sale whose amount is missing or no finite number is refused, whichever way it is paid, and
+// the records stay loadable.
+TEST(SandboxStateFile, NoSaleWithoutAFiniteAmountIsKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    {
+        SandboxRun run(path);
+        ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+        const QList<QPair<QString, QList<QPair<QString, QString>>>> payments{
+            {"/payments/savePayment.json",
+             {{"saleInformationJson", "{}"}, {"currency", "484"}, {"paymentMethod", "cash"}}},
+            {"/payments/savePayment.json",
+             {{"saleInformationJson", "{}"},
+              {"currency", "484"},
+              {"paymentMethod", "card"},
+              {"transactionType", "emv"},
+              {"cardNumber", "4111111111111111"}}},
+            {"/v1/prepaid-payments",
+             {{"saleInformationJson", "{}"}, {"cardNumber", "6011000000000004"}, {"pin", "1234"}}},
+        };
+        for (const auto& [endpoint, fields] : payments) {
+            for (const char* amount : {"nan", "inf", "-inf", "1e999", "", "quince", "<none>"}) {
+                SCOPED_TRACE(endpoint.toStdString() + " " + amount);
+                auto sent = fields;
+                if (QLatin1String(amount) != QLatin1String("<none>"))
+                    sent << qMakePair(QString("totalAmount"), QString(amount));
+                const QVariantMap answer = run.post(endpoint, sent);
+                EXPECT_FALSE(answer.contains("success"));
+                EXPECT_EQ(answer.value("response").toMap().value("code").toInt(), 400);
+            }
+        }
+        EXPECT_TRUE(run.server.state().sales().isEmpty());
+    }
+    SandboxRun next(path);
+    EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
 }
 
 TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {

@@ -52,6 +52,8 @@ TEST_F(EndpointCatalogTest, SalesRefundsVoidsAndPrepaidCardsSendTheirRequests) {
     const QString saleA = recordedSaleId(), saleB = recordedSaleId(), saleC = recordedSaleId(),
                   saleD = recordedSaleId(), saleE = recordedSaleId(), saleF = recordedSaleId(),
                   saleG = recordedSaleId();
+    // The recharge whose voucher is sent.
+    sandbox.state().sale(recordedSaleId().toLongLong())->data.insert("refillId", "r-1");
     const QString U = userId, T = token;
     auto card = [](QString type, QString id = {}) { return cardSale(type, id); };
     const Pairs registration = Pairs{{"userId", U},

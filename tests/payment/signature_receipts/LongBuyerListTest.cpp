@@ -15,6 +15,7 @@ protected:
     void addBuyers(int count) {
         for (int i = 0; i < count; ++i) {
             SandboxSale record;
+            record.merchantId = sandbox.state().userForToken(token)->merchantId;
             record.amount = 10;
             record.paymentMethod = QStringLiteral("card");
             record.status = QStringLiteral("approved");
