@@ -55,7 +55,7 @@ QVariantList paymentMethods(const SandboxRequest& request, double total) {
                     {"installmentId", 10},
                     {"terminalID", "T-SUR-01"},
                     {"manualEntryAvailable", true},
-                    {"maxTipAmount", 20},
+                    {"maxTipAmount", 0.2},
                     {"tipsToShow", QVariantList{0.1, 0.15}},
                     {"emvAIDs", QVariantList{"A0000000031010", "A0000000041010"}},
                     {"emvConfigurationVersion", 3},

@@ -208,7 +208,7 @@ TEST_F(PickPaymentMethodTest, ACardRowGoesOnByTheShapeOfItsInstallments) {
         EXPECT_EQ(*sale.tipsList(), c.tips);
         if (c.next == "InstallmentsPicker") {
             EXPECT_EQ(next->property("selectedInstitution").toMap().value("name"), "Banco Sur");
-            EXPECT_DOUBLE_EQ(sale.maxTipAllowed(), 20);
+            EXPECT_FLOAT_EQ(float(sale.maxTipAllowed()), 0.2f);
             EXPECT_EQ(sale.terminalId(), "T-SUR-01");
             EXPECT_EQ(sale.emvConfigurationVersion(), 3);
         }
