@@ -6,6 +6,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
+#include "session/User.h"
 
 #include <QPointer>
 
@@ -58,12 +59,25 @@ void LoginTransitionCoordinator::logout() {
 }
 
 void LoginTransitionCoordinator::expireSession() {
+    const bool wasOpen = User::instance().isLoggedIn();
     LoginHelper().expireSession();
     Window* window = Window::keyWindow();
-    const ViewController* root = window ? window->rootViewController() : nullptr;
+    ViewController* root = window ? window->rootViewController() : nullptr;
     if (OnboardingScreens::isScreen(root, OnboardingScreens::mainView) ||
-        OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount))
+        OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount)) {
         transitionToLoginScreen();
+        return;
+    }
+    // A merchant logged in but still on the way in: activation, signup completed or setup stand
+    // over the login screen or the splash.
+    if (!wasOpen)
+        return;
+    if (qobject_cast<SplashScreenController*>(root))
+        transitionToLoginScreen();
+    else if (OnboardingScreens::isScreen(root, OnboardingScreens::login))
+        // Uncovered, the login screen shows the notice as it reappears (replacing it instead
+        // would let the old one take the marker as it goes).
+        root->dismissViewControllerAnimated(true);
 }
 
 void tvLogOut(ViewController* screen) {

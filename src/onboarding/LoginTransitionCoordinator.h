@@ -18,8 +18,9 @@ public:
     // the splash presents).
     void logout();
     // Marks the session expired and clears it; when the window shows the main view, whatever
-    // screen is in its centre or over it, the login screen takes its place and tells the
-    // merchant the session expired.
+    // screen is in its centre or over it, or, while a session was open, screens over the login
+    // screen or the splash, the login screen takes their place and tells the merchant the
+    // session expired.
     void expireSession();
 };
 
