@@ -115,6 +115,21 @@ protected:
         return screen;
     }
 
+    // Opens the tax field of the method screen and types the digits on its keypad, as the
+    // merchant does ("1600" is 16.00 %); the field is left for the test to confirm.
+    static TextField* typeTax(PickPaymentMethodController* screen, const QString& digits) {
+        screen->outlet<QWidget>("taxView")->show();
+        auto* tax = screen->outlet<TextField>("tax");
+        tax->setText("0.00%");
+        screen->addTaxes();
+        screen->changeNumberType(0);
+        for (const QChar key : digits) {
+            tax->setCursorPosition(int(tax->text().size()) - 1);
+            tax->insertText(QString(key));
+        }
+        return tax;
+    }
+
     NavigationController* sheet() const {
         const auto stack = window->presentedViewControllers();
         return stack.isEmpty() ? nullptr : qobject_cast<NavigationController*>(stack.first());

@@ -662,15 +662,7 @@ TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {
         PickPaymentMethodController* screen = charge(100);
         ASSERT_NE(screen, nullptr);
         AccountSettings::instance().setTaxPercentage(c.limit);
-        screen->outlet<QWidget>("taxView")->show();
-        auto* tax = screen->outlet<TextField>("tax");
-        tax->setText("0.00%");
-        screen->addTaxes();
-        screen->changeNumberType(0);
-        for (const char* key : {"1", "6", "0", "0"}) {
-            tax->setCursorPosition(int(tax->text().size()) - 1);
-            tax->insertText(key);
-        }
+        TextField* tax = typeTax(screen, "1600");
         EXPECT_EQ(tax->text(), "16.00%");
         screen->outlet<QPushButton>("doneWithNumericTextField")->click();
         if (c.added) {

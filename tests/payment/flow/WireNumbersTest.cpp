@@ -20,15 +20,7 @@ TEST_F(WireNumbersTest, ACashChargeWithATaxSendsItsNumbersWithAPoint) {
     // A fix in Buenos Aires arrives while the methods are shown.
     Sale::sharedSale().setLocationCoordinates({-34.6037, -58.3816});
     AccountSettings::instance().setTaxPercentage(0.16);
-    screen->outlet<QWidget>("taxView")->show();
-    auto* tax = screen->outlet<TextField>("tax");
-    tax->setText("0.00%");
-    screen->addTaxes();
-    screen->changeNumberType(0);
-    for (const char* key : {"1", "6", "0", "0"}) {
-        tax->setCursorPosition(int(tax->text().size()) - 1);
-        tax->insertText(key);
-    }
+    TextField* tax = typeTax(screen, "1600");
     EXPECT_EQ(tax->text(), "16.00%");
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
     settle();
