@@ -5,6 +5,7 @@
 #include "sandbox/SandboxRoutes.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 // "/faults/redirect/<status>/<port>/...": answers the status with Location
 // https://127.0.0.1:<port>/... (the rest of the path and the query kept), as a back end
