@@ -60,7 +60,8 @@ while IFS= read -r line; do
         fi
     done
     status=0
-    "$root/demo/run-demo.sh" "$work/build/bin" "${args[@]}" >"$work/out" 2>"$work/err" || status=$?
+    "$root/demo/run-demo.sh" "$work/build/bin" "${args[@]}" </dev/null >"$work/out" 2>"$work/err" ||
+        status=$?
     [ "$status" -eq 0 ] || fail "ended with status $status"
     if ((${#args[@]})); then
         grep -q '^{"success": true' "$work/out" || fail "no successful completion"
