@@ -273,10 +273,20 @@ bool ChargeAutopilot::pickPaymentMethod(ViewController* screen) {
             pick = row;
         }
     }
+    // No row for what was asked: the run ends there, naming it and the rows there are, and the
+    // sheet is closed, so the SDK ends its flow.
     if (pick < 0) {
-        say(QStringLiteral("no row for the payment asked"));
-        idleSteps_ = kPatienceSteps;
-        return false;
+        QStringList rows;
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+            rows << QStringLiteral("\"%1\"").arg(titleOfRow(table, row));
+        const QString asked = script_.pay == QLatin1String("cash") ? QStringLiteral("\"Efectivo\"")
+                              : script_.institution.isEmpty()
+                                  ? QStringLiteral("for a card")
+                                  : QStringLiteral("\"%1\"").arg(script_.institution);
+        fail(QStringLiteral("no row %1 on the payment-method list; its rows: %2")
+                 .arg(asked, rows.join(QStringLiteral(", "))));
+        closeSheet(screen);
+        return true;
     }
     say(QStringLiteral("taps \"%1\"").arg(titleOfRow(table, pick)));
     table->tapRowAtIndexPath({0, pick});

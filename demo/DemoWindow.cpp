@@ -9,6 +9,7 @@
 
 #include "platform/core/Assert.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -118,10 +119,30 @@ DemoWindow::DemoWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    if (auto reader = SimulatedCardPanel::simulatedReader())
-        layout->addWidget(new SimulatedCardPanel(reader));
     layout->addWidget(log_, 1);
+    if (auto reader = SimulatedCardPanel::simulatedReader())
+        cardPanel_ = std::make_unique<SimulatedCardPanel>(reader);
     resize(640, 560);
+}
+
+DemoWindow::~DemoWindow() = default;
+
+void DemoWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showCardPanel();
+}
+
+void DemoWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (cardPanel_ && event->isAccepted())
+        cardPanel_->close();
+}
+
+// The card is presented on the panel while the sheet covers this window: it is shown again with
+// each card operation, closed by hand or not.
+void DemoWindow::showCardPanel() {
+    if (cardPanel_ && isVisible())
+        cardPanel_->showBeside(this);
 }
 
 void DemoWindow::setApiKey(const QString& apiKey) {
@@ -139,6 +160,7 @@ void DemoWindow::start() {
 }
 
 void DemoWindow::charge() {
+    showCardPanel();
     const double amount = amount_->text().toDouble();
     const std::optional<QString> binsText = optionalText(bins_);
     guarded("charge", [=, this] {
@@ -157,6 +179,7 @@ void DemoWindow::charge() {
 }
 
 void DemoWindow::refund() {
+    showCardPanel();
     guarded("refund", [this] {
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
             operationId_->text(), true, this,

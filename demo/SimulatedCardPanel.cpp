@@ -8,33 +8,67 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
-SimulatedCardPanel::SimulatedCardPanel(std::shared_ptr<SimulatedReader> reader, QWidget* parent)
-    : QGroupBox(QStringLiteral("Simulated card"), parent)
-    , reader_(std::move(reader))
+namespace {
+constexpr int kGap = 8; // between the panel and the window it stands beside
+} // namespace
+
+SimulatedCardPanel::SimulatedCardPanel(std::shared_ptr<SimulatedReader> reader)
+    : reader_(std::move(reader))
     , profiles_(new QComboBox)
     , state_(new QLabel) {
     setObjectName(QStringLiteral("simulatedCardPanel"));
+    setWindowTitle(QStringLiteral("Simulated card"));
+    // The host's window ends the demo; the panel alone does not keep it running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     profiles_->setObjectName(QStringLiteral("cardProfile"));
     profiles_->addItems(CardProfile::names());
+    // A card the back end approves.
+    profiles_->setCurrentText(QStringLiteral("chip-pin"));
     auto* present = new QPushButton(QStringLiteral("Present card"));
     present->setObjectName(QStringLiteral("presentCard"));
     auto* remove = new QPushButton(QStringLiteral("Remove card"));
     remove->setObjectName(QStringLiteral("removeCard"));
     state_->setObjectName(QStringLiteral("cardState"));
+    state_->setWordWrap(true);
     connect(present, &QPushButton::clicked, this, &SimulatedCardPanel::present);
     connect(remove, &QPushButton::clicked, this, &SimulatedCardPanel::remove);
 
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
     row->addWidget(profiles_, 1);
     row->addWidget(present);
     row->addWidget(remove);
-    row->addWidget(state_);
+    column->addLayout(row);
+    column->addWidget(state_);
+    column->addStretch(1);
+    resize(420, 120);
 }
 
 std::shared_ptr<SimulatedReader> SimulatedCardPanel::simulatedReader() {
     // The reader in force, installed or named by TARVELLO_READER.
     return std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+}
+
+void SimulatedCardPanel::showBeside(const QWidget* window) {
+    if (!isVisible()) {
+        // On the window's right, or on its left when only that side has room on the screen.
+        const QRect host = window->frameGeometry();
+        const int width = frameGeometry().width();
+        QPoint at(host.right() + 1 + kGap, host.top());
+        if (const QScreen* screen = window->screen()) {
+            const QRect room = screen->availableGeometry();
+            const int left = host.left() - kGap - width;
+            if (at.x() + width > room.right() + 1 && left >= room.left())
+                at.setX(left);
+        }
+        move(at);
+        show();
+    } else {
+        raise();
+    }
 }
 
 void SimulatedCardPanel::present() {

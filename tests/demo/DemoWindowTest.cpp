@@ -1,17 +1,30 @@
 #include "DemoWindow.h"
 #include "DemoOptions.h"
+#include "SimulatedCardPanel.h"
+#include "payment/card_reading/DeviceController.h"
+#include "payment/flow/PickPaymentMethodController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
 #include "reader/service/ReaderFactory.h"
 #include "reader/service/ReaderServiceListener.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "support/ClockTestSupport.h"
+#include "support/PaymentMethodRows.h"
+#include "support/SandboxFixture.h"
+#include "support/TestSession.h"
+#include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,14 +46,12 @@ protected:
         EXPECT_TRUE(applyReaderOption(options));
         return std::make_unique<DemoWindow>();
     }
-    static QGroupBox* panelOf(const DemoWindow& window) {
-        return window.findChild<QGroupBox*>(QStringLiteral("simulatedCardPanel"));
-    }
+    static QWidget* panelOf(const DemoWindow& window) { return window.cardPanel(); }
 };
 
 TEST_F(DemoWindowTest, ReaderOptionShowsThePanelThatPresentsAndRemovesCards) {
     const auto window = windowFor({"--api-key", "K", "--reader", "simulated"});
-    QGroupBox* panel = panelOf(*window);
+    QWidget* panel = panelOf(*window);
     ASSERT_TRUE(panel);
     // The panel's reader is the one the SDK charges with.
     EXPECT_EQ(TarvelloSDK::sharedSDK().cardReaderKind(), "simulated");
@@ -74,7 +85,7 @@ public:
 TEST_F(DemoWindowTest, TheReaderReadsOnlyWhatThePanelPresents) {
     ScopedManualClock clock;
     const auto window = windowFor({"--api-key", "K", "--reader", "simulated"});
-    QGroupBox* panel = panelOf(*window);
+    QWidget* panel = panelOf(*window);
     ASSERT_TRUE(panel);
     const auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
     ASSERT_TRUE(reader);
@@ -128,4 +139,124 @@ TEST_F(DemoWindowTest, TheBluetoothReaderHasNoPanelAndAnUnknownReaderIsRefused) 
     EXPECT_FALSE(applyReaderOption(DemoOptions::parse({"tarvello-demo", "--reader", "tape"})));
 }
 
+// A click as a person's reaches the program: through the window system, on the window that shows
+// the widget, which drops it while a modal window blocks that window.
+void clickThroughWindow(QWidget* widget) {
+    QWidget* shown = widget->window();
+    QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(shown, widget->rect().center()));
+}
+
+QPushButton* buttonTitled(const QWidget& parent, const QString& title) {
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+// The window's charge against the sandbox, on the manual clock.
+class DemoWindowCharge : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        DemoWindowTest::SetUp();
+        ASSERT_TRUE(startOnSandbox(sandbox));
+        // Every area's screens in place, as the demo has them.
+        Storyboard::hasViewController(QStringLiteral("Payment"), QStringLiteral("Device"));
+    }
+    void TearDown() override {
+        if (window)
+            for (int i = 0; i < 50 && !sheets()->presentedViewControllers().isEmpty(); ++i) {
+                sheets()->rootViewController()->dismissViewControllerAnimated(false);
+                settleClock(clock.clock(), 1);
+            }
+        window.reset();
+        settleClock(clock.clock(), 10);
+        resetSession({.sale = true});
+        leaveSandboxBackEnd();
+        DemoWindowTest::TearDown();
+    }
+    Window* sheets() const { return Window::forWidget(window.get()); }
+    // The screen on top of everything the window shows.
+    ViewController* front() const {
+        ViewController* top = sheets()->topViewController();
+        if (auto* nav = qobject_cast<NavigationController*>(top))
+            top = nav->topViewController();
+        return top;
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        return waitOnClock(clock.clock(), condition);
+    }
+
+    ScopedManualClock clock;
+    TemporaryDefaults defaults;
+    SandboxFixture sandbox;
+    std::unique_ptr<DemoWindow> window;
+};
+
 } // namespace
+
+// Start, Charge, the card row and the card: every click through the window system. The sheet is
+// modal over the host's window; the simulated card's panel stands beside it and takes its clicks,
+// and its list starts on a card that is approved.
+TEST_F(DemoWindowCharge, ACardChargeFromTheWindowTakesTheCardByClicksBesideTheSheet) {
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    window = windowFor({"--reader", "simulated"});
+    window->setApiKey(sandbox.apiKey());
+    // Long enough to encrypt the card fields.
+    window->setToken(sandbox.state().issueToken(merchant->userId));
+    window->show();
+    QWidget* panel = panelOf(*window);
+    ASSERT_TRUE(panel);
+    settleClock(clock.clock(), 2);
+    ASSERT_TRUE(panel->isVisible());
+
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Charge"));
+    PickPaymentMethodController* methods = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        methods = qobject_cast<PickPaymentMethodController*>(front());
+        return methods && !methods->isDisplayingActivityIndicator() &&
+               paymentMethodRow(methods, QString::fromUtf8("Visa Crédito")) >= 0;
+    }));
+    TableView* rows = methods->outlet<TableView>("paymentMethodsTable");
+    clickThroughWindow(rows->cellForRowAtIndexPath(
+        {0, paymentMethodRow(methods, QString::fromUtf8("Visa Crédito"))}));
+    DeviceController* reading = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        reading = qobject_cast<DeviceController*>(front());
+        return reading && reading->active() && reading->a19();
+    }));
+
+    // The sheet covers the host's window, not the panel.
+    QWidget* sheet = sheets()->presentationContainer(sheets()->presentedViewControllers().first());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(sheet->frameGeometry().intersects(panel->window()->frameGeometry()));
+
+    // The list opens and takes a choice.
+    auto* profiles = panel->findChild<QComboBox*>(QStringLiteral("cardProfile"));
+    EXPECT_EQ(profiles->currentText(), "chip-pin");
+    clickThroughWindow(profiles);
+    ASSERT_TRUE(profiles->view()->isVisible());
+    QAbstractItemView* list = profiles->view();
+    const QModelIndex contactless = list->model()->index(profiles->findText("contactless"), 0);
+    QWidget* popup = list->window();
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                      list->viewport()->mapTo(popup, list->visualRect(contactless).center()));
+    EXPECT_EQ(profiles->currentText(), "contactless");
+
+    auto* state = panel->findChild<QLabel*>(QStringLiteral("cardState"));
+    clickThroughWindow(panel->findChild<QPushButton*>(QStringLiteral("presentCard")));
+    EXPECT_EQ(state->text(), "contactless presented");
+    auto* log = window->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(waitFor([&] { return log->toPlainText().contains("charge: "); }));
+    const QString shown = log->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("charge: {\"success\": true")))
+        << shown.toStdString();
+    const SandboxSale& sale = sandbox.state().sales().last();
+    EXPECT_DOUBLE_EQ(sale.amount, 10);
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"operationId\":%1,").arg(sale.id)))
+        << shown.toStdString();
+    EXPECT_TRUE(sheets()->presentedViewControllers().isEmpty());
+}

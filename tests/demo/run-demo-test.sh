@@ -71,6 +71,13 @@ grep -qF '"autopilot":"the keypad shows \"$ 1,234,567.89\", not the 12,345,678.9
 grep -qF '"saleSent":false' "$work/out" || fail "a sale was sent for the keypad's amount"
 echo "run-demo.sh: a refund above what remains and a sale beyond the keypad end unconfirmed, one line each"
 
+# A card institution the payment-method list has no row for: the run ends there, naming the
+# institution asked for and the rows there are.
+stuck --reader simulated --card chip-pin charge 30 --pay card --institution "Banco Norte"
+grep -qF '"autopilot":"no row \"Banco Norte\" on the payment-method list; its rows: \"Efectivo\", \"Link de pago\", \"Banco Sur\", \"Visa Crédito\", \"Tarjeta Norte\", \"Débito Maestro\""' "$work/out" ||
+    fail "the institution without a row is not named with the rows there are"
+echo "run-demo.sh: an institution without a row ends the run, naming it and the rows"
+
 # The simulated reader reads only the card presented: a card refund without --card ends at the
 # card wait, as a charge does, and voids nothing.
 stuck --reader simulated refund 5001

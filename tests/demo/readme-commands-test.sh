@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs every `./run demo` command line of README.md's code blocks, as ./run demo runs it
+# (demo/run-demo.sh on the built programs), in the README's order: each must succeed. A line
+# with a placeholder (ARGS...) shows a form, not a command. The runs share the sandbox's state,
+# as runs of ./run demo do, and a command that names an operation id (refund 5005) takes the one
+# the last run before it printed.
+#   tests/demo/readme-commands-test.sh BIN_DIR
+# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own
+# (copies of the programs), so their state and pictures stay out of the real one.
+set -euo pipefail
+bin=$(cd "${1:?usage: readme-commands-test.sh BIN_DIR}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+# A sanitizer report must not pass for the command's own end; leaks are the suite's business.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=99:detect_leaks=0"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=99:print_stacktrace=1"
+unset TARVELLO_BASE_URL TARVELLO_CA_FILE
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The demo's stored settings go to a home of its own.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$work/build/bin"
+# Copies, not links: the demo saves the pictures of a run without --screenshots next to its own
+# program's folder, which a link would resolve to the real build folder.
+cp "$bin/tarvello-demo" "$bin/tarvello-sandbox" "$work/build/bin/"
+
+# The command lines, one a line, each as shell words quoted again.
+commands=$(python3 - "$root/README.md" <<'EOF'
+import shlex, sys
+block = False
+for line in open(sys.argv[1], encoding="utf-8"):
+    if line.startswith("```"):
+        block = not block
+    elif block and line.startswith("./run demo"):
+        words = shlex.split(line, comments=True)[2:]
+        if not any(word.endswith("...") for word in words):
+            print(shlex.join(words))
+EOF
+)
+[ -n "$commands" ] || { echo "FAIL: no ./run demo command in README.md" >&2; exit 1; }
+
+fail() { # fail WHY: the command running, why it failed, its output and the end of its log
+    echo "FAIL: ./run demo ${args[*]}: $*" >&2
+    echo "--- output" >&2
+    cat "$work/out" >&2
+    echo "--- its log (last lines)" >&2
+    tail -n 30 "$work/err" >&2
+    exit 1
+}
+
+id=""
+while IFS= read -r line; do
+    eval "args=($line)"
+    # The operation id the README shows is the one its earlier command printed.
+    for i in "${!args[@]}"; do
+        if ((i > 0)) && [ "${args[i - 1]}" = refund ] && [[ ${args[i]} =~ ^[0-9]+$ ]]; then
+            [ -n "$id" ] || fail "no earlier run printed an operation id"
+            args[i]=$id
+        fi
+    done
+    status=0
+    "$root/demo/run-demo.sh" "$work/build/bin" "${args[@]}" </dev/null >"$work/out" 2>"$work/err" ||
+        status=$?
+    [ "$status" -eq 0 ] || fail "ended with status $status"
+    if ((${#args[@]})); then
+        grep -q '^{"success": true' "$work/out" || fail "no successful completion"
+    else
+        # The scripted run goes on whatever its commands end with: none may be stuck or lose its
+        # record, and the only refusals are those of the host's bad input it sends on purpose
+        # (an amount of 0, bad BINs, a currency, an unknown id, a sale refunded already).
+        ! grep -q '"autopilot"\|"walked":false\|recorded no' "$work/out" ||
+            fail "a run got stuck or left no record"
+        ! grep '^{"success": false' "$work/out" | grep -qv '"error":{"code":1[12][0-9][0-9],' ||
+            fail "a run failed other than on bad input"
+    fi
+    printed=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | tail -n 1)
+    [ -z "$printed" ] || id=$printed
+    echo "ok: ./run demo ${args[*]}"
+done <<<"$commands"
