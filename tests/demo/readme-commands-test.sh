@@ -5,25 +5,10 @@
 # as runs of ./run demo do, and a command that names an operation id (refund 5005) takes the one
 # the last run before it printed.
 #   tests/demo/readme-commands-test.sh BIN_DIR
-# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own
-# (copies of the programs), so their state and pictures stay out of the real one.
+# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own,
+# so their state and pictures stay out of the real one.
 set -euo pipefail
-bin=$(cd "${1:?usage: readme-commands-test.sh BIN_DIR}" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-export QT_QPA_PLATFORM=offscreen
-# A sanitizer report must not pass for the command's own end; leaks are the suite's business.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=99:detect_leaks=0"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=99:print_stacktrace=1"
-unset TARVELLO_BASE_URL TARVELLO_CA_FILE
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The demo's stored settings go to a home of its own.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$work/build/bin"
-# Copies, not links: the demo saves the pictures of a run without --screenshots next to its own
-# program's folder, which a link would resolve to the real build folder.
-cp "$bin/tarvello-demo" "$bin/tarvello-sandbox" "$work/build/bin/"
+. "$(dirname "$0")/demo-workspace.sh" "$@"
 
 # The command lines, one a line, each as shell words quoted again.
 commands=$(python3 - "$root/README.md" <<'EOF'

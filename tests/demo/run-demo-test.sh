@@ -4,24 +4,10 @@
 # sales in sandbox/state.json of the build folder, so a sale charged in one run is voided by the
 # refund of its id in the next.
 #   tests/demo/run-demo-test.sh BIN_DIR
-# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own
-# (links to the programs), so they leave nothing in the real one.
+# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own, so
+# they leave nothing in the real one.
 set -euo pipefail
-bin=$(cd "${1:?usage: run-demo-test.sh BIN_DIR}" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-export QT_QPA_PLATFORM=offscreen
-# A sanitizer report must not pass for the command's own end; leaks are the suite's business.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=99:detect_leaks=0"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=99:print_stacktrace=1"
-unset TARVELLO_BASE_URL TARVELLO_CA_FILE
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The demo's stored settings go to a home of its own.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$work/build/bin"
-ln -s "$bin/tarvello-demo" "$work/build/bin/tarvello-demo"
-ln -s "$bin/tarvello-sandbox" "$work/build/bin/tarvello-sandbox"
+. "$(dirname "$0")/demo-workspace.sh" "$@"
 
 fail() {
     echo "FAIL: $*" >&2
