@@ -133,6 +133,7 @@ TEST_F(SheetFixture, ListingAndChoosing) {
 // whatever the reader kind in the settings. After a switch to another reader the sheet is made
 // anew: the reader in use comes in first, marked, and discovery adds the others below it.
 TEST_F(DeviceFixture, TheSheetMarksTheConnectedReaderForEveryReaderKind) {
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>()); // for the picture
     for (int kind = 1; kind <= 7; ++kind) {
         SCOPED_TRACE(kind);
         AccountSettings::instance().setSelectedCardReader(kind);
