@@ -198,6 +198,12 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         ids << id;
         nextId = std::max(nextId, id + 1);
     };
+    // False, with the reader failed, when the record names a merchant there is none of.
+    auto knownMerchant = [&merchantIds, &problem](RecordReader& reader, qint64 merchantId) {
+        if (problem.isEmpty() && !merchantIds.contains(merchantId))
+            reader.fail(QStringLiteral("unknown merchant %1").arg(merchantId));
+        return problem.isEmpty();
+    };
     // The fixture's merchants and users, then those of sign-ups.
     QList<SandboxMerchant> merchants;
     for (const SandboxMerchant& merchant : merchants_)
@@ -237,9 +243,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
             std::any_of(users.cbegin(), users.cend(), [&](const SandboxUser& other) {
                 return other.email.compare(user.email, Qt::CaseInsensitive) == 0;
             });
-        if (problem.isEmpty() && !merchantIds.contains(user.merchantId))
-            reader.fail(QStringLiteral("unknown merchant %1").arg(user.merchantId));
-        else if (problem.isEmpty() && (user.email.isEmpty() || emailTaken))
+        if (knownMerchant(reader, user.merchantId) && (user.email.isEmpty() || emailTaken))
             reader.fail(
                 QStringLiteral("the e-mail \"%1\" is empty or another user's").arg(user.email));
         users << user;
@@ -254,8 +258,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         batch.openedAt = reader.date("openedAt");
         batch.closedAt = reader.date("closedAt");
         unique(reader, batchIds, batch.id);
-        if (problem.isEmpty() && !merchantIds.contains(batch.merchantId))
-            reader.fail(QStringLiteral("unknown merchant %1").arg(batch.merchantId));
+        knownMerchant(reader, batch.merchantId);
         batchMerchants.insert(batch.id, batch.merchantId);
         batches << batch;
     }
@@ -275,12 +278,12 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         sale.createdAt = reader.date("createdAt");
         sale.data = reader.data();
         unique(reader, saleIds, sale.id);
-        if (problem.isEmpty() && !merchantIds.contains(sale.merchantId))
-            reader.fail(QStringLiteral("unknown merchant %1").arg(sale.merchantId));
-        else if (problem.isEmpty() && !batchIds.contains(sale.batchId))
-            reader.fail(QStringLiteral("unknown batch %1").arg(sale.batchId));
-        else if (problem.isEmpty() && batchMerchants.value(sale.batchId) != sale.merchantId)
-            reader.fail(QStringLiteral("batch %1 is another merchant's").arg(sale.batchId));
+        if (knownMerchant(reader, sale.merchantId)) {
+            if (!batchIds.contains(sale.batchId))
+                reader.fail(QStringLiteral("unknown batch %1").arg(sale.batchId));
+            else if (batchMerchants.value(sale.batchId) != sale.merchantId)
+                reader.fail(QStringLiteral("batch %1 is another merchant's").arg(sale.batchId));
+        }
         sales << sale;
     }
     QList<SandboxRefund> refunds;
