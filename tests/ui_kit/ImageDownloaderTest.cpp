@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -377,8 +378,12 @@ TEST_F(ImageDownloaderTest, APictureFollowsRedirectsFromHttpsToHttpsOnly) {
     }
     EXPECT_TRUE(http->requests().isEmpty()); // nothing went out over http
     const QList<SandboxRequest> sent = sandbox->requests();
-    // Each hop once; a redirect refused is not followed.
-    EXPECT_EQ(sent.size(), 2 + 4 + 6 + 6 + 1 + 2 + 1 + 2);
+    // Each hop reached; a redirect refused is not followed. Counted by path: Qt's HTTP layer may
+    // send a GET again when a kept-alive connection drops before any reply byte.
+    QSet<QString> paths;
+    for (const SandboxRequest& request : sent)
+        paths.insert(request.path);
+    EXPECT_EQ(paths.size(), 2 + 4 + 6 + 6 + 1 + 2 + 1 + 2);
     for (const SandboxRequest& request : sent) {
         SCOPED_TRACE(request.path.toStdString());
         EXPECT_EQ(request.method, "GET");
