@@ -1,4 +1,5 @@
 #include "DeviceFixture.h"
+#include "support/Printers.h"
 
 #include "payment/card_reading/DeviceSelector.h"
 #include "platform/core/UserDefaults.h"
