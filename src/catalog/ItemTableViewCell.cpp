@@ -106,16 +106,14 @@ void ItemTableViewCell::setProductInformation() {
     mainString_ = product_->name().isEmpty() ? CatalogLook::text("SaleDetails", "noDescription")
                                              : product_->name();
     mainAuxString_ = product_->description();
+    // The product keeps its code as a number ("32"), the merchant's list as it likes ("032").
     std::shared_ptr<Currency> currency;
-    for (const QVariant& entry : AccountSettings::instance().currencies()) {
-        const QVariantMap map = entry.toMap();
-        if (map.value(QStringLiteral("code")).toString() == product_->currencyCode()) {
-            currency = std::make_shared<Currency>();
-            currency->setCurrencyFormat(map.value(QStringLiteral("symbol")).toString(),
-                                        map.value(QStringLiteral("code")).toString(),
-                                        map.value(QStringLiteral("es")).toString());
-            break;
-        }
+    if (const std::optional<QVariantMap> map =
+            AccountSettings::instance().currencyWithCode(product_->currencyCode())) {
+        currency = std::make_shared<Currency>();
+        currency->setCurrencyFormat(map->value(QStringLiteral("symbol")).toString(),
+                                    map->value(QStringLiteral("code")).toString(),
+                                    map->value(QStringLiteral("es")).toString());
     }
     auto price = Amount::initWithDouble(product_->price()->doubleValue());
     price->setCurrency(currency);

@@ -2,6 +2,8 @@
 #include "catalog/IndividualSaleCell.h"
 #include "catalog/ItemTableViewCell.h"
 #include "model/Discount.h"
+#include "settings/history/SalesHistoryCellNew.h"
+#include "support/Printers.h"
 
 using namespace catalogtest;
 
@@ -139,6 +141,38 @@ TEST_F(SaleCells, CatalogRowDoesNotKeepAnEarlierLineOrMatchEmptyIds) {
     cell.prepareCellForItem(free, 0, &sale());
     EXPECT_TRUE(cell.quantityContainerView()->isHidden());
     EXPECT_EQ(cell.secondaryLabel()->text(), QStringLiteral("$ 4.00"));
+}
+
+// A product's currency is the merchant's however either of them writes its code ("032", "32",
+// the number 840): the row prices it with that currency's symbol, as the history row does.
+TEST_F(SaleCells, CatalogRowPricesInTheMerchantsCurrencyHoweverItsCodeIsWritten) {
+    const QVariantList before = AccountSettings::instance().currencies();
+    AccountSettings::instance().setCurrencies(
+        {QVariantMap{{"code", "032"}, {"symbol", "ARS"}, {"es", "Pesos"}},
+         QVariantMap{{"code", 840}, {"symbol", "USD"}, {"es", "Dólares"}}});
+    const struct {
+        const char* name;
+        QVariant code; // as the product list gives it
+        QString shown;
+    } cases[] = {
+        {"the list's zero-led code", "032", "ARS 150.00"},
+        {"a number", 32, "ARS 150.00"},
+        {"an entry whose code is a number", "840", "USD 150.00"},
+    };
+    ItemTableViewCell cell;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto product = Product::init();
+        product->loadWithDictionary({{"productId", 5},
+                                     {"productName", "Mate"},
+                                     {"productPrice", 150},
+                                     {"currencyCode", c.code}});
+        cell.prepareCellForItem(product, 0, &sale());
+        EXPECT_EQ(cell.secondaryLabel()->text(), c.shown);
+        EXPECT_EQ(SalesHistoryCellNew::currencyFormatForCode(product->currencyCode()) + " 150.00",
+                  c.shown);
+    }
+    AccountSettings::instance().setCurrencies(before);
 }
 
 TEST_F(SaleCells, CatalogRowDiscountTexts) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -258,6 +259,49 @@ TEST(TableViewRows, AReloadTakesItsCellsFromTheRowsItReplaces) {
     EXPECT_EQ(shown.source.made, made);
     EXPECT_EQ(rowText(shown.table, {0, 0}), "0:0");
     EXPECT_EQ(rowText(shown.table, {0, 5}), "0:5");
+}
+
+// A tap is a press and a release that stayed put on the screen. A finger that went further than
+// the drag distance chose nothing, even within its row, nor did one whose row went along with
+// it (a list on a sheet that the finger drags).
+TEST(TableViewRows, ATapIsAPressAndAReleaseThatStayedPutOnTheScreen) {
+    const int d = QApplication::startDragDistance();
+    const struct {
+        const char* name;
+        QPoint finger;  // where the finger went, on the screen
+        QPoint carried; // where the list went with it
+        bool tap;
+    } cases[] = {
+        {"still", {}, {}, true},
+        {"a jitter under the drag distance", {1, d - 2}, {}, true},
+        {"a drag down within the row", {0, d}, {}, false},
+        {"a drag sideways within the row", {-d, 0}, {}, false},
+        {"the row carried along under the finger", {0, 30}, {0, 30}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget sheet;
+        sheet.resize(320, 600);
+        TableView table(&sheet);
+        ManyRows source(&table, {5});
+        table.setDataSource(&source);
+        table.setDelegate(&source);
+        table.setGeometry(0, 0, 320, 400);
+        sheet.show();
+        table.reloadData();
+        auto* row = static_cast<TextRowCell*>(table.cellForRowAtIndexPath({0, 1}));
+        ASSERT_TRUE(row);
+        // The finger lands on the row's text, which lets the press through to the row.
+        QLabel* text = row->text;
+        const QPoint at = text->rect().center();
+        const QPoint start = text->mapToGlobal(at);
+        QTest::mousePress(text, Qt::LeftButton, {}, at);
+        table.move(table.pos() + c.carried);
+        const QPoint end = start + c.finger;
+        QTest::mouseMove(text, text->mapFromGlobal(end));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, text->mapFromGlobal(end));
+        EXPECT_EQ(source.tapped, c.tap ? QList<int>{1} : QList<int>{});
+    }
 }
 
 } // namespace

@@ -71,15 +71,24 @@ void startOperation(const ScreenlessOperation& operation, TarvelloSDK::Completio
     TarvelloSDKHandOver::current().startOperation(operation, std::move(completion));
 }
 
+// True when the decimal model adds the total and the tip to the cent as they are: a sum beyond
+// its digits comes back as another amount, and that amount would be charged.
+bool chargedAmountHeldExactly(double total, double tip) {
+    const DecimalNumber lines = DecimalNumber::fromDouble(total).roundedToCents();
+    const DecimalNumber cents = DecimalNumber::fromDouble(tip).roundedToCents();
+    return lines.plus(cents).minus(lines) == cents;
+}
+
 // True when the sale model holds every amount of the sale as it is: each line's price and
-// quantity (a 32-bit count), the tip and the total (an amount beyond it would be charged as
-// another amount).
+// quantity (a 32-bit count), the tip, the total and the amount charged, total and tip together
+// (an amount beyond it would be charged as another amount).
 bool amountsHeldExactly(const TQSale& sale) {
     for (const TQItem& line : sale.items())
         if (!DecimalNumber::holdsExactly(line.product().price()) ||
             line.quantity() != qint64(qint32(line.quantity())))
             return false;
-    return DecimalNumber::holdsExactly(sale.tip()) && DecimalNumber::holdsExactly(sale.total());
+    return DecimalNumber::holdsExactly(sale.tip()) && DecimalNumber::holdsExactly(sale.total()) &&
+           chargedAmountHeldExactly(sale.total(), sale.tip());
 }
 
 // The one-line sale of the amount-based charges: the description names the only product.

@@ -57,6 +57,7 @@ void PaymentSDK::prepareSheet(NavigationController* sheet) {
 }
 
 bool PaymentSDK::checkCurrency() {
+    merchantCurrencyCode_.reset();
     if (!currencyCode_)
         return true;
     // A numeric code and nothing else: "032" followed by more text is no currency.
@@ -68,9 +69,10 @@ bool PaymentSDK::checkCurrency() {
         const QVariantMap entry = value.toMap();
         if (Values::integerValue(entry.value(QStringLiteral("code"))) != *wanted)
             continue;
+        merchantCurrencyCode_ = SafeDictionary::safeObjectForKey(entry, QStringLiteral("code"));
         Currency::instance()->setCurrencyFormat(
             SafeDictionary::safeObjectForKey(entry, QStringLiteral("symbol")),
-            SafeDictionary::safeObjectForKey(entry, QStringLiteral("code")),
+            *merchantCurrencyCode_,
             SafeDictionary::safeObjectForKey(entry, settings.appLanguage()));
         return true;
     }
@@ -80,8 +82,9 @@ bool PaymentSDK::checkCurrency() {
 void PaymentSDK::setupPayment() {
     Sale& sale = Sale::sharedSale();
     sale.cleanSale();
+    // The payment methods and the back end know the currency as the merchant's list writes it.
     if (currencyCode_)
-        sale.setCurrencyCode(*currencyCode_);
+        sale.setCurrencyCode(merchantCurrencyCode_.value_or(*currencyCode_));
     for (const TQItem& line : sale_.items()) {
         auto product = Product::init();
         product->setPrice(Amount::initWithDouble(line.product().price()));

@@ -40,7 +40,8 @@ public:
     // True when the currency is one of the merchant's (or none was asked for); sets the shared
     // currency to it.
     bool checkCurrency();
-    // Fills the shared sale from the host's sale.
+    // Fills the shared sale from the host's sale, in the currency as the merchant's entry
+    // writes it ("0484" from the host is the merchant's "484").
     void setupPayment();
 
     // Ends of the charge; only the first one reaches the host.
@@ -64,4 +65,5 @@ private:
     TQSale sale_;
     std::optional<QString> reference_;
     std::optional<QString> currencyCode_;
+    std::optional<QString> merchantCurrencyCode_; // the matching entry's code, once checked
 };

@@ -129,8 +129,20 @@ bool RefundController::withinMaximum(double amount) const {
     return amount - maxRefund_ < kEpsilon && DecimalNumber::holdsExactly(amount);
 }
 
+bool RefundController::textFieldShouldChangeCharactersInRange(TextField*, int, int,
+                                                              const QString& replacement) {
+    typing_ = !replacement.isEmpty();
+    return true;
+}
+
 void RefundController::checkRefundAmount() {
-    const double x = amountStringToDouble(refundAmount_->text());
+    // Only a deletion that took the symbol (a backspace over it) stands for deleting the last
+    // digit. Typing over a selection that held the symbol takes it away too, and then every
+    // digit typed counts.
+    const QString typed = refundAmount_->text();
+    const double x =
+        typing_ ? typedAmount(typed, currencyFormat_, false) : amountStringToDouble(typed);
+    typing_ = false;
     if (withinMaximum(x)) {
         refundAmount_->setText(refundText(x));
         oldRefund_ = refundAmount_->text();

@@ -51,6 +51,9 @@ public:
     void makeRefund();
     void readCard();
     void cancel();
+    // Notes whether the edit types something or only deletes.
+    bool textFieldShouldChangeCharactersInRange(TextField* field, int start, int length,
+                                                const QString& replacement) override;
     // The keypad types into the field and shows at the foot of the screen while it is edited.
     void textFieldDidBeginEditing(TextField* field) override;
     void textFieldDidEndEditing(TextField* field) override;
@@ -74,6 +77,7 @@ private:
     QString currencyFormat_;
     std::shared_ptr<Sale> refundSale_;
     std::optional<QString> oldRefund_;
+    bool typing_ = false; // the edit being checked typed something (not only a deletion)
     QPointer<QLabel> refundAmountLabel_, totalAmountLabel_, totalAmount_;
     QPointer<TextField> refundAmount_;
     QPointer<QVBoxLayout> column_;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/TableViewCell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -561,21 +562,33 @@ int TableView::contentHeight() const {
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
+    // The content widget is watched too (by the scroll area), and sees the rows' presses again.
+    if (watched == content_)
+        return QScrollArea::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton)
-            if (auto* cell = qobject_cast<QWidget*>(watched))
+            if (auto* cell = qobject_cast<QWidget*>(watched)) {
                 markHighlighted(cell, true);
+                pressedCell_ = cell;
+                pressedAt_ = mouse->globalPosition();
+            }
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* cell = qobject_cast<QWidget*>(watched);
-        if (mouse->button() == Qt::LeftButton && cell)
+        if (mouse->button() == Qt::LeftButton && cell) {
             markHighlighted(cell, false);
-        if (mouse->button() == Qt::LeftButton && cell &&
-            cell->rect().contains(mouse->position().toPoint()))
-            if (const auto path = indexPathForCell(cell))
-                tapRowAtIndexPath(*path);
+            // A tap stays put on the screen: a row that moved along with a dragged sheet or list
+            // is still under the finger, but the finger went somewhere.
+            const bool stayed =
+                pressedCell_ == cell && (mouse->globalPosition() - pressedAt_).manhattanLength() <
+                                            QApplication::startDragDistance();
+            pressedCell_ = nullptr;
+            if (stayed && cell->rect().contains(mouse->position().toPoint()))
+                if (const auto path = indexPathForCell(cell))
+                    tapRowAtIndexPath(*path);
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
@@ -170,6 +171,8 @@ private:
     QSpacerItem* spaceAbove_; // owned by column_, as is spaceBelow_
     QSpacerItem* spaceBelow_;
     std::optional<IndexPath> selected_;
+    QPointer<QWidget> pressedCell_; // the row a press went to, until its release
+    QPointF pressedAt_;             // where on the screen
     bool laying_ = false;
     bool reloadPending_ = false;
     QTimer* aheadTimer_;      // the next turn of the event loop that builds rows ahead

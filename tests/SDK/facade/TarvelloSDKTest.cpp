@@ -305,6 +305,11 @@ TEST_F(FacadeTest, AmountsBeyondTheDecimalModelFailWithInvalidAmount) {
         {"lines beyond it, their total within", saleOf({1e300, -1e300, 10}, 0), false},
         {"a tip beyond it", saleOf({10}, 1e300), false},
         {"a tip that is not a number", saleOf({10}, std::nan("")), false},
+        // The amount charged is the total and the tip together, to the cent.
+        {"a total and a tip within it, their sum beyond it", saleOf({9e35}, 5e35), false},
+        {"a tip whose cents the sum cannot carry", saleOf({1e35}, 0.1), false},
+        {"a total and a tip whose sum is within it", saleOf({5e35}, 4e35), true},
+        {"a tip below a cent beside 36 digits", saleOf({1e35}, 0.001), true},
         {"36 digits", saleOf({1e35}, 0), true},
         {"a quantity beyond 32 bits", quantityOf(4294967297), false},
         {"the largest 32-bit quantity", quantityOf(2147483647), true},

@@ -29,15 +29,22 @@ class ChargeTest : public PresenterFixture {};
 TEST_F(ChargeTest, CurrencyCheckWhileLoggedIn) {
     logIn();
     AccountSettings::instance().setAppLanguage("es");
+    const QVariantList zeroLed{
+        QVariantMap{{"code", "032"}, {"symbol", "$"}, {"es", "Peso"}, {"en", "Peso"}}};
     struct Case {
         std::optional<QString> currency;
         QVariantList currencies;
         bool accepted;
+        // The sale's code when accepted: the merchant's spelling, whatever the host's.
+        std::optional<QString> saleCode = std::nullopt;
     } cases[] = {
         {QString("999"), merchantCurrencies(), false},
-        {QString("032"), merchantCurrencies(), true}, // leading zeros name the same number
-        {std::nullopt, {}, true},                     // no currency asked: no check
-        {QString("840"), {}, false},                  // no merchant currencies at all
+        // Leading zeros name the same number.
+        {QString("032"), merchantCurrencies(), true, QString("32")},
+        {QString("0840"), merchantCurrencies(), true, QString("840")},
+        {QString("32"), zeroLed, true, QString("032")},
+        {std::nullopt, {}, true},    // no currency asked: no check
+        {QString("840"), {}, false}, // no merchant currencies at all
         // A code is its digits and nothing else.
         {QString("ARS"), merchantCurrencies(), false},
         {QString("032\nand more"), merchantCurrencies(), false},
@@ -45,6 +52,7 @@ TEST_F(ChargeTest, CurrencyCheckWhileLoggedIn) {
         {QString("-32"), merchantCurrencies(), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.currency.value_or("no currency").toStdString());
         AccountSettings::instance().setCurrencies(c.currencies);
         completions.calls.clear();
         TarvelloSDK::sharedSDK().chargeReferenceCurrency(twoLines(), QString("ref-1"), c.currency,
@@ -61,6 +69,9 @@ TEST_F(ChargeTest, CurrencyCheckWhileLoggedIn) {
         EXPECT_EQ(completions.count(), 0);
         ASSERT_NE(shownScreen(), nullptr);
         EXPECT_EQ(shownScreen()->name(), "PickPaymentMethod");
+        if (c.saleCode) {
+            EXPECT_EQ(Sale::sharedSale().currencyCode(), *c.saleCode);
+        }
         window->rootViewController()->dismissViewControllerAnimated(false);
         ASSERT_EQ(completions.count(), 1);
         EXPECT_EQ(completions.errorCode(), 1000);

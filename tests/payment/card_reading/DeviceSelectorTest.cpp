@@ -1,4 +1,5 @@
 #include "DeviceFixture.h"
+#include "support/Printers.h"
 
 #include "payment/card_reading/DeviceSelector.h"
 #include "platform/core/UserDefaults.h"
@@ -186,4 +187,64 @@ TEST_F(DeviceFixture, ReaderButtonShowsTheSheetWithTheScreenAsDelegateEachTime) 
     EXPECT_EQ(screen->selectorSheet(), nullptr);
     screen->selectReaderTouched();
     EXPECT_EQ(screen->selectorSheet(), nullptr);
+}
+
+// A drag that starts on a row moves the sheet and chooses nothing: the sheet goes or comes back
+// as the drag says, and the reader in use stays. A tap on a row still chooses it.
+TEST_F(DeviceFixture, ADragStartedOnARowChoosesNoReader) {
+    Services::set<ImageProvider>(std::make_shared<BundleAndBatteryImages>()); // for the picture
+    UserDefaults::standardUserDefaults().setObject("MPOS-SIM-A", "defaultPosBluetoothName");
+    DeviceController* screen = open(swipedSale(5));
+    ASSERT_TRUE(waitFor([&] { return screen->currentDeviceName() == "MPOS-SIM-A"; }));
+    auto* readerButton = screen->outlet<QPushButton>("selectedDeviceView");
+    auto rowName = [&](int row) {
+        QWidget* cell = screen->selectorSheet()
+                            ->outlet<TableView>("tableView")
+                            ->cellForRowAtIndexPath({0, row});
+        return cell ? View::viewWithTag(cell, DeviceSelector::kNameTag) : nullptr;
+    };
+    const struct {
+        const char* name;
+        int down;  // points the finger goes down
+        qint64 ms; // how long it takes
+        bool goes;
+    } cases[] = {
+        {"down past half the sheet: it goes", 200, 400, true},
+        {"a little, slowly: it comes back", 40, 2000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        readerButton->click();
+        settle();
+        QPointer<DeviceSelector> sheet = screen->selectorSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(shownRows(sheet).names, (QStringList{"MPOS-SIM-A", "MPOS-SIM-B"}));
+        // The finger lands on "MPOS-SIM-B" and drags the sheet down; the row goes along.
+        QWidget* name = rowName(1);
+        ASSERT_TRUE(name);
+        const QPoint at = name->rect().center();
+        const QPoint start = name->mapToGlobal(at);
+        QTest::mousePress(name, Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 4; ++step) {
+            clock->advance(c.ms / 4);
+            QTest::mouseMove(name, name->mapFromGlobal(start + QPoint(0, c.down * step / 4)));
+        }
+        EXPECT_EQ(sheet->view()->y(), c.down); // the sheet followed the finger
+        QTest::mouseRelease(name, Qt::LeftButton, {},
+                            name->mapFromGlobal(start + QPoint(0, c.down)));
+        settle();
+        EXPECT_EQ(screen->currentDeviceName(), "MPOS-SIM-A");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->view()->parentWidget() == nullptr, c.goes);
+        if (!c.goes) {
+            EXPECT_EQ(sheet->view()->y(), 0);
+        }
+    }
+    // A tap on the row chooses it.
+    readerButton->click();
+    settle();
+    ASSERT_TRUE(screen->selectorSheet());
+    QTest::mouseClick(rowName(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(screen->currentDeviceName(), "MPOS-SIM-B");
 }

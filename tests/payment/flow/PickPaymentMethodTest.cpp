@@ -45,6 +45,36 @@ TEST_F(PickPaymentMethodTest, TheListOfTheSaleCurrencyAndCashEndsTheCharge) {
     EXPECT_EQ(sheet(), nullptr);
 }
 
+// The host may write the merchant's currency another way ("0484" for "484"): the sale goes in the
+// merchant's spelling of it, so the card institutions of that currency are offered and the cash
+// sale sends the code as the merchant's list writes it.
+TEST_F(PickPaymentMethodTest, TheHostsSpellingOfTheMerchantsCurrencyKeepsItsCardMethods) {
+    const QString path = SandboxServer::apiPath("/payments/savePayment.json");
+    // The sandbox merchant's currencies.
+    AccountSettings::instance().setCurrencies(
+        {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos mexicanos (MXN)"}},
+         QVariantMap{{"code", "840"}, {"symbol", "USD"}, {"es", "Dólares (USD)"}}});
+    for (const QString& asked : {QString("484"), QString("0484"), QString("000484")}) {
+        SCOPED_TRACE(asked.toStdString());
+        completions.calls.clear();
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(30, asked, &host, completions.completion());
+        settle();
+        PickPaymentMethodController* screen = pickScreen();
+        ASSERT_NE(screen, nullptr);
+        waitFor([&] { return !screen->isDisplayingActivityIndicator(); });
+        settle();
+        EXPECT_EQ(rowTitles(screen),
+                  QStringList({"Efectivo", "Link de pago", "Banco Sur", "Visa Crédito",
+                               "Tarjeta Norte", "Débito Maestro"}));
+        ASSERT_TRUE(tapRow(screen, "Efectivo"));
+        ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+        settle();
+        EXPECT_TRUE(completions.calls[0].success);
+        ASSERT_FALSE(sandbox->requestsTo(path).isEmpty());
+        EXPECT_EQ(sandbox->requestsTo(path).last().field("currency"), "484");
+    }
+}
+
 // The bar shows the title and, under it, the merchant's branch after its icon, the two centred
 // together; without a branch the title fills the bar's middle.
 TEST_F(PickPaymentMethodTest, TheBranchNameIsALabelWithItsIcon) {

@@ -8,7 +8,9 @@
 #include "support/Printers.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
+#include <QClipboard>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -80,6 +82,97 @@ TEST_F(RefundControllerTest, FieldReadingAndEditsWithinTheMaximum) {
     field(screen)->setCursorPosition(2);
     field(screen)->deleteBackward();
     EXPECT_EQ(field(screen)->text(), "-$ 123.99");
+}
+
+// Whatever way the merchant edits the amount, the digits typed are the digits read: typing over
+// a selection that held the currency symbol keeps every typed digit, while a backspace that
+// deletes the symbol still drops the last digit.
+TEST_F(RefundControllerTest, TheDigitsTypedAreTheDigitsReadWhateverTheEdit) {
+    const auto keys = [](TextField* f, std::initializer_list<Qt::Key> pressed,
+                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        for (Qt::Key key : pressed)
+            QTest::keyClick(f, key, modifiers);
+    };
+    const auto selectAll = [&](TextField* f) { keys(f, {Qt::Key_A}, Qt::ControlModifier); };
+    QApplication::clipboard()->setText("250.00");
+    const struct {
+        const char* name;
+        std::function<void(TextField*)> edit;
+        QString shown;
+    } edits[] = {
+        {"select all, then type",
+         [&](TextField* f) {
+             selectAll(f);
+             QTest::keyClicks(f, "25000");
+         },
+         "-$ 250.00"},
+        {"select all, then one digit",
+         [&](TextField* f) {
+             selectAll(f);
+             QTest::keyClicks(f, "7");
+         },
+         "-$ 0.07"},
+        {"select the digits, then type",
+         [&](TextField* f) {
+             keys(f, {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right});
+             keys(f, {Qt::Key_End}, Qt::ShiftModifier);
+             QTest::keyClicks(f, "2500");
+         },
+         "-$ 25.00"},
+        {"select the symbol and a digit, then type that digit",
+         [&](TextField* f) {
+             keys(f, {Qt::Key_Home, Qt::Key_Right});
+             keys(f, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, Qt::ShiftModifier);
+             QTest::keyClicks(f, "1");
+         },
+         "-$ 1,500.00"},
+        {"select all, then paste",
+         [&](TextField* f) {
+             selectAll(f);
+             keys(f, {Qt::Key_V}, Qt::ControlModifier);
+         },
+         "-$ 250.00"},
+        {"select all, backspace, then type",
+         [&](TextField* f) {
+             selectAll(f);
+             keys(f, {Qt::Key_Backspace});
+             QTest::keyClicks(f, "25000");
+         },
+         "-$ 250.00"},
+        {"backspace at the end",
+         [&](TextField* f) {
+             keys(f, {Qt::Key_End, Qt::Key_Backspace});
+         },
+         "-$ 150.00"},
+        // A backspace that deletes the symbol counts as deleting the last digit.
+        {"backspace over the symbol",
+         [&](TextField* f) {
+             keys(f, {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Backspace});
+         },
+         "-$ 150.00"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        RefundController* screen = open(1500);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(field(screen)->text(), "-$ 1,500.00");
+        e.edit(field(screen));
+        EXPECT_EQ(field(screen)->text(), e.shown);
+        window->rootViewController()->dismissViewControllerAnimated(false);
+        settle();
+    }
+
+    // On a pad, the keypad types over the selection the same way.
+    Device::current().setIdiom(Device::Idiom::Pad);
+    host.resize(768, 1024);
+    RefundController* screen = open(1500);
+    ASSERT_NE(screen, nullptr);
+    auto* keypad = qobject_cast<iPadNumericKeyboard*>(screen->numericKeyboard());
+    ASSERT_NE(keypad, nullptr);
+    selectAll(field(screen));
+    for (const char* key : {"button2", "button5", "button0", "button0", "button0"})
+        keypad->findChild<QPushButton*>(key)->click();
+    EXPECT_EQ(field(screen)->text(), "-$ 250.00");
 }
 
 TEST_F(RefundControllerTest, TheMaximumPassesACentMoreDoesNotAndTheSaleIsInTheRefundCurrency) {
