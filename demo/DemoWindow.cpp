@@ -109,8 +109,8 @@ DemoWindow::DemoWindow(QWidget* parent)
 
     add("Reader shop", 2, 3, [=, this] {
         guarded("shop", [=, this] {
-            QString error;
-            runShopCommand("shop", {}, this, {}, done("shop"), &error);
+            // The shop for the merchant to go through; a session refused is logged.
+            openReaderShop(this, done("shop"));
         });
     });
     add("Merchant app", 3, 0, [this] { openMerchantApplication(apiKey_->text()); });

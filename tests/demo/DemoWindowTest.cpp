@@ -11,6 +11,8 @@
 #include "reader/service/ReaderFactory.h"
 #include "reader/service/ReaderServiceListener.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "shop/BuyReader.h"
+#include "shop/BuyReaderStartController.h"
 #include "support/ClockTestSupport.h"
 #include "support/PaymentMethodRows.h"
 #include "support/Printers.h"
@@ -22,9 +24,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -358,4 +362,44 @@ TEST_F(DemoWindowCharge, AClosedPanelShowsAgainWhenTheReaderWaitsForACard) {
     EXPECT_EQ(line->text(), "chip-pin presented");
     EXPECT_TRUE(waitFor([&] { return line->text() == "chip-pin in the reader"; }))
         << line->text().toStdString();
+}
+
+// The window's shop is the merchant's to go through: the offer stands over the window until the
+// merchant acts, no order is placed by itself and no picture is written.
+TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{before};
+
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    window = windowFor({});
+    window->setApiKey(sandbox.apiKey());
+    window->setToken(sandbox.state().issueToken(merchant->userId));
+    window->show();
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Reader shop"));
+    BuyReader* offer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        offer = qobject_cast<BuyReader*>(front());
+        return offer && offer->isVisible();
+    }));
+    EXPECT_FALSE(offer->fromSaleButton());
+    // A script would have gone on by now.
+    QTest::qWait(500);
+    settleClock(clock.clock(), 4);
+    EXPECT_EQ(front(), offer);
+    EXPECT_TRUE(sandbox->requestsTo(SandboxServer::apiPath("/sell/setOrderData.json")).isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*.png"}, QDir::Files).isEmpty());
+
+    // The merchant goes on to the catalogue.
+    clickThroughWindow(offer->outlet<QPushButton>("buyNow"));
+    EXPECT_TRUE(waitFor([&] { return qobject_cast<BuyReaderStartController*>(front()); }));
+    EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
 }
