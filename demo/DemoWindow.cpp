@@ -109,8 +109,8 @@ DemoWindow::DemoWindow(QWidget* parent)
 
     add("Reader shop", 2, 3, [=, this] {
         guarded("shop", [=, this] {
-            QString error;
-            runShopCommand("shop", {}, this, {}, done("shop"), &error);
+            // The shop for the merchant to go through; a session refused is logged.
+            openReaderShop(this, done("shop"));
         });
     });
     add("Merchant app", 3, 0, [this] { openMerchantApplication(apiKey_->text()); });
@@ -120,8 +120,11 @@ DemoWindow::DemoWindow(QWidget* parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
     layout->addWidget(log_, 1);
-    if (auto reader = SimulatedCardPanel::simulatedReader())
+    if (auto reader = SimulatedCardPanel::simulatedReader()) {
         cardPanel_ = std::make_unique<SimulatedCardPanel>(reader);
+        connect(cardPanel_.get(), &SimulatedCardPanel::cardWaitStarted, this,
+                &DemoWindow::showCardPanel);
+    }
     resize(640, 560);
 }
 
@@ -138,8 +141,8 @@ void DemoWindow::closeEvent(QCloseEvent* event) {
         cardPanel_->close();
 }
 
-// The card is presented on the panel while the sheet covers this window: it is shown again with
-// each card operation, closed by hand or not.
+// The card is presented on the panel while the sheet covers this window: it is shown, and brought
+// to the front, whenever the reader waits for a card, closed by hand or not.
 void DemoWindow::showCardPanel() {
     if (cardPanel_ && isVisible())
         cardPanel_->showBeside(this);
@@ -160,7 +163,6 @@ void DemoWindow::start() {
 }
 
 void DemoWindow::charge() {
-    showCardPanel();
     const double amount = amount_->text().toDouble();
     const std::optional<QString> binsText = optionalText(bins_);
     guarded("charge", [=, this] {
@@ -179,7 +181,6 @@ void DemoWindow::charge() {
 }
 
 void DemoWindow::refund() {
-    showCardPanel();
     guarded("refund", [this] {
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
             operationId_->text(), true, this,

@@ -43,21 +43,21 @@ constexpr int kLastStage = 10;
 const char* const kTestCard = "5105105105105100";
 const char* const kTestCode = "739";
 
-// Plays the shop one screen at a time: each stage waits until its screen is ready, acts on it
-// as a person would and moves on. The shop opens inside the merchant's session: the host's token
-// is checked first, as the SDK's own flows check it, so the shop's requests carry the merchant.
-class ShopRun : public QObject, public LoginHelperDelegate {
+// Opens the shop inside the merchant's session: the host's token is checked first, as the SDK's
+// own flows check it, so the shop's requests carry the merchant. Then the card-reader offer is
+// presented over the host's screen and `opened` hears its navigation controller (null when the
+// offer could not be made); with no session the shop never opens and `refused` hears the SDK's
+// error. Goes once it has told one of them.
+class ShopOpening : public QObject, public LoginHelperDelegate {
 public:
-    ShopRun(QWidget* host, bool fromSaleButton, bool wallet, QString folder,
-            TarvelloSDK::Completion completion)
+    using Opened = std::function<void(ViewController* root, NavigationController* shop)>;
+
+    ShopOpening(QWidget* host, bool fromSaleButton, Opened opened, TarvelloSDK::Completion refused)
         : host_(host)
         , fromSaleButton_(fromSaleButton)
-        , wallet_(wallet)
-        , folder_(std::move(folder))
-        , completion_(std::move(completion))
+        , opened_(std::move(opened))
+        , refused_(std::move(refused))
         , sessionCheck_(this) {
-        QDir().mkpath(folder_);
-        connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
         if (SessionCheck::needed())
             sessionCheck_.start();
         else
@@ -79,25 +79,75 @@ public:
     }
 
 private:
-    // Presents the offer over the host's screen and starts playing.
     void open() {
         auto* offer = qobject_cast<BuyReader*>(Storyboard::instantiate(ShopScreens::buyReader));
         if (offer)
             offer->setFromSaleButton(fromSaleButton_);
+        ViewController* root = nullptr;
+        NavigationController* shop = nullptr;
         if (Window* window = Window::forWidget(host_); window && offer) {
-            root_ = window->rootViewController();
-            shop_ = new NavigationController(offer);
-            root_->presentViewController(shop_, true);
+            root = window->rootViewController();
+            shop = new NavigationController(offer);
+            root->presentViewController(shop, true);
         } else {
             delete offer;
         }
+        const Opened opened = opened_;
+        deleteLater();
+        if (opened)
+            opened(root, shop);
+    }
+    void refuse(const TarvelloError& error) {
+        const auto refused = refused_;
+        deleteLater();
+        if (refused)
+            refused(error.toResult(), false);
+    }
+
+    QPointer<QWidget> host_;
+    bool fromSaleButton_ = false;
+    Opened opened_;
+    TarvelloSDK::Completion refused_;
+    SessionCheck sessionCheck_;
+};
+
+// Plays the shop one screen at a time: each stage waits until its screen is ready, acts on it
+// as a person would and moves on.
+class ShopRun : public QObject {
+public:
+    ShopRun(QWidget* host, bool fromSaleButton, bool wallet, QString folder,
+            TarvelloSDK::Completion completion)
+        : host_(host)
+        , wallet_(wallet)
+        , folder_(std::move(folder))
+        , completion_(std::move(completion)) {
+        QDir().mkpath(folder_);
+        connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
+        QPointer<ShopRun> self(this);
+        new ShopOpening(
+            host, fromSaleButton,
+            [self](ViewController* root, NavigationController* shop) {
+                if (self)
+                    self->play(root, shop);
+            },
+            [self](const QVariantMap& result, bool success) {
+                if (self)
+                    self->refuse(result, success);
+            });
+    }
+
+private:
+    // The offer stands over the host's screen: playing starts.
+    void play(ViewController* root, NavigationController* shop) {
+        root_ = root;
+        shop_ = shop;
         ticker_.start(kStepMs);
     }
-    // No session: the shop never opens and the run ends with the SDK's error.
-    void refuse(const TarvelloError& error) {
+    // No session: the run ends with the SDK's error.
+    void refuse(const QVariantMap& result, bool success) {
         const auto completion = completion_;
         deleteLater();
-        completion(error.toResult(), false);
+        completion(result, success);
     }
 
     template <class T> T* top() const {
@@ -286,11 +336,9 @@ private:
     }
 
     QPointer<QWidget> host_;
-    bool fromSaleButton_ = false;
     bool wallet_ = false;
     QString folder_;
     TarvelloSDK::Completion completion_;
-    SessionCheck sessionCheck_;
     QPointer<ViewController> root_;
     QPointer<NavigationController> shop_;
     QTimer ticker_;
@@ -325,6 +373,10 @@ bool runShopCommand(const QString& command, const QStringList& arguments, QWidge
     }
     new ShopRun(host, fromSaleButton, wallet, screenshots, completion);
     return true;
+}
+
+void openReaderShop(QWidget* host, const TarvelloSDK::Completion& refused) {
+    new ShopOpening(host, false, {}, refused);
 }
 
 QString shopCommandsUsage() {

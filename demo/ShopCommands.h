@@ -19,4 +19,7 @@ class QWidget;
 bool runShopCommand(const QString& command, const QStringList& arguments, QWidget* host,
                     const QString& screenshots, const TarvelloSDK::Completion& completion,
                     QString* error);
+// Opens the card-reader offer over the host's window for the merchant to go through, after the
+// same session check; `refused` hears the SDK's error when there is no session.
+void openReaderShop(QWidget* host, const TarvelloSDK::Completion& refused);
 QString shopCommandsUsage();

@@ -21,6 +21,9 @@ SimulatedCardPanel::SimulatedCardPanel(std::shared_ptr<SimulatedReader> reader)
     , state_(new QLabel) {
     setObjectName(QStringLiteral("simulatedCardPanel"));
     setWindowTitle(QStringLiteral("Simulated card"));
+    // A tool window that window managers keep above the others: a sheet over the host's window
+    // raised by a click does not cover it.
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
     // The host's window ends the demo; the panel alone does not keep it running.
     setAttribute(Qt::WA_QuitOnClose, false);
     profiles_->setObjectName(QStringLiteral("cardProfile"));
@@ -45,6 +48,8 @@ SimulatedCardPanel::SimulatedCardPanel(std::shared_ptr<SimulatedReader> reader)
     column->addWidget(state_);
     column->addStretch(1);
     resize(420, 120);
+    reader_->watchCardState(this, [this] { showReaderState(); });
+    showReaderState();
 }
 
 std::shared_ptr<SimulatedReader> SimulatedCardPanel::simulatedReader() {
@@ -66,19 +71,47 @@ void SimulatedCardPanel::showBeside(const QWidget* window) {
         }
         move(at);
         show();
-    } else {
-        raise();
+    } else if (isMinimized()) {
+        showNormal();
     }
+    raise();
 }
 
 void SimulatedCardPanel::present() {
     QString error;
-    const QString name = profiles_->currentText();
-    state_->setText(reader_->presentCardNamed(name, &error) ? name + QStringLiteral(" presented")
-                                                            : error);
+    presented_ = profiles_->currentText();
+    if (!reader_->presentCardNamed(presented_, &error))
+        state_->setText(error);
 }
 
 void SimulatedCardPanel::remove() {
     reader_->removeCard();
-    state_->setText(QStringLiteral("card removed"));
+}
+
+void SimulatedCardPanel::showReaderState() {
+    using State = SimulatedReader::CardState;
+    const State state = reader_->cardState();
+    QString held = reader_->cardInReaderName();
+    if (held.isEmpty())
+        held = QStringLiteral("a card");
+    const QString presented = presented_ + QStringLiteral(" presented");
+    const bool coming = reader_->queuedCards() > 0;
+    switch (state) {
+    case State::Idle:
+        state_->setText(coming ? presented : QStringLiteral("no card in the reader"));
+        break;
+    case State::Waiting:
+        state_->setText(coming ? presented : QStringLiteral("waiting for a card"));
+        break;
+    case State::CardIn:
+        state_->setText(held + QStringLiteral(" in the reader"));
+        break;
+    case State::RemoveCard:
+        state_->setText(held + QStringLiteral(" in the reader: remove it"));
+        break;
+    }
+    const bool waitStarted = state == State::Waiting && shownState_ != State::Waiting;
+    shownState_ = state;
+    if (waitStarted)
+        emit cardWaitStarted();
 }

@@ -11,8 +11,11 @@
 #include "reader/service/ReaderFactory.h"
 #include "reader/service/ReaderServiceListener.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "shop/BuyReader.h"
+#include "shop/BuyReaderStartController.h"
 #include "support/ClockTestSupport.h"
 #include "support/PaymentMethodRows.h"
+#include "support/Printers.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
@@ -21,9 +24,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,7 +70,7 @@ TEST_F(DemoWindowTest, ReaderOptionShowsThePanelThatPresentsAndRemovesCards) {
     EXPECT_EQ(state->text(), "swipe presented");
     panel->findChild<QPushButton*>(QStringLiteral("removeCard"))->click();
     EXPECT_TRUE(reader->callNames().contains("world.removeCard"));
-    EXPECT_EQ(state->text(), "card removed");
+    EXPECT_EQ(state->text(), "no card in the reader");
 }
 
 // What the window's reader tells the card-reading screen: "waiting", "read N" (a card read with
@@ -123,6 +128,57 @@ TEST_F(DemoWindowTest, TheReaderReadsOnlyWhatThePanelPresents) {
     EXPECT_EQ(screen.events, (QStringList{"waiting", "no card"})) << "removed before it was read";
     cardWait();
     EXPECT_EQ(screen.events, QStringList{"waiting"});
+    service->setListener(nullptr);
+}
+
+// The panel's line says what the reader holds as the card-reading screen drives it: a card wait,
+// the card presented, the chip card in the reader, the card left in once the reader stops (a read
+// gone wrong), which the reader asks to take out, and nothing once it is out.
+TEST_F(DemoWindowTest, ThePanelSaysWhatTheReaderHolds) {
+    ScopedManualClock clock;
+    const auto window = windowFor({"--api-key", "K", "--reader", "simulated"});
+    QWidget* panel = panelOf(*window);
+    ASSERT_TRUE(panel);
+    const auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+    ASSERT_TRUE(reader);
+    const auto service = reader->sharedService();
+    CardWaits screen;
+    service->setListener(&screen);
+    service->connect(reader->readers().first().name);
+    clock->advance(1000);
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("cardState"));
+    auto press = [&](const char* button) {
+        panel->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    };
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* line;
+    } steps[] = {
+        {"connected", [] {}, "no card in the reader"},
+        {"card wait", [&] { service->checkCard(30); }, "waiting for a card"},
+        {"present", [&] { press("presentCard"); }, "chip-pin presented"},
+        {"read", [&] { clock->advance(1000); }, "chip-pin in the reader"},
+        {"transaction",
+         [&] {
+             service->startEmv(0);
+             clock->advance(200);
+         },
+         "chip-pin in the reader"},
+        // The card-reading screen stops the reader after a read gone wrong.
+        {"reset",
+         [&] {
+             service->resetAsync();
+             clock->advance(500);
+         },
+         "chip-pin in the reader: remove it"},
+        {"remove", [&] { press("removeCard"); }, "no card in the reader"},
+        {"next wait", [&] { service->checkCard(30); }, "waiting for a card"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(line->text(), step.line) << step.what;
+    }
     service->setListener(nullptr);
 }
 
@@ -228,11 +284,16 @@ TEST_F(DemoWindowCharge, ACardChargeFromTheWindowTakesTheCardByClicksBesideTheSh
         return reading && reading->active() && reading->a19();
     }));
 
-    // The sheet covers the host's window, not the panel.
+    // The sheet covers the host's window, not the panel: a tool window of no other window, which
+    // window managers keep above the others, the sheet among them, and which the sheet does not
+    // block.
     QWidget* sheet = sheets()->presentationContainer(sheets()->presentedViewControllers().first());
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_FALSE(sheet->frameGeometry().intersects(panel->window()->frameGeometry()));
+    EXPECT_EQ(panel->windowType(), Qt::Tool);
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(panel->windowHandle()->transientParent(), nullptr);
 
     // The list opens and takes a choice.
     auto* profiles = panel->findChild<QComboBox*>(QStringLiteral("cardProfile"));
@@ -259,4 +320,86 @@ TEST_F(DemoWindowCharge, ACardChargeFromTheWindowTakesTheCardByClicksBesideTheSh
     EXPECT_TRUE(shown.contains(QStringLiteral("\"operationId\":%1,").arg(sale.id)))
         << shown.toStdString();
     EXPECT_TRUE(sheets()->presentedViewControllers().isEmpty());
+}
+
+// Closed while a charge goes on, the panel shows again as soon as the reader waits for a card,
+// and its line follows the card the merchant presents into the reader.
+TEST_F(DemoWindowCharge, AClosedPanelShowsAgainWhenTheReaderWaitsForACard) {
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    window = windowFor({"--reader", "simulated"});
+    window->setApiKey(sandbox.apiKey());
+    window->setToken(sandbox.state().issueToken(merchant->userId));
+    window->show();
+    QWidget* panel = panelOf(*window);
+    ASSERT_TRUE(panel);
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Charge"));
+    PickPaymentMethodController* methods = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        methods = qobject_cast<PickPaymentMethodController*>(front());
+        return methods && !methods->isDisplayingActivityIndicator() &&
+               paymentMethodRow(methods, QString::fromUtf8("Visa Crédito")) >= 0;
+    }));
+    // The merchant closes the panel by its window's close button.
+    panel->windowHandle()->close();
+    settleClock(clock.clock(), 1);
+    ASSERT_FALSE(panel->isVisible());
+
+    TableView* rows = methods->outlet<TableView>("paymentMethodsTable");
+    clickThroughWindow(rows->cellForRowAtIndexPath(
+        {0, paymentMethodRow(methods, QString::fromUtf8("Visa Crédito"))}));
+    const auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(
+        waitFor([&] { return reader->cardState() == SimulatedReader::CardState::Waiting; }));
+    EXPECT_TRUE(panel->isVisible());
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("cardState"));
+    EXPECT_EQ(line->text(), "waiting for a card");
+
+    clickThroughWindow(panel->findChild<QPushButton*>(QStringLiteral("presentCard")));
+    EXPECT_EQ(line->text(), "chip-pin presented");
+    EXPECT_TRUE(waitFor([&] { return line->text() == "chip-pin in the reader"; }))
+        << line->text().toStdString();
+}
+
+// The window's shop is the merchant's to go through: the offer stands over the window until the
+// merchant acts, no order is placed by itself and no picture is written.
+TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{before};
+
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    window = windowFor({});
+    window->setApiKey(sandbox.apiKey());
+    window->setToken(sandbox.state().issueToken(merchant->userId));
+    window->show();
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Reader shop"));
+    BuyReader* offer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        offer = qobject_cast<BuyReader*>(front());
+        return offer && offer->isVisible();
+    }));
+    EXPECT_FALSE(offer->fromSaleButton());
+    // A script would have gone on by now.
+    QTest::qWait(500);
+    settleClock(clock.clock(), 4);
+    EXPECT_EQ(front(), offer);
+    EXPECT_TRUE(sandbox->requestsTo(SandboxServer::apiPath("/sell/setOrderData.json")).isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*.png"}, QDir::Files).isEmpty());
+
+    // The merchant goes on to the catalogue.
+    clickThroughWindow(offer->outlet<QPushButton>("buyNow"));
+    EXPECT_TRUE(waitFor([&] { return qobject_cast<BuyReaderStartController*>(front()); }));
+    EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
 }

@@ -78,6 +78,15 @@ TEST_F(SettingsTest, OpensThroughTheFacadeAfterTheTokenCheck) {
     EXPECT_EQ(label("branchLabel"), "Sucursal");
     EXPECT_TRUE(settings->outlet<QAbstractButton>("feedbackSwitch")->isChecked());
     EXPECT_TRUE(label("versionNumber").startsWith("Tarvello SDK V"));
+    // No side-menu container holds the sheet: its bar has no side-menu button, only "Listo".
+    QWidget* bar = sheet()->navigationBar();
+    auto* menu = bar->findChild<QAbstractButton*>("menuButton");
+    EXPECT_TRUE(!menu || !menu->isVisible());
+    auto* done = bar->findChild<QAbstractButton*>("doneButton");
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isVisible());
+    EXPECT_EQ(done->text(), "Listo");
+    EXPECT_TRUE(sheet()->view()->grab().save(screenshotPath("settings_sheet_bar.png")));
 }
 
 TEST_F(ConfigurationRows, RowsFollowTheAccount) {

@@ -28,6 +28,7 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "texts/Language.h"
+#include "ui_kit/AlertController.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/ScreenRoot.h"
 #include "ui_kit/UIKitSupport.h"
@@ -376,8 +377,15 @@ void PickPaymentMethodController::payInCash() {
 
 void PickPaymentMethodController::showPaymentButtonView() {
     ViewController* share = Storyboard::instantiateInitial(QStringLiteral("Share"));
-    if (!share)
+    if (!share) {
+        // The application has no payment-link screen: the merchant is told the link is not here.
+        auto* alert = AlertController::alertControllerWithTitle(
+            text("PaymentLink", "paymentLink"),
+            text("PickPaymentMethod", "paymentLinkUnavailable"));
+        alert->addAction(AlertAction::actionWithTitle(QStringLiteral("OK"), 0));
+        presentViewController(alert, true);
         return;
+    }
     if (auto* nav = qobject_cast<NavigationController*>(share))
         if (auto* receiver = dynamic_cast<SaleReceiver*>(nav->topViewController()))
             receiver->setSale(sale_);

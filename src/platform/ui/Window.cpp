@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/core/AppQuit.h"
+#include "platform/ui/PresentationBackdrop.h"
 #include "platform/ui/ScreenLook.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
@@ -330,8 +331,21 @@ void Window::showPresentation(ViewController* presented) {
     dialog->setObjectName(QStringLiteral("presentationContainer"));
     ScreenLook::markScreenWidget(dialog);
     dialog->setWindowModality(Qt::WindowModal);
-    if (style == Style::OverFullScreen || style == Style::OverCurrentContext)
-        dialog->setAttribute(Qt::WA_TranslucentBackground);
+    if (style == Style::OverFullScreen || style == Style::OverCurrentContext) {
+        // What shows through it: the window and the presentations under this one.
+        new PresentationBackdrop(dialog, [this, screen = QPointer<ViewController>(presented)] {
+            QList<QWidget*> below;
+            // A host's widget going away is no picture's any more.
+            if (widget_ && !outlivedHost_)
+                below.append(widget_);
+            for (ViewController* lower : presentedViewControllers()) {
+                if (lower == screen)
+                    break;
+                below.append(lower->presentationContainer_.data());
+            }
+            return below;
+        });
+    }
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     // Sized as the screen, the sheet or the popover, not by what it holds.

@@ -78,6 +78,7 @@ void SimulatedReader::presentCard(const CardProfile& card) {
     cards_.push_back(card);
     if (service_)
         service_->cardQueued();
+    noteCardState();
 }
 
 bool SimulatedReader::presentCardNamed(const QString& name, QString* error) {
@@ -122,10 +123,44 @@ void SimulatedReader::removeCard() {
         service_->cardsWithdrawn();
         service_->removeCard();
     }
+    noteCardState();
 }
 
 bool SimulatedReader::cardInReader() const {
     return service_ && service_->cardInReader();
+}
+
+// ---------------------------------------------------------------- what the reader holds
+
+SimulatedReader::CardState SimulatedReader::cardState() const {
+    if (!service_)
+        return CardState::Idle;
+    if (service_->isWaitingForCard())
+        return CardState::Waiting;
+    if (service_->cardInReader())
+        return service_->transactionUnderWay() ? CardState::CardIn : CardState::RemoveCard;
+    return CardState::Idle;
+}
+
+QString SimulatedReader::cardInReaderName() const {
+    return service_ && service_->cardInReader() ? service_->cardName() : QString();
+}
+
+void SimulatedReader::watchCardState(QObject* context, std::function<void()> changed) {
+    cardWatchers_.append({context, std::move(changed)});
+}
+
+void SimulatedReader::noteCardState() {
+    const std::tuple<CardState, int, QString> now{cardState(), queuedCards(), cardInReaderName()};
+    if (now == noted_)
+        return;
+    noted_ = now;
+    cardWatchers_.removeIf([](const CardWatcher& watcher) { return watcher.context.isNull(); });
+    // A watcher may watch or present in turn: the ones of this change are told.
+    const QList<CardWatcher> watchers = cardWatchers_;
+    for (const CardWatcher& watcher : watchers)
+        if (watcher.context && watcher.changed)
+            watcher.changed();
 }
 
 // ---------------------------------------------------------------- faults

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class SimulatedReaderService;
 class SimulatedReaderFinder;
@@ -90,6 +92,18 @@ public:
     void removeCard();
     bool cardInReader() const;
 
+    // ---- what the reader holds
+    // Nothing; a card wait under way; a chip card in the reader under its transaction; a chip
+    // card left in the reader with no transaction on it (ended, or stopped by a reset), which
+    // the reader asks to take out.
+    enum class CardState { Idle, Waiting, CardIn, RemoveCard };
+    CardState cardState() const;
+    // The profile name of the card in the reader; empty when there is none or it has no name.
+    QString cardInReaderName() const;
+    // Runs `changed` on the main thread after each change of the card state or of the cards
+    // presented, as long as `context` lives.
+    void watchCardState(QObject* context, std::function<void()> changed);
+
     // ---- faults
     void addFault(const ReaderFault& fault);
     void clearFaults();
@@ -126,6 +140,8 @@ private:
     // none when there is none.
     std::optional<CardProfile> takeCard(const CardFilter& seen = {});
     const CardProfile* peekCard(const CardFilter& seen = {}) const;
+    // Tells the watchers when the card state or the cards presented are not as last told.
+    void noteCardState();
 
     int bluetoothState_ = 5;
     QList<SimulatedReaderDevice> readers_;
@@ -138,4 +154,11 @@ private:
     std::shared_ptr<SimulatedReaderService> service_;
     QSet<SimulatedReaderFinder*> finders_;
     QSet<SimulatedBluetoothCentral*> centrals_;
+    struct CardWatcher {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+    QList<CardWatcher> cardWatchers_;
+    // What the watchers were last told of: the state, the cards presented, the card in.
+    std::tuple<CardState, int, QString> noted_{CardState::Idle, 0, QString()};
 };

@@ -50,7 +50,13 @@ Clock::Handle SimulatedReaderService::later(int delayMs,
                 return;
             if (ReaderServiceListener* listener = listener_.get())
                 step(*listener);
+            noteCardState();
         });
+}
+
+void SimulatedReaderService::noteCardState() {
+    if (world_)
+        world_->noteCardState();
 }
 
 void SimulatedReaderService::newSession() {
@@ -60,6 +66,7 @@ void SimulatedReaderService::newSession() {
     waitHandle_ = 0;
     cardComing_ = false;
     step_ = Step::Idle;
+    noteCardState();
 }
 
 void SimulatedReaderService::setLink(Link link) {
@@ -138,6 +145,7 @@ void SimulatedReaderService::removeCard() {
     inserted_ = false;
     Clock::current().cancel(removalHandle_);
     removalHandle_ = 0;
+    noteCardState();
 }
 
 void SimulatedReaderService::bluetoothChanged(int state) {
@@ -258,6 +266,7 @@ void SimulatedReaderService::checkCard(int timeoutSeconds) {
     waitEndsAt_ = Clock::current().now() + timeoutMs;
     armWaitTimeout(timeoutMs);
     scheduleCard();
+    noteCardState();
 }
 
 void SimulatedReaderService::armWaitTimeout(int delayMs) {
@@ -484,6 +493,7 @@ void SimulatedReaderService::sendOnlineProcessResult(const QString& tlv) {
     if (step_ != Step::Online || playFault(QStringLiteral("onlineResult")))
         return;
     step_ = Step::Idle;
+    noteCardState();
     const auto decoded = TLV::decodeTags(Util::HexStringToByteArray(tlv));
     const auto code = TLV::findLastTag(0x8A, decoded);
     const QByteArray response = code && code->data() ? *code->data() : QByteArray();
@@ -539,12 +549,14 @@ void SimulatedReaderService::sendOnlineProcessResult(const QString& tlv) {
 // The transaction is over; the card leaves the reader after its time unless held.
 void SimulatedReaderService::endTransaction() {
     step_ = Step::Idle;
+    noteCardState();
     if (!inserted_ || !card_ || card_->removeAfterMs < 0)
         return;
     Clock::current().cancel(removalHandle_);
     removalHandle_ = Clock::current().callAfter(card_->removeAfterMs, &context_, [this] {
         removalHandle_ = 0;
         inserted_ = false;
+        noteCardState();
     });
 }
 

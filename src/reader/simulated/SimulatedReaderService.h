@@ -30,6 +30,10 @@ public:
     int cardTradeMode() const { return tradeMode_; }
     bool isWaitingForCard() const { return waiting_; }
     bool cardInReader() const { return inserted_; }
+    // A chip transaction runs on the card read last.
+    bool transactionUnderWay() const { return step_ != Step::Idle; }
+    // The profile name of the card read last.
+    QString cardName() const { return card_ ? card_->name : QString(); }
     // The world's events.
     void cardQueued();
     // The cards presented and not read yet were taken away.
@@ -100,6 +104,8 @@ private:
     void afterPin();
     void sendOnlineRequest();
     int stepMs() const;
+    // Has the world tell its watchers what the reader holds now.
+    void noteCardState();
 
     // Guards world_, link_, card_, application_ and terminal_ against the card reads of a
     // worker; the main thread holds it only while it changes them.

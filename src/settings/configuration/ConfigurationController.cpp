@@ -233,10 +233,6 @@ QWidget* ConfigurationController::loadView() {
 void ConfigurationController::viewDidLoad() {
     userPicture_->setImage(UIKitSupport::bundleImage(QStringLiteral("ic_subsidiary.png")));
     Application::setStatusBarHidden(false, false);
-    navigationItem()->setLeftBarButtonItem(BarButtonItem{
-        QString(), QStringLiteral("menuButton"), [this] { revealMenu(); },
-        QIcon(QPixmap::fromImage(UIKitSupport::tinted(
-            UIKitSupport::bundleImage(QStringLiteral("menu.png")), UIKitSupport::mainColor())))});
     rows_->applyThemeColour();
 
     AccountSettings& settings = AccountSettings::instance();
@@ -277,6 +273,16 @@ void ConfigurationController::viewWillAppear(bool animated) {
     versionNumber_->setText(QStringLiteral("%1 SDK V%2").arg(kBrand, version));
     setTitle(TextFormatter::format(text("Setup", "titleBarSDK"), {kBrand}));
     navigationItem()->setTitle(title());
+    // The side-menu button opens a side menu only where a side-menu container holds the screen:
+    // elsewhere (the SDK's sheet) the bar has none.
+    if (SlidingViewController::slidingViewControllerFor(this))
+        navigationItem()->setLeftBarButtonItem(
+            BarButtonItem{QString(), QStringLiteral("menuButton"), [this] { revealMenu(); },
+                          QIcon(QPixmap::fromImage(UIKitSupport::tinted(
+                              UIKitSupport::bundleImage(QStringLiteral("menu.png")),
+                              UIKitSupport::mainColor())))});
+    else
+        navigationItem()->setLeftBarButtonItems({});
     rows_->applyTexts();
     if (pictureDescription_)
         pictureDescription_->setText(text("Configuration", "pictureDescription"));

@@ -5,6 +5,7 @@
 #include "model/CreditCard.h"
 #include "model/values/Amount.h"
 #include "platform/ui/View.h"
+#include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include <QFontMetricsF>
@@ -253,6 +254,30 @@ TEST_F(PickPaymentMethodTest, ACardRowGoesOnByTheShapeOfItsInstallments) {
     EXPECT_EQ(
         sandbox->requestsTo(SandboxServer::apiPath("/installments/getInstallments.json")).size(),
         1);
+}
+
+// The application has no payment-link screen: the link row tells the merchant so in a message
+// box, whose OK leaves the method list as it was, the charge still open.
+TEST_F(PickPaymentMethodTest, TheLinkRowWithoutALinkScreenSaysTheLinkIsNotHere) {
+    PickPaymentMethodController* screen = charge(25.5);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(tapRow(screen, "Link de pago"));
+    AlertController* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        box = qobject_cast<AlertController*>(window->topViewController());
+        return box && box->isVisible();
+    }));
+    EXPECT_EQ(box->titleLabel()->text(), "Link de pago");
+    EXPECT_EQ(box->message(), QString::fromUtf8("El link de pago no está disponible en esta "
+                                                "aplicación."));
+    EXPECT_TRUE(window->presentationContainer(box)->grab().save(
+        flowScreenshotPath("payment_link_unavailable.png")));
+    ASSERT_TRUE(box->tapActionWithTitle("OK"));
+    settle();
+    EXPECT_EQ(window->topViewController(), sheet());
+    EXPECT_EQ(sheet()->topViewController(), screen);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_TRUE(completions.calls.isEmpty());
 }
 
 TEST_F(PickPaymentMethodTest, LogosGenericImageOrNone) {

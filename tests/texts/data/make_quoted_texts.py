@@ -10,7 +10,8 @@ disagreeing screen chapters wins). The script collects every text that a documen
 next to itself. Whatever it cannot read is printed, to be checked by eye.
 
 With --fix-table it also writes every expected text into the given text table (keeping its other
-values and its layout) and adds the keys it lacks.
+values and its layout) and adds the keys it lacks. The texts of OWN_TEXTS, which no document
+quotes, are expected and written as well.
 
 Python 3 standard library only; run by hand, never by the build.
 """
@@ -761,6 +762,23 @@ def resolve(table, quoted, choices):
 # Disagreements between screen chapters settled by reading them: (section, key, lang) -> text.
 CHOICES = {}
 
+# Texts the screens show that the documents leave to the system: (section, key) -> texts.
+OWN_TEXTS = {
+    # The payment-link row of the payment-method screen when the application has no link screen.
+    ("PickPaymentMethod", "paymentLinkUnavailable"): {
+        "es": "El link de pago no está disponible en esta aplicación.",
+        "en": "The payment link is not available in this application.",
+    },
+}
+
+
+def add_own_texts(expected):
+    for (section, key), texts in OWN_TEXTS.items():
+        for lang, text in texts.items():
+            if (section, key, lang) in expected:
+                sys.exit(f"({section}, {key}) {lang} is quoted by the documents: not an own text")
+            expected[(section, key, lang)] = text
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -774,6 +792,7 @@ def main():
     check_table(table)
     quoted = read_other_chapters(documents, table)
     expected, conflicts = resolve(table, quoted, CHOICES)
+    add_own_texts(expected)
     same_in_both(table, expected)
     check_lists(table, quoted)
 

@@ -1,0 +1,90 @@
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+ViewController* screenOf(const QColor& colour) {
+    auto* screen = new ViewController();
+    View::setBackgroundColor(screen->view(), colour);
+    return screen;
+}
+
+// The colour under an alert's dim (black, alpha 100 of 255), `times` alerts deep.
+QColor dimmed(QColor colour, int times) {
+    for (int i = 0; i < times; ++i)
+        colour =
+            QColor(colour.red() * 155 / 255, colour.green() * 155 / 255, colour.blue() * 155 / 255);
+    return colour;
+}
+
+bool near(const QColor& shown, const QColor& expected) {
+    return std::abs(shown.red() - expected.red()) <= 2 &&
+           std::abs(shown.green() - expected.green()) <= 2 &&
+           std::abs(shown.blue() - expected.blue()) <= 2 && shown.alpha() == 255;
+}
+
+} // namespace
+
+// An alert over the window paints, in its own pixels, what lies below it under its dim: the
+// window and the presentations below, where no alert content is. No compositing manager blends
+// it with the windows below, so a clear pixel would be black on a bare X server. What lies below
+// changing, the alert's picture follows.
+TEST(PresentationBackdrop, AnAlertShowsWhatLiesBelowItDimmedAndFollowsIt) {
+    const struct Case {
+        const char* what;
+        bool sheet; // a full-screen screen between the window and the alerts
+        int alerts;
+    } cases[] = {
+        {"an alert over the window", false, 1},
+        {"an alert over a sheet", true, 1},
+        {"an alert over an alert", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window window;
+        window.setRootViewController(screenOf(Qt::red));
+        window.widget()->resize(375, 667);
+        window.makeKeyAndVisible();
+        ViewController* base = window.rootViewController();
+        QColor colour = Qt::red;
+        if (c.sheet) {
+            colour = Qt::green;
+            base = screenOf(colour);
+            base->setModalPresentationStyle(ViewController::ModalPresentationStyle::FullScreen);
+            window.rootViewController()->presentViewController(base, false);
+        }
+        ViewController* top = base;
+        for (int i = 0; i < c.alerts; ++i) {
+            auto* alert = new SystemAlert(QStringLiteral("Aviso"), QStringLiteral("Mensaje"));
+            alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);
+            top->presentViewController(alert, false);
+            top = alert;
+        }
+        runEventLoopTurn();
+        QWidget* container = window.presentationContainer(top);
+        ASSERT_NE(container, nullptr);
+        for (const QPoint corner : {QPoint(2, 2), QPoint(372, 664)}) {
+            const QColor shown = container->grab().toImage().pixelColor(corner);
+            EXPECT_TRUE(near(shown, dimmed(colour, c.alerts)))
+                << corner.x() << ',' << corner.y() << ": "
+                << shown.name(QColor::HexArgb).toStdString();
+        }
+
+        // The screen below changes: soon after it has repainted, the alert shows it.
+        View::setBackgroundColor(base->view(), Qt::blue);
+        QColor shown;
+        EXPECT_TRUE(waitUntil([&] {
+            shown = container->grab().toImage().pixelColor(QPoint(2, 2));
+            return near(shown, dimmed(Qt::blue, c.alerts));
+        })) << shown.name(QColor::HexArgb).toStdString();
+
+        window.rootViewController()->dismissViewControllerAnimated(false);
+        runEventLoopTurn();
+    }
+}
