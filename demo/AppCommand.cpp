@@ -497,6 +497,9 @@ QString appCommandUsage() {
 }
 
 void openMerchantApplication(const QString& apiKey) {
-    auto* app = new MerchantApplication(QCoreApplication::instance());
+    // One application: opened again, its window comes back as it was left.
+    static QPointer<MerchantApplication> app;
+    if (!app)
+        app = new MerchantApplication(QCoreApplication::instance());
     app->startWithAPIKey(apiKey);
 }

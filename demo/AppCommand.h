@@ -20,5 +20,6 @@ bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& co
                    QString* error);
 QString appCommandUsage();
 
-// Opens the merchant application in its own window (the demo window's button).
+// Opens the merchant application in its own window (the demo window's button); opened again,
+// the window comes back as it was left.
 void openMerchantApplication(const QString& apiKey);

@@ -71,6 +71,21 @@ def stamp(size=56):
                   size, size)
 
 
+def gear(size=44):
+    # A cog of eight teeth with a hole in its hub; drawn as a template.
+    import math
+    c = size / 2
+
+    def cog(x, y):
+        dx, dy = x - c, y - c
+        r = math.hypot(dx, dy)
+        # A tooth stands where the angle is within its half-width of one of the eight centres.
+        tooth = math.cos(8 * math.atan2(dy, dx)) > 0.3
+        return r <= c * (0.96 if tooth else 0.74)
+
+    return render([(cog, THEME), (circle(c, c, c * 0.3), "clear")], size, size)
+
+
 def picture(kind, width=260, height=150):
     # Help page illustrations: a phone outline with the feature's shapes on its screen.
     layers = [(rounded(80, 4, 180, 146, 12), INK), (rect(86, 18, 174, 128), WHITE)]
@@ -119,6 +134,7 @@ def main():
              (ring(80, 80, 80, 6), THEME)], 160, 160),
         "pictureBorder.png": render([(ring(80, 80, 80, 6), THEME)], 160, 160),
         "stamp.png": stamp(),
+        "setup_configuration.png": gear(),
         "btn_lg_blue.png": render([(rounded(0, 0, 60, 44, 6), THEME)], 60, 44),
         "back.png": render([(lambda x, y: abs(y - 11) <= 9 - abs(x - 4) * 1.1 and x < 13, INK)],
                            22, 22),

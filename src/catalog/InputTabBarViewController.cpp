@@ -85,6 +85,12 @@ void InputTabBarViewController::viewDidLoad() {
 void InputTabBarViewController::viewWillAppear(bool animated) {
     TabBarController::viewWillAppear(animated);
     sale_ = &Sale::sharedSale();
+    // However its screens were left, a sale the back end registered is done: the next one
+    // starts empty.
+    if (!sale_->saleId().isEmpty()) {
+        cleanSale();
+        return;
+    }
     updateSaleComponent();
 }
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "session/SessionTimer.h"
 #include "catalog/InputTabBarProtocol.h"
 #include "platform/ui/TabBarController.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/ViewControllerNavigationSpecifier.h"
 
 #include <QLabel>
@@ -16,7 +16,8 @@ class Currency;
 class Sale;
 
 // The screen on which the merchant builds a sale: a catalog tab and the manual amount tab (when
-// its area is there), over a summary of the sale with a cart button and a process button.
+// its area is there), over a summary of the sale with a cart button and a process button. It
+// never offers a sale the back end registered: coming into view with one, it starts the next.
 class InputTabBarViewController : public TabBarController,
                                   public InputTabBarProtocol,
                                   public InputTabBarChildControllersDelegate,

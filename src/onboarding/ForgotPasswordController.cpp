@@ -1,11 +1,12 @@
 #include "onboarding/ForgotPasswordController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
+#include "platform/core/Fonts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,20 +48,31 @@ QWidget* ForgotPasswordController::loadView() {
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setFlat(true);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelForgotPassword(); });
-    passTitle_ = new ElidingLabel(topArea_);
-    passTitle_->setObjectName(QStringLiteral("passTitle"));
-    passTitle_->setAlignment(Qt::AlignCenter);
+    navTitle_ = new ElidingLabel(topArea_);
+    navTitle_->setObjectName(QStringLiteral("navTitle"));
+    navTitle_->setAlignment(Qt::AlignCenter);
+    navTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 17));
     sendButton_ = new QPushButton(topArea_);
     sendButton_->setObjectName(QStringLiteral("sendButton"));
     sendButton_->setFlat(true);
     connect(sendButton_, &QPushButton::clicked, this, [this] { resetPassword(); });
     bar->addWidget(cancelButton_);
-    bar->addWidget(passTitle_, 1);
+    bar->addWidget(navTitle_, 1);
     bar->addWidget(sendButton_);
     top->addLayout(bar);
     background_ = new QLabel(topArea_);
     background_->setObjectName(QStringLiteral("background"));
     background_->setAlignment(Qt::AlignCenter);
+    // The screen's title text stands over the top of the background picture, under the bar.
+    auto* overPicture = new QVBoxLayout(background_);
+    overPicture->setContentsMargins(0, 0, 0, 0);
+    passTitle_ = new QLabel(background_);
+    passTitle_->setObjectName(QStringLiteral("passTitle"));
+    passTitle_->setAlignment(Qt::AlignCenter);
+    passTitle_->setWordWrap(true);
+    passTitle_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Medium"), 20));
+    overPicture->addWidget(passTitle_);
+    overPicture->addStretch(1);
     top->addWidget(background_);
     top->addStretch(1);
     column->addWidget(topArea_);
@@ -95,6 +107,9 @@ void ForgotPasswordController::viewDidLoad() {
         topArea_->setFixedHeight(screenHeight - kHeaderAboveBottom - kTopMargin - kSpacing);
     background_->setPixmap(QPixmap::fromImage(CatalogLook::image(picture, Qt::white)));
     passTitle_->setText(resetText("Login", "forgotPasswordLabel"));
+    setTitle(resetText("ForgotPassword", "title"));
+    navigationItem()->setTitle(title());
+    navTitle_->setText(title());
     cancelButton_->setText(resetText("ForgotPassword", "cancel"));
     sendButton_->setText(resetText("GlobalTexts", "send"));
     sendButton_->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 0 4px;")
@@ -102,6 +117,10 @@ void ForgotPasswordController::viewDidLoad() {
     headerLabel_->setStyleSheet(QStringLiteral("color: rgb(51,51,51);"));
     emailAddress_->setText(tmpEmail_);
     checkCredentials();
+    if (isIpad()) {
+        emailAddress_->setAutocorrection(false);
+        emailAddress_->setEnablesReturnKeyAutomatically(true);
+    }
 }
 
 void ForgotPasswordController::viewWillAppear(bool animated) {

@@ -46,6 +46,7 @@ private:
     bool sending_ = false;
     TextField* emailAddress_ = nullptr;
     QLabel* headerLabel_ = nullptr;
+    QLabel* navTitle_ = nullptr;
     QLabel* passTitle_ = nullptr;
     QLabel* background_ = nullptr;
     QWidget* topArea_ = nullptr;

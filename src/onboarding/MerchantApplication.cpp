@@ -1,9 +1,9 @@
 #include "onboarding/MerchantApplication.h"
 
-#include "session/CacheHelper.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Window.h"
+#include "session/CacheHelper.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -25,8 +25,14 @@ QString MerchantApplication::storedSessionToken() {
 }
 
 void MerchantApplication::startWithAPIKey(const QString& apiKey) {
-    if (window_)
+    if (window_) {
+        window_->makeKeyAndVisible();
+        if (QWidget* shown = window_->widget()) {
+            shown->raise();
+            shown->activateWindow();
+        }
         return;
+    }
     TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
     sdk.startWithAPIKey(apiKey);
     // Without a stored session the check has no token and leads to the login screen.

@@ -15,7 +15,8 @@ public:
     explicit MerchantApplication(QObject* parent = nullptr);
     ~MerchantApplication() override;
 
-    // Starts once; the window shows the splash.
+    // Starts once; the window shows the splash. Called again, it brings the window back as it
+    // was left, closed or not: its screens and the flows on them go on untouched.
     void startWithAPIKey(const QString& apiKey);
     Window* window() const { return window_; }
 

@@ -68,6 +68,9 @@ QWidget* SetupController::loadView() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget();
     content_->resize(320, 480);
+    configurationIcon_ = new QLabel(content_);
+    configurationIcon_->setObjectName(QStringLiteral("configurationIcon"));
+    configurationIcon_->setAlignment(Qt::AlignCenter);
     headerLabel_ = new QLabel(content_);
     headerLabel_->setObjectName(QStringLiteral("headerLabel"));
     headerLabel_->setWordWrap(true);
@@ -117,7 +120,10 @@ void SetupController::viewDidLayoutSubviews() {
     if (width <= 0)
         return;
     const int textWidth = width - 75;
-    headerLabel_->setGeometry(20, 4, width - 40,
+    // The icon centred over the header.
+    const QSize icon = configurationIcon_->pixmap().deviceIndependentSize().toSize();
+    configurationIcon_->setGeometry((width - icon.width()) / 2, 10, icon.width(), icon.height());
+    headerLabel_->setGeometry(20, configurationIcon_->geometry().bottom() + 5, width - 40,
                               std::max(44, headerLabel_->heightForWidth(width - 40)));
     int y = headerLabel_->geometry().bottom() + 5;
     for (Feature& f : features_) {
@@ -144,6 +150,9 @@ void SetupController::viewDidLoad() {
         f.button->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme.name()));
     }
     doneButton_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme.name()));
+    // A template picture: it takes the theme colour.
+    configurationIcon_->setPixmap(
+        QPixmap::fromImage(CatalogLook::image(QStringLiteral("setup_configuration.png"), theme)));
     OnboardingLook::setPatternBackground(view());
 }
 

@@ -70,6 +70,7 @@ private:
 
     Feature features_[4];
     QLabel* headerLabel_ = nullptr;
+    QLabel* configurationIcon_ = nullptr;
     QLabel* navBar_ = nullptr;
     QWidget* bar_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -1,12 +1,22 @@
 #include "DemoWindow.h"
 #include "DemoOptions.h"
 #include "SimulatedCardPanel.h"
+#include "catalog/InputTabBarViewController.h"
+#include "model/Sale.h"
+#include "model/values/Amount.h"
+#include "onboarding/LoginController.h"
+#include "onboarding/MerchantApplication.h"
 #include "payment/card_reading/DeviceController.h"
+#include "payment/flow/ManualInputViewController.h"
+#include "payment/flow/PaymentDoneController.h"
 #include "payment/flow/PickPaymentMethodController.h"
+#include "payment/signature_receipts/SendReceiptDataController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SlidingViewController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "reader/service/ReaderFactory.h"
 #include "reader/service/ReaderServiceListener.h"
@@ -19,6 +29,7 @@
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
+#include "texts/Language.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -403,3 +414,134 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
     EXPECT_TRUE(waitFor([&] { return qobject_cast<BuyReaderStartController*>(front()); }));
     EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
 }
+
+namespace {
+
+// The merchant application opened with the window's "Merchant app" button, against the sandbox.
+// The parameter: the window is closed on the result screen, else on the receipt form.
+class DemoWindowMerchantApp : public DemoWindowCharge, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        qDeleteAll(applications());
+        settleClock(clock.clock(), 4);
+        DemoWindowCharge::TearDown();
+    }
+    static QList<MerchantApplication*> applications() {
+        return qApp->findChildren<MerchantApplication*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    // The window of the application the button opened last.
+    Window* app() const {
+        const QList<MerchantApplication*> opened = applications();
+        return opened.isEmpty() ? nullptr : opened.last()->window();
+    }
+    // The screen in front of the application's window.
+    ViewController* shown() const {
+        ViewController* screen = app() ? app()->topViewController() : nullptr;
+        if (auto* main = qobject_cast<SlidingViewController*>(screen))
+            screen = main->topViewController();
+        if (auto* navigation = qobject_cast<NavigationController*>(screen))
+            screen = navigation->topViewController();
+        return screen;
+    }
+    template <class Screen> Screen* waitForScreen() {
+        Screen* screen = nullptr;
+        if (!waitFor([&] { return (screen = qobject_cast<Screen*>(shown())) != nullptr; }))
+            ADD_FAILURE() << "waiting for " << Screen::staticMetaObject.className() << ", shown: "
+                          << (shown() ? shown()->metaObject()->className() : "nothing");
+        settleClock(clock.clock(), 4);
+        return screen;
+    }
+    void openTheApplication() {
+        clickThroughWindow(buttonTitled(*window, "Merchant app"));
+        settleClock(clock.clock(), 2);
+    }
+    // The application's window closed as a person closes it, by the window system.
+    void closeTheApplication() {
+        QWidget* shownWindow = app()->widget();
+        shownWindow->windowHandle()->close();
+        settleClock(clock.clock(), 2);
+        ASSERT_FALSE(shownWindow->isVisible());
+    }
+    void tapBarButton(ViewController* screen, const char* name) {
+        auto* button = screen->navigationController()->navigationBar()->findChild<QAbstractButton*>(
+            QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        clickThroughWindow(button);
+        settleClock(clock.clock(), 4);
+    }
+    // Logs in, types 45.00 on the keypad and pays cash: the sale is registered and the receipt
+    // form shows.
+    void sellCashOnTheKeypad() {
+        openTheApplication();
+        auto* login = waitForScreen<LoginController>();
+        ASSERT_NE(login, nullptr);
+        login->outlet<TextField>("emailAddress")->setText("marta@cafeaurora.com");
+        login->outlet<TextField>("password")->setText("Aurora2024");
+        clickThroughWindow(login->outlet<QPushButton>("loginButtonSquared"));
+        auto* tabs = waitForScreen<InputTabBarViewController>();
+        ASSERT_NE(tabs, nullptr);
+        clickThroughWindow(tabs->tabButton(1));
+        settleClock(clock.clock(), 4);
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabs->selectedViewController());
+        ASSERT_NE(keypad, nullptr);
+        for (const char* key : {"key4", "key5", "key0", "key0"})
+            clickThroughWindow(keypad->outlet<QPushButton>(key));
+        clickThroughWindow(keypad->outlet<QPushButton>("processSaleButton"));
+        auto* methods = waitForScreen<PickPaymentMethodController>();
+        ASSERT_NE(methods, nullptr);
+        const QString cash = Language::textForFile("PickPaymentMethod", "cash");
+        ASSERT_TRUE(waitFor([&] { return paymentMethodRow(methods, cash) >= 0; }));
+        settleClock(clock.clock(), 4);
+        clickThroughWindow(methods->outlet<TableView>("paymentMethodsTable")
+                               ->cellForRowAtIndexPath({0, paymentMethodRow(methods, cash)}));
+        ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+        ASSERT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+        EXPECT_DOUBLE_EQ(sandbox.state().sales().last().amount, 45);
+    }
+
+    qsizetype salesBefore = 0;
+};
+
+} // namespace
+
+// The application's window closed on the receipt form or on the result screen and opened again
+// with the button: it comes back as it was, and its sale ends as usual, registered once.
+TEST_P(DemoWindowMerchantApp, ClosedAfterACashSaleItReopensAsItWasAndChargesNothingAgain) {
+    const bool onTheResult = GetParam();
+    window = windowFor({});
+    window->setApiKey(sandbox.apiKey());
+    window->show();
+    settleClock(clock.clock(), 2);
+    salesBefore = sandbox.state().sales().size();
+    ASSERT_NO_FATAL_FAILURE(sellCashOnTheKeypad());
+    if (onTheResult) {
+        tapBarButton(shown(), "ommitButton");
+        ASSERT_NE(waitForScreen<PaymentDoneController>(), nullptr);
+    }
+    ViewController* left = shown();
+    ASSERT_NO_FATAL_FAILURE(closeTheApplication());
+
+    openTheApplication();
+    EXPECT_EQ(applications().size(), 1);
+    ASSERT_TRUE(app()->widget()->isVisible());
+    ASSERT_EQ(shown(), left) << "shown: " << shown()->metaObject()->className();
+    if (!onTheResult)
+        tapBarButton(shown(), "ommitButton");
+    auto* result = waitForScreen<PaymentDoneController>();
+    ASSERT_NE(result, nullptr);
+    clickThroughWindow(result->outlet<QPushButton>("continueButton"));
+    auto* tabs = waitForScreen<InputTabBarViewController>();
+    ASSERT_NE(tabs, nullptr);
+    auto* keypad = qobject_cast<ManualInputViewController*>(tabs->selectedViewController());
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
+              Amount::initWithDouble(0)->getAmount());
+    EXPECT_FALSE(tabs->cartButton()->isEnabled());
+    EXPECT_FALSE(tabs->processSaleButton()->isEnabled());
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedOn, DemoWindowMerchantApp, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& closed) {
+                             return closed.param ? "TheResultScreen" : "TheReceiptForm";
+                         });

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <optional>
 
 using namespace onboardingtest;
@@ -82,6 +83,59 @@ TEST_F(ResetTest, RefusalsCodedAsAnExpiredSessionAreTheScreensOwnAnswer) {
         reset->outlet<QPushButton>("sendButton")->click();
         ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
         EXPECT_EQ(shownMessage(), Language::textForFile("ForgotPassword", "passwordResetSent"));
+        EXPECT_TRUE(tap("OK"));
+        settle();
+        EXPECT_TRUE(reset.isNull());
+    }
+}
+
+// The bar shows the screen's title. On a pad the field makes no corrections and its return key
+// does nothing while it is empty; on a phone the empty field's return asks for a valid address.
+TEST_F(ResetTest, TheBarTitleAndTheReturnKeyOnPhoneAndPad) {
+    struct Case {
+        Device::Idiom idiom;
+        QSize screen;
+        bool corrects;
+        bool emptyReturnAsks;
+    } cases[] = {
+        {Device::Idiom::Phone, QSize(320, 568), true, true},
+        {Device::Idiom::Pad, QSize(768, 1024), false, false},
+    };
+    const QString resetPath = SandboxServer::apiPath("/users/resetPassword.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        Device::current().setIdiom(c.idiom);
+        Device::current().setScreenSize(c.screen);
+        window->widget()->resize(c.screen);
+        const qsizetype sent = sandbox->requestsTo(resetPath).size();
+        QPointer<ForgotPasswordController> reset = openReset("marta@cafeaurora.com");
+        ASSERT_TRUE(reset);
+        const auto* navTitle = reset->outlet<QLabel>("navTitle");
+        EXPECT_TRUE(navTitle && navTitle->isVisible());
+        EXPECT_EQ(navTitle ? navTitle->text() : QString(), "Contraseña");
+        EXPECT_EQ(reset->outlet<QLabel>("passTitle")->text(), "¿Olvidó su contraseña?");
+        auto* field = reset->outlet<TextField>("emailAddress");
+        EXPECT_EQ(!field->inputMethodHints().testFlag(Qt::ImhNoPredictiveText), c.corrects);
+
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_EQ(field->text(), "");
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(shownMessage(), c.emptyReturnAsks
+                                      ? Language::textForFile("GlobalTexts", "wrongEmailFormat")
+                                      : QString());
+        if (c.emptyReturnAsks) {
+            EXPECT_TRUE(tap("OK"));
+            settle();
+        }
+        EXPECT_EQ(sandbox->requestsTo(resetPath).size(), sent);
+
+        QTest::keyClicks(field, "marta@cafeaurora.com");
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); }));
+        EXPECT_EQ(shownMessage(), Language::textForFile("ForgotPassword", "passwordResetSent"));
+        EXPECT_EQ(sandbox->requestsTo(resetPath).size(), sent + 1);
         EXPECT_TRUE(tap("OK"));
         settle();
         EXPECT_TRUE(reset.isNull());

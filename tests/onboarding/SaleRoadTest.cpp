@@ -3,6 +3,7 @@
 #include "catalog/InputTabBarViewController.h"
 #include "model/values/Amount.h"
 #include "onboarding/LoginController.h"
+#include "onboarding/MerchantApplication.h"
 #include "onboarding/OnboardingScreens.h"
 #include "payment/card_reading/DeviceController.h"
 #include "payment/flow/ManualInputViewController.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace onboardingtest;
 
@@ -288,6 +290,35 @@ TEST_F(SaleRoadTest, AHandOverWithNowhereToGoStartsOver) {
     ASSERT_NE(methods, nullptr);
     tapMethod(methods, Language::textForFile("PickPaymentMethod", "cash"));
     ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+}
+
+// The application's window closed on the receipt form of a cash sale, and the application
+// started again from its splash with the stored session: the main view starts a new sale.
+TEST_F(SaleRoadTest, StartedAgainAfterARegisteredSaleItOffersANewSale) {
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, Language::textForFile("PickPaymentMethod", "cash"));
+    ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+    ASSERT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+    window->widget()->windowHandle()->close();
+    step();
+    const std::unique_ptr<Window> closed(window.data());
+
+    MerchantApplication again;
+    again.startWithAPIKey(sandbox.apiKey());
+    window = again.window();
+    ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); }));
+    step();
+    EXPECT_TRUE(Sale::sharedSale().items().empty());
+    EXPECT_FALSE(tabBar()->cartButton()->isEnabled());
+    EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
+    tabBar()->tabButton(1)->click();
+    step();
+    auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
+              Amount::initWithDouble(0)->getAmount());
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/SetupController.h"
+#include "platform/core/VersionDispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/View.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -93,6 +95,32 @@ TEST_F(SetupTest, MoreInfoButtonsStandWhereTheLanguageSays) {
         SetupController* setup = showSetup();
         EXPECT_EQ(View::frame(setup->outlet<QPushButton>("tipsButton")), c.tips)
             << c.language.toStdString();
+    }
+}
+
+// The configuration icon stands over the header in the theme colour, whichever the host sets.
+TEST_F(SetupTest, TheConfigurationIconTakesTheThemeColour) {
+    struct ThemeBack {
+        std::optional<QColor> before = VersionDispatch::mainColor();
+        ~ThemeBack() { VersionDispatch::setMainColor(before); }
+    } themeBack;
+    for (const QColor& theme : {QColor(0, 65, 101), QColor(200, 30, 90)}) {
+        SCOPED_TRACE(theme.name().toStdString());
+        VersionDispatch::setMainColor(theme);
+        SetupController* setup = showSetup();
+        QCoreApplication::processEvents();
+        auto* icon = setup->outlet<QLabel>("configurationIcon");
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(icon->isVisible());
+        EXPECT_LT(icon->geometry().bottom(),
+                  setup->outlet<QLabel>("headerLabel")->geometry().top());
+        const QImage shown = icon->grab().toImage();
+        int inTheme = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                inTheme += shown.pixelColor(x, y) == theme;
+        // Most of the cog: more than a third of its square.
+        EXPECT_GT(inTheme, shown.width() * shown.height() / 3);
     }
 }
 

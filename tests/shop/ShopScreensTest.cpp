@@ -667,6 +667,63 @@ TEST_F(ShopScreenTest, CardFormCutsTheCodeOnABrandChangeAndHandsOnSixKeys) {
     EXPECT_TRUE(top<BuyReaderPaymentsController>());
 }
 
+// The continue button grows to its height over a quarter second as the form comes to pass, the
+// form scrolling with it so that the row being typed in stays in sight; when a field stops
+// passing, the button goes at once and its room closes over the same time.
+TEST_F(ShopScreenTest, CardFormContinueButtonSlidesKeepingTheTypedRowInSight) {
+    window.widget()->resize(375, 420);
+    auto* card = pushed<BuyReaderWithCardController>("BuyReaderWithCardController",
+                                                     recordWithBilling("CABA"));
+    QWidget* v = card->view();
+    const auto field = [v](const char* name) { return v->findChild<TextField*>(name); };
+    auto* go = v->findChild<QPushButton*>("continueButton");
+    auto* scroll = v->findChild<QScrollArea*>("scrollView");
+    ASSERT_TRUE(go && scroll);
+    type(field("cardNumber"), "4111111111111111");
+    type(field("expirationDate"), "1230");
+    type(field("securityCode"), "123");
+    type(field("nameOnCard"), "ANA PEREZ");
+    settle();
+    EXPECT_TRUE(go->isHidden());
+    // The document's row at the foot of the form, in sight, as the person scrolls to it.
+    QWidget* row = field("personalId")->parentWidget();
+    const auto rowInSight = [&] {
+        const QRect frame(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        return scroll->viewport()->rect().contains(frame);
+    };
+    scroll->ensureWidgetVisible(row, 0, 0);
+    ASSERT_TRUE(rowInSight());
+    ASSERT_GT(row->mapTo(scroll->viewport(), QPoint(0, 0)).y() + row->height(),
+              scroll->viewport()->height() - BuyReaderWithCardController::kButtonHeight)
+        << "the row would leave the sight without the scroll";
+
+    // The document's first digit completes the form.
+    type(field("personalId"), "12345678");
+    EXPECT_FALSE(go->isHidden());
+    clock->advance(BuyReaderWithCardController::kButtonSlideMs / 2);
+    QCoreApplication::processEvents();
+    EXPECT_GT(go->height(), 0);
+    EXPECT_LT(go->height(), BuyReaderWithCardController::kButtonHeight);
+    EXPECT_TRUE(rowInSight());
+    clock->advance(BuyReaderWithCardController::kButtonSlideMs / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(go->height(), BuyReaderWithCardController::kButtonHeight);
+    EXPECT_TRUE(rowInSight());
+    screenshot("08b-card-form-continue");
+
+    const int formHeight = scroll->height();
+    field("nameOnCard")->selectAll();
+    field("nameOnCard")->deleteBackward();
+    EXPECT_TRUE(go->isHidden());
+    clock->advance(BuyReaderWithCardController::kButtonSlideMs / 2);
+    QCoreApplication::processEvents();
+    EXPECT_GT(scroll->height(), formHeight);
+    EXPECT_LT(scroll->height(), formHeight + BuyReaderWithCardController::kButtonHeight);
+    clock->advance(BuyReaderWithCardController::kButtonSlideMs / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->height(), formHeight + BuyReaderWithCardController::kButtonHeight);
+}
+
 TEST_F(ShopScreenTest, ASinglePlanPlacesTheOrderWithoutATap) {
     auto record = recordReadyToOrder({{"method", "wallet"},
                                       {"walletId", "w-102"},

@@ -57,9 +57,16 @@ bool endEditing(QWidget* view) {
 TextField::TextField(QWidget* parent)
     : QLineEdit(parent) {
     connect(this, &QLineEdit::returnPressed, this, [this] {
+        if (enablesReturnKeyAutomatically_ && text().isEmpty())
+            return;
         if (!delegate_ || delegate_->textFieldShouldReturn(this))
             emit returnPressed();
     });
+}
+
+void TextField::setAutocorrection(bool on) {
+    setInputMethodHints(on ? inputMethodHints() & ~Qt::ImhNoPredictiveText
+                           : inputMethodHints() | Qt::ImhNoPredictiveText);
 }
 
 bool TextField::becomeFirstResponder() {

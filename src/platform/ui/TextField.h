@@ -67,6 +67,12 @@ public:
     void setInputAccessoryView(QWidget* view) { inputAccessoryView_ = view; }
     KeyboardType keyboardType() const { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
+    // On: the return key does nothing while the field is empty.
+    bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
+    void setEnablesReturnKeyAutomatically(bool on) { enablesReturnKeyAutomatically_ = on; }
+    // Off: the keyboard offers no corrections or predictions for the typed words.
+    bool autocorrection() const { return !inputMethodHints().testFlag(Qt::ImhNoPredictiveText); }
+    void setAutocorrection(bool on);
 
     // Typed input from a keypad: replaces the selection (or inserts at the cursor).
     void insertText(const QString& text);
@@ -94,6 +100,7 @@ private:
     QPointer<QWidget> inputView_;
     QPointer<QWidget> inputAccessoryView_;
     KeyboardType keyboardType_ = KeyboardType::Default;
+    bool enablesReturnKeyAutomatically_ = false;
     bool editing_ = false;
 };
 

@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const QString kMask = QStringLiteral("MM / AA");
@@ -47,8 +49,17 @@ QWidget* BuyReaderWithCardController::loadView() {
                 [this, field = made.data()] { checkLength(field); });
     // The form takes the screen's free height; the terms and the button stand under it.
     termsTextView_ = addTermsText(root, column);
-    continueButton_ = ShopLook::goButton(root, QStringLiteral("continueButton"));
-    column->addWidget(continueButton_);
+    // The room sets the button's height; the button fills it, squeezed while it grows.
+    continueButtonRoom_ = new QWidget(root);
+    continueButtonRoom_->setObjectName(QStringLiteral("continueButtonRoom"));
+    auto* room = new QVBoxLayout(continueButtonRoom_);
+    room->setContentsMargins(0, 0, 0, 0);
+    room->setSizeConstraint(QLayout::SetNoConstraint);
+    continueButton_ = ShopLook::goButton(continueButtonRoom_, QStringLiteral("continueButton"));
+    continueButton_->setSizePolicy(continueButton_->sizePolicy().horizontalPolicy(),
+                                   QSizePolicy::Preferred);
+    room->addWidget(continueButton_);
+    column->addWidget(continueButtonRoom_);
     ShopForm::addKeyboardGap(root, column);
     connect(continueButton_, &QPushButton::clicked, this, [this] { goToNext(); });
     return root;
@@ -62,6 +73,7 @@ void BuyReaderWithCardController::viewDidLoad() {
     setTitle(QStringLiteral("Pagar con tarjeta"));
     navigationItem()->setTitle(title());
     continueButton_->setVisible(false);
+    continueButtonRoom_->setFixedHeight(0);
     continueButton_->setText(
         ShopLook::payTitle(purchase_ ? purchase_->value(QStringLiteral("total")).toDouble() : 0));
     termsTextView_->setText(ShopLook::termsSentence());
@@ -198,7 +210,34 @@ void BuyReaderWithCardController::checkLength(TextField* changed) {
     for (const auto& other : requiredFields_)
         if (other && other != changed && !verifyTextField(other))
             passes = false;
-    continueButton_->setVisible(passes);
+    if (passes == continueButton_->isHidden())
+        slideContinueButton(passes, changed->parentWidget());
+}
+
+void BuyReaderWithCardController::slideContinueButton(bool show, QWidget* changedRow) {
+    Clock& clock = Clock::current();
+    clock.cancel(std::exchange(buttonSlide_, 0));
+    continueButton_->setVisible(show);
+    const int from = continueButtonRoom_->height();
+    const int to = show ? kButtonHeight : 0;
+    const QPointer<QScrollArea> scroll =
+        view()->findChild<QScrollArea*>(QStringLiteral("scrollView"));
+    const QPointer<QWidget> row(changedRow);
+    const QPointer<BuyReaderWithCardController> self(this);
+    buttonSlide_ = clock.animate(kButtonSlideMs, continueButtonRoom_,
+                                 [self, from, to, show, scroll, row](double progress) {
+                                     if (!self)
+                                         return;
+                                     self->continueButtonRoom_->setFixedHeight(
+                                         from + qRound((to - from) * progress));
+                                     // The form gives the button its room at once, and the row
+                                     // being typed in stays in sight as it does.
+                                     if (QLayout* screen = self->view()->layout())
+                                         screen->activate();
+                                     if (show && scroll && row)
+                                         scroll->ensureWidgetVisible(row, 0, 0);
+                                 },
+                                 {}, {.easing = QEasingCurve::InOutQuad});
 }
 
 bool BuyReaderWithCardController::textFieldShouldReturn(TextField* current) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Clock.h"
 #include "platform/ui/TextField.h"
 #include "shop/ShopScreen.h"
 
@@ -15,6 +16,11 @@
 class BuyReaderWithCardController : public ShopScreen, public TextFieldDelegate {
     Q_OBJECT
 public:
+    // The continue button grows to its height as it shows and its room closes as it hides,
+    // over this time.
+    static constexpr int kButtonSlideMs = 250;
+    static constexpr int kButtonHeight = 56;
+
     explicit BuyReaderWithCardController(QObject* parent = nullptr);
 
     void viewDidLoad() override;
@@ -48,11 +54,16 @@ private:
     bool verifyTextField(TextField* field);
     void checkLength(TextField* changed);
     void expirationChanged(const QString& text);
+    // Shows or hides the continue button; shown, the changed field's row is scrolled into view.
+    void slideContinueButton(bool show, QWidget* changedRow);
 
     int cvvLength_ = 3;
     QList<QPointer<TextField>> requiredFields_;
     // Under the expiry field: its placeholder draws the part of the mask not yet typed.
     QPointer<TextField> expirationPlaceholder_;
     QPointer<QPushButton> continueButton_;
+    // The button's height: 0 while it is hidden, kButtonHeight while it shows.
+    QPointer<QWidget> continueButtonRoom_;
+    Clock::Handle buttonSlide_ = 0; // the running slide; a finished one cancels as nothing
     QPointer<QLabel> termsTextView_;
 };
