@@ -1,6 +1,7 @@
 #include "payment/flow/ManualInputViewController.h"
 
 #include "model/Product.h"
+#include "payment/flow/TypedAmount.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Fonts.h"
 #include "platform/core/UserDefaults.h"
@@ -529,9 +530,10 @@ bool ManualInputViewController::textFieldShouldChangeCharactersInRange(TextField
         return resulting <= kMaxDescriptionLength || replacement.contains(QLatin1Char('\n'));
     }
     QString text = field->text();
+    const bool erased = editErasesLastDigit(text, start, length, replacement, QStringLiteral("%"));
     text.replace(start, length, replacement);
-    // Deleting the percent sign takes the last digit with it.
-    if (!text.contains(QLatin1Char('%')))
+    // A backspace over the percent sign takes the last digit with it.
+    if (erased)
         text.chop(1);
     else
         text.remove(QLatin1Char('%'));

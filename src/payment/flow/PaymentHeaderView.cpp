@@ -461,11 +461,11 @@ void PaymentHeaderView::configureFixedTipButtons(double maxTip) {
     }
 }
 
-int PaymentHeaderView::typedWholePercent(const QString& current) {
+int PaymentHeaderView::typedWholePercent(const QString& current, bool erasesLastDigit) {
     QString s = current;
     s.remove(u'%');
-    if (!current.contains(u'%'))
-        s = current.left(current.size() - 1);
+    if (erasesLastDigit)
+        s.chop(1);
     if (s.size() > 2 && s != QLatin1String("100"))
         s = s == QLatin1String("1000") ? QStringLiteral("100") : s.left(2);
     return s.isEmpty() ? 0 : s.toInt();

@@ -39,6 +39,7 @@
 #include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -559,6 +560,16 @@ void PickPaymentMethodController::textFieldDidEndEditing(TextField* field) {
     header_.tipToolBar->hide();
 }
 
+bool PickPaymentMethodController::textFieldShouldChangeCharactersInRange(
+    TextField* field, int start, int length, const QString& replacement) {
+    edit_.note(field, start, length, replacement);
+    return true;
+}
+
+bool PickPaymentMethodController::erasesLastDigit(const TextField* field) {
+    return edit_.takeErasesLastDigit(field, segment_ == 0 ? QStringLiteral("%") : symbol());
+}
+
 double PickPaymentMethodController::stringAmountToFloat(const QString& text,
                                                         bool isCurrency) const {
     return typedAmount(text, symbol(), isCurrency);
@@ -650,15 +661,19 @@ void PickPaymentMethodController::changeNumberType(int segment) {
 
 void PickPaymentMethodController::setDiscountFormat() {
     const QString current = header_.discount->text();
+    const bool erased = erasesLastDigit(header_.discount);
     if (segment_ == 0) {
         header_.discount->setText(
-            QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current)));
+            QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current, erased)));
         return;
     }
-    QString digits = current;
-    digits.remove(symbol());
-    qint64 n = digits.trimmed().toLongLong();
-    // Whole units; above the subtotal it is the subtotal to the nearest unit.
+    // Whole units of the digits typed, whatever else the text holds (a stray "." or "-" takes
+    // none of them); too many to count are above the subtotal.
+    const QString digits = typedDigits(current);
+    qint64 n = digits.isEmpty()
+                   ? 0
+                   : Values::digitsValue(digits).value_or(std::numeric_limits<qint64>::max());
+    // Above the subtotal it is the subtotal to the nearest unit.
     if (double(n) > subtotal())
         n = wholeUnits(sale_->subtotal()->amountNumber());
     header_.discount->setText(QStringLiteral("%1%2").arg(symbol()).arg(n));
@@ -666,12 +681,13 @@ void PickPaymentMethodController::setDiscountFormat() {
 
 void PickPaymentMethodController::setTipFormat() {
     const QString current = header_.tip->text();
+    const bool erased = erasesLastDigit(header_.tip);
     if (segment_ == 0) {
         header_.tip->setText(
-            QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current)));
+            QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current, erased)));
         return;
     }
-    double a = double(float(stringAmountToFloat(current, true)));
+    double a = double(float(stringAmountToFloat(current, erased)));
     const double max = maxTip_ / 100 * subtotal();
     if (a > max)
         a = max;
@@ -680,10 +696,11 @@ void PickPaymentMethodController::setTipFormat() {
 
 void PickPaymentMethodController::setTaxFormat() {
     const QString current = header_.tax->text();
+    const bool erased = erasesLastDigit(header_.tax);
     if (segment_ == 0) {
         QString t = current;
-        if (!current.contains(u'%'))
-            t = current.left(current.size() - 1);
+        if (erased)
+            t.chop(1);
         else
             t.remove(u'%');
         const float v = float(stringAmountToFloat(t, false) / 100);
@@ -697,7 +714,7 @@ void PickPaymentMethodController::setTaxFormat() {
     }
     QString t = current;
     t.remove(u'%');
-    header_.tax->setText(Amount::initWithDouble(stringAmountToFloat(t, true))
+    header_.tax->setText(Amount::initWithDouble(stringAmountToFloat(t, erased))
                              ->getAmountwithCurrencyFormat(symbol()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/APIControllerDelegate.h"
 #include "payment/flow/PaymentHeaderView.h"
+#include "payment/flow/TypedAmount.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
@@ -100,6 +101,9 @@ public:
     // while it is edited.
     void textFieldDidBeginEditing(TextField* field) override;
     void textFieldDidEndEditing(TextField* field) override;
+    // Notes each edit of a header field for its format operation.
+    bool textFieldShouldChangeCharactersInRange(TextField* field, int start, int length,
+                                                const QString& replacement) override;
 
     // ---- back end
     bool
@@ -133,6 +137,9 @@ private:
     double subtotal() const;
     int zeroDiscountRow() const;
     QString symbol() const;
+    // Whether the edit just made to the field stands for deleting its last digit: a backspace
+    // over the "%" of a percentage, or over the currency symbol of an amount.
+    bool erasesLastDigit(const TextField* field);
 
     std::shared_ptr<Sale> sale_;
     QVariantList paymentMethods_;
@@ -141,6 +148,7 @@ private:
     QString oldTax_;
     double maxTip_ = 0;
     int segment_ = 0;
+    AmountEdit edit_; // the edit a header field is making
     bool cashPending_ = false;
     // The session was closed while the cash registration was in flight.
     bool sessionClosed_ = false;

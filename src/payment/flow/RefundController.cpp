@@ -1,5 +1,4 @@
 #include "payment/flow/RefundController.h"
-#include "payment/flow/TypedAmount.h"
 
 #include "model/Sale.h"
 #include "model/values/Amount.h"
@@ -129,20 +128,16 @@ bool RefundController::withinMaximum(double amount) const {
     return amount - maxRefund_ < kEpsilon && DecimalNumber::holdsExactly(amount);
 }
 
-bool RefundController::textFieldShouldChangeCharactersInRange(TextField*, int, int,
+bool RefundController::textFieldShouldChangeCharactersInRange(TextField* field, int start,
+                                                              int length,
                                                               const QString& replacement) {
-    typing_ = !replacement.isEmpty();
+    edit_.note(field, start, length, replacement);
     return true;
 }
 
 void RefundController::checkRefundAmount() {
-    // Only a deletion that took the symbol (a backspace over it) stands for deleting the last
-    // digit. Typing over a selection that held the symbol takes it away too, and then every
-    // digit typed counts.
-    const QString typed = refundAmount_->text();
-    const double x =
-        typing_ ? typedAmount(typed, currencyFormat_, false) : amountStringToDouble(typed);
-    typing_ = false;
+    const double x = typedAmount(refundAmount_->text(), currencyFormat_,
+                                 edit_.takeErasesLastDigit(refundAmount_, currencyFormat_));
     if (withinMaximum(x)) {
         refundAmount_->setText(refundText(x));
         oldRefund_ = refundAmount_->text();

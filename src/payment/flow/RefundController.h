@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payment/card_reading/RefundSaleSource.h"
+#include "payment/flow/TypedAmount.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -51,7 +52,7 @@ public:
     void makeRefund();
     void readCard();
     void cancel();
-    // Notes whether the edit types something or only deletes.
+    // Notes the edit, for checkRefundAmount to tell a backspace over the symbol from typing.
     bool textFieldShouldChangeCharactersInRange(TextField* field, int start, int length,
                                                 const QString& replacement) override;
     // The keypad types into the field and shows at the foot of the screen while it is edited.
@@ -77,7 +78,7 @@ private:
     QString currencyFormat_;
     std::shared_ptr<Sale> refundSale_;
     std::optional<QString> oldRefund_;
-    bool typing_ = false; // the edit being checked typed something (not only a deletion)
+    AmountEdit edit_;
     QPointer<QLabel> refundAmountLabel_, totalAmountLabel_, totalAmount_;
     QPointer<TextField> refundAmount_;
     QPointer<QVBoxLayout> column_;

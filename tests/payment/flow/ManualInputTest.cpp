@@ -5,6 +5,7 @@
 #include "payment/flow/ManualInputViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/TabBarController.h"
+#include "support/FieldEdits.h"
 
 #include <QPushButton>
 
@@ -203,6 +204,41 @@ TEST_F(ManualTab, TaxKeysTypeAPercentageWithinTheLimit) {
     settle();
     EXPECT_NEAR(tab->currentItem()->product()->getTotalTaxRate(), 0.16, 1e-9);
     EXPECT_EQ(tab->taxButtonTitle(), "Impuestos 16%");
+}
+
+// Whatever way the tax rate is edited, the digits typed are the digits read: typing or pasting
+// over a selection that held the percent sign keeps every typed digit, and a deletion that took
+// a digit with the sign deletes no other; a backspace over the sign alone still deletes the last
+// digit.
+TEST_F(ManualTab, TheTaxRateReadsTheDigitsTypedWhateverTheEdit) {
+    AccountSettings::instance().setTaxPercentage(1.0);
+    struct Case {
+        QString keys; // editWithKeys
+        QString shown;
+        double rate; // once confirmed
+    } cases[] = {
+        {"all 5", "0.05%", 0.0005},
+        {"all 1600", "16.00%", 0.16},
+        {"all paste:16.00", "16.00%", 0.16},
+        {"end shift-left shift-left 7", "12.37%", 0.1237},
+        {"end shift-left shift-left back", "1.23%", 0.0123},
+        {"end back", "1.23%", 0.0123},
+    };
+    ASSERT_NE(open(), nullptr);
+    tap({"1", "0", "0", "00"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        tab->changeTaxButtonTapped();
+        settle();
+        ASSERT_NE(shownAlert(tab), nullptr);
+        TextField* field = shownAlert(tab)->textFields().first();
+        field->setText("12.34%");
+        editWithKeys(field, c.keys);
+        EXPECT_EQ(field->text(), c.shown);
+        shownAlert(tab)->tapButtonWithTitle("OK");
+        settle();
+        EXPECT_NEAR(tab->currentItem()->product()->getTotalTaxRate(), c.rate, 1e-9);
+    }
 }
 
 TEST_F(ManualTab, WithTheLoadedLimitOfZeroOnlyZeroCanBeTyped) {

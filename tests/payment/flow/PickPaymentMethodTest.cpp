@@ -4,13 +4,17 @@
 #include "login/SessionCheck.h"
 #include "model/CreditCard.h"
 #include "model/values/Amount.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/View.h"
+#include "support/FieldEdits.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
+#include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
 namespace {
 
@@ -733,4 +737,101 @@ TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {
         settle();
         Sale::sharedSale().cleanSale();
     }
+}
+
+// Whatever way a header field is edited, the digits typed are the digits read and confirmed:
+// typing or pasting over a selection that held the currency symbol or "%" keeps every typed
+// digit, and a deletion that took digits with the mark deletes no other; a backspace over the
+// mark alone still deletes the last digit.
+TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
+    AccountSettings::instance().setDiscountsEnabled(true);
+    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
+    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    AccountSettings::instance().setGlobalMaxTipPercentage(30);
+    AccountSettings::instance().setTipsList({});
+    AccountSettings::instance().setTaxPercentage(0.5);
+    // Opens the row with the text, types on it and confirms; the sale's total once confirmed.
+    const auto edit = [&](const QString& row, const QString& start,
+                          const std::function<void(TextField*)>& keys, QString* shown) {
+        PickPaymentMethodController* screen = charge(100);
+        if (!screen)
+            return -1.0;
+        auto* field = screen->outlet<TextField>(row);
+        if (row == "discount") { // the wheel's last choice opens the field
+            screen->outlet<QPushButton>("discountButton")->click();
+            screen->outlet<PickerView>("discountPicker")->pickRow(504, 0);
+            screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+            if (!start.endsWith('%'))
+                screen->outlet<QPushButton>("amountSegment")->click();
+            field->setText(start);
+        } else { // the row's form follows its text
+            field->setText(start);
+            screen->outlet<QWidget>(row + "View")->show();
+            screen->outlet<QPushButton>(row + "Button")->click();
+        }
+        keys(field);
+        *shown = field->text();
+        screen->outlet<QPushButton>(row == "tip" ? "doneTipBarButton" : "doneWithNumericTextField")
+            ->click();
+        const double total = shownAlert(screen) ? -1 : Sale::sharedSale().total()->doubleValue();
+        window->rootViewController()->dismissViewControllerAnimated(false);
+        settle();
+        Sale::sharedSale().cleanSale();
+        return total;
+    };
+    struct Case {
+        const char* row;
+        QString start;
+        QString keys; // editWithKeys
+        QString shown;
+        double total;
+    } cases[] = {
+        {"tip", "$ 12.34", "all 1500", "$ 15.00", 115},
+        {"tip", "$ 12.34", "all paste:15.00", "$ 15.00", 115},
+        {"tip", "$ 12.34", "home shift-right shift-right shift-right 2", "$ 22.34", 122.34},
+        {"tip", "$ 12.34", "home shift-right shift-right shift-right back", "$ 2.34", 102.34},
+        {"tip", "$ 12.34", "end back", "$ 1.23", 101.23},
+        {"tip", "$ 12.34", "home right back", "$ 1.23", 101.23},
+        {"tip", "15%", "all 20", "20%", 120},
+        {"tip", "15%", "all paste:20", "20%", 120},
+        {"tip", "15%", "end shift-left shift-left 8", "18%", 118},
+        {"tip", "15%", "end shift-left shift-left back", "1%", 101},
+        {"tip", "15%", "end back", "1%", 101},
+        {"tax", "16.00%", "all 1250", "12.50%", 112.5},
+        {"tax", "16.00%", "all paste:12.50", "12.50%", 112.5},
+        {"tax", "16.00%", "end back", "1.60%", 101.6},
+        {"tax", "$ 16.00", "all 2500", "$ 25.00", 125},
+        {"tax", "$ 16.00", "home right back", "$ 1.60", 101.6},
+        {"discount", "15%", "all 20", "20%", 80},
+        {"discount", "15%", "end back", "1%", 99},
+        // Whole units: a stray key takes no digit and makes no negative discount.
+        {"discount", "$15", "end .", "$15", 85},
+        {"discount", "$15", "home right -", "$15", 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2: %3").arg(c.row, c.start, c.keys).toStdString());
+        QString shown;
+        const double total = edit(
+            c.row, c.start, [&](TextField* f) { editWithKeys(f, c.keys); }, &shown);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_DOUBLE_EQ(total, c.total);
+    }
+
+    // On a pad, the keypad types over the selection the same way.
+    Device::current().setIdiom(Device::Idiom::Pad);
+    host.resize(768, 1024);
+    QString shown;
+    const double total = edit(
+        "tip", "$ 12.34",
+        [&](TextField* f) {
+            editWithKeys(f, "all");
+            auto* keypad = qobject_cast<iPadNumericKeyboard*>(pickScreen()->numericKeyBoard());
+            ASSERT_NE(keypad, nullptr);
+            for (const char* key : {"button1", "button5", "button0", "button0"})
+                keypad->findChild<QPushButton*>(key)->click();
+        },
+        &shown);
+    EXPECT_EQ(shown, "$ 15.00");
+    EXPECT_DOUBLE_EQ(total, 115);
+    Device::current().setIdiom(Device::Idiom::Phone);
 }

@@ -126,6 +126,13 @@ TEST_F(RefundControllerTest, TheDigitsTypedAreTheDigitsReadWhateverTheEdit) {
              QTest::keyClicks(f, "1");
          },
          "-$ 1,500.00"},
+        {"select the symbol and a digit, then backspace",
+         [&](TextField* f) {
+             keys(f, {Qt::Key_Home, Qt::Key_Right});
+             keys(f, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, Qt::ShiftModifier);
+             keys(f, {Qt::Key_Backspace});
+         },
+         "-$ 500.00"},
         {"select all, then paste",
          [&](TextField* f) {
              selectAll(f);
