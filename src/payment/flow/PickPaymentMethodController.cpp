@@ -667,9 +667,19 @@ void PickPaymentMethodController::setDiscountFormat() {
             QStringLiteral("%1%").arg(PaymentHeaderView::typedWholePercent(current, erased)));
         return;
     }
-    // Whole units of the digits typed, whatever else the text holds (a stray "." or "-" takes
-    // none of them); too many to count are above the subtotal.
-    const QString digits = typedDigits(current);
+    // The whole number the text leads with once the symbol is gone ("15." and "20.50" read 15
+    // and 20); a sign typed before it never makes the discount raise the total. Too many digits
+    // to count are above the subtotal.
+    QString rest = current;
+    rest.remove(symbol());
+    qsizetype from = 0;
+    while (from < rest.size() &&
+           (rest.at(from).isSpace() || rest.at(from) == u'-' || rest.at(from) == u'+'))
+        ++from;
+    qsizetype to = from;
+    while (to < rest.size() && rest.at(to) >= u'0' && rest.at(to) <= u'9')
+        ++to;
+    const QString digits = rest.mid(from, to - from);
     qint64 n = digits.isEmpty()
                    ? 0
                    : Values::digitsValue(digits).value_or(std::numeric_limits<qint64>::max());

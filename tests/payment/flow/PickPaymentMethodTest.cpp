@@ -804,9 +804,10 @@ TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
         {"tax", "$ 16.00", "home right back", "$ 1.60", 101.6},
         {"discount", "15%", "all 20", "20%", 80},
         {"discount", "15%", "end back", "1%", 99},
-        // Whole units: a stray key takes no digit and makes no negative discount.
+        // Whole units: the number the text leads with; a stray key makes no negative discount.
         {"discount", "$15", "end .", "$15", 85},
         {"discount", "$15", "home right -", "$15", 85},
+        {"discount", "$15", "all paste:20.50", "$20", 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2: %3").arg(c.row, c.start, c.keys).toStdString());
