@@ -122,7 +122,9 @@ std::optional<SandboxReply> answerCardPayment(const SandboxRequest& request, San
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    sale.amount = request.number("totalAmount").value(); // a number field, required
+    // An amount field, required.
+    sale.amount =
+        SandboxMoney::amount(SandboxMoney::takenCents(request.value("totalAmount")).value());
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod = QStringLiteral("card");

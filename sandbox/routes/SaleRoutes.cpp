@@ -48,7 +48,9 @@ SandboxReply registerSale(const SandboxRequest& request, SandboxState& state, Sa
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    sale.amount = request.number("totalAmount").value(); // a number field, required
+    // An amount field, required.
+    sale.amount =
+        SandboxMoney::amount(SandboxMoney::takenCents(request.value("totalAmount")).value());
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod =
@@ -81,16 +83,13 @@ SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
     return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdkOf(*sale)}});
 }
 
-// A refund gives back the amount it names, up to what remains of the sale (in cents).
-SandboxReply refundSale(SandboxState& state, SandboxSale* sale, std::optional<double> amount) {
+// A refund gives back the amount it names (in cents, checked by the route), up to what remains
+// of the sale.
+SandboxReply refundSale(SandboxState& state, SandboxSale* sale, qint64 cents) {
     if ((sale->status != QLatin1String("approved") &&
          sale->status != QLatin1String("partially_refunded")) ||
         sale->data.value("canceled").toBool())
         return alreadyUndone();
-    const qint64 cents = amount ? SandboxState::cents(*amount) : 0;
-    if (cents <= 0)
-        return SandboxReply::failure(400, QStringLiteral("El monto a devolver no es válido"),
-                                     QStringLiteral("INVALID_AMOUNT"));
     const qint64 remaining = state.remainingCents(*sale);
     if (remaining <= 0)
         return alreadyUndone();
@@ -102,14 +101,14 @@ SandboxReply refundSale(SandboxState& state, SandboxSale* sale, std::optional<do
             QStringLiteral("AMOUNT_ABOVE_REMAINING"));
     SandboxRefund refund;
     refund.saleId = sale->id;
-    refund.amount = cents / 100.0;
+    refund.amount = SandboxMoney::amount(cents);
     const SandboxRefund& added = state.addRefund(refund);
     sale->status =
         cents == remaining ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
     QVariantMap sdk = sdkOf(*sale);
     sdk.insert("refundId", added.id);
     sdk.insert("amount", refund.amount);
-    sdk.insert("remainingAmount", (remaining - cents) / 100.0);
+    sdk.insert("remainingAmount", SandboxMoney::amount(remaining - cents));
     return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdk}});
 }
 
@@ -119,7 +118,9 @@ Answer undoBy(const QString& idField, bool isVoid) {
         if (auto* refusal = std::get_if<SandboxReply>(&found))
             return *refusal;
         SandboxSale* sale = std::get<SandboxSale*>(found);
-        return isVoid ? voidSale(state, sale) : refundSale(state, sale, request.number("amount"));
+        return isVoid ? voidSale(state, sale)
+                      : refundSale(state, sale,
+                                   SandboxMoney::takenCents(request.value("amount")).value());
     };
 }
 
@@ -127,27 +128,27 @@ const bool registered = [] {
     const QStringList located{"latitude", "longitude"};
     add("POST", "/payments/savePayment.json", Caller::Session,
         {"token", "saleInformationJson", "currency", "totalAmount"}, registerSale,
-        saleNumbers(QStringList{"totalAmount"} + located + kCardNumbers));
+        saleNumbers(QStringList{"totalAmount"} + located + kCardNumbers), {"totalAmount"});
     add("POST", "/refunds/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false), QStringList{"amount", "batteryCharge"} + located);
+        undoBy("operationId", false), QStringList{"amount", "batteryCharge"} + located, {"amount"});
     add("POST", "/operations/makeAnnulation.json", Caller::Session, {"saleId"},
         undoBy("saleId", true), QStringList{"totalAmount"} + located + kCardNumbers);
     add("POST", "/payments/annulation.json", Caller::Session, {"operationId", "paymentMethod"},
         undoBy("operationId", true));
     // Its coordinates are a sale record's, passed on as they are (empty when it has none).
     add("POST", "/operations/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false), {"amount"});
+        undoBy("operationId", false), {"amount"}, {"amount"});
     add("POST", "/refunds/makeRefundEMVTags.json", Caller::Session, {"amount"},
-        okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}), {"amount"});
+        okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}), {"amount"}, {"amount"});
     add("POST", "/v1/prepaid-payments", Caller::Session,
         {"cardNumber", "pin", "saleInformationJson", "totalAmount"}, registerSale,
-        saleNumbers(QStringList{"totalAmount"} + located));
+        saleNumbers(QStringList{"totalAmount"} + located), {"totalAmount"});
     add("POST", "/v1/refills", Caller::Session, {"cardNumber", "amount"},
         [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"refillId", state.nextId()},
                                                           {"amount", request.field("amount")}}}});
         },
-        {"amount"});
+        {"amount"}, {"amount"});
     return true;
 }();
 
