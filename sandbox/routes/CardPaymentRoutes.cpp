@@ -3,6 +3,7 @@
 #include "sandbox/routes/CardPaymentRoutes.h"
 
 #include "sandbox/routes/EndpointRoutes.h"
+#include "sandbox/routes/SaleResult.h"
 
 #include <QHash>
 #include <QMutex>
@@ -146,12 +147,8 @@ std::optional<SandboxReply> answerCardPayment(const SandboxRequest& request, San
                                 {"last4Numbers", last4},
                                 {"issuerImageUrl", QString()}}},
         {"buyer", QVariantMap{{"name", QStringLiteral("Comprador")}}},
-        {"sdk", QVariantMap{{"operationId", added.id},
-                            {"amount", added.amount},
-                            {"currency", added.currencyCode},
-                            {"paymentMethod", added.paymentMethod},
-                            {"entry", entry},
-                            {"reference", added.reference}}},
+        // The host gets it once the card's completion is reported, when the sale is approved.
+        {"sdk", SaleResult::ofSale(added, QStringLiteral("approved"))},
     };
     if (!script.withoutId)
         body.insert("id", added.id);

@@ -2,6 +2,7 @@
 
 #include "sandbox/routes/CardPaymentRoutes.h"
 #include "sandbox/routes/EndpointRoutes.h"
+#include "sandbox/routes/SaleResult.h"
 
 #include <variant>
 
@@ -23,13 +24,6 @@ QStringList saleNumbers(const QStringList& fields) {
 // The number fields of a card's reader and invoice, as sales and voids send them.
 const QStringList kCardNumbers{"batteryCharge", "installments", "invoiceTotalAmount",
                                "taxableAmount"};
-
-// What the host receives of an operation.
-QVariantMap sdkOf(const SandboxSale& sale) {
-    return {{"operationId", sale.id},        {"amount", sale.amount},
-            {"currency", sale.currencyCode}, {"paymentMethod", sale.paymentMethod},
-            {"status", sale.status},         {"reference", sale.reference}};
-}
 
 // The caller's merchant's sale named by a form field, or a refusal.
 std::variant<SandboxSale*, SandboxReply> saleNamed(const SandboxRequest& request,
@@ -56,12 +50,17 @@ SandboxReply registerSale(const SandboxRequest& request, SandboxState& state, Sa
     sale.paymentMethod =
         request.hasField("paymentMethod") ? request.field("paymentMethod") : QStringLiteral("card");
     sale.status = QStringLiteral("approved");
+    // A card read by swipe sends an empty entry mode; typed and prepaid cards name theirs.
+    if (sale.paymentMethod != QLatin1String("cash") && request.hasField("transactionType")) {
+        const QString entry = request.field("transactionType");
+        sale.data.insert("entry", entry.isEmpty() ? QStringLiteral("swipe") : entry);
+    }
     const SandboxSale& added = state.addSale(sale);
     // A cash answer is read by its "saleId", a swiped card's by its "id": both carry them.
     return SandboxReply::ok({{"saleId", added.id},
                              {"id", added.id},
                              {"authorizationCode", QStringLiteral("A%1").arg(added.id)},
-                             {"sdk", sdkOf(added)}});
+                             {"sdk", SaleResult::ofSale(added, added.status)}});
 }
 
 SandboxReply alreadyUndone() {
@@ -80,7 +79,10 @@ SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
     refund.isVoid = true;
     const SandboxRefund& added = state.addRefund(refund);
     sale->status = QStringLiteral("voided");
-    return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdkOf(*sale)}});
+    // Nothing of a voided sale is left to refund.
+    return SandboxReply::ok({{"refundId", added.id},
+                             {"saleId", sale->id},
+                             {"sdk", SaleResult::ofUndo(*sale, added, 0)}});
 }
 
 // A refund gives back the amount it names (in cents, checked by the route), up to what remains
@@ -105,11 +107,9 @@ SandboxReply refundSale(SandboxState& state, SandboxSale* sale, qint64 cents) {
     const SandboxRefund& added = state.addRefund(refund);
     sale->status =
         cents == remaining ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
-    QVariantMap sdk = sdkOf(*sale);
-    sdk.insert("refundId", added.id);
-    sdk.insert("amount", refund.amount);
-    sdk.insert("remainingAmount", SandboxMoney::amount(remaining - cents));
-    return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdk}});
+    return SandboxReply::ok({{"refundId", added.id},
+                             {"saleId", sale->id},
+                             {"sdk", SaleResult::ofUndo(*sale, added, remaining - cents)}});
 }
 
 Answer undoBy(const QString& idField, bool isVoid) {

@@ -547,3 +547,101 @@ TEST(SandboxOperations, AmountsAreTakenOnlyWhenKeptExactly) {
     const QVariantMap last = merchant.refund(pennies, "0.02").json();
     EXPECT_EQ(last.value("sdk").toMap().value("remainingAmount").toDouble(), 0.0);
 }
+
+// The "sdk" object the host receives has the same keys on every road, each with the road's own
+// values: how the card was read (none for cash), the status the host gets, the refund or void
+// and what remains to refund.
+TEST(SandboxOperations, EveryRoadGivesTheHostTheSameResultKeys) {
+    const QStringList keys{"amount",      "currency",        "entry",
+                           "operationId", "paymentMethod",   "reference",
+                           "refundId",    "remainingAmount", "status"};
+    const QVariant none = QVariant::fromValue(nullptr);
+    const struct {
+        const char* road;
+        // The answer whose "sdk" object the host receives.
+        std::function<QVariantMap(MerchantSession&)> answer;
+        QVariant entry;
+        const char* status;
+        bool undone; // a refund or void: "refundId" names it
+        double amount, remaining;
+    } roads[] = {
+        {"cash sale",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "cash"}})
+                 .json();
+         },
+         none, "approved", false, 25, 25},
+        {"swiped card",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "card"},
+                                                      {"transactionType", ""},
+                                                      {"cardNumber", "4111111111111111"}})
+                 .json();
+         },
+         "swipe", "approved", false, 25, 25},
+        {"chip card",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "card"},
+                                                      {"transactionType", "emv"},
+                                                      {"cardNumber", "4111111111111111"}})
+                 .json();
+         },
+         "emv", "approved", false, 25, 25},
+        {"contactless card",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "card"},
+                                                      {"transactionType", "nfc_emv"},
+                                                      {"cardNumber", "4111111111111111"}})
+                 .json();
+         },
+         "nfc_emv", "approved", false, 25, 25},
+        {"card void", [](MerchantSession& m) { return m.voidCard(m.sell("chip", "25.00")).json(); },
+         "emv", "voided", true, 25, 0},
+        {"cash void", [](MerchantSession& m) { return m.voidCash(m.sell("cash", "25.00")).json(); },
+         none, "voided", true, 25, 0},
+        {"refund",
+         [](MerchantSession& m) {
+             const QString id = m.sell("swipe", "25.00");
+             m.closeAllBatches();
+             return m.refund(id, "10.00").json();
+         },
+         "swipe", "partially_refunded", true, 10, 15},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        MerchantSession merchant;
+        const QVariantMap answer = road.answer(merchant);
+        ASSERT_EQ(answer.value("success"), "OK");
+        const QVariantMap sdk = answer.value("sdk").toMap();
+        QStringList shown = sdk.keys();
+        shown.sort();
+        EXPECT_EQ(shown, keys);
+        EXPECT_EQ(sdk.value("entry"), road.entry);
+        EXPECT_EQ(sdk.value("status"), road.status);
+        EXPECT_EQ(sdk.value("currency"), "484");
+        EXPECT_DOUBLE_EQ(sdk.value("amount").toDouble(), road.amount);
+        EXPECT_DOUBLE_EQ(sdk.value("remainingAmount").toDouble(), road.remaining);
+        if (road.undone)
+            EXPECT_EQ(sdk.value("refundId"), answer.value("refundId"));
+        else
+            EXPECT_EQ(sdk.value("refundId"), none);
+        const qint64 sale = answer.value(road.undone ? "saleId" : "id").toLongLong();
+        EXPECT_EQ(sdk.value("operationId").toLongLong(), sale);
+    }
+}
