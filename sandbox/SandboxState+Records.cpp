@@ -40,6 +40,13 @@ public:
             return fail(key, "a number"), 0;
         return value.toDouble();
     }
+    // A number the sandbox keeps as an amount (SandboxMoney).
+    double amount(const char* key) {
+        const double value = number(key);
+        if (error_->isEmpty() && !SandboxMoney::keptCents(value))
+            fail(key, "an amount kept exactly (whole cents, up to 70368744177664.00)");
+        return value;
+    }
     bool flag(const char* key) {
         const QJsonValue value = object_.value(QLatin1String(key));
         if (!value.isBool())
@@ -270,13 +277,15 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         sale.merchantId = reader.whole("merchantId", 0);
         sale.userId = reader.whole("userId", 0);
         sale.batchId = reader.whole("batchId");
-        sale.amount = reader.number("amount");
+        sale.amount = reader.amount("amount");
         sale.currencyCode = reader.text("currencyCode");
         sale.reference = reader.text("reference");
         sale.paymentMethod = reader.text("paymentMethod");
         sale.status = reader.text("status");
         sale.createdAt = reader.date("createdAt");
         sale.data = reader.data();
+        if (const std::optional<QString> unkept = unkeptAmount(sale); unkept && problem.isEmpty())
+            reader.fail(QStringLiteral("\"%1\" is not an amount kept exactly").arg(*unkept));
         unique(reader, saleIds, sale.id);
         if (knownMerchant(reader, sale.merchantId)) {
             if (!batchIds.contains(sale.batchId))
@@ -292,7 +301,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         SandboxRefund refund;
         refund.id = reader.whole("id");
         refund.saleId = reader.whole("saleId");
-        refund.amount = reader.number("amount");
+        refund.amount = reader.amount("amount");
         refund.isVoid = reader.flag("isVoid");
         refund.createdAt = reader.date("createdAt");
         refund.data = reader.data();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include <QFile>
@@ -93,12 +92,38 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         tokens.insert(token, Token{toId(map.value(QStringLiteral("userId"))), *validation});
     }
 
-    const QVariantList sales = root.value(QStringLiteral("sales")).toList();
-    for (const QVariant& entry : sales) {
-        const QVariantMap map = entry.toMap();
-        const QVariant amount = map.value(QStringLiteral("amount"));
-        if (amount.isValid() && !SandboxNumber::read(amount))
-            return fail(QStringLiteral("the amount of a sale is not a number"));
+    // Earlier sales the back end already knows, as a demo or a test may want to look them up.
+    QList<SandboxSale> sales;
+    qint64 nextId = 1000;
+    for (const QVariant& entry : root.value(QStringLiteral("sales")).toList()) {
+        QVariantMap map = entry.toMap();
+        SandboxSale sale;
+        sale.id = toId(map.take(QStringLiteral("id")));
+        sale.merchantId = toId(map.take(QStringLiteral("merchantId")));
+        sale.userId = toId(map.take(QStringLiteral("userId")));
+        const QVariant amount = map.take(QStringLiteral("amount"));
+        const std::optional<qint64> cents =
+            amount.isValid() ? SandboxMoney::keptCents(amount) : std::optional<qint64>(0);
+        sale.amount = SandboxMoney::amount(cents.value_or(0));
+        sale.currencyCode = map.take(QStringLiteral("currencyCode")).toString();
+        sale.reference = map.take(QStringLiteral("reference")).toString();
+        sale.paymentMethod = map.take(QStringLiteral("paymentMethod")).toString();
+        sale.status = map.take(QStringLiteral("status")).toString();
+        sale.data = map;
+        if (sale.id == 0 ||
+            std::none_of(merchants.cbegin(), merchants.cend(),
+                         [&](const SandboxMerchant& m) { return m.id == sale.merchantId; }))
+            return fail(QStringLiteral("a sale has no id or an unknown merchant"));
+        const std::optional<QString> unkept =
+            cents ? unkeptAmount(sale) : std::optional<QString>(QStringLiteral("amount"));
+        if (unkept)
+            return fail(QStringLiteral("sale %1: its \"%2\" is no amount the sandbox keeps "
+                                       "exactly (whole cents, up to %3)")
+                            .arg(sale.id)
+                            .arg(*unkept)
+                            .arg(SandboxMoney::amount(SandboxMoney::kLargestCents), 0, 'f', 2));
+        nextId = std::max(nextId, sale.id + 1);
+        sales << sale;
     }
 
     defaultApiKey_ = root.value(QStringLiteral("defaultApiKey")).toString();
@@ -117,24 +142,9 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
     sales_.clear();
     refunds_.clear();
     batches_.clear();
-    // Earlier sales the back end already knows, as a demo or a test may want to look them up.
-    for (const QVariant& entry : sales) {
-        QVariantMap map = entry.toMap();
-        SandboxSale sale;
-        sale.id = toId(map.take(QStringLiteral("id")));
-        sale.merchantId = toId(map.take(QStringLiteral("merchantId")));
-        sale.userId = toId(map.take(QStringLiteral("userId")));
-        sale.amount = SandboxNumber::read(map.take(QStringLiteral("amount"))).value_or(0);
-        sale.currencyCode = map.take(QStringLiteral("currencyCode")).toString();
-        sale.reference = map.take(QStringLiteral("reference")).toString();
-        sale.paymentMethod = map.take(QStringLiteral("paymentMethod")).toString();
-        sale.status = map.take(QStringLiteral("status")).toString();
-        sale.data = map;
-        if (sale.id == 0 || !merchant(sale.merchantId))
-            return fail(QStringLiteral("a sale has no id or an unknown merchant"));
-        nextId_ = std::max(nextId_, sale.id + 1);
+    nextId_ = std::max(nextId_, nextId);
+    for (const SandboxSale& sale : sales)
         addSale(sale);
-    }
     return true;
 }
 
@@ -244,9 +254,30 @@ std::optional<SandboxReply> SandboxState::checkSession(const SandboxRequest& req
     return std::nullopt;
 }
 
+std::optional<QString> SandboxState::unkeptAmount(const SandboxSale& sale) {
+    if (!SandboxMoney::keptCents(sale.amount))
+        return QStringLiteral("amount");
+    const QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
+    qint64 total = 0;
+    for (qsizetype i = 0; i < refunds.size(); ++i) {
+        const QVariant amount = refunds.at(i).toMap().value(QStringLiteral("totalAmount"));
+        const std::optional<qint64> cents =
+            amount.isValid() ? SandboxMoney::countedCents(amount) : std::optional<qint64>(0);
+        if (!cents)
+            return QStringLiteral("refunds[%1].totalAmount").arg(i);
+        total += *cents; // each at most the largest: no overflow before the check below
+        if (std::abs(total) > SandboxMoney::kLargestCents)
+            return QStringLiteral("refunds");
+    }
+    return std::nullopt;
+}
+
 SandboxSale& SandboxState::addSale(SandboxSale sale) {
-    if (!std::isfinite(sale.amount))
-        throw std::invalid_argument("a sale's amount must be a finite number");
+    if (const std::optional<QString> unkept = unkeptAmount(sale))
+        throw std::invalid_argument(
+            QStringLiteral("a sale's %1 is no amount the sandbox keeps exactly")
+                .arg(*unkept)
+                .toStdString());
     if (sale.id == 0)
         sale.id = nextId();
     if (!sale.createdAt.isValid())
@@ -287,8 +318,8 @@ SandboxSale* SandboxState::requestedSale(const SandboxRequest& request, const Sa
 }
 
 SandboxRefund& SandboxState::addRefund(SandboxRefund refund) {
-    if (!std::isfinite(refund.amount))
-        throw std::invalid_argument("a refund's amount must be a finite number");
+    if (!SandboxMoney::keptCents(refund.amount))
+        throw std::invalid_argument("a refund's amount is no amount the sandbox keeps exactly");
     if (refund.id == 0)
         refund.id = nextId();
     if (!refund.createdAt.isValid())
@@ -337,17 +368,31 @@ QList<SandboxBatch> SandboxState::closeBatch(qint64 merchantId, qint64 batchId) 
 }
 
 QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
-    double total = 0;
+    // Sums in cents, which add up exactly where doubles would not; a sum beyond 64 bits is no
+    // figure at all (JSON null) rather than a wrong one.
+    struct Sum {
+        qint64 cents = 0;
+        bool beyond = false;
+        void add(qint64 more) { beyond = beyond || qAddOverflow(cents, more, &cents); }
+        QVariant written() const { // as "%.2f" writes it
+            if (beyond)
+                return QVariant::fromValue(nullptr);
+            const quint64 size = cents < 0 ? 0 - quint64(cents) : quint64(cents);
+            return QString::asprintf("%s%llu.%02llu", cents < 0 ? "-" : "", size / 100, size % 100);
+        }
+    };
+    Sum total;
     int operations = 0;
-    QMap<QString, QPair<double, int>> byMethod;
+    QMap<QString, QPair<Sum, int>> byMethod;
     QString currency;
     for (const SandboxSale& sale : sales_) {
         if (sale.batchId != batch.id)
             continue;
-        total += sale.amount;
+        const qint64 cents = SandboxMoney::centsOfKept(sale.amount);
+        total.add(cents);
         ++operations;
         auto& slot = byMethod[sale.paymentMethod];
-        slot.first += sale.amount;
+        slot.first.add(cents);
         slot.second += 1;
         if (currency.isEmpty())
             currency = sale.currencyCode;
@@ -355,7 +400,7 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     QVariantList methods;
     for (auto it = byMethod.constBegin(); it != byMethod.constEnd(); ++it)
         methods << QVariantMap{{QStringLiteral("paymentMethod"), it.key()},
-                               {QStringLiteral("amount"), QString::asprintf("%.2f", it->first)},
+                               {QStringLiteral("amount"), it->first.written()},
                                {QStringLiteral("operations"), it->second}};
     const QVariantMap sdk{
         {QStringLiteral("batchId"), QString::number(batch.id)},
@@ -365,7 +410,7 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
                                          ? QVariant(batch.closedAt.toString(Qt::ISODate))
                                          : QVariant::fromValue(nullptr)},
         {QStringLiteral("currencyCode"), currency},
-        {QStringLiteral("totalAmount"), QString::asprintf("%.2f", total)},
+        {QStringLiteral("totalAmount"), total.written()},
         {QStringLiteral("operations"), operations},
         {QStringLiteral("paymentMethods"), methods},
     };
@@ -374,35 +419,42 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     return entry;
 }
 
-qint64 SandboxState::cents(double amount) {
-    const double scaled = std::round(amount * 100);
-    if (std::isnan(scaled))
-        return 0;
-    constexpr double kLimit = 9.2e18; // below the largest qint64
-    if (std::abs(scaled) >= kLimit)
-        return scaled > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return qint64(scaled);
-}
-
 qint64 SandboxState::refundedCents(const SandboxSale& sale) const {
-    // The refunds a test wrote into the sale's own data, then those made here.
-    QList<double> amounts;
-    for (const QVariant& refund : sale.data.value(QStringLiteral("refunds")).toList())
-        amounts << refund.toMap().value(QStringLiteral("totalAmount")).toDouble();
+    // The refunds a test or a fixture wrote into the sale's own data, counted to the cent, then
+    // those made here. A record changed past addSale into one that cannot be counted is refused
+    // with std::invalid_argument, which the server answers with an error naming it.
+    qint64 total = 0;
+    const auto add = [&total, &sale](qint64 cents) {
+        if (qAddOverflow(total, cents, &total))
+            throw std::invalid_argument(QStringLiteral("the refunds of sale %1 cannot be counted")
+                                            .arg(sale.id)
+                                            .toStdString());
+    };
+    const QVariantList recorded = sale.data.value(QStringLiteral("refunds")).toList();
+    for (qsizetype i = 0; i < recorded.size(); ++i) {
+        const QVariant amount = recorded.at(i).toMap().value(QStringLiteral("totalAmount"));
+        if (!amount.isValid())
+            continue;
+        const std::optional<qint64> cents = SandboxMoney::countedCents(amount);
+        if (!cents)
+            throw std::invalid_argument(
+                QStringLiteral("sale %1: refunds[%2].totalAmount cannot be counted in cents")
+                    .arg(sale.id)
+                    .arg(i)
+                    .toStdString());
+        add(*cents);
+    }
     for (const SandboxRefund& refund : refunds_)
         if (refund.saleId == sale.id && !refund.isVoid)
-            amounts << refund.amount;
-    qint64 total = 0;
-    for (const double amount : amounts)
-        if (qAddOverflow(total, cents(amount), &total))
-            return std::numeric_limits<qint64>::max();
+            add(SandboxMoney::centsOfKept(refund.amount));
     return total;
 }
 
 qint64 SandboxState::remainingCents(const SandboxSale& sale) const {
     qint64 remaining = 0;
-    if (qSubOverflow(cents(sale.amount), refundedCents(sale), &remaining))
-        return 0; // nothing sensible remains of such figures
+    if (qSubOverflow(SandboxMoney::centsOfKept(sale.amount), refundedCents(sale), &remaining))
+        throw std::invalid_argument(
+            QStringLiteral("what remains of sale %1 cannot be counted").arg(sale.id).toStdString());
     return remaining;
 }
 
@@ -417,7 +469,7 @@ QVariantMap SandboxState::standing(const SandboxSale& sale) const {
     for (const SandboxRefund& refund : refunds_)
         if (refund.saleId == sale.id && !refund.isVoid)
             refunds << QVariantMap{{QStringLiteral("refundId"), refund.id},
-                                   {QStringLiteral("totalAmount"), cents(refund.amount) / 100.0}};
+                                   {QStringLiteral("totalAmount"), refund.amount}};
     const bool approved = !canceled && sale.status == QLatin1String("approved");
     const bool refundable =
         !canceled && (approved || sale.status == QLatin1String("partially_refunded"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sandbox/SandboxMoney.h"
 #include "sandbox/SandboxReply.h"
 #include "sandbox/SandboxRequest.h"
 
@@ -118,9 +119,13 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
-    // Gives the sale an id and puts it in the open batch. An amount that is no finite number is
-    // refused with std::invalid_argument, as the records could not keep it.
+    // Gives the sale an id and puts it in the open batch. A sale with an amount the sandbox does
+    // not keep exactly (SandboxMoney) is refused with std::invalid_argument.
     SandboxSale& addSale(SandboxSale sale);
+    // The first of the sale's figures the sandbox cannot account for: "amount" when it is not
+    // kept exactly, a refund its record holds ("refunds[0].totalAmount", absent counts as 0) or
+    // their total ("refunds") when it cannot be counted in cents; none when all can.
+    static std::optional<QString> unkeptAmount(const SandboxSale& sale);
     QList<SandboxSale>& sales() { return sales_; }
     SandboxSale* sale(qint64 id);
     // The sale of the user's merchant with that id, reference, or id in a request's field; none
@@ -144,9 +149,6 @@ public:
     // (each refund's "refundId" and "totalAmount"). A sale's own "isClose", "canceled" or
     // "refunds" (as a fixture or a test writes them) count as well.
     QVariantMap standing(const SandboxSale& sale) const;
-    // Money in whole cents, as amounts are compared (0 for no number, the largest whole
-    // numbers for amounts beyond them).
-    static qint64 cents(double amount);
     qint64 refundedCents(const SandboxSale& sale) const; // its refunds, voids left out
     qint64 remainingCents(const SandboxSale& sale) const;
 

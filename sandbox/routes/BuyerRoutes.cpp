@@ -56,12 +56,12 @@ const bool registered = [] {
                                                   {"bankName", "Banco Sandbox"}}}}}));
     add("POST", "/account/makeCashout.json", Caller::Session, {"amount", "fullAccountNumber"},
         [](const SandboxRequest& request, SandboxState&, SandboxUser*) {
-            if (request.number("amount").value_or(0) > 1500.0)
+            if (SandboxMoney::takenCents(request.value("amount")).value() > 150000)
                 return SandboxReply::failure(400, QStringLiteral("Saldo insuficiente"),
                                              QStringLiteral("INSUFFICIENT_BALANCE"));
             return SandboxReply::ok({});
         },
-        {"amount"});
+        {"amount"}, {"amount"});
     return true;
 }();
 

@@ -3,6 +3,7 @@
 #include "sandbox/routes/CardPaymentRoutes.h"
 
 #include "sandbox/routes/EndpointRoutes.h"
+#include "sandbox/routes/SaleResult.h"
 
 #include <QHash>
 #include <QMutex>
@@ -122,7 +123,9 @@ std::optional<SandboxReply> answerCardPayment(const SandboxRequest& request, San
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    sale.amount = request.number("totalAmount").value(); // a number field, required
+    // An amount field, required.
+    sale.amount =
+        SandboxMoney::amount(SandboxMoney::takenCents(request.value("totalAmount")).value());
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod = QStringLiteral("card");
@@ -144,12 +147,8 @@ std::optional<SandboxReply> answerCardPayment(const SandboxRequest& request, San
                                 {"last4Numbers", last4},
                                 {"issuerImageUrl", QString()}}},
         {"buyer", QVariantMap{{"name", QStringLiteral("Comprador")}}},
-        {"sdk", QVariantMap{{"operationId", added.id},
-                            {"amount", added.amount},
-                            {"currency", added.currencyCode},
-                            {"paymentMethod", added.paymentMethod},
-                            {"entry", entry},
-                            {"reference", added.reference}}},
+        // The host gets it once the card's completion is reported, when the sale is approved.
+        {"sdk", SaleResult::ofSale(added, QStringLiteral("approved"))},
     };
     if (!script.withoutId)
         body.insert("id", added.id);

@@ -32,15 +32,32 @@ inline SandboxReply notANumber(const SandboxMalformedNumber& malformed) {
                                  QStringLiteral("INVALID_NUMBER"));
 }
 
+// A refusal for an amount the sandbox does not take: 0 or less, not whole cents, or beyond what
+// it keeps exactly. Response code 400, error "INVALID_AMOUNT".
+inline SandboxReply notAnAmount(const QString& field, const QVariant& value) {
+    return SandboxReply::failure(
+        400,
+        QStringLiteral("El dato \"%1\" no es un monto válido: \"%2\" (en centavos enteros, "
+                       "mayor que 0 y hasta %3)")
+            .arg(field, value.toString(),
+                 QString::number(SandboxMoney::amount(SandboxMoney::kLargestCents), 'f', 2)),
+        QStringLiteral("INVALID_AMOUNT"));
+}
+
 // Registers method and endpoint ("/developers/api" is put in front). Each required name must be
 // a form field, a query item or a member of a JSON body; an empty text counts as present. Each
 // of `numbers` that is there must hold a number (paths as SandboxRequest::malformedNumber reads
-// them).
+// them), and each of `amounts` (fields as SandboxRequest::value finds them) an amount the
+// sandbox takes (SandboxMoney::takenCents).
 inline void add(const char* method, const char* endpoint, Caller caller, QStringList required,
-                Answer answer, QStringList numbers = {}) {
+                Answer answer, QStringList numbers = {}, QStringList amounts = {}) {
+    for (const QString& amount : amounts)
+        if (!numbers.contains(amount))
+            numbers << amount;
     SandboxRoutes::add(
         QString::fromUtf8(method), SandboxRoutes::apiPath(QString::fromUtf8(endpoint)),
-        [caller, required, answer, numbers](const SandboxRequest& request, SandboxState& state) {
+        [caller, required, answer, numbers, amounts](const SandboxRequest& request,
+                                                     SandboxState& state) {
             SandboxUser* user = nullptr;
             if (caller == Caller::Session) {
                 if (auto refusal = state.checkSession(request, &user))
@@ -54,6 +71,11 @@ inline void add(const char* method, const char* endpoint, Caller caller, QString
                     return missingField(name);
             if (auto malformed = request.malformedNumber(numbers))
                 return notANumber(*malformed);
+            for (const QString& name : amounts) {
+                const QVariant value = request.value(name);
+                if (value.isValid() && !SandboxMoney::takenCents(value))
+                    return notAnAmount(name, value);
+            }
             return answer(request, state, user);
         });
 }

@@ -39,7 +39,7 @@ const bool registered = [] {
                               {"shareToken", QStringLiteral("btn-%1").arg(id)},
                               {"url", QStringLiteral("https://pay.sandbox/btn-%1").arg(id)}}}});
         },
-        {"amount"});
+        {"amount"}, {"amount"});
     add("POST", "/paymentButtonsSendmail/*", Caller::Session, {"email"}, okWith({}));
     return true;
 }();

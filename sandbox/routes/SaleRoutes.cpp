@@ -2,6 +2,7 @@
 
 #include "sandbox/routes/CardPaymentRoutes.h"
 #include "sandbox/routes/EndpointRoutes.h"
+#include "sandbox/routes/SaleResult.h"
 
 #include <variant>
 
@@ -24,13 +25,6 @@ QStringList saleNumbers(const QStringList& fields) {
 const QStringList kCardNumbers{"batteryCharge", "installments", "invoiceTotalAmount",
                                "taxableAmount"};
 
-// What the host receives of an operation.
-QVariantMap sdkOf(const SandboxSale& sale) {
-    return {{"operationId", sale.id},        {"amount", sale.amount},
-            {"currency", sale.currencyCode}, {"paymentMethod", sale.paymentMethod},
-            {"status", sale.status},         {"reference", sale.reference}};
-}
-
 // The caller's merchant's sale named by a form field, or a refusal.
 std::variant<SandboxSale*, SandboxReply> saleNamed(const SandboxRequest& request,
                                                    SandboxState& state, const SandboxUser& user,
@@ -48,18 +42,25 @@ SandboxReply registerSale(const SandboxRequest& request, SandboxState& state, Sa
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    sale.amount = request.number("totalAmount").value(); // a number field, required
+    // An amount field, required.
+    sale.amount =
+        SandboxMoney::amount(SandboxMoney::takenCents(request.value("totalAmount")).value());
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod =
         request.hasField("paymentMethod") ? request.field("paymentMethod") : QStringLiteral("card");
     sale.status = QStringLiteral("approved");
+    // A card read by swipe sends an empty entry mode; typed and prepaid cards name theirs.
+    if (sale.paymentMethod != QLatin1String("cash") && request.hasField("transactionType")) {
+        const QString entry = request.field("transactionType");
+        sale.data.insert("entry", entry.isEmpty() ? QStringLiteral("swipe") : entry);
+    }
     const SandboxSale& added = state.addSale(sale);
     // A cash answer is read by its "saleId", a swiped card's by its "id": both carry them.
     return SandboxReply::ok({{"saleId", added.id},
                              {"id", added.id},
                              {"authorizationCode", QStringLiteral("A%1").arg(added.id)},
-                             {"sdk", sdkOf(added)}});
+                             {"sdk", SaleResult::ofSale(added, added.status)}});
 }
 
 SandboxReply alreadyUndone() {
@@ -78,19 +79,19 @@ SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
     refund.isVoid = true;
     const SandboxRefund& added = state.addRefund(refund);
     sale->status = QStringLiteral("voided");
-    return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdkOf(*sale)}});
+    // Nothing of a voided sale is left to refund.
+    return SandboxReply::ok({{"refundId", added.id},
+                             {"saleId", sale->id},
+                             {"sdk", SaleResult::ofUndo(*sale, added, 0)}});
 }
 
-// A refund gives back the amount it names, up to what remains of the sale (in cents).
-SandboxReply refundSale(SandboxState& state, SandboxSale* sale, std::optional<double> amount) {
+// A refund gives back the amount it names (in cents, checked by the route), up to what remains
+// of the sale.
+SandboxReply refundSale(SandboxState& state, SandboxSale* sale, qint64 cents) {
     if ((sale->status != QLatin1String("approved") &&
          sale->status != QLatin1String("partially_refunded")) ||
         sale->data.value("canceled").toBool())
         return alreadyUndone();
-    const qint64 cents = amount ? SandboxState::cents(*amount) : 0;
-    if (cents <= 0)
-        return SandboxReply::failure(400, QStringLiteral("El monto a devolver no es válido"),
-                                     QStringLiteral("INVALID_AMOUNT"));
     const qint64 remaining = state.remainingCents(*sale);
     if (remaining <= 0)
         return alreadyUndone();
@@ -102,15 +103,13 @@ SandboxReply refundSale(SandboxState& state, SandboxSale* sale, std::optional<do
             QStringLiteral("AMOUNT_ABOVE_REMAINING"));
     SandboxRefund refund;
     refund.saleId = sale->id;
-    refund.amount = cents / 100.0;
+    refund.amount = SandboxMoney::amount(cents);
     const SandboxRefund& added = state.addRefund(refund);
     sale->status =
         cents == remaining ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
-    QVariantMap sdk = sdkOf(*sale);
-    sdk.insert("refundId", added.id);
-    sdk.insert("amount", refund.amount);
-    sdk.insert("remainingAmount", (remaining - cents) / 100.0);
-    return SandboxReply::ok({{"refundId", added.id}, {"saleId", sale->id}, {"sdk", sdk}});
+    return SandboxReply::ok({{"refundId", added.id},
+                             {"saleId", sale->id},
+                             {"sdk", SaleResult::ofUndo(*sale, added, remaining - cents)}});
 }
 
 Answer undoBy(const QString& idField, bool isVoid) {
@@ -119,7 +118,9 @@ Answer undoBy(const QString& idField, bool isVoid) {
         if (auto* refusal = std::get_if<SandboxReply>(&found))
             return *refusal;
         SandboxSale* sale = std::get<SandboxSale*>(found);
-        return isVoid ? voidSale(state, sale) : refundSale(state, sale, request.number("amount"));
+        return isVoid ? voidSale(state, sale)
+                      : refundSale(state, sale,
+                                   SandboxMoney::takenCents(request.value("amount")).value());
     };
 }
 
@@ -127,27 +128,27 @@ const bool registered = [] {
     const QStringList located{"latitude", "longitude"};
     add("POST", "/payments/savePayment.json", Caller::Session,
         {"token", "saleInformationJson", "currency", "totalAmount"}, registerSale,
-        saleNumbers(QStringList{"totalAmount"} + located + kCardNumbers));
+        saleNumbers(QStringList{"totalAmount"} + located + kCardNumbers), {"totalAmount"});
     add("POST", "/refunds/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false), QStringList{"amount", "batteryCharge"} + located);
+        undoBy("operationId", false), QStringList{"amount", "batteryCharge"} + located, {"amount"});
     add("POST", "/operations/makeAnnulation.json", Caller::Session, {"saleId"},
         undoBy("saleId", true), QStringList{"totalAmount"} + located + kCardNumbers);
     add("POST", "/payments/annulation.json", Caller::Session, {"operationId", "paymentMethod"},
         undoBy("operationId", true));
     // Its coordinates are a sale record's, passed on as they are (empty when it has none).
     add("POST", "/operations/makeRefund.json", Caller::Session, {"operationId", "amount"},
-        undoBy("operationId", false), {"amount"});
+        undoBy("operationId", false), {"amount"}, {"amount"});
     add("POST", "/refunds/makeRefundEMVTags.json", Caller::Session, {"amount"},
-        okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}), {"amount"});
+        okWith({{"data", QVariantMap{{"emvTags", QVariantMap{}}}}}), {"amount"}, {"amount"});
     add("POST", "/v1/prepaid-payments", Caller::Session,
         {"cardNumber", "pin", "saleInformationJson", "totalAmount"}, registerSale,
-        saleNumbers(QStringList{"totalAmount"} + located));
+        saleNumbers(QStringList{"totalAmount"} + located), {"totalAmount"});
     add("POST", "/v1/refills", Caller::Session, {"cardNumber", "amount"},
         [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"refillId", state.nextId()},
                                                           {"amount", request.field("amount")}}}});
         },
-        {"amount"});
+        {"amount"}, {"amount"});
     return true;
 }();
 

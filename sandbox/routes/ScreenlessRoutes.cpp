@@ -76,7 +76,7 @@ SANDBOX_ROUTE("POST", "/developers/api/operations/getOperationInfo.json") {
     QVariantMap info{
         {QStringLiteral("saleId"), sale->id},
         {QStringLiteral("payment"), QVariantMap{{QStringLiteral("method"), sale->paymentMethod}}},
-        {QStringLiteral("totalAmount"), SandboxState::cents(sale->amount) / 100.0},
+        {QStringLiteral("totalAmount"), sale->amount},
         {QStringLiteral("email"), sale->data.value(QStringLiteral("receiptSentTo"), QString())}};
     info.insert(paymentData(*sale));
     info.insert(state.standing(*sale));

@@ -36,7 +36,7 @@ const bool registered = [] {
         [](const SandboxRequest&, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"rechargeId", state.nextId()}}}});
         },
-        {"totalAmount", "latitude", "longitude"});
+        {"totalAmount", "latitude", "longitude"}, {"totalAmount"});
     add("POST", "/services-payment/companies", Caller::Session, {},
         okWith({{"data", QVariantList{QVariantMap{{"id", "luz"}, {"name", "Luz"}}}}}));
     add("GET", "/services-payment/services/*", Caller::Session, {"customerNumber"},
@@ -47,7 +47,8 @@ const bool registered = [] {
         [](const SandboxRequest&, SandboxState& state, SandboxUser*) {
             return SandboxReply::ok({{"data", QVariantMap{{"paymentId", state.nextId()}}}});
         },
-        {"totalAmount", "feeAmount", "latitude", "longitude"});
+        // The fee may be 0.
+        {"totalAmount", "feeAmount", "latitude", "longitude"}, {"totalAmount"});
     add("GET", "/deposits", Caller::Session, {"state", "offset", "limit"},
         okWith({{"data", QVariantList{QVariantMap{
                              {"id", 9001}, {"state", "PENDING"}, {"amount", "1200.00"}}}}}),

@@ -431,3 +431,217 @@ TEST(SandboxOperations, ASignUpGetsAMerchantOfItsOwn) {
     EXPECT_FALSE(settings.contains("legalName"));
     EXPECT_FALSE(settings.value("currencies").toList().isEmpty());
 }
+
+// Every amount a route takes is one the sandbox keeps exactly: above zero, whole cents, and at
+// most 70368744177664.00, up to which a double holds every cent. Any other is refused with
+// response code 400 naming the field, and nothing is recorded; the largest goes through and
+// comes back as it went in.
+TEST(SandboxOperations, AmountsAreTakenOnlyWhenKeptExactly) {
+    MerchantSession merchant;
+    const QString largest = "70368744177664.00";
+    // Sales of the largest amount, their batch closed, to refund from.
+    const QString toRefund = merchant.sell("cash", largest);
+    const QString toRefundByRecord = merchant.sell("cash", largest);
+    ASSERT_FALSE(toRefund.isEmpty());
+    ASSERT_FALSE(toRefundByRecord.isEmpty());
+    merchant.closeAllBatches();
+    const FormFields card{{"saleInformationJson", "{}"},
+                          {"currency", "484"},
+                          {"paymentMethod", "card"},
+                          {"cardNumber", "4111111111111111"}};
+    const struct {
+        const char* road;
+        const char* endpoint;
+        const char* field;
+        FormFields fields;
+    } routes[] = {
+        {"cash sale",
+         "/payments/savePayment.json",
+         "totalAmount",
+         {{"saleInformationJson", "{}"}, {"currency", "484"}, {"paymentMethod", "cash"}}},
+        {"swiped card", "/payments/savePayment.json", "totalAmount",
+         card + FormFields{{"transactionType", ""}}},
+        {"chip card", "/payments/savePayment.json", "totalAmount",
+         card + FormFields{{"transactionType", "emv"}}},
+        {"prepaid card",
+         "/v1/prepaid-payments",
+         "totalAmount",
+         {{"saleInformationJson", "{}"}, {"cardNumber", "6011000000000004"}, {"pin", "1234"}}},
+        {"refund", "/refunds/makeRefund.json", "amount", {{"operationId", toRefund}}},
+        {"refund of a sale record",
+         "/operations/makeRefund.json",
+         "amount",
+         {{"operationId", toRefundByRecord}}},
+        {"refund's card tags", "/refunds/makeRefundEMVTags.json", "amount", {}},
+        {"payment link",
+         "/paymentButtons/10/es",
+         "amount",
+         {{"description", "Pedido"}, {"currency_code", "484"}, {"max_elements", "1"}}},
+        {"prepaid card recharge", "/v1/refills", "amount", {{"cardNumber", "6011000000000004"}}},
+        {"phone recharge",
+         "/recharges/companies/movistar/recharges",
+         "totalAmount",
+         {{"phone", "5512345678"},
+          {"currency", "484"},
+          {"latitude", "0.000000"},
+          {"longitude", "0.000000"}}},
+        {"service payment",
+         "/services-payment/services/luz/payments",
+         "totalAmount",
+         {{"retrievalReferenceNumber", "RRN1"},
+          {"referenceId", "REF1"},
+          {"customerNumber", "123"},
+          {"itemId", "f-1"},
+          {"feeAmount", "0.000000"},
+          {"currency", "484"}}},
+        {"cash-out",
+         "/account/makeCashout.json",
+         "amount",
+         {{"fullAccountNumber", "0110599520000001234567"}}},
+    };
+    // 1e29 as the SDK writes it ("%.2lf").
+    const QString huge = QString::asprintf("%.2f", 1e29);
+    const QString refused[] = {"0",   "0.00", "-5.00", "0.001", "15.005", huge, "70368744177664.01",
+                               "nan", "1e3"};
+    const qsizetype sales = merchant.sandbox.state().sales().size();
+    for (const auto& route : routes) {
+        for (const QString& amount : refused) {
+            SCOPED_TRACE(std::string(route.road) + " " + amount.toStdString());
+            const ClientReply reply =
+                merchant.post(route.endpoint, route.fields + FormFields{{route.field, amount}});
+            EXPECT_FALSE(reply.json().contains("success")) << reply.body.toStdString();
+            EXPECT_EQ(reply.response().value("code").toInt(), 400);
+            EXPECT_TRUE(reply.response().value("message").toString().contains(
+                QStringLiteral("\"%1\"").arg(route.field)))
+                << reply.body.toStdString();
+        }
+    }
+    EXPECT_EQ(merchant.sandbox.state().sales().size(), sales);
+    EXPECT_TRUE(merchant.sandbox.state().refunds().isEmpty());
+
+    // The largest, and six decimals of it as some requests write amounts, are taken as amounts
+    // (the cash-out is refused for the balance, not for its amount).
+    for (const auto& route : routes) {
+        for (const QString& amount : {largest, QStringLiteral("70368744177664.000000")}) {
+            SCOPED_TRACE(std::string(route.road) + " " + amount.toStdString());
+            const ClientReply reply =
+                merchant.post(route.endpoint, route.fields + FormFields{{route.field, amount}});
+            const QString error = reply.json().value("error").toString();
+            EXPECT_NE(error, "INVALID_AMOUNT") << reply.body.toStdString();
+            EXPECT_NE(error, "INVALID_NUMBER") << reply.body.toStdString();
+        }
+    }
+    // What the sandbox keeps of the largest is the amount that came in, to the cent.
+    const QString sold = merchant.sell("swipe", largest);
+    const QVariantMap info = merchant.info(sold);
+    EXPECT_EQ(QString::asprintf("%.2f", info.value("totalAmount").toDouble()), largest);
+    EXPECT_EQ(info.value("sdk").toMap().value("amount"), largest);
+    const QVariantMap voided = merchant.voidCard(sold).json();
+    ASSERT_EQ(voided.value("success"), "OK")
+        << voided.value("response").toMap().value("message").toString().toStdString();
+    EXPECT_EQ(QString::asprintf("%.2f", voided.value("sdk").toMap().value("amount").toDouble()),
+              largest);
+    const QString pennies = merchant.sell("cash", "0.03");
+    merchant.closeAllBatches();
+    EXPECT_EQ(merchant.refund(pennies, "0.01").json().value("success"), "OK");
+    const QVariantMap last = merchant.refund(pennies, "0.02").json();
+    EXPECT_EQ(last.value("sdk").toMap().value("remainingAmount").toDouble(), 0.0);
+}
+
+// The "sdk" object the host receives has the same keys on every road, each with the road's own
+// values: how the card was read (none for cash), the status the host gets, the refund or void
+// and what remains to refund.
+TEST(SandboxOperations, EveryRoadGivesTheHostTheSameResultKeys) {
+    const QStringList keys{"amount",      "currency",        "entry",
+                           "operationId", "paymentMethod",   "reference",
+                           "refundId",    "remainingAmount", "status"};
+    const QVariant none = QVariant::fromValue(nullptr);
+    const struct {
+        const char* road;
+        // The answer whose "sdk" object the host receives.
+        std::function<QVariantMap(MerchantSession&)> answer;
+        QVariant entry;
+        const char* status;
+        bool undone; // a refund or void: "refundId" names it
+        double amount, remaining;
+    } roads[] = {
+        {"cash sale",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "cash"}})
+                 .json();
+         },
+         none, "approved", false, 25, 25},
+        {"swiped card",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "card"},
+                                                      {"transactionType", ""},
+                                                      {"cardNumber", "4111111111111111"}})
+                 .json();
+         },
+         "swipe", "approved", false, 25, 25},
+        {"chip card",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "card"},
+                                                      {"transactionType", "emv"},
+                                                      {"cardNumber", "4111111111111111"}})
+                 .json();
+         },
+         "emv", "approved", false, 25, 25},
+        {"contactless card",
+         [](MerchantSession& m) {
+             return m
+                 .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                      {"currency", "484"},
+                                                      {"totalAmount", "25.00"},
+                                                      {"paymentMethod", "card"},
+                                                      {"transactionType", "nfc_emv"},
+                                                      {"cardNumber", "4111111111111111"}})
+                 .json();
+         },
+         "nfc_emv", "approved", false, 25, 25},
+        {"card void", [](MerchantSession& m) { return m.voidCard(m.sell("chip", "25.00")).json(); },
+         "emv", "voided", true, 25, 0},
+        {"cash void", [](MerchantSession& m) { return m.voidCash(m.sell("cash", "25.00")).json(); },
+         none, "voided", true, 25, 0},
+        {"refund",
+         [](MerchantSession& m) {
+             const QString id = m.sell("swipe", "25.00");
+             m.closeAllBatches();
+             return m.refund(id, "10.00").json();
+         },
+         "swipe", "partially_refunded", true, 10, 15},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        MerchantSession merchant;
+        const QVariantMap answer = road.answer(merchant);
+        ASSERT_EQ(answer.value("success"), "OK");
+        const QVariantMap sdk = answer.value("sdk").toMap();
+        QStringList shown = sdk.keys();
+        shown.sort();
+        EXPECT_EQ(shown, keys);
+        EXPECT_EQ(sdk.value("entry"), road.entry);
+        EXPECT_EQ(sdk.value("status"), road.status);
+        EXPECT_EQ(sdk.value("currency"), "484");
+        EXPECT_DOUBLE_EQ(sdk.value("amount").toDouble(), road.amount);
+        EXPECT_DOUBLE_EQ(sdk.value("remainingAmount").toDouble(), road.remaining);
+        if (road.undone)
+            EXPECT_EQ(sdk.value("refundId"), answer.value("refundId"));
+        else
+            EXPECT_EQ(sdk.value("refundId"), none);
+        const qint64 sale = answer.value(road.undone ? "saleId" : "id").toLongLong();
+        EXPECT_EQ(sdk.value("operationId").toLongLong(), sale);
+    }
+}

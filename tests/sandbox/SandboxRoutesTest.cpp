@@ -331,15 +331,28 @@ TEST(SandboxRouteRegistry, RoutesRegisterOnceAndAnswerByPathAndPrefix) {
 }
 
 TEST(SandboxFixtureData, MalformedFixtureStopsTheStartWithAnError) {
-    QTemporaryDir dir;
-    SandboxServer server;
-    SandboxServer::Options options;
-    options.certificateDirectory = dir.path();
-    options.fixture = R"({"users": [{"email": "no-id@example"}]})";
-    EXPECT_FALSE(server.start(options));
-    EXPECT_FALSE(server.errorString().isEmpty());
-    EXPECT_FALSE(server.isListening());
-    EXPECT_FALSE(server.state().defaultApiKey().isEmpty()); // the built-in data stays
+    const char* merchant = R"("merchants": [{"id": 501, "name": "Café"}])";
+    const QByteArray fixtures[] = {
+        R"({"users": [{"email": "no-id@example"}]})",
+        // Sale amounts the sandbox does not keep exactly, as a number and as a text.
+        QByteArray("{") + merchant +
+            R"(, "sales": [{"id": 9, "merchantId": 501, "amount": 1e29}]})",
+        QByteArray("{") + merchant +
+            R"(, "sales": [{"id": 9, "merchantId": 501, "amount": "10.001"}]})",
+    };
+    for (const QByteArray& fixture : fixtures) {
+        SCOPED_TRACE(fixture.toStdString());
+        QTemporaryDir dir;
+        SandboxServer server;
+        SandboxServer::Options options;
+        options.certificateDirectory = dir.path();
+        options.fixture = fixture;
+        EXPECT_FALSE(server.start(options));
+        EXPECT_FALSE(server.errorString().isEmpty());
+        EXPECT_FALSE(server.isListening());
+        EXPECT_FALSE(server.state().defaultApiKey().isEmpty()); // the built-in data stays
+        EXPECT_TRUE(server.state().sales().isEmpty());
+    }
 }
 
 TEST(SandboxProgram, PrintsItsAddressAndServes) {

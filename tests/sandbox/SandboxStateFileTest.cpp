@@ -155,6 +155,18 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
          QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
              R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
                               "amount": "10"}]})"},
+        // Amounts the sandbox does not keep exactly: beyond the largest, a fraction of a cent.
+        {"an amount beyond the largest kept",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 1e29}]})"},
+        {"a refund of a fraction of a cent",
+         QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
+             R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 0.001, "isVoid": false}]})"},
+        {"a refund in the sale's record beyond the largest kept",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 10, "data": {"refunds": [{"totalAmount": 1e29}]}}]})"},
         {"a sale twice", QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
                              "], \"sales\": [" + sale + "," + sale + "]}"},
         {"a sale of no merchant",

@@ -129,3 +129,48 @@ TEST_F(HostChargeTest, DeclinedThenApprovedEndsOnce) {
     EXPECT_TRUE(completions.calls[0].success);
     EXPECT_EQ(sandbox->requestsTo(path).size(), 2);
 }
+
+// However the sale is paid, the host's completion carries the back end's "sdk" object as it
+// came, with the same keys on every road.
+TEST_F(HostChargeTest, EveryRoadHandsTheHostTheSameResultKeys) {
+    const QStringList keys{"amount",      "currency",        "entry",
+                           "operationId", "paymentMethod",   "reference",
+                           "refundId",    "remainingAmount", "status"};
+    const struct {
+        const char* road;
+        const char* card; // presented on the reader; none for cash
+        const char* method;
+        bool signs;
+        QVariant entry;
+    } roads[] = {
+        {"chip with PIN", "chip-pin", "Visa Crédito", false, "emv"},
+        {"swiped card", "swipe", "Visa Crédito", true, "swipe"},
+        {"cash", nullptr, "Efectivo", false, QVariant::fromValue(nullptr)},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        completions.calls.clear();
+        if (road.card) {
+            presentCard(road.card);
+        }
+        PickPaymentMethodController* screen = charge(45);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(tapRow(screen, QString::fromUtf8(road.method)));
+        if (road.signs) {
+            ASSERT_TRUE(sign());
+        }
+        ASSERT_TRUE(completed());
+        settle();
+        ASSERT_EQ(completions.calls.size(), 1);
+        EXPECT_TRUE(completions.calls[0].success);
+        const QVariantMap result = completions.calls[0].result;
+        QStringList shown = result.keys();
+        shown.sort();
+        EXPECT_EQ(shown, keys);
+        EXPECT_EQ(result.value("entry"), road.entry);
+        EXPECT_EQ(result.value("status"), "approved");
+        EXPECT_EQ(result.value("operationId").toLongLong(), sandbox.state().sales().last().id);
+        EXPECT_DOUBLE_EQ(result.value("amount").toDouble(), 45);
+        EXPECT_EQ(sheet(), nullptr);
+    }
+}
