@@ -2,6 +2,7 @@
 
 #include "AppRoadAutopilot.h"
 #include "DemoOptions.h"
+#include "ScratchFolder.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
 
@@ -361,7 +362,7 @@ private:
     }
 
     TarvelloSDK::Completion completion_;
-    QTemporaryDir store_;
+    QTemporaryDir store_{ScratchFolder::folderTemplate(QStringLiteral("store"))};
     QString folder_;
     QPointer<MerchantApplication> app_;
     QList<Step> steps_;
@@ -400,7 +401,7 @@ public:
 
 private:
     bool simulatedReader_;
-    QTemporaryDir store_;
+    QTemporaryDir store_{ScratchFolder::folderTemplate(QStringLiteral("store"))};
     QPointer<MerchantApplication> app_;
 };
 

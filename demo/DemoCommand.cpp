@@ -6,6 +6,7 @@
 #include "ReaderCommands.h"
 #include "ReceiptStep.h"
 #include "ResultJson.h"
+#include "ScratchFolder.h"
 #include "ScreenlessCommands.h"
 #include "SettingsCommands.h"
 #include "ShopCommands.h"
@@ -95,6 +96,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
             QByteArray("{\"success\": false, \"result\": ") +
             QJsonDocument(QJsonObject{{"assertion", message}}).toJson(QJsonDocument::Compact) +
             "}");
+        // No destructor runs on this way out: the temporary folder goes first.
+        ScratchFolder::remove();
         std::_Exit(3);
     });
 
