@@ -432,7 +432,8 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
         bool number = false;
         const double amount = options.arguments.value(1).toDouble(&number);
         if (options.arguments.size() != 2 || !number || amount <= 0) {
-            *error = QStringLiteral("app sale takes one AMOUNT above zero");
+            *error = QStringLiteral("app sale takes one AMOUNT above zero") +
+                     amountHint(options.arguments.value(1));
             return false;
         }
         if (options.pay.isEmpty()) {

@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s", qPrintable(options.error), qPrintable(DemoOptions::usage()));
         return 2;
     }
+    if (options.command.isEmpty() && runsHeadless()) {
+        std::fprintf(stderr, "without a display the demo's window takes no clicks: give a command "
+                             "(tarvello-demo --help)\n");
+        return 2;
+    }
     if (QString problem; !applyBackEndOptions(options, &problem)) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 2;
