@@ -2,10 +2,16 @@
 
 #include "catalog/CatalogLook.h"
 
+#include <QRegularExpression>
+
 namespace AmountReadBack {
 
 std::optional<DecimalNumber> asked(const QString& text) {
+    // A comma only groups thousands: "12,50" is no amount (a point takes the decimals).
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"));
     QString plain = text.trimmed();
+    if (plain.contains(QLatin1Char(',')) && !grouped.match(plain).hasMatch())
+        return std::nullopt;
     plain.remove(QLatin1Char(','));
     if (plain.isEmpty() || !DecimalNumber::isValidText(plain))
         return std::nullopt;

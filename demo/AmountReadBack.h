@@ -10,7 +10,7 @@
 namespace AmountReadBack {
 
 // The amount a command asks for ("600", "12.5", "1,234.50"); none for a text that is no amount
-// or a negative one.
+// or a negative one, and for a comma that groups no thousands ("12,50").
 std::optional<DecimalNumber> asked(const QString& text);
 // The keys a person types for it: its cents without leading zeros ("12.5" "1250", "0" "0").
 QString keys(const DecimalNumber& amount);

@@ -2,6 +2,7 @@
 
 #include "AppRoadAutopilot.h"
 #include "DemoOptions.h"
+#include "ScratchFolder.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
 
@@ -361,7 +362,7 @@ private:
     }
 
     TarvelloSDK::Completion completion_;
-    QTemporaryDir store_;
+    QTemporaryDir store_{ScratchFolder::folderTemplate(QStringLiteral("store"))};
     QString folder_;
     QPointer<MerchantApplication> app_;
     QList<Step> steps_;
@@ -400,7 +401,7 @@ public:
 
 private:
     bool simulatedReader_;
-    QTemporaryDir store_;
+    QTemporaryDir store_{ScratchFolder::folderTemplate(QStringLiteral("store"))};
     QPointer<MerchantApplication> app_;
 };
 
@@ -431,7 +432,8 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
         bool number = false;
         const double amount = options.arguments.value(1).toDouble(&number);
         if (options.arguments.size() != 2 || !number || amount <= 0) {
-            *error = QStringLiteral("app sale takes one AMOUNT above zero");
+            *error = QStringLiteral("app sale takes one AMOUNT above zero") +
+                     amountHint(options.arguments.value(1));
             return false;
         }
         if (options.pay.isEmpty()) {

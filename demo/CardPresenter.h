@@ -24,6 +24,8 @@ public:
     QString answerCardWait(ViewController* front, const QString& lastAlert);
     // The card presented has been read.
     bool cardRead() const;
+    // The reader in force is the simulated one, which it can present cards to.
+    bool hasReader() const { return reader_ != nullptr; }
 
     // The message of an alert (the system's or the kit's); empty for any other screen.
     static QString alertMessage(ViewController* screen);

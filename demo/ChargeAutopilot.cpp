@@ -124,8 +124,14 @@ void ChargeAutopilot::step() {
     act(top, top == window->rootViewController() || pictureWhenShown(top));
 }
 
-// The run ends at a card wait when the cardholder has no card for it (see CardPresenter).
+// The run ends at a card wait when the cardholder has no card for it (see CardPresenter), and at
+// the card-reading screen of any other reader than the simulated one, which never reads a card.
 bool ChargeAutopilot::presentCardWhenAsked(ViewController* screen) {
+    if (qobject_cast<DeviceController*>(screen) && !cardholder_.hasReader()) {
+        fail(QStringLiteral("the card-reading screen waits for a card reader; only the simulated "
+                            "one reads cards here (--reader simulated --card PROFILE)"));
+        return true;
+    }
     const QString reason = cardholder_.answerCardWait(screen, lastAlert_);
     if (reason.isEmpty())
         return false;
@@ -261,6 +267,13 @@ bool ChargeAutopilot::pickPaymentMethod(ViewController* screen) {
     auto* table = screen->view()->findChild<TableView*>(QStringLiteral("paymentMethodsTable"));
     if (!table || table->numberOfRowsInSection(0) == 0)
         return false;
+    // Nothing to pick (a headless charge without --pay): the run ends there, as below.
+    if (script_.pay.isEmpty()) {
+        fail(QStringLiteral("the payment-method screen waits for a choice and none was given "
+                            "(--pay cash|card)"));
+        closeSheet(screen);
+        return true;
+    }
     int pick = -1;
     for (int row = 0; row < table->numberOfRowsInSection(0) && pick < 0; ++row) {
         const QString title = titleOfRow(table, row);

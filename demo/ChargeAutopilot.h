@@ -24,12 +24,14 @@ class WatchedClock;
 // while it loads, then its content, which it pictures before it acts on it. With nothing left to do
 // it closes the sheet, as a person giving up would ("Salir"). When the reader asks for another card
 // after reading the one presented (the card was refused), that does not end the run, a screen keeps
-// coming back, or the run goes on too long, it stops and reports failed().
+// coming back, or the run goes on too long, it stops and reports failed(); so it does at once on
+// the payment-method screen when no payment was asked for, and on the card-reading screen of
+// another reader than the simulated one, which never reads a card.
 class ChargeAutopilot : public QObject {
     Q_OBJECT
 public:
     struct Script {
-        QString pay;         // "cash" or "card"
+        QString pay;         // "cash" or "card" (empty: the run ends at the payment method)
         QString institution; // card: the row to pick (empty: the first card row)
         int plan = 0;        // card: the installment count to pick (0: the first offered)
         QString card;        // card: the simulated card profile to present

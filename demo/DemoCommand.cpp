@@ -6,6 +6,7 @@
 #include "ReaderCommands.h"
 #include "ReceiptStep.h"
 #include "ResultJson.h"
+#include "ScratchFolder.h"
 #include "ScreenlessCommands.h"
 #include "SettingsCommands.h"
 #include "ShopCommands.h"
@@ -95,6 +96,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
             QByteArray("{\"success\": false, \"result\": ") +
             QJsonDocument(QJsonObject{{"assertion", message}}).toJson(QJsonDocument::Compact) +
             "}");
+        // No destructor runs on this way out: the temporary folder goes first.
+        ScratchFolder::remove();
         std::_Exit(3);
     });
 
@@ -132,11 +135,15 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         bool ok = false;
         const double amount = options.arguments.value(0).toDouble(&ok);
         if (!ok) {
-            std::fprintf(stderr, "charge: not an amount: %s\n",
-                         qPrintable(options.arguments.value(0)));
+            const QString text = options.arguments.value(0);
+            std::fprintf(stderr, "charge: not an amount: %s%s\n", qPrintable(text),
+                         qPrintable(amountHint(text)));
             return 2;
         }
-        if (!options.pay.isEmpty() && !startAutopilot(options, host, completion))
+        // Headless, nobody picks the payment method: without --pay the autopilot ends the run
+        // there, naming --pay, instead of a wait for a tap that never comes.
+        if ((!options.pay.isEmpty() || runsHeadless()) &&
+            !startAutopilot(options, host, completion))
             return 2;
         if (options.bins && options.currency)
             std::fprintf(stderr, "charge: --currency is not used with --bins\n");
@@ -171,15 +178,16 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         // through the refund-amount screen when an amount is given.
         if (const auto asked = AmountReadBack::asked(options.amount);
             !options.amount.isEmpty() && (!asked || asked->isZero())) {
-            std::fprintf(stderr, "refund: --amount is not an amount above zero: %s\n",
-                         qPrintable(options.amount));
+            std::fprintf(stderr, "refund: --amount is not an amount above zero: %s%s\n",
+                         qPrintable(options.amount), qPrintable(amountHint(options.amount)));
             return 2;
         }
         // On the simulated reader the autopilot always plays the refund: the reader reads only
-        // the card it presents, so without --card the run ends at the card wait.
+        // the card it presents, so without --card the run ends at the card wait. Headless too:
+        // nobody else answers the card-reading screen.
         const bool simulated =
             std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current()) != nullptr;
-        if ((simulated || !options.card.isEmpty() || !options.amount.isEmpty() ||
+        if ((simulated || runsHeadless() || !options.card.isEmpty() || !options.amount.isEmpty() ||
              !options.screenshots.isEmpty()) &&
             !startAutopilot(options, host, completion))
             return 2;

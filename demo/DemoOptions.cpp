@@ -14,6 +14,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
 
 DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     DemoOptions options;
@@ -51,6 +53,19 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     // Asked for help, the rest of the line does not matter.
     if (!parser.parse(commandLine) && !parser.isSet(help)) {
         options.error = parser.errorText();
+        // "charge -5" reads as the short option 5: a negative amount goes after "--".
+        const QStringList unknown = parser.unknownOptionNames();
+        static const QRegularExpression negative(QStringLiteral("^-\\.?[0-9]"));
+        for (const QString& argument : commandLine.mid(1)) {
+            if (argument == QLatin1String("--"))
+                break;
+            if (negative.match(argument).hasMatch() && unknown.contains(argument.mid(1, 1))) {
+                options.error = QStringLiteral("%1 is no option: a negative amount goes after -- "
+                                               "(as in charge -- %1)")
+                                    .arg(argument);
+                break;
+            }
+        }
         return options;
     }
     if (parser.isSet(help)) {
@@ -80,6 +95,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     options.quitWhileCatalogLoads = parser.isSet(quitInCatalog);
     if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
         options.error = "--pay takes cash or card";
+    else if (parser.isSet(card) && !CardProfile::named(options.card))
+        options.error = "unknown card profile: " + options.card +
+                        " (the profiles: " + CardProfile::names().join(", ") + ")";
 
     QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty())
@@ -128,10 +146,26 @@ QString DemoOptions::usage() {
            shopCommandsUsage() + appCommandUsage() +
            "--quit-while-catalog-loads ends a command (app) by quitting the application as the\n"
            "first catalog list is asked of the back end, its answer still loading.\n"
-           "A negative AMOUNT goes after -- (charge -- -5). Without a command the demo opens its\n"
-           "window. -h, --help prints this.\n"
+           "An AMOUNT takes a point (12.50); a negative one goes after -- (charge -- -5). Without\n"
+           "a command the demo opens its window, which needs a display. -h, --help prints this.\n"
            "--card PROFILE names a card of the simulated reader:\n  " +
            CardProfile::names().join(", ") + "\n";
+}
+
+QString amountHint(const QString& text) {
+    if (!text.contains(QLatin1Char(',')))
+        return QString();
+    QString pointed = text;
+    if (text.contains(QLatin1Char('.')))
+        pointed.remove(QLatin1Char(','));
+    else
+        pointed.replace(QLatin1Char(','), QLatin1Char('.'));
+    return QStringLiteral(" (amounts take a point: %1)").arg(pointed);
+}
+
+bool runsHeadless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 bool applyBackEndOptions(const DemoOptions& options, QString* problem) {

@@ -37,6 +37,11 @@ struct DemoOptions {
     static QString usage();
 };
 
+// For the message about an AMOUNT that is no number: " (amounts take a point: 12.50)" when it
+// has a comma ("12,50", "1,234.50"), else empty.
+QString amountHint(const QString& text);
+// No display: nobody clicks the screens, so a run that waits for a click would wait forever.
+bool runsHeadless();
 // Hands the back-end address and trusted CA file to the SDK's API client; false, with *problem
 // naming the file and what is wrong with it, when the CA file cannot be used.
 bool applyBackEndOptions(const DemoOptions& options, QString* problem);

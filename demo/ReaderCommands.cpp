@@ -1,8 +1,13 @@
 #include "ReaderCommands.h"
+#include "ScratchFolder.h"
 
+#include "DemoOptions.h"
 #include "api/HostCredentials.h"
+#include "login/LoginHelper.h"
+#include "login/SessionCheck.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "model/values/Currency.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
@@ -77,7 +82,7 @@ private:
     }
 
     TarvelloSDK::Completion completion_;
-    QTemporaryDir defaultsDir_;
+    QTemporaryDir defaultsDir_{ScratchFolder::folderTemplate(QStringLiteral("store"))};
     std::shared_ptr<ReaderFactory> factory_;
     QString remembered_;
     SimulatedReaderHost* host_ = nullptr;
@@ -101,17 +106,38 @@ public:
     void backToSale() override { onOutcome("backToSale"); }
 };
 
-// One card sale on the reader: connects, reads the card, submits it, answers the reader and
-// reports what happened once.
-class ReaderSaleRun : public QObject {
+// One card sale on the reader: checks the merchant's session, whose settings name the currency
+// in force, then connects, reads the card, submits the sale in that currency, answers the reader
+// and reports what happened once.
+class ReaderSaleRun : public QObject, public LoginHelperDelegate {
 public:
     ReaderSaleRun(double amount, const QString& card, TarvelloSDK::Completion completion)
-        : completion_(std::move(completion)) {
+        : completion_(std::move(completion))
+        , amount_(amount)
+        , card_(card)
+        , check_(this) {
         Services::set(std::make_shared<UserDefaults>(defaultsDir_.path()));
+        check_.start();
+        Clock::current().callAfter(kGiveUpMs, this, [this] { finish("timedOut"); });
+    }
+
+    // Both go on once the check's helper has returned.
+    void loginHelperDidFinishLogin(LoginHelper*) override {
+        Clock::current().callAfter(0, this, [this] { startSale(); });
+    }
+    void loginHelperShouldDisplayLoginUI(LoginHelper*) override {
+        Clock::current().callAfter(0, this, [this] { finish("sessionRefused"); });
+    }
+
+private:
+    void startSale() {
+        check_.drop();
+        if (finished_)
+            return;
         factory_ = ReaderFactory::current();
         world_ = std::dynamic_pointer_cast<SimulatedReader>(factory_);
         if (world_) {
-            world_->presentCardNamed(card);
+            world_->presentCardNamed(card_);
             const auto readers = world_->readers();
             if (!readers.isEmpty())
                 UserDefaults::standardUserDefaults().setObject(readers.first().name,
@@ -119,8 +145,8 @@ public:
         }
         User::instance().setToken(HostCredentials::userToken().value_or(QString()));
         host_ = new SaleHost(this);
-        host_->sale_->setSubtotal(Amount::initWithDouble(amount));
-        host_->sale_->setCurrencyCode("032");
+        host_->sale_->setSubtotal(Amount::initWithDouble(amount_));
+        host_->sale_->setCurrencyCode(Currency::instance()->code());
         host_->onOutcome = [this](const QString& outcome) {
             Clock::current().callAfter(0, this, [this, outcome] { finish(outcome); });
         };
@@ -133,31 +159,34 @@ public:
         host_->controller = controller_;
         controller_->beginAppearanceTransition(true, false);
         controller_->endAppearanceTransition();
-        Clock::current().callAfter(kGiveUpMs, this, [this] { finish("timedOut"); });
     }
 
-private:
     void finish(const QString& outcome) {
         if (finished_)
             return;
         finished_ = true;
+        check_.drop();
         QStringList responses;
         if (world_)
             for (const SimulatedReaderCall& call : world_->calls())
                 if (call.name == "sendOnlineProcessResult")
                     responses << call.arguments.value(0).toString().left(8);
-        const auto attempt = controller_->attempt();
-        const auto sdk = host_->sale_->customResponse();
+        const auto attempt = controller_ ? controller_->attempt() : nullptr;
+        const auto sdk = host_ ? host_->sale_->customResponse() : std::nullopt;
         QVariantMap result{{"outcome", outcome},
                            {"authorisationResponses", responses},
                            {"operationId", attempt && attempt->acceptedId()
                                                ? QVariant(QString::number(*attempt->acceptedId()))
                                                : QVariant()},
                            {"statusReported", attempt && attempt->reported()},
-                           {"message", host_->userMessageStr()},
+                           {"message", host_ ? host_->userMessageStr() : QString()},
                            {"sdk", sdk ? QVariant(*sdk) : QVariant()}};
-        controller_->setDelegate(nullptr);
-        controller_->cleanup();
+        if (host_)
+            result.insert("currency", host_->sale_->currencyCode());
+        if (controller_) {
+            controller_->setDelegate(nullptr);
+            controller_->cleanup();
+        }
         delete controller_;
         delete host_;
         world_.reset();
@@ -171,7 +200,10 @@ private:
     }
 
     TarvelloSDK::Completion completion_;
-    QTemporaryDir defaultsDir_;
+    double amount_;
+    QString card_;
+    QTemporaryDir defaultsDir_{ScratchFolder::folderTemplate(QStringLiteral("store"))};
+    SessionCheck check_;
     std::shared_ptr<ReaderFactory> factory_;
     std::shared_ptr<SimulatedReader> world_;
     SaleHost* host_ = nullptr;
@@ -194,7 +226,7 @@ bool runReaderCommand(const QString& command, const QStringList& arguments,
         bool ok = false;
         const double amount = rest.value(0).toDouble(&ok);
         if (rest.size() != 1 || !ok || amount <= 0) {
-            *error = "reader-sale takes one AMOUNT";
+            *error = "reader-sale takes one AMOUNT" + amountHint(rest.value(0));
             return false;
         }
         if (!CardProfile::named(card)) {

@@ -10,10 +10,11 @@
 //            reports it once the reader waits for a card: {"reader", "remembered", "battery",
 //            "serial", "cardWaitStarted"}. With the simulated reader (--reader simulated) two
 //            readers are in range and the weaker one is remembered, so it is the one connected.
-//   reader-sale  with the simulated reader (--reader simulated) reads the named card (--card,
-//            default "chip-pin"), registers the sale with the back end and answers the reader:
-//            {"outcome", "authorisationResponses", "operationId", "statusReported", "message",
-//            "sdk"}.
+//   reader-sale  with the simulated reader (--reader simulated) checks the merchant's session,
+//            reads the named card (--card, default "chip-pin"), registers the sale with the back
+//            end in the merchant's currency and answers the reader: {"outcome",
+//            "authorisationResponses", "operationId", "statusReported", "message", "sdk",
+//            "currency"}; the outcome "sessionRefused" when the session check fails.
 // Answers false, with an empty *error, for another command; false with *error on bad
 // arguments.
 bool runReaderCommand(const QString& command, const QStringList& arguments,

@@ -1,12 +1,24 @@
 #include "DemoCommand.h"
 #include "DemoOptions.h"
 #include "DemoWindow.h"
+#include "ScratchFolder.h"
+#include "sandbox/StopSignals.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
 
+namespace {
+
+// The demo's temporary folder goes last, once everything that used it has gone.
+struct ScratchRemoval {
+    ~ScratchRemoval() { ScratchFolder::remove(); }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    const ScratchRemoval scratch;
     // Without a display the demo runs headless.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -15,6 +27,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("tarvello-demo");
     // As a real host does: the SDK sends it as "Client-Version" with its POSTs.
     QApplication::setApplicationVersion("1.0");
+    // SIGTERM, SIGINT or SIGHUP end the event loop; the run then unwinds as after its completion,
+    // without printing one.
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopped, &app,
+                     [&stop] { QCoreApplication::exit(stop.exitStatus()); });
 
     const DemoOptions options = DemoOptions::parse(QApplication::arguments());
     if (options.help) {
@@ -23,6 +40,11 @@ int main(int argc, char** argv) {
     }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "%s\n%s", qPrintable(options.error), qPrintable(DemoOptions::usage()));
+        return 2;
+    }
+    if (options.command.isEmpty() && runsHeadless()) {
+        std::fprintf(stderr, "without a display the demo's window takes no clicks: give a command "
+                             "(tarvello-demo --help)\n");
         return 2;
     }
     if (QString problem; !applyBackEndOptions(options, &problem)) {
@@ -41,8 +63,10 @@ int main(int argc, char** argv) {
         window.setApiKey(*options.apiKey);
     if (options.token)
         window.setToken(*options.token);
-    if (!options.command.isEmpty())
-        return runDemoCommand(options, &window);
+    if (!options.command.isEmpty()) {
+        const int status = runDemoCommand(options, &window);
+        return stop.received() ? stop.exitStatus() : status;
+    }
 
     window.show();
     return QApplication::exec();

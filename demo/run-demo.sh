@@ -4,12 +4,15 @@
 # the end. The sandbox keeps its sales, refunds and batches in sandbox/state.json of the build
 # folder from one run to the next.
 #   run-demo.sh BIN_DIR            the host's operations one after another, one JSON line per
-#                                  completion, from a fresh state (left for later runs)
+#                                  completion, from a fresh state (left for later runs); the
+#                                  receipt PDF and the logs go to demo/ of the build folder
 #   run-demo.sh BIN_DIR ARGS...    tarvello-demo ARGS..., given the sandbox's API key, a token that
 #                                  can encrypt card fields, its address and CA file, unless ARGS
 #                                  name their own (--api-key, --token, --ca-file). With
 #                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
 #                                  sandbox starts; the key and token still default to the sandbox's.
+# A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them; its
+# temporary folder goes at every exit.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
@@ -41,22 +44,46 @@ if (($#)); then
     fi
 fi
 
-work=$(mktemp -d)
 sandbox_pid=""
+demo_pid=""
+work=""
+# The programs still running are stopped and waited for, the host first.
 cleanup() {
-    [ -n "$sandbox_pid" ] && kill "$sandbox_pid" 2>/dev/null || true
-    rm -rf "$work"
+    local pid
+    for pid in $demo_pid $sandbox_pid; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    [ -z "$work" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+for signal in TERM INT HUP; do
+    trap "exit $((128 + $(kill -l $signal)))" $signal
+done
+work=$(mktemp -d)
+
+# Runs the demo host in the background and waits for it, so a stop's trap runs at once.
+#   host ARGS...
+host() {
+    "$demo" "$@" &
+    demo_pid=$!
+    local status=0
+    wait "$demo_pid" || status=$?
+    demo_pid=""
+    return "$status"
+}
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$bin/.." && pwd)
 state="$build/sandbox/state.json"
 mkdir -p "$(dirname "$state")"
+# What a run leaves to look at afterwards: the logs and the receipt PDF.
+out="$build/demo"
+mkdir -p "$out"
 # The scripted run starts from the fixture's sales, so it plays the same each time.
 (($#)) || rm -f "$state"
 "$bin/tarvello-sandbox" --cert-dir "$work/certs" --fixture "$here/sandbox-fixture.json" \
-    --state "$state" >"$work/sandbox.json" 2>"$work/sandbox.log" &
+    --state "$state" >"$work/sandbox.json" 2>"$out/sandbox.log" &
 sandbox_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$work/sandbox.json" ] && break
@@ -65,7 +92,7 @@ for _ in $(seq 1 100); do
 done
 if [ ! -s "$work/sandbox.json" ]; then
     echo "the sandbox back end did not start:" >&2
-    cat "$work/sandbox.log" >&2
+    cat "$out/sandbox.log" >&2
     exit 1
 fi
 read -r base_url ca_file < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["baseUrl"], d["caFile"])' "$work/sandbox.json")
@@ -82,19 +109,24 @@ if (($#)); then
         case "${1:-}" in sale | cart) shots=app-$1 ;; esac
         shots="$build/screenshots/demo/$shots"
         rm -rf "$shots" # no pictures left from an earlier walk
-        "$demo" "${defaults[@]}" --screenshots "$shots" app "$@" 2>"$work/demo.log" || status=$?
+        host "${defaults[@]}" --screenshots "$shots" app "$@" 2>"$out/app.log" || status=$?
+        # A command line the demo refuses (status 2): its message is all the log holds.
+        [ "$status" -ne 2 ] || cat "$out/app.log" >&2
+        echo "# the walk's log: $out/app.log" >&2
     else
-        "$demo" "${defaults[@]}" "$@" || status=$?
+        host "${defaults[@]}" "$@" || status=$?
     fi
     exit $status
 fi
 
 echo "# sandbox back end at $base_url"
+log="$out/demo.log"
+rm -f "$log" "$out/receipt.pdf"
 token=tok_aurora_ana_valid
 run() {
     echo "# $*"
-    "$demo" --api-key "$key" --token "$token" --base-url "$base_url" --ca-file "$ca_file" "$@" \
-        2>>"$work/demo.log" || true
+    host --api-key "$key" --token "$token" --base-url "$base_url" --ca-file "$ca_file" "$@" \
+        2>>"$log" || true
 }
 run charge 0
 shots="$build/screenshots/demo"
@@ -107,7 +139,7 @@ run --token "$card_token" --reader simulated --card swipe charge 45 --pay card -
 # to the receipt form, where the merchant types the buyer's address.
 run --token "$card_token" --reader simulated --card chip-signature charge 300 --pay card --institution "Banco Sur" --plan 3 --screenshots "$shots/card-signed"
 run --token "$card_token" --reader simulated --card chip-pin charge 120 --pay card --institution "Banco Sur" --plan 3 --receipt comprador@correo.com --screenshots "$shots/card-receipt"
-grep '^sandbox record:' "$work/sandbox.log" | sed 's/^/# /' || echo "# the sandbox recorded no signature or receipt"
+grep '^sandbox record:' "$out/sandbox.log" | sed 's/^/# /' || echo "# the sandbox recorded no signature or receipt"
 run --token "$card_token" --reader simulated --card chip-pin refund 5003 --amount 400 --screenshots "$shots/refund"
 run --token "$card_token" --reader simulated --card chip-pin refund 5001 --screenshots "$shots/void"
 run --token "$card_token" --reader simulated --card swipe refund 5004 --screenshots "$shots/void-swipe"
@@ -119,7 +151,7 @@ run payment-info 5001
 run payment-info --reference ORDER-5002
 run payment-info 4040
 run send-receipt 5001 buyer@example.com
-run receipt-pdf 5001 "$work/receipt.pdf"
+run receipt-pdf 5001 "$out/receipt.pdf"
 run refund 5002
 run refund 5002
 run close-all-batches
@@ -134,14 +166,14 @@ run shop --from-sale-button --wallet --screenshots "$shots/shop-wallet"
 # cart of two catalog products and a typed-in line, edited in the cart and paid cash.
 run_app() {
     echo "# app $*"
-    "$demo" --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" app "$@" \
-        2>>"$work/demo.log" || true
+    host --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" app "$@" 2>>"$log" || true
 }
 rm -rf "$shots/app-sale" "$shots/app-cart"
-records=$(wc -l <"$work/sandbox.log")
+records=$(wc -l <"$out/sandbox.log")
 run_app sale 300 --pay card --card chip-signature --receipt comprador@correo.com --screenshots "$shots/app-sale"
-tail -n +$((records + 1)) "$work/sandbox.log" | grep '^sandbox record:' | sed 's/^/# /' ||
+tail -n +$((records + 1)) "$out/sandbox.log" | grep '^sandbox record:' | sed 's/^/# /' ||
     echo "# the sandbox recorded no signature or receipt of the application's sale"
 run_app cart --screenshots "$shots/app-cart"
 run logout
-echo "# the SDK's own log (redacted) of these runs: $(wc -l <"$work/demo.log") lines"
+echo "# the SDK's own log (redacted) of these runs: $log ($(wc -l <"$log") lines)"
+echo "# the sandbox's log: $out/sandbox.log"

@@ -1,9 +1,12 @@
 // The sandbox back end as a program, for the demo and for trying the SDK by hand.
 //   tarvello-sandbox [--port N] [--cert-dir DIR] [--fixture FILE] [--state FILE]
 //                    [--foreign-certificate]
-// Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until killed.
+// Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until stopped. Without
+// --cert-dir its CA and key go to a temporary folder, removed at the end, a stop by SIGTERM,
+// SIGINT or SIGHUP included.
 
 #include "sandbox/SandboxServer.h"
+#include "sandbox/StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +20,10 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Before any folder is made: a stop ends the event loop, and the folder goes on the way out.
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopped, &app,
+                     [&stop] { QCoreApplication::exit(stop.exitStatus()); });
     QCoreApplication::setApplicationName(QStringLiteral("tarvello-sandbox"));
 
     QCommandLineParser parser;

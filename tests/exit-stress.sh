@@ -5,7 +5,7 @@
 # Then quits the demo host many times while a catalog list loads (the sandbox holds the answer
 # for ten minutes): every run must end by itself, as a clean failure naming the quit, within a
 # generous limit that only tells an end from a hang (a hung run would wait for its request's
-# 120 s time-out).
+# 120 s time-out). No run leaves anything in its temporary folder.
 #   tests/exit-stress.sh BIN_DIR [RUNS] [JOBS] [QUIT_RUNS]
 # BIN_DIR holds tarvello-demo and tarvello-sandbox; RUNS defaults to 300, JOBS to twice the
 # cores (a run spends part of its time waiting on its connection), QUIT_RUNS to 16.
@@ -25,10 +25,14 @@ sandbox_pids=()
 cleanup() {
     for pid in "${sandbox_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Qt's runtime folder, made once and kept, is not one of a run's temporary folders.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Starts a sandbox with its own folder and sets base_url and ca_file.
 #   start_sandbox NAME [SANDBOX OPTIONS...]
@@ -58,15 +62,15 @@ start_sandbox certs --foreign-certificate
 # One run: its own settings folders, so parallel runs share nothing but the sandbox.
 one_run() {
     local n=$1 home="$work/run$1"
-    mkdir -p "$home"
+    mkdir -p "$home/tmp"
     local status=0
-    XDG_CONFIG_HOME="$home" XDG_DATA_HOME="$home" XDG_CACHE_HOME="$home" \
+    XDG_CONFIG_HOME="$home" XDG_DATA_HOME="$home" XDG_CACHE_HOME="$home" TMPDIR="$home/tmp" \
         "$bin/tarvello-demo" --api-key sbx_live_4f1c9a7e2d --token tok_aurora_ana_valid \
         --base-url "$base_url" --ca-file "$ca_file" batches >"$home/out" 2>"$home/err" ||
         status=$?
     if [ "$status" -ne 1 ] || [ "$(grep -c '"success": false' "$home/out")" -ne 1 ] ||
-        grep -q -e 'Sanitizer' -e 'runtime error' "$home/err"; then
-        echo "run $n: exit status $status" >&2
+        grep -q -e 'Sanitizer' -e 'runtime error' "$home/err" || [ -n "$(ls -A "$home/tmp")" ]; then
+        echo "run $n: exit status $status; left in its temporary folder: $(ls -A "$home/tmp")" >&2
         cat "$home/out" >&2
         tail -n 20 "$home/err" >&2
         return 1
@@ -93,19 +97,20 @@ held_ca="$ca_file"
 
 quit_run() {
     local n=$1 home="$work/quit$1"
-    mkdir -p "$home"
+    mkdir -p "$home/tmp"
     local status=0
-    XDG_CONFIG_HOME="$home" XDG_DATA_HOME="$home" XDG_CACHE_HOME="$home" \
+    XDG_CONFIG_HOME="$home" XDG_DATA_HOME="$home" XDG_CACHE_HOME="$home" TMPDIR="$home/tmp" \
         timeout -k 10 90 "$bin/tarvello-demo" --api-key sbx_live_4f1c9a7e2d \
         --token tok_aurora_ana_valid --base-url "$held_url" --ca-file "$held_ca" \
         --screenshots "$home/shots" --quit-while-catalog-loads app >"$home/out" 2>"$home/err" ||
         status=$?
     if [ "$status" -ne 1 ] || [ "$(grep -c '"success": false' "$home/out")" -ne 1 ] ||
         ! grep -q '"quit":"catalog loading"' "$home/out" ||
-        grep -q -e 'Sanitizer' -e 'runtime error' "$home/err"; then
+        grep -q -e 'Sanitizer' -e 'runtime error' "$home/err" || [ -n "$(ls -A "$home/tmp")" ]; then
         local why=""
         [ "$status" -eq 124 ] && why=" (still running after 90 s: killed)"
-        echo "quit run $n: exit status $status$why" >&2
+        echo "quit run $n: exit status $status$why; left in its temporary folder:" \
+            "$(ls -A "$home/tmp")" >&2
         cat "$home/out" >&2
         tail -n 20 "$home/err" >&2
         return 1

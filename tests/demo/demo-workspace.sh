@@ -3,7 +3,8 @@
 # Sets bin (BIN_DIR), root (the source folder) and work (a temporary folder removed on exit)
 # and makes work/build/bin with copies of tarvello-demo and tarvello-sandbox: copies, not
 # links, since the demo keeps its state and the pictures of a run without --screenshots next
-# to its own program's folder, which a link would resolve to the real build folder.
+# to its own program's folder, which a link would resolve to the real build folder. The runs'
+# temporary folder is work/tmp, which leftovers() checks is empty.
 bin=$(cd "${1:?usage: $(basename "$0") BIN_DIR}" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -13,8 +14,27 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=99:print_stacktr
 unset TARVELLO_BASE_URL TARVELLO_CA_FILE
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The demo's stored settings go to a home of its own.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$work/build/bin"
+# The programs of this workspace still running, one pid a line: none, once its runs have ended.
+running() {
+    pgrep -f "^$work/build/bin/tarvello-" || true
+}
+# What a failed check left running (this workspace's own programs) ends with the test.
+stop_strays() {
+    local pid
+    for pid in $(running); do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+}
+trap 'stop_strays; rm -rf "$work"' EXIT
+# The demo's stored settings go to a home of its own, its temporary folders to work/tmp (Qt's
+# runtime folder, made once and kept, to one of its own).
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$work/build/bin" "$TMPDIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 cp "$bin/tarvello-demo" "$bin/tarvello-sandbox" "$work/build/bin/"
+
+# What the runs left in the temporary folder, one a line: nothing, once they have ended.
+leftovers() {
+    find "$TMPDIR" -mindepth 1 -maxdepth 1 -printf '%f\n'
+}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every `./run demo` command line of README.md's code blocks, as ./run demo runs it
-# (demo/run-demo.sh on the built programs), in the README's order: each must succeed. A line
-# with a placeholder (ARGS...) shows a form, not a command. The runs share the sandbox's state,
-# as runs of ./run demo do, and a command that names an operation id (refund 5005) takes the one
-# the last run before it printed.
+# (demo/run-demo.sh on the built programs), in the README's order: each must succeed and leave
+# no program running and nothing in the temporary folder; the files a run names are still there
+# after it, in the build folder. A line with a placeholder (ARGS...) shows a form, not a command.
+# The runs share the sandbox's state, as runs of ./run demo do, and a command that names an
+# operation id (refund 5005) takes the one the last run before it printed.
 #   tests/demo/readme-commands-test.sh BIN_DIR
 # BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own,
 # so their state and pictures stay out of the real one.
@@ -48,6 +49,17 @@ while IFS= read -r line; do
     "$root/demo/run-demo.sh" "$work/build/bin" "${args[@]}" </dev/null >"$work/out" 2>"$work/err" ||
         status=$?
     [ "$status" -eq 0 ] || fail "ended with status $status"
+    [ -z "$(running)" ] || fail "left programs running: $(running | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "left in the temporary folder: $(leftovers | tr '\n' ' ')"
+    gone=$(python3 - "$work" "$work/out" <<'NAMED'
+import os, re, sys
+work, out = sys.argv[1], sys.argv[2]
+named = set(re.findall(re.escape(work) + r'/[^\s"(),]+', open(out, encoding="utf-8").read()))
+print(" ".join(sorted(p for p in named
+                      if not os.path.exists(p) or not p.startswith(work + "/build/"))))
+NAMED
+)
+    [ -z "$gone" ] || fail "named files that are gone or outside the build folder: $gone"
     if ((${#args[@]})); then
         grep -q '^{"success": true' "$work/out" || fail "no successful completion"
     else
@@ -58,6 +70,10 @@ while IFS= read -r line; do
             fail "a run got stuck or left no record"
         ! grep '^{"success": false' "$work/out" | grep -qv '"error":{"code":1[12][0-9][0-9],' ||
             fail "a run failed other than on bad input"
+        # Its closing line names the log it counts, kept in the build folder.
+        log=$(sed -n 's/^# the SDK.s own log (redacted) of these runs: \(.*\) ([0-9]* lines)$/\1/p' \
+            "$work/out")
+        [ -n "$log" ] && [ -s "$log" ] || fail "the closing line names no log that is kept"
     fi
     printed=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | tail -n 1)
     [ -z "$printed" ] || id=$printed

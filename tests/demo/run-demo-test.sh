@@ -18,15 +18,23 @@ fail() {
     exit 1
 }
 
-demo() { # demo ARGS...: one run of the script; its output in $work/out
-    local status=0
-    "$root/demo/run-demo.sh" "$work/build/bin" "$@" >"$work/out" 2>"$work/err" || status=$?
+attempt() { # attempt ARGS...: one run of the script; its status in $status, its output in $work/out
+    status=0
+    # The limit only tells an end from a run that waits for what never comes.
+    timeout -k 10 120 "$root/demo/run-demo.sh" "$work/build/bin" "$@" </dev/null >"$work/out" \
+        2>"$work/err" || status=$?
+    [ "$status" -ne 124 ] || fail "$* did not end by itself: it waits for what never comes"
+    [ -z "$(running)" ] || fail "$* left programs running: $(running | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "$* left in the temporary folder: $(leftovers | tr '\n' ' ')"
+}
+
+demo() { # demo ARGS...: one run of the script that succeeds
+    attempt "$@"
     [ "$status" -eq 0 ] || fail "$* ended with status $status"
 }
 
 stuck() { # stuck ARGS...: a run its autopilot ends, with status 1 and one JSON line that says so
-    local status=0
-    "$root/demo/run-demo.sh" "$work/build/bin" "$@" >"$work/out" 2>"$work/err" || status=$?
+    attempt "$@"
     [ "$status" -eq 1 ] || fail "$* ended with status $status, not 1"
     [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$* printed $(wc -l <"$work/out") lines, not one"
     grep -q '^{"success": false, "result": {.*"autopilot":' "$work/out" ||
@@ -72,3 +80,82 @@ grep -qF '"autopilot":"the reader waits for a card and none was given (--card PR
 python3 -c 'import json, sys; sys.exit(not any(s["id"] == 5001 and s["status"] == "approved" for s in json.load(open(sys.argv[1]))["sales"]))' \
     "$work/build/sandbox/state.json" || fail "5001 was voided"
 echo "run-demo.sh: a card refund on the simulated reader without --card ends at the card wait"
+
+# A card sale on the reader is in the merchant's currency (the fixture's merchant has 484 and
+# 840), registered so.
+demo --reader simulated --card chip-pin reader-sale 25.50
+grep -q '^{"success": true, .*"currency":"484"' "$work/out" ||
+    fail "the reader's sale is not in the merchant's currency"
+id=$(sed -n 's/.*"operationId":"\([0-9]*\)".*/\1/p' "$work/out")
+python3 -c 'import json, sys; sys.exit(not any(str(s["id"]) == sys.argv[2] and s["currencyCode"] == "484" for s in json.load(open(sys.argv[1]))["sales"]))' \
+    "$work/build/sandbox/state.json" "$id" || fail "sale $id is not registered in 484"
+echo "run-demo.sh: reader-sale charges in the merchant's currency"
+
+# What a newcomer gets wrong, and what waits headless for a click that never comes: each ends at
+# once with its status and says what to do. "charge -- -5" reaches the SDK, which refuses it.
+#   STATUS|ARGS|WHAT IT SAYS (in its output or on stderr)
+while IFS='|' read -r expected args says; do
+    eval "set -- $args"
+    attempt "$@"
+    [ "$status" -eq "$expected" ] || fail "$args ended with status $status, not $expected"
+    grep -qF -- "$says" "$work/out" "$work/err" || fail "$args does not say: $says"
+done <<'CASES'
+1|charge 15|{"success": false, "result": {"autopilot":"the payment-method screen waits for a choice and none was given (--pay cash|card)"}}
+1|refund 5001|{"success": false, "result": {"autopilot":"the card-reading screen waits for a card reader; only the simulated one reads cards here (--reader simulated --card PROFILE)"}}
+2|--reader simulated|without a display the demo's window takes no clicks: give a command
+2|--reader simulated --card chip-pni charge 30 --pay card|unknown card profile: chip-pni (the profiles: bad-swipe, card-removed,
+2|charge 12,50 --pay cash|charge: not an amount: 12,50 (amounts take a point: 12.50)
+2|charge -5|-5 is no option: a negative amount goes after -- (as in charge -- -5)
+1|charge -- -5|"error":{"code":1100,"description":"Invalid amount"
+2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not an amount above zero: 12,50 (amounts take a point: 12.50)
+2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
+2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
+CASES
+for word in demoo test; do
+    status=0
+    "$root/run" "$word" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] && grep -qxF "./run: unknown command: $word" "$work/err" ||
+        fail "./run $word ended with status $status without naming the word"
+done
+echo "run-demo.sh: mistakes and headless waits end at once, saying what to do"
+
+# A stop ends the run at once and leaves nothing: the host and the sandbox end with the script,
+# which ends with the signal's status, and no temporary folder stays (the script's, the host's,
+# the sandbox's). Started with job control, so SIGINT is not ignored as in a background job.
+for signal in TERM INT HUP; do
+    set -m
+    "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
+    script=$!
+    set +m
+    for _ in $(seq 300); do
+        pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null && break
+        sleep 0.1
+    done
+    pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null || fail "the walk never started"
+    kill -"$signal" "$script"
+    status=0
+    wait "$script" || status=$?
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+        fail "run-demo.sh stopped by SIG$signal ended with status $status"
+    [ -z "$(running)" ] || fail "SIG$signal to run-demo.sh left running: $(running | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "SIG$signal to run-demo.sh left: $(leftovers | tr '\n' ' ')"
+    ! grep -q '"success"' "$work/out" || fail "the walk ended by itself before SIG$signal"
+
+    # The sandbox on its own, with its CA and key in a temporary folder.
+    set -m
+    "$work/build/bin/tarvello-sandbox" >"$work/out" 2>"$work/err" &
+    sandbox=$!
+    set +m
+    for _ in $(seq 100); do
+        [ -s "$work/out" ] && break
+        sleep 0.1
+    done
+    grep -qF "\"caFile\":\"$TMPDIR/" "$work/out" || fail "the sandbox's CA is not in $TMPDIR"
+    kill -"$signal" "$sandbox"
+    status=0
+    wait "$sandbox" || status=$?
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+        fail "the sandbox stopped by SIG$signal ended with status $status"
+    [ -z "$(leftovers)" ] || fail "the sandbox stopped by SIG$signal left: $(leftovers | tr '\n' ' ')"
+done
+echo "run-demo.sh and the sandbox stopped by SIGTERM, SIGINT and SIGHUP leave nothing behind"
