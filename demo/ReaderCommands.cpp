@@ -97,8 +97,14 @@ public:
     using SimulatedReaderHost::SimulatedReaderHost;
     std::function<void(const QString& outcome)> onOutcome;
     QPointer<DSpreadViewController> controller;
+    // The bare run has no signature screen: a sale the rule wants signed ends the run there,
+    // approved by the back end and not signed.
     void paymentApproved() override {
-        if (controller)
+        if (!controller)
+            return;
+        if (controller->signatureRequired())
+            onOutcome("signatureRequired");
+        else
             controller->DSpread_CardAccepted();
     }
     void goSendReceipt() override { onOutcome("approved"); }

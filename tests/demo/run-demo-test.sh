@@ -110,6 +110,7 @@ done <<'CASES'
 2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not an amount above zero: 12,50 (amounts take a point: 12.50)
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
+1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
 for word in demoo test; do
     status=0
