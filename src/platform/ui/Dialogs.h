@@ -69,8 +69,8 @@ public:
     // Anchors an action sheet at a rectangle of a view: on a pad it shows as a popover there,
     // without its cancel button (a tap beside it cancels); on a phone it rises from the bottom.
     void setSourceView(QWidget* sourceView, const QRect& sourceRect);
-    // A tap beside an anchored sheet runs its cancel action.
-    void presentationClosedByUser() override;
+    // Its cancel action, as a tap on its button (or, on an anchored sheet, beside it) runs it.
+    bool leaveByOwnWayOut() override;
 
 protected:
     QWidget* loadView() override;
