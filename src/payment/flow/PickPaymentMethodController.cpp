@@ -924,3 +924,7 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
             });
         });
 }
+
+bool PickPaymentMethodController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("exitButton"));
+}

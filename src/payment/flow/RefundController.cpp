@@ -199,3 +199,7 @@ bool RefundController::textFieldShouldReturn(TextField*) {
     makeRefund();
     return false;
 }
+
+bool RefundController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}
