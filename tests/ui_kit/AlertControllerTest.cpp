@@ -7,9 +7,11 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +175,36 @@ TEST_F(AlertFixture, TheBoxTakesTheKeyboardFocusWhenItAppears) {
     EXPECT_TRUE(field->isFirstResponder());
     // The window under the box is active again, with the focus on the field.
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+}
+
+// The window system's close of the box's window (its close button, Escape) runs the cancel
+// action as a tap on it would; a box without one stays.
+TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrLeavesTheBox) {
+    for (const bool withCancel : {true, false})
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(std::string(withCancel ? "with" : "without") + " a cancel action, " +
+                         (escape ? "Escape" : "the close button"));
+            QPointer<AlertController> box = AlertController::alertControllerWithTitle("T", "M");
+            QStringList ran;
+            box->addAction(
+                AlertAction::actionWithTitle("OK", 0, [&](AlertAction* a) { ran << a->title(); }));
+            if (withCancel)
+                box->addAction(AlertAction::actionWithTitle(
+                    "Cancel", 1, [&](AlertAction* a) { ran << a->title(); }));
+            window.rootViewController()->presentViewController(box, false);
+            QWindow* shown = window.presentationContainer(box)->windowHandle();
+            ASSERT_NE(shown, nullptr);
+            if (escape) {
+                QTest::keyClick(shown, Qt::Key_Escape);
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(shown, &close);
+            }
+            clock->advance(ViewController::kTransitionMs);
+            EXPECT_EQ(ran, withCancel ? QStringList({"Cancel"}) : QStringList());
+            EXPECT_EQ(window.presentedViewControllers().isEmpty(), withCancel);
+            window.rootViewController()->dismissViewControllerAnimated(false);
+        }
 }
 
 TEST(AlertController, APopoverWithoutRegularWidthBecomesOverCurrentContext) {
