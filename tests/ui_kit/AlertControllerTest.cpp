@@ -5,13 +5,12 @@
 #include "platform/ui/Window.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "support/WindowClose.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,9 +180,9 @@ TEST_F(AlertFixture, TheBoxTakesTheKeyboardFocusWhenItAppears) {
 // action as a tap on it would; a box without one stays.
 TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrLeavesTheBox) {
     for (const bool withCancel : {true, false})
-        for (const bool escape : {false, true}) {
+        for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
             SCOPED_TRACE(std::string(withCancel ? "with" : "without") + " a cancel action, " +
-                         (escape ? "Escape" : "the close button"));
+                         named(gesture));
             QPointer<AlertController> box = AlertController::alertControllerWithTitle("T", "M");
             QStringList ran;
             box->addAction(
@@ -192,14 +191,7 @@ TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrLeavesTheBox) {
                 box->addAction(AlertAction::actionWithTitle(
                     "Cancel", 1, [&](AlertAction* a) { ran << a->title(); }));
             window.rootViewController()->presentViewController(box, false);
-            QWindow* shown = window.presentationContainer(box)->windowHandle();
-            ASSERT_NE(shown, nullptr);
-            if (escape) {
-                QTest::keyClick(shown, Qt::Key_Escape);
-            } else {
-                QCloseEvent close;
-                QCoreApplication::sendEvent(shown, &close);
-            }
+            closeByWindowSystem(window.presentationContainer(box), gesture);
             clock->advance(ViewController::kTransitionMs);
             EXPECT_EQ(ran, withCancel ? QStringList({"Cancel"}) : QStringList());
             EXPECT_EQ(window.presentedViewControllers().isEmpty(), withCancel);

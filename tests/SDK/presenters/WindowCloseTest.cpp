@@ -2,6 +2,7 @@
 // Escape), sent through each window as a person would: a screen with a way out of its own leaves
 // by it, and the flow goes on or ends as that control makes it; any other screen stays; and
 // nothing leaves while the flow's operation is with the back end.
+#include "support/WindowClose.h"
 #include "PresenterFixture.h"
 #include "support/FixedCameras.h"
 #include "support/MouseStroke.h"
@@ -51,12 +52,9 @@
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "shop/shipping/BuyReaderSelectShippingController.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTest>
-#include <QWindow>
 
 namespace window_close_test {
 
@@ -82,13 +80,6 @@ struct OnePhoto : ImageSource {
         pickImage(view, std::move(done));
     }
 };
-
-// The window system's two ways of closing a window.
-enum class Gesture { CloseButton, Escape };
-
-const char* named(Gesture gesture) {
-    return gesture == Gesture::Escape ? "Escape" : "the close button";
-}
 
 // What the close does to the flow.
 enum class After {
@@ -162,17 +153,8 @@ protected:
     }
 
     // Sends the gesture to the window of the screen, as the window system would.
-    void close(ViewController* screen, Gesture gesture) {
-        QWidget* container = windowOf(screen);
-        ASSERT_NE(container, nullptr);
-        QWindow* handle = container->windowHandle();
-        ASSERT_NE(handle, nullptr);
-        if (gesture == Gesture::Escape) {
-            QTest::keyClick(handle, Qt::Key_Escape);
-        } else {
-            QCloseEvent event;
-            QCoreApplication::sendEvent(handle, &event);
-        }
+    void close(ViewController* screen, WindowClose gesture) {
+        closeByWindowSystem(windowOf(screen), gesture);
     }
 
     // ---- the charge
@@ -471,7 +453,7 @@ protected:
     }
 
     // Reaches the row's screen, sends the gesture to its window and checks what follows.
-    void closeAndCheck(const Row& row, Gesture gesture) {
+    void closeAndCheck(const Row& row, WindowClose gesture) {
         QPointer<ViewController> closed;
         if (!row.whileSent.isEmpty()) {
             // Sent while the back end has the request and has not answered.
@@ -977,7 +959,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
     };
 
     for (const Row& row : rows)
-        for (const Gesture gesture : {Gesture::CloseButton, Gesture::Escape}) {
+        for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
             SCOPED_TRACE(QStringLiteral("%1: %2, %3")
                              .arg(QLatin1String(row.flow), QLatin1String(row.screen),
                                   QLatin1String(named(gesture)))

@@ -13,8 +13,8 @@
 #include "support/ClockTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "support/WindowClose.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -632,21 +632,6 @@ private:
     QStringList* log_;
 };
 
-// The window system's two ways of closing a presentation's window, sent to its QWindow.
-enum class WindowClose { CloseButton, Escape };
-
-void closeByWindowSystem(QWidget* container, WindowClose gesture) {
-    ASSERT_NE(container, nullptr);
-    QWindow* handle = container->windowHandle();
-    ASSERT_NE(handle, nullptr);
-    if (gesture == WindowClose::Escape) {
-        QTest::keyClick(handle, Qt::Key_Escape);
-    } else {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(handle, &close);
-    }
-}
-
 } // namespace
 
 // A window-system close never takes a screen away by itself: the screen on top of the
@@ -813,8 +798,7 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
     };
     for (const auto& row : rows) {
         for (WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
-            SCOPED_TRACE(std::string(row.name) +
-                         (gesture == WindowClose::Escape ? ", Escape" : ", close button"));
+            SCOPED_TRACE(std::string(row.name) + ", " + named(gesture));
             log.clear();
             const Shown shown = row.show();
             closeByWindowSystem(window->presentationContainer(shown.presented), gesture);
