@@ -1,11 +1,11 @@
 #include "onboarding/ForgotPasswordController.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,4 +191,8 @@ bool ForgotPasswordController::textFieldShouldReturn(TextField* field) {
     Q_UNUSED(field);
     resetPassword();
     return true;
+}
+
+bool ForgotPasswordController::leaveByOwnWayOut() {
+    return tapShownControl(cancelButton_);
 }

@@ -3,10 +3,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "settings/history/SaleHistoryDateCell.h"
 #include "settings/history/WallClock.h"
-#include "ui_kit/GenericListTableViewCell.h"
-#include "ui_kit/ScreenRoot.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/GenericListTableViewCell.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QLabel>
 #include <QTimeZone>
@@ -246,4 +246,8 @@ void SaleHistoryFilterController::done() {
     if (delegate_)
         delegate_->changeFilter(entry);
     dismissViewControllerAnimated(true);
+}
+
+bool SaleHistoryFilterController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("backButton"));
 }
