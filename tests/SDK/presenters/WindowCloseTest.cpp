@@ -13,6 +13,7 @@
 #include "payment/card_reading/BuyerAddressController.h"
 #include "payment/card_reading/CardReadingScreens.h"
 #include "payment/card_reading/DeviceController.h"
+#include "payment/card_reading/DeviceHelpViewController.h"
 #include "payment/card_reading/PinController.h"
 #include "payment/flow/InstallmentsPickerController.h"
 #include "payment/flow/InstallmentsViewController.h"
@@ -51,6 +52,7 @@
 #include "shop/payment/BuyReaderWithWalletController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "shop/shipping/BuyReaderSelectShippingController.h"
+#include "ui_kit/AlertController.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -121,6 +123,7 @@ protected:
         ASSERT_TRUE(startOnSandbox(sandbox, kCardToken));
         reader = SimulatedReader::withDefaultReaders();
         Services::set<ReaderFactory>(reader);
+        inRange = reader->readers();
     }
     void TearDown() override {
         PresenterFixture::TearDown();
@@ -188,6 +191,15 @@ protected:
         settle();
         return device;
     }
+    // The card-reading screen of a charge by card when no reader is in range: it offers its help.
+    DeviceController* noReaderInRange() {
+        for (const SimulatedReaderDevice& device : inRange)
+            reader->removeReader(device.name);
+        DeviceController* device = chargeWith<DeviceController>(20, "Visa Crédito");
+        EXPECT_TRUE(device && waitFor([&] { return top<AlertController>() != nullptr; }));
+        settle();
+        return device;
+    }
     // The signature screen of a chip sale of 300.00, above the signature limit.
     SignatureViewController* signature() {
         EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-signature")));
@@ -241,16 +253,17 @@ protected:
             QVariantMap{{"operationId", id.toLongLong()}, {"amount", 20}, {"entry", "swipe"}});
         return sale;
     }
-    // Taps the bar button of the top screen with the object name.
-    void tapBarButton(const QString& name) {
+    // Taps the bar button of the top screen with the object name (and the title, when given).
+    void tapBarButton(const QString& name, const QString& title = QString()) {
         auto* navigation = qobject_cast<NavigationController*>(sheet());
         ASSERT_NE(navigation, nullptr);
         for (auto* button : navigation->navigationBar()->findChildren<QAbstractButton*>(name))
-            if (button->isVisibleTo(navigation->navigationBar())) {
+            if (button->isVisibleTo(navigation->navigationBar()) &&
+                (title.isEmpty() || button->text() == title)) {
                 button->click();
                 return;
             }
-        ADD_FAILURE() << "no bar button " << name.toStdString();
+        ADD_FAILURE() << "no bar button " << name.toStdString() << " " << title.toStdString();
     }
 
     // ---- the refund and the void
@@ -508,6 +521,9 @@ protected:
         settle();
         reader->removeCard();
         reader->clearCalls();
+        for (const SimulatedReaderDevice& device : inRange)
+            if (!reader->reader(device.name))
+                reader->addReader(device);
         CardPaymentRoutes::clearScripts(sandbox.state());
         BuyReaderEnterDataController::lastData().reset();
         sandbox->clearRequests();
@@ -515,6 +531,7 @@ protected:
     }
 
     std::shared_ptr<SimulatedReader> reader;
+    QList<SimulatedReaderDevice> inRange; // the readers in range at the start
 };
 
 TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
@@ -634,6 +651,23 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
              expectSale();
          }},
+        {"charge", "the help when no reader is in range, its OK no cancel action",
+         [&]() -> ViewController* {
+             noReaderInRange();
+             return top<AlertController>();
+         },
+         After::Stays},
+        {"charge", "the reader's help pages, back",
+         [&]() -> ViewController* {
+             if (!noReaderInRange())
+                 return nullptr;
+             top<AlertController>()->tapActionWithTitle(
+                 top<AlertController>()->actions().first()->title());
+             settle();
+             tapBarButton("", QStringLiteral("?"));
+             return shown<DeviceHelpViewController>();
+         },
+         After::GoesOn, [&] { EXPECT_NE(top<DeviceController>(), nullptr); }},
         {"charge", "the card-reading screen once the back end approved the sale",
          [&]() -> ViewController* {
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
