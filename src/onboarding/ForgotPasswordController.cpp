@@ -1,11 +1,11 @@
 #include "onboarding/ForgotPasswordController.h"
 
+#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidingLabel.h"
 #include "platform/ui/View.h"
-#include "session/User.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
