@@ -211,3 +211,7 @@ bool ForgotPasswordController::textFieldShouldReturn(TextField* field) {
     resetPassword();
     return true;
 }
+
+bool ForgotPasswordController::leaveByOwnWayOut() {
+    return tapShownControl(cancelButton_);
+}

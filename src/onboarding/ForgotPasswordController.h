@@ -23,6 +23,8 @@ public:
     SystemAlert* passwordResetSuccess() const { return passwordResetSuccess_; }
 
     void viewDidLoad() override;
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 

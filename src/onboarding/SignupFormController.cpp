@@ -257,3 +257,7 @@ void SignupFormController::showAlertMessage(const QString& message) {
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
     presentViewController(alert, true);
 }
+
+bool SignupFormController::leaveByOwnWayOut() {
+    return tapShownControl(cancelButton_);
+}

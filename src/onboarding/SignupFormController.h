@@ -31,6 +31,8 @@ public:
     // Frame form (steps 1 and 3) or scroll form (step 2).
     void setViewMovedUp(int offset);
     void cancel();
+    // Its cancel control, which asks whether to leave the signup.
+    bool leaveByOwnWayOut() override;
     void showAlertMessage(const QString& message);
     virtual void nextStep() = 0;
 

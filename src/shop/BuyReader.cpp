@@ -133,3 +133,7 @@ void BuyReader::continueAction() {
     }
     ShopHandOver::fromOffer(this);
 }
+
+bool BuyReader::leaveByOwnWayOut() {
+    return tapShownControl(ommit_);
+}

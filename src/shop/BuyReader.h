@@ -20,6 +20,8 @@ public:
     QString fromWhere() const { return fromWhere_; }
 
     void viewDidLoad() override;
+    // Its skip control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     bool shouldAutorotate() const override { return false; }

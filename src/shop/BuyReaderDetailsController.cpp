@@ -289,3 +289,7 @@ void BuyReaderDetailsController::buy() {
         catalogue->selectDeviceIndex(deviceIndex_);
     dismissViewControllerAnimated(true);
 }
+
+bool BuyReaderDetailsController::leaveByOwnWayOut() {
+    return tapShownControl(outlet<QPushButton>(QStringLiteral("doneButton")));
+}

@@ -34,6 +34,8 @@ public:
     static constexpr int kZoomMs = 300;
 
     void viewDidLoad() override;
+    // Its done control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void done();

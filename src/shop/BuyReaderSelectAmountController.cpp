@@ -72,3 +72,7 @@ void BuyReaderSelectAmountController::tableViewDidSelectRowAtIndexPath(TableView
         completion(indexPath.row);
     dismissViewControllerAnimated(true);
 }
+
+bool BuyReaderSelectAmountController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

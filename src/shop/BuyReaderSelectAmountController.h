@@ -24,6 +24,8 @@ public:
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
     void cancel();
 
     int tableViewNumberOfRowsInSection(TableView* table, int section) override;

@@ -233,3 +233,7 @@ void BuyReaderStartController::prepareForSegue(StoryboardSegue& segue, QObject* 
             next->setPurchase(record);
     }
 }
+
+bool BuyReaderStartController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("exitButton"));
+}

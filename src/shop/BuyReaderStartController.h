@@ -25,6 +25,8 @@ public:
     QList<int> amounts() const { return amounts_; }
 
     void viewDidLoad() override;
+    // Its exit control, when it is the first screen.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
 

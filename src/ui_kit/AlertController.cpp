@@ -338,3 +338,14 @@ bool AlertController::tapActionWithTitle(const QString& title) {
         }
     return false;
 }
+
+bool AlertController::leaveByOwnWayOut() {
+    if (!actionsTableView_ || closing_)
+        return false;
+    for (int row = 0; row < orderedActions_.size(); ++row)
+        if (orderedActions_.at(row)->style() == 1) {
+            actionsTableView_->tapRowAtIndexPath({0, row});
+            return true;
+        }
+    return false;
+}

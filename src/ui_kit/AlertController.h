@@ -70,6 +70,8 @@ public:
 
     // Taps the action row with the title, as a person would.
     bool tapActionWithTitle(const QString& title);
+    // Its cancel action, tapped as a person would; none without one.
+    bool leaveByOwnWayOut() override;
 
     void viewWillAppear(bool animated) override;
     // The box takes the keyboard focus once it shows.

@@ -305,3 +305,7 @@ void SingleInputViewController::cancel() {
     else if (navigation)
         navigation->popViewControllerAnimated(true);
 }
+
+bool SingleInputViewController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

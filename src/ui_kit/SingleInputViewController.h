@@ -95,6 +95,8 @@ public:
                                                 const QString& replacement) override;
 
     void viewDidLoad() override;
+    // Its cancel control, when the sequence can be cancelled.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 

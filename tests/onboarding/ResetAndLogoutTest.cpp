@@ -9,6 +9,7 @@
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
 #include "session/CacheHelper.h"
+#include "support/WindowClose.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -191,6 +192,37 @@ TEST_F(ResetTest, OnAShortPhoneTheHeaderStands310AboveTheBottom) {
             EXPECT_TRUE(view->window()->grab().save(screenshotPath("reset_480.png")));
         }
         reset->cancelForgotPassword();
+        settle();
+    }
+}
+
+// The window system's close of a screen the login screen presents (its close button, Escape)
+// does what the screen's cancel control does: the reset screen goes, the signup asks whether to
+// leave it.
+TEST_F(ResetTest, AWindowSystemCloseOfTheLoginsScreensIsTheirCancel) {
+    for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+        SCOPED_TRACE(named(gesture));
+        QPointer<ForgotPasswordController> reset = openReset("marta@cafeaurora.com");
+        ASSERT_TRUE(reset);
+        closeByWindowSystem(window->presentationContainer(reset), gesture);
+        settle();
+        EXPECT_TRUE(reset.isNull());
+        EXPECT_EQ(top(), root<LoginController>());
+
+        root<LoginController>()->signup();
+        clock->advance(400);
+        QPointer<ViewController> signup = top();
+        ASSERT_TRUE(OnboardingScreens::isScreen(signup, OnboardingScreens::signupStep1));
+        closeByWindowSystem(window->presentationContainer(signup), gesture);
+        settle();
+        auto* question = qobject_cast<SystemAlert*>(top());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->presentingViewController(), signup.data());
+        EXPECT_TRUE(
+            question->tapButtonWithTitle(Language::textForFile("SignupStep1", "continueSignup")));
+        settle();
+        EXPECT_EQ(top(), signup.data());
+        signup->dismissViewControllerAnimated(false);
         settle();
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/TextField.h"
 #include "settings/bank_account/CBUStatusController.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
+#include "support/WindowClose.h"
 #include "ui_kit/AlertController.h"
 
 #include <QJsonDocument>
@@ -186,4 +187,21 @@ TEST_F(BankLink, RefusedLinkKeepsTheText) {
     EXPECT_FALSE(link->blockerView()->isVisible());
     link->textField()->resignFirstResponder();
     EXPECT_EQ(link->progressButtonBottomConstraint()->constant(), 24);
+}
+
+// The window system's close of the link screen's window (its close button, Escape) closes it as
+// its close control does: the check that opened it hears once that nothing was linked.
+TEST_F(BankLink, AWindowSystemCloseOfTheLinkScreenAnswersTheCheckOnce) {
+    for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+        SCOPED_TRACE(named(gesture));
+        answers.clear();
+        setStatus(true, false);
+        tryToPay();
+        settle();
+        ASSERT_NE(linkScreen(), nullptr);
+        closeByWindowSystem(window->presentationContainer(linkScreen()), gesture);
+        settle();
+        EXPECT_EQ(linkScreen(), nullptr);
+        EXPECT_EQ(answers, QList<bool>{false});
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "support/WindowClose.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -173,6 +174,29 @@ TEST_F(AlertFixture, TheBoxTakesTheKeyboardFocusWhenItAppears) {
     EXPECT_TRUE(field->isFirstResponder());
     // The window under the box is active again, with the focus on the field.
     EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+}
+
+// The window system's close of the box's window (its close button, Escape) runs the cancel
+// action as a tap on it would; a box without one stays.
+TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrLeavesTheBox) {
+    for (const bool withCancel : {true, false})
+        for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+            SCOPED_TRACE(std::string(withCancel ? "with" : "without") + " a cancel action, " +
+                         named(gesture));
+            QPointer<AlertController> box = AlertController::alertControllerWithTitle("T", "M");
+            QStringList ran;
+            box->addAction(
+                AlertAction::actionWithTitle("OK", 0, [&](AlertAction* a) { ran << a->title(); }));
+            if (withCancel)
+                box->addAction(AlertAction::actionWithTitle(
+                    "Cancel", 1, [&](AlertAction* a) { ran << a->title(); }));
+            window.rootViewController()->presentViewController(box, false);
+            closeByWindowSystem(window.presentationContainer(box), gesture);
+            clock->advance(ViewController::kTransitionMs);
+            EXPECT_EQ(ran, withCancel ? QStringList({"Cancel"}) : QStringList());
+            EXPECT_EQ(window.presentedViewControllers().isEmpty(), withCancel);
+            window.rootViewController()->dismissViewControllerAnimated(false);
+        }
 }
 
 TEST(AlertController, APopoverWithoutRegularWidthBecomesOverCurrentContext) {

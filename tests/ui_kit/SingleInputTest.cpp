@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "support/WindowClose.h"
 #include "ui_kit/SingleInputViewController.h"
 
 #include <QPointer>
@@ -199,6 +200,36 @@ TEST_F(InputFixture, CancelCallsTheBlockOrClosesTheFirstScreen) {
     clock->advance(ViewController::kTransitionMs);
     EXPECT_EQ(navigation->viewControllers().size(), 1);
     EXPECT_EQ(dismissals, 0);
+}
+
+// The window system's close of a presented sequence's window (its close button, Escape) is its
+// cancel control: the block hears of it, or the sequence closes; a sequence that cannot be
+// cancelled stays.
+TEST_F(InputFixture, AWindowSystemCloseCancelsAsTheCancelControlDoes) {
+    for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+        SCOPED_TRACE(named(gesture));
+        SingleInputViewController* cancelled = nullptr;
+        start({inputStep("a", 3)}, true, std::nullopt, true,
+              [&](SingleInputViewController* screen) { cancelled = screen; });
+        SingleInputViewController* screen = shown();
+        ASSERT_NE(screen, nullptr);
+        closeByWindowSystem(window.presentationContainer(screen->navigationController()), gesture);
+        EXPECT_EQ(cancelled, screen);
+        window.rootViewController()->dismissViewControllerAnimated(false);
+
+        start({inputStep("a", 3)}, true, std::nullopt, true);
+        closeByWindowSystem(window.presentationContainer(shown()->navigationController()), gesture);
+        clock->advance(ViewController::kTransitionMs);
+        EXPECT_TRUE(window.presentedViewControllers().isEmpty());
+
+        start({inputStep("a", 3)}, true);
+        screen = shown();
+        closeByWindowSystem(window.presentationContainer(screen->navigationController()), gesture);
+        clock->advance(ViewController::kTransitionMs);
+        EXPECT_EQ(shown(), screen);
+        window.rootViewController()->dismissViewControllerAnimated(false);
+        EXPECT_EQ(dismissals, 0);
+    }
 }
 
 TEST_F(InputFixture, MisuseStopsWithAnAssertion) {

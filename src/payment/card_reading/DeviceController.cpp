@@ -312,6 +312,7 @@ void DeviceController::viewDidLoad() {
             total_->setText(text("readerDemo", "readerDemoViewTitle"));
         BarButtonItem cancel;
         cancel.title = text("GlobalTexts", "cancel");
+        cancel.objectName = QStringLiteral("cancelButton");
         cancel.action = [self = QPointer<DeviceController>(this)] {
             if (self)
                 self->backToSale();

@@ -142,6 +142,11 @@ public:
     bool shouldAutorotate() const override { return isIpad(); }
     // White bar, theme-colour buttons, black title.
     std::optional<int> preferredNavigationType() const override { return 1; }
+    // Its cancel control, when it is the first screen; else its navigation's back.
+    bool leaveByOwnWayOut() override;
+    // Its operation is with the back end: sent by the screen or by the reader controller and
+    // not answered.
+    bool isWaitingForBackEnd() override;
 
     // ---- reader hosting and choice
     void loadReader();
@@ -312,6 +317,9 @@ private:
     std::optional<QVariantMap> knownBuyer() const;
     // The reader controller's transaction step after an approval.
     void readerCardAccepted();
+    // A request of the screen, or the reader controller's submission of the card being
+    // processed, awaits the back end's answer.
+    bool operationSent() const;
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<CreditCard> currentCreditCard_;

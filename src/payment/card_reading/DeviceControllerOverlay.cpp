@@ -428,15 +428,27 @@ void DeviceController::processingPayment() {
 bool DeviceController::endFlowWhenRegistered() {
     if (handedOver_)
         return false;
-    // The reader controller's own submission of the card being processed.
-    const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
-    const bool readerSent = isProcessingCard_ && !cardWasAccepted_ && attempt && attempt->sent();
-    if (!answers_->holdForClosedSession(requestOut_ || readerSent))
+    if (!answers_->holdForClosedSession(operationSent()))
         return false;
     // The session's end cleans the shared sale: the operation keeps its own.
     if (sale_ && sale_.get() == &Sale::sharedSale())
         sale_ = Sale::initWithSale(*sale_);
     return true;
+}
+
+bool DeviceController::operationSent() const {
+    // The reader controller's own submission of the card being processed.
+    const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
+    const bool readerSent = isProcessingCard_ && !cardWasAccepted_ && attempt && attempt->sent();
+    return requestOut_ || readerSent;
+}
+
+bool DeviceController::isWaitingForBackEnd() {
+    return ViewController::isWaitingForBackEnd() || (!handedOver_ && operationSent());
+}
+
+bool DeviceController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
 }
 
 std::shared_ptr<Sale> DeviceController::approvedSaleForClosedSession() {

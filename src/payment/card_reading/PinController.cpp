@@ -776,3 +776,7 @@ void PinController::prepareForSegue(StoryboardSegue& segue, QObject* sender) {
             receiver->setSale(sale_);
     }
 }
+
+bool PinController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

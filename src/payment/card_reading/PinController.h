@@ -48,6 +48,8 @@ public:
     static bool signatureRuleFor(const Sale& sale, const AccountSettings& settings);
 
     void viewDidLoad() override;
+    // Its cancel control, which offers its choices.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;

@@ -477,3 +477,7 @@ void InstallmentsPickerController::download(ImageDownloader* downloader,
                                             const std::optional<TarvelloError>&) {
     downloader->setDelegate(nullptr);
 }
+
+bool InstallmentsPickerController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

@@ -48,6 +48,8 @@ public:
 
     void installmentSelected();
     void dismissView();
+    // Its cancel control, when it shows one.
+    bool leaveByOwnWayOut() override;
     bool isModal() const;
 
     int numberOfSectionsInTableView(TableView* table) override;

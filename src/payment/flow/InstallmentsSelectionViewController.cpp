@@ -220,3 +220,7 @@ void InstallmentsSelectionViewController::finish(std::shared_ptr<Installment> in
     dismissViewControllerAnimated(
         true, [completion, self, installment] { completion(self.data(), installment); });
 }
+
+bool InstallmentsSelectionViewController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

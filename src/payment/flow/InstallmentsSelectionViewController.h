@@ -42,6 +42,8 @@ public:
 
     void viewDidLoad() override;
     void dismissViewController();
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
 
     int tableViewNumberOfRowsInSection(TableView* table, int section) override;
     QWidget* tableViewCellForRowAtIndexPath(TableView* table, IndexPath indexPath) override;

@@ -959,3 +959,7 @@ void PickPaymentMethodController::updateFinalAmount(const QString& amount) {
             });
         });
 }
+
+bool PickPaymentMethodController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("exitButton"));
+}

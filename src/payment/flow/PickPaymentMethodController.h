@@ -62,6 +62,8 @@ public:
     void pickedPaymentMethod();
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;
     void dismiss();
+    // Its exit control, on the sheet's first screen.
+    bool leaveByOwnWayOut() override;
 
     // ---- header
     void makeDiscount();

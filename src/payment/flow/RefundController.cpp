@@ -206,3 +206,7 @@ bool RefundController::textFieldShouldReturn(TextField*) {
     makeRefund();
     return false;
 }
+
+bool RefundController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

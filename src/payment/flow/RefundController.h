@@ -42,6 +42,8 @@ public:
     QWidget* numericKeyboard() const { return numericKeyboard_; }
 
     void viewDidLoad() override;
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     int supportedInterfaceOrientations() const override { return 2; }
 

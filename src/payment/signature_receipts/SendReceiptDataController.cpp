@@ -811,3 +811,7 @@ void SendReceiptDataController::goToNextView() {
     }
     performSegueWithIdentifier(SignatureReceiptScreens::continueSegue, this);
 }
+
+bool SendReceiptDataController::leaveByOwnWayOut() {
+    return tapShownControl(form_.cancelButton);
+}

@@ -62,6 +62,8 @@ public:
     void setRechargeId(const QString& id) { rechargeId_ = id; }
 
     void viewDidLoad() override;
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void prepareForSegue(StoryboardSegue& segue, QObject* sender) override;

@@ -63,6 +63,8 @@ public:
     bool emptySignature() const { return emptySign_; }
     bool isDone() const { return isDone_; }
     bool isUploading() const { return uploading_; }
+    // While the signature goes up.
+    bool isWaitingForBackEnd() override { return uploading_; }
     // Ends the flow; it is reported once, however often this runs.
     void done();
 

@@ -213,14 +213,13 @@ void SystemAlert::setSourceView(QWidget* sourceView, const QRect& sourceRect) {
         setModalPresentationStyle(ModalPresentationStyle::Popover);
 }
 
-void SystemAlert::presentationClosedByUser() {
-    if (isAnchoredPopover() && !isBeingDismissed())
-        for (int i = 0; i < int(actions_.size()); ++i)
-            if (actions_[i]->style() == SystemAlertAction::Cancel) {
-                tapped(i);
-                return;
-            }
-    ViewController::presentationClosedByUser();
+bool SystemAlert::leaveByOwnWayOut() {
+    for (int i = 0; i < int(actions_.size()); ++i)
+        if (actions_[i]->style() == SystemAlertAction::Cancel && actions_[i]->isEnabled()) {
+            tapped(i);
+            return true;
+        }
+    return false;
 }
 
 void SystemAlert::tapped(int index) {

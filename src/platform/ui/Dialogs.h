@@ -69,8 +69,9 @@ public:
     // Anchors an action sheet at a rectangle of a view: on a pad it shows as a popover there,
     // without its cancel button (a tap beside it cancels); on a phone it rises from the bottom.
     void setSourceView(QWidget* sourceView, const QRect& sourceRect);
-    // A tap beside an anchored sheet runs its cancel action.
-    void presentationClosedByUser() override;
+    // Runs its cancel action as a tap on that button would (an anchored sheet, which shows no
+    // cancel button, takes a tap beside it for one); false without a cancel action.
+    bool leaveByOwnWayOut() override;
 
 protected:
     QWidget* loadView() override;

@@ -226,6 +226,12 @@ QSize NavigationController::preferredContentSize() const {
     return top->preferredContentSize() + QSize(0, bar);
 }
 
+bool NavigationController::leaveByOwnWayOut() {
+    if (ViewController* top = topViewController(); top && top->leaveByOwnWayOut())
+        return true;
+    return bar_ && tapShownControl(bar_->backButton());
+}
+
 NavigationBar* NavigationController::navigationBar() {
     view();
     return bar_;

@@ -124,6 +124,8 @@ public:
 
     // Its own when set, else its top screen's with the bar's height added.
     QSize preferredContentSize() const override;
+    // The top screen's own way out; else back, when the bar shows the back button.
+    bool leaveByOwnWayOut() override;
 
     QList<ViewController*> childViewControllersForAppearance() const override;
     void childViewControllerDestroyed(ViewController* child) override;

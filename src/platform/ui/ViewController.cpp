@@ -9,9 +9,11 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -351,10 +353,54 @@ bool ViewController::isAnchoredPopover() const {
            Device::current().isIpad();
 }
 
+namespace {
+// The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
+// waits for the back end.
+bool waitsForBackEnd(ViewController* screen) {
+    if (!screen->isViewLoaded())
+        return false;
+    if (screen->isWaitingForBackEnd())
+        return true;
+    const QList<ViewController*> shown = screen->childViewControllersForAppearance();
+    return std::any_of(shown.begin(), shown.end(), waitsForBackEnd);
+}
+} // namespace
+
 void ViewController::presentationClosedByUser() {
-    if (modalInPresentation_ || isBeingDismissed())
+    if (isBeingDismissed() || !presentingViewController())
         return;
-    dismissViewControllerAnimated(false);
+    // A screen presented over this one is answered first.
+    if (ViewController* over = presentedViewController(); over && !over->isBeingDismissed())
+        return;
+    // Nothing leaves while an operation of the window is with the back end.
+    if (Window* in = window()) {
+        QList<ViewController*> screens = in->presentedViewControllers();
+        if (in->rootViewController())
+            screens.prepend(in->rootViewController());
+        if (std::any_of(screens.begin(), screens.end(), waitsForBackEnd))
+            return;
+    }
+    if (leaveByOwnWayOut())
+        return;
+    if (modalStyle_ == ModalPresentationStyle::Popover && !modalInPresentation_)
+        dismissViewControllerAnimated(false);
+}
+
+bool ViewController::tapBarButtonItem(const QString& objectName) {
+    NavigationController* navigation = navigationController();
+    if (!navigation || navigation->topViewController() != this || !navigation->isViewLoaded())
+        return false;
+    // The bar's buttons of an earlier item may still wait for their deletion, hidden.
+    const auto buttons = navigation->navigationBar()->findChildren<QAbstractButton*>(objectName);
+    return std::any_of(buttons.begin(), buttons.end(), tapShownControl);
+}
+
+bool ViewController::tapShownControl(QAbstractButton* control) {
+    if (!control || !control->isEnabled() || !control->window() ||
+        !control->isVisibleTo(control->window()))
+        return false;
+    control->click();
+    return true;
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated,

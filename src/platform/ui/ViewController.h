@@ -16,6 +16,7 @@
 
 class FlowEndDelegate;
 class NavigationController;
+class QAbstractButton;
 class QStackedWidget;
 class StoryboardSegue;
 class Window;
@@ -134,6 +135,9 @@ public:
     bool isMovingToParentViewController() const { return movingToParent_; }
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     virtual void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
+    // A popover modal in presentation stays when a tap beside it (or any close of its window)
+    // finds no way out of its own; any other presentation stays then anyway (see
+    // presentationClosedByUser).
     bool isModalInPresentation() const { return modalInPresentation_; }
     void setModalInPresentation(bool modal) { modalInPresentation_ = modal; }
     // Where a popover presentation points: a rectangle in the source view's coordinates. On a
@@ -147,9 +151,20 @@ public:
     // popover on show follows its changes.
     virtual QSize preferredContentSize() const { return preferredContentSize_; }
     void setPreferredContentSize(const QSize& size);
-    // The user closed the presentation from outside it (a tap beside a popover, the window's
-    // close): dismisses the screen unless it is modal in presentation.
-    virtual void presentationClosedByUser();
+    // The window system closed the presentation (its window's close button, Escape, a tap
+    // beside a popover). That never takes a screen from under a flow: the close is refused
+    // while a screen of the window waits for the back end (isWaitingForBackEnd) or while another
+    // screen is presented over this one; else the screen leaves by its own way out
+    // (leaveByOwnWayOut), as a tap on that control would. A screen without one stays, except a
+    // popover that is not modal in presentation, which goes as a tap beside it does.
+    void presentationClosedByUser();
+    // The screen's own way out (its exit, cancel or back control): triggers it as a tap would
+    // and returns true; false when the screen has none here and now (none, hidden or disabled).
+    // None by default.
+    virtual bool leaveByOwnWayOut() { return false; }
+    // An operation of the screen is with the back end (sent and not answered): by default, its
+    // loading overlay shows (see ActivityIndicator.h).
+    virtual bool isWaitingForBackEnd();
     // The screen's presentation has been dismissed, whether it showed then or stood covered by
     // a screen presented over it.
     virtual void presentationDismissed() {}
@@ -235,6 +250,11 @@ public:
     virtual void childViewControllerDestroyed(ViewController* child) { (void)child; }
 
 protected:
+    // Clicks the control when a person could: shown in its window and enabled. False otherwise.
+    static bool tapShownControl(QAbstractButton* control);
+    // Taps the button of this screen's navigation item with the object name on its navigation
+    // controller's bar, when this screen is on top there; false when it does not show.
+    bool tapBarButtonItem(const QString& objectName);
     // Builds the root widget; the default is a plain white widget.
     virtual QWidget* loadView();
     // Replaces the root widget before it is loaded (for screens that wrap an existing widget).

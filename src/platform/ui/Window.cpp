@@ -32,10 +32,10 @@ constexpr int kPopoverRadius = 10;
 constexpr int kPopoverInset = 4;
 
 // The modal container of a presented screen. Closing it by the window system (Escape, the
-// close button, a tap beside a popover) is the screen's to answer: by default it is dismissed,
-// unless it is modal in presentation. The application closing its windows as it quits is
-// nobody's answer: the container closes, and the screen hears nothing of it; it shows again when
-// the quit is refused.
+// close button, a tap beside a popover) is the screen's to answer: it leaves by its own way out,
+// or stays (ViewController::presentationClosedByUser). The application closing its windows as it
+// quits is nobody's answer: the container closes, and the screen hears nothing of it; it shows
+// again when the quit is refused.
 class PresentationDialog : public QDialog {
 public:
     // Where it stands: over the whole window, as a sheet in its middle, as a popover at its own

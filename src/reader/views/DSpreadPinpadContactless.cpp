@@ -193,3 +193,7 @@ void DSpreadPinpadContactless::cancel() {
     if (ContactlessPromptDelegate* delegate = delegate_.get())
         delegate->disableNFC();
 }
+
+bool DSpreadPinpadContactless::leaveByOwnWayOut() {
+    return tapShownControl(cancelButton_);
+}

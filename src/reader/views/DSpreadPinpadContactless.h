@@ -41,6 +41,8 @@ public:
     void animateNow();
     // The cancel button's action.
     void cancel();
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
 
     bool active() const { return active_; }
     QRect inFrame() const { return inFrame_; }

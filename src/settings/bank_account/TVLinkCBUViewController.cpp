@@ -265,3 +265,7 @@ void TVLinkCBUViewController::keyboardShown(const QRect& beginFrame) {
 void TVLinkCBUViewController::keyboardHidden() {
     bottomConstraint_->setConstant(kHiddenKeyboardBottom);
 }
+
+bool TVLinkCBUViewController::leaveByOwnWayOut() {
+    return tapShownControl(outlet<QPushButton>(QStringLiteral("closeButton")));
+}

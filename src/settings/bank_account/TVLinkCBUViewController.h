@@ -32,6 +32,8 @@ public:
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
     void viewDidLoad() override;
+    // Its close control: the check that opened it hears that nothing was linked.
+    bool leaveByOwnWayOut() override;
     void viewDidLayoutSubviews() override;
 
     void textFieldDidChange();

@@ -896,3 +896,7 @@ QVariantMap ConfigurationController::helpDic() const {
 QWidget* ConfigurationController::helpOverlay() const {
     return help_->overlay();
 }
+
+bool ConfigurationController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("doneButton"));
+}

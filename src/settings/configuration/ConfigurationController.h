@@ -79,6 +79,8 @@ public:
     QStringList visibleRows();
 
     void viewDidLoad() override;
+    // Its done control, on a presented settings screen.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;

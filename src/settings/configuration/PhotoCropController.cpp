@@ -272,3 +272,7 @@ void PhotoCropController::finish(const QImage& result) {
     completion_ = nullptr;
     completion(result);
 }
+
+bool PhotoCropController::leaveByOwnWayOut() {
+    return tapShownControl(outlet<QPushButton>(QStringLiteral("cancelButton")));
+}

@@ -30,6 +30,8 @@ public:
 
     void choose();
     void cancel();
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
 
 protected:
     QWidget* loadView() override;

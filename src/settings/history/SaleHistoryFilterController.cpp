@@ -247,3 +247,7 @@ void SaleHistoryFilterController::done() {
         delegate_->changeFilter(entry);
     dismissViewControllerAnimated(true);
 }
+
+bool SaleHistoryFilterController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("backButton"));
+}

@@ -63,6 +63,8 @@ public:
     SaleHistoryDateCell* toCell() const;
 
     void viewDidLoad() override;
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
 
     int tableViewNumberOfRowsInSection(TableView* table, int section) override;

@@ -119,3 +119,7 @@ void BuyReaderEnterCVVController::goToNext() {
 void BuyReaderEnterCVVController::back() {
     dismissViewControllerAnimated(true);
 }
+
+bool BuyReaderEnterCVVController::leaveByOwnWayOut() {
+    return tapShownControl(outlet<QPushButton>(QStringLiteral("backButton")));
+}

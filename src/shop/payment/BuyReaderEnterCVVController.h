@@ -21,6 +21,8 @@ public:
     int maxLength() const { return maxLength_; }
 
     void viewDidLoad() override;
+    // Its back control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void goToNext();
     void back();

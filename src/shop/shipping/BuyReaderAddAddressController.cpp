@@ -119,3 +119,7 @@ void BuyReaderAddAddressController::done() {
 void BuyReaderAddAddressController::cancel() {
     dismissViewControllerAnimated(true);
 }
+
+bool BuyReaderAddAddressController::leaveByOwnWayOut() {
+    return tapBarButtonItem(QStringLiteral("cancelButton"));
+}

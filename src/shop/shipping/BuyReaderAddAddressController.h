@@ -14,6 +14,8 @@ public:
     explicit BuyReaderAddAddressController(QObject* parent = nullptr);
 
     void viewDidLoad() override;
+    // Its cancel control.
+    bool leaveByOwnWayOut() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

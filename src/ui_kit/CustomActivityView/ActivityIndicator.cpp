@@ -274,3 +274,7 @@ void ViewController::hideLoadingIndicator() {
 bool ViewController::isDisplayingActivityIndicator() {
     return ActivityIndicator::isDisplayingActivityIndicator(mainView());
 }
+
+bool ViewController::isWaitingForBackEnd() {
+    return isDisplayingActivityIndicator();
+}

@@ -10,8 +10,10 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "support/ClockTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "support/WindowClose.h"
 
 #include <QLabel>
 #include <QListView>
@@ -610,15 +612,202 @@ TEST_F(WindowFixture, APopoverOnAPadTakesItsPreferredSize) {
     root->dismissViewControllerAnimated(false);
 }
 
-TEST_F(WindowFixture, EscapeClosesASheetUnlessItIsModalInPresentation) {
-    for (bool modal : {true, false}) {
-        QPointer<LoggingScreen> sheet = new LoggingScreen("sheet", &log);
-        sheet->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
-        sheet->setModalInPresentation(modal);
-        root->presentViewController(sheet, false);
-        QTest::keyClick(window->presentationContainer(sheet), Qt::Key_Escape);
-        EXPECT_EQ(root->presentedViewController() == sheet.data(), modal);
-        root->dismissViewControllerAnimated(false);
+namespace {
+
+// A screen whose way out logs "name:wayOut" and dismisses it.
+class LeavingScreen : public LoggingScreen {
+public:
+    LeavingScreen(const QString& name, QStringList* log)
+        : LoggingScreen(name, log)
+        , name_(name)
+        , log_(log) {}
+    bool leaveByOwnWayOut() override {
+        log_->append(name_ + ":wayOut");
+        dismissViewControllerAnimated(true);
+        return true;
+    }
+
+private:
+    QString name_;
+    QStringList* log_;
+};
+
+} // namespace
+
+// A window-system close never takes a screen away by itself: the screen on top of the
+// presentation leaves by its own way out (its exit, cancel or back control), else it stays, and
+// nothing leaves while a screen of the window waits for the back end or under another screen. A
+// popover not modal in presentation goes, as a tap beside it does.
+TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
+    using Style = ViewController::ModalPresentationStyle;
+    ScopedManualClock clock;
+    struct Shown {
+        ViewController* presented = nullptr; // the screen whose window is closed
+        std::function<void()> check;         // what the close did
+    };
+    const struct {
+        const char* name;
+        std::function<Shown()> show;
+    } rows[] = {
+        {"a sheet without a way out stays, modal in presentation or not",
+         [&] {
+             auto* sheet = new LoggingScreen("sheet", &log);
+             sheet->setModalPresentationStyle(Style::FormSheet);
+             sheet->setModalInPresentation(false);
+             root->presentViewController(sheet, false);
+             return Shown{sheet, [&, sheet = QPointer<ViewController>(sheet)] {
+                              EXPECT_EQ(root->presentedViewController(), sheet.data());
+                              EXPECT_TRUE(sheet && sheet->isVisible());
+                          }};
+         }},
+        {"a screen with a way out of its own leaves by it",
+         [&] {
+             auto* screen = new LeavingScreen("leaving", &log);
+             root->presentViewController(screen, false);
+             return Shown{screen, [&] {
+                              EXPECT_EQ(log.count("leaving:wayOut"), 1);
+                              EXPECT_EQ(root->presentedViewController(), nullptr);
+                          }};
+         }},
+        {"a pushed screen goes back",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             nav->pushViewController(new LoggingScreen("second", &log), false);
+             return Shown{nav, [&, nav = QPointer<NavigationController>(nav)] {
+                              EXPECT_EQ(root->presentedViewController(), nav.data());
+                              ASSERT_TRUE(nav);
+                              EXPECT_EQ(nav->viewControllers().size(), 1);
+                          }};
+         }},
+        {"the first screen of a navigation stays: no back button",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             return Shown{nav, [&, nav = QPointer<NavigationController>(nav)] {
+                              EXPECT_EQ(root->presentedViewController(), nav.data());
+                          }};
+         }},
+        {"a pushed screen that hides the back button stays",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             auto* second = new LoggingScreen("second", &log);
+             second->navigationItem()->setHidesBackButton(true);
+             nav->pushViewController(second, false);
+             return Shown{nav, [&, nav = QPointer<NavigationController>(nav)] {
+                              ASSERT_TRUE(nav);
+                              EXPECT_EQ(nav->viewControllers().size(), 2);
+                          }};
+         }},
+        {"the top screen's own way out comes before back",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             auto* leaving = new LeavingScreen("leaving", &log);
+             nav->pushViewController(leaving, false);
+             return Shown{nav, [&] {
+                              EXPECT_EQ(log.count("leaving:wayOut"), 1);
+                              EXPECT_EQ(root->presentedViewController(), nullptr);
+                          }};
+         }},
+        {"nothing leaves while the loading overlay shows",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             auto* leaving = new LeavingScreen("leaving", &log);
+             nav->pushViewController(leaving, false);
+             leaving->displayLoadingIndicator();
+             return Shown{nav, [&, leaving = QPointer<LeavingScreen>(leaving)] {
+                              ASSERT_TRUE(leaving);
+                              EXPECT_FALSE(log.contains("leaving:wayOut"));
+                              EXPECT_EQ(leaving->navigationController()->viewControllers().size(),
+                                        2);
+                          }};
+         }},
+        {"an alert over a screen that waits for the back end stays",
+         [&] {
+             auto* waiting = new LoggingScreen("waiting", &log);
+             root->presentViewController(waiting, false);
+             waiting->displayLoadingIndicator();
+             auto* alert = SystemAlert::alertControllerWithTitle("", "Message");
+             alert->addAction("Cancel", SystemAlertAction::Cancel,
+                              [&](SystemAlertAction*) { log << "alert:cancel"; });
+             waiting->presentViewController(alert, false);
+             return Shown{alert, [&, alert = QPointer<SystemAlert>(alert)] {
+                              EXPECT_TRUE(alert);
+                              EXPECT_FALSE(log.contains("alert:cancel"));
+                          }};
+         }},
+        {"a screen under another one stays, and so does the one over it",
+         [&] {
+             auto* leaving = new LeavingScreen("leaving", &log);
+             leaving->setModalPresentationStyle(Style::FormSheet);
+             root->presentViewController(leaving, false);
+             auto* over = new LoggingScreen("over", &log);
+             leaving->presentViewController(over, false);
+             return Shown{leaving, [&, leaving = QPointer<LeavingScreen>(leaving),
+                                    over = QPointer<ViewController>(over)] {
+                              ASSERT_TRUE(leaving);
+                              EXPECT_FALSE(log.contains("leaving:wayOut"));
+                              EXPECT_EQ(leaving->presentedViewController(), over.data());
+                          }};
+         }},
+        {"an alert runs its cancel action",
+         [&] {
+             auto* alert = SystemAlert::alertControllerWithTitle("", "Message");
+             alert->addAction("OK", SystemAlertAction::Default,
+                              [&](SystemAlertAction*) { log << "alert:OK"; });
+             alert->addAction("Cancel", SystemAlertAction::Cancel,
+                              [&](SystemAlertAction*) { log << "alert:cancel"; });
+             root->presentViewController(alert, false);
+             return Shown{alert, [&] {
+                              EXPECT_EQ(root->presentedViewController(), nullptr);
+                              EXPECT_TRUE(log.contains("alert:cancel"));
+                              EXPECT_FALSE(log.contains("alert:OK"));
+                          }};
+         }},
+        {"an alert without a cancel action stays",
+         [&] {
+             auto* alert = SystemAlert::alertControllerWithTitle("", "Message");
+             alert->addAction("OK", SystemAlertAction::Default,
+                              [&](SystemAlertAction*) { log << "alert:OK"; });
+             root->presentViewController(alert, false);
+             return Shown{alert, [&, alert = QPointer<SystemAlert>(alert)] {
+                              EXPECT_EQ(root->presentedViewController(), alert.data());
+                              EXPECT_FALSE(log.contains("alert:OK"));
+                          }};
+         }},
+        {"a popover goes, as a tap beside it",
+         [&] {
+             auto* popover = new LoggingScreen("popover", &log);
+             popover->setModalPresentationStyle(Style::Popover);
+             root->presentViewController(popover, false);
+             return Shown{popover, [&] { EXPECT_EQ(root->presentedViewController(), nullptr); }};
+         }},
+        {"a popover modal in presentation stays",
+         [&] {
+             auto* popover = new LoggingScreen("popover", &log);
+             popover->setModalPresentationStyle(Style::Popover);
+             popover->setModalInPresentation(true);
+             root->presentViewController(popover, false);
+             return Shown{popover, [&, popover = QPointer<ViewController>(popover)] {
+                              EXPECT_EQ(root->presentedViewController(), popover.data());
+                          }};
+         }},
+    };
+    for (const auto& row : rows) {
+        for (WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + named(gesture));
+            log.clear();
+            const Shown shown = row.show();
+            closeByWindowSystem(window->presentationContainer(shown.presented), gesture);
+            settleClock(clock.clock(), 3);
+            shown.check();
+            while (root->presentedViewController())
+                root->dismissViewControllerAnimated(false);
+            settleClock(clock.clock(), 3);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "settings/history/SaleHistoryFilterController.h"
 #include "ui_kit/GenericListTableViewCell.h"
 #include "texts/Language.h"
+#include "support/WindowClose.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -258,3 +259,18 @@ TEST_F(FilterTest, TodayStartsAtTheCalendarsStartOfDayOnAClockChangeDay) {
 }
 
 } // namespace
+
+// The window system's close of the filter's window (its close button, Escape) leaves it as its
+// cancel control does: the filter goes and nothing is chosen.
+TEST_F(FilterTest, AWindowSystemCloseLeavesAsCancelDoes) {
+    for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+        SCOPED_TRACE(named(gesture));
+        QPointer<SaleHistoryFilterController> screen = open({{"index", 2}});
+        ASSERT_TRUE(screen);
+        tap(screen, 1);
+        closeByWindowSystem(window->presentationContainer(screen->navigationController()), gesture);
+        settle();
+        EXPECT_TRUE(window->presentedViewControllers().isEmpty());
+        EXPECT_TRUE(chosen.received.isEmpty());
+    }
+}
