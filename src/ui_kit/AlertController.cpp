@@ -347,5 +347,10 @@ bool AlertController::leaveByOwnWayOut() {
             actionsTableView_->tapRowAtIndexPath({0, row});
             return true;
         }
+    // A message with one button leaves by it, unless it destroys something.
+    if (orderedActions_.size() == 1 && orderedActions_.first()->style() == 0) {
+        actionsTableView_->tapRowAtIndexPath({0, 0});
+        return true;
+    }
     return false;
 }

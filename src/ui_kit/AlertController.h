@@ -70,7 +70,8 @@ public:
 
     // Taps the action row with the title, as a person would.
     bool tapActionWithTitle(const QString& title);
-    // Its cancel action, tapped as a person would; none without one.
+    // Its cancel action, tapped as a person would, else its only action when that is a plain
+    // one; none otherwise.
     bool leaveByOwnWayOut() override;
 
     void viewWillAppear(bool animated) override;

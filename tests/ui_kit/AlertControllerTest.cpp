@@ -178,23 +178,33 @@ TEST_F(AlertFixture, TheBoxTakesTheKeyboardFocusWhenItAppears) {
 
 // The window system's close of the box's window (its close button, Escape) runs the cancel
 // action as a tap on it would; a box without one stays.
-TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrLeavesTheBox) {
-    for (const bool withCancel : {true, false})
+// The close runs the cancel action, or the only action of a box that has one plain action; any
+// other box stays.
+TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrTheOnlyOne) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, qint64>> actions; // title and style, in order
+        QStringList ran;                           // what the close runs; none: the box stays
+    };
+    const Case cases[] = {
+        {"OK and a cancel", {{"OK", 0}, {"Cancel", 1}}, {"Cancel"}},
+        {"only OK", {{"OK", 0}}, {"OK"}},
+        {"two plain actions", {{"Yes", 0}, {"No", 0}}, {}},
+        {"only a destructive action", {{"Delete", 2}}, {}},
+    };
+    for (const Case& c : cases)
         for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
-            SCOPED_TRACE(std::string(withCancel ? "with" : "without") + " a cancel action, " +
-                         named(gesture));
+            SCOPED_TRACE(std::string(c.name) + ", " + named(gesture));
             QPointer<AlertController> box = AlertController::alertControllerWithTitle("T", "M");
             QStringList ran;
-            box->addAction(
-                AlertAction::actionWithTitle("OK", 0, [&](AlertAction* a) { ran << a->title(); }));
-            if (withCancel)
+            for (const auto& [title, style] : c.actions)
                 box->addAction(AlertAction::actionWithTitle(
-                    "Cancel", 1, [&](AlertAction* a) { ran << a->title(); }));
+                    title, style, [&](AlertAction* a) { ran << a->title(); }));
             window.rootViewController()->presentViewController(box, false);
             closeByWindowSystem(window.presentationContainer(box), gesture);
             clock->advance(ViewController::kTransitionMs);
-            EXPECT_EQ(ran, withCancel ? QStringList({"Cancel"}) : QStringList());
-            EXPECT_EQ(window.presentedViewControllers().isEmpty(), withCancel);
+            EXPECT_EQ(ran, c.ran);
+            EXPECT_EQ(window.presentedViewControllers().isEmpty(), !c.ran.isEmpty());
             window.rootViewController()->dismissViewControllerAnimated(false);
         }
 }

@@ -219,6 +219,12 @@ bool SystemAlert::leaveByOwnWayOut() {
             tapped(i);
             return true;
         }
+    // A message with one button leaves by it, unless it destroys something.
+    if (actions_.size() == 1 && actions_[0]->style() == SystemAlertAction::Default &&
+        actions_[0]->isEnabled()) {
+        tapped(0);
+        return true;
+    }
     return false;
 }
 

@@ -70,7 +70,8 @@ public:
     // without its cancel button (a tap beside it cancels); on a phone it rises from the bottom.
     void setSourceView(QWidget* sourceView, const QRect& sourceRect);
     // Runs its cancel action as a tap on that button would (an anchored sheet, which shows no
-    // cancel button, takes a tap beside it for one); false without a cancel action.
+    // cancel button, takes a tap beside it for one), else its only action when that is a plain
+    // one; false otherwise.
     bool leaveByOwnWayOut() override;
 
 protected:

@@ -603,7 +603,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              return nullptr;
          },
          After::Stays, [&] { expectSale(); }, kSignature},
-        {"charge", "the signature screen's message to sign first, its OK no cancel action",
+        {"charge", "the signature screen's message to sign first, its only action OK",
          [&] {
              SignatureViewController* screen = signature();
              if (screen)
@@ -613,7 +613,15 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              settle();
              return alert;
          },
-         After::Stays},
+         After::GoesOn,
+         [&] {
+             // Back on the signature screen, whose signature ends the charge.
+             SignatureViewController* screen = top<SignatureViewController>();
+             EXPECT_NE(screen, nullptr);
+             if (screen)
+                 sign(screen);
+             expectSale();
+         }},
         {"charge", "the typed installment count over the plan picker, no way out of its own",
          [&]() -> ViewController* {
              auto* picker = chargeWith<InstallmentsPickerController>(20, "Banco Sur");
@@ -651,12 +659,12 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
              expectSale();
          }},
-        {"charge", "the help when no reader is in range, its OK no cancel action",
+        {"charge", "the help when no reader is in range, its only action OK",
          [&]() -> ViewController* {
              noReaderInRange();
              return top<AlertController>();
          },
-         After::Stays},
+         After::GoesOn, [&] { EXPECT_NE(top<DeviceController>(), nullptr); }},
         {"charge", "the reader's help pages, back",
          [&]() -> ViewController* {
              if (!noReaderInRange())
@@ -706,16 +714,18 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              return alertShown();
          },
          After::Ends, [&] { expectEnded(1000); }},
-        {"charge",
-         "a failed connection's message on the card-reading screen, its OK no cancel "
-         "action",
+        {"charge", "a failed connection's message on the card-reading screen, its only action OK",
          [&]() -> ViewController* {
              sandbox->scriptOnce("POST", kSavePayment, SandboxReply::dropped());
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("swipe")));
              chargeWith<DeviceController>(30, "Visa Crédito");
              return alertShown();
          },
-         After::Stays},
+         After::GoesOn,
+         [&] {
+             // Its OK goes back to the payment-method screen.
+             EXPECT_NE(top<PickPaymentMethodController>(), nullptr);
+         }},
         {"charge", "the cardholder's document screen, its cancel control offers its choices",
          [&] { return pushedOverCardReading<PinController>(kPin); }, After::GoesOn,
          [&] {
@@ -868,14 +878,14 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              EXPECT_NE(alertShown(), nullptr);
          },
          kPasswordReset},
-        {"settings", "a settings message, its OK no cancel action",
+        {"settings", "a settings message, its only action OK",
          [&]() -> ViewController* {
              if (!settingsScreen())
                  return nullptr;
              tapSetting("changePasswordButton");
              return alertShown();
          },
-         After::Stays},
+         After::GoesOn, [&] { EXPECT_NE(top<ConfigurationController>(), nullptr); }},
         {"settings", "the picture's choices, their cancel action",
          [&]() -> ViewController* {
              ConfigurationController* screen = settingsScreen();

@@ -767,15 +767,28 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
                               EXPECT_FALSE(log.contains("alert:OK"));
                           }};
          }},
-        {"an alert without a cancel action stays",
+        {"an alert with one plain action runs it",
          [&] {
              auto* alert = SystemAlert::alertControllerWithTitle("", "Message");
              alert->addAction("OK", SystemAlertAction::Default,
                               [&](SystemAlertAction*) { log << "alert:OK"; });
              root->presentViewController(alert, false);
+             return Shown{alert, [&] {
+                              EXPECT_EQ(root->presentedViewController(), nullptr);
+                              EXPECT_TRUE(log.contains("alert:OK"));
+                          }};
+         }},
+        {"an alert of two plain actions stays",
+         [&] {
+             auto* alert = SystemAlert::alertControllerWithTitle("", "Message");
+             alert->addAction("Yes", SystemAlertAction::Default,
+                              [&](SystemAlertAction*) { log << "alert:Yes"; });
+             alert->addAction("No", SystemAlertAction::Default,
+                              [&](SystemAlertAction*) { log << "alert:No"; });
+             root->presentViewController(alert, false);
              return Shown{alert, [&, alert = QPointer<SystemAlert>(alert)] {
                               EXPECT_EQ(root->presentedViewController(), alert.data());
-                              EXPECT_FALSE(log.contains("alert:OK"));
+                              EXPECT_FALSE(log.contains("alert:Yes") || log.contains("alert:No"));
                           }};
          }},
         {"a popover goes, as a tap beside it",
