@@ -22,7 +22,7 @@ void LoginTransitionCoordinator::transitionToLoginScreen() {
 }
 
 void LoginTransitionCoordinator::changeRootViewControllerAnimated(ViewController* controller) {
-    Window* window = Window::keyWindow();
+    Window* window = Window::applicationWindow();
     if (!window || !controller) {
         if (controller && !controller->parent())
             controller->deleteLater();
@@ -48,7 +48,7 @@ void LoginTransitionCoordinator::changeRootViewControllerAnimated(ViewController
 
 void LoginTransitionCoordinator::logout() {
     LoginHelper().logout();
-    Window* window = Window::keyWindow();
+    Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
     if (auto* splash = qobject_cast<SplashScreenController*>(root)) {
         if (splash->presentedViewController())
@@ -61,7 +61,7 @@ void LoginTransitionCoordinator::logout() {
 void LoginTransitionCoordinator::expireSession() {
     const bool wasOpen = User::instance().isLoggedIn();
     LoginHelper().expireSession();
-    Window* window = Window::keyWindow();
+    Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
     if (OnboardingScreens::isScreen(root, OnboardingScreens::mainView) ||
         OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount)) {

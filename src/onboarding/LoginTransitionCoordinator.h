@@ -2,7 +2,7 @@
 
 class ViewController;
 
-// Swaps the key window's root between the login screen and the main view, and logs out.
+// Swaps the application window's root between the login screen and the main view, and logs out.
 // Stateless: make one for each call.
 class LoginTransitionCoordinator {
 public:

@@ -235,6 +235,11 @@ TEST_F(OnboardingTest, LogoutFromTheMenuShowsTheLoginASecondLater) {
     show(Storyboard::instantiate(OnboardingScreens::mainView));
     auto* main = root<SlidingViewController>();
     ASSERT_NE(main, nullptr);
+    // A host's window in the same process, wrapped as an SDK charge from it does, takes nothing
+    // of the application's.
+    QWidget host;
+    Window* hostWindow = Window::forWidget(&host);
+    ViewController* hostRoot = hostWindow->rootViewController();
     auto* menu = qobject_cast<MainMenuController*>(main->underLeftViewController());
     ASSERT_NE(menu, nullptr);
     menu->outlet<QPushButton>("closeSession")->click();
@@ -253,6 +258,7 @@ TEST_F(OnboardingTest, LogoutFromTheMenuShowsTheLoginASecondLater) {
     EXPECT_FALSE(store.hasKey("lastUserSettings"));
     EXPECT_EQ(login->outlet<TextField>("emailAddress")->text(), "marta@cafeaurora.com");
     EXPECT_TRUE(window->presentedViewControllers().isEmpty());
+    EXPECT_EQ(hostWindow->rootViewController(), hostRoot);
 }
 
 TEST_F(OnboardingTest, AScreenReplacedBeforeItsAnswerGetsNoLateReply) {

@@ -21,6 +21,10 @@ QPointer<Window>& key() {
     static QPointer<Window> window;
     return window;
 }
+QPointer<Window>& application() {
+    static QPointer<Window> window;
+    return window;
+}
 const char* const kWindowProperty = "tarvelloWindow";
 
 // An anchored popover: its distance from the window's edges and from its source, its arrow's
@@ -275,8 +279,14 @@ void Window::setRootViewController(ViewController* root) {
     }
 }
 
+Window* Window::applicationWindow() {
+    return application();
+}
+
 void Window::makeKeyAndVisible() {
     key() = this;
+    if (ownsWidget_)
+        application() = this;
     if (!widget_)
         return;
     widget_->show();

@@ -26,6 +26,9 @@ public:
     static Window* forWidget(QWidget* host);
     // The window last made key, or null.
     static Window* keyWindow();
+    // The window of its own last made key and visible: the application's window, whose root
+    // screens change as its merchant logs in and out. A host's window (forWidget) never is.
+    static Window* applicationWindow();
 
     QWidget* widget() const { return widget_; }
     void setRootViewController(ViewController* root);
