@@ -24,8 +24,9 @@ namespace {
 // A card number and code no log line may show.
 const QString kCardNumber = QStringLiteral("5105105105105100");
 const QString kCode = QStringLiteral("739");
-// The code as a number of its own, not as digits of a port or an id.
-const QRegularExpression kCodeAlone(QStringLiteral("\\b739\\b"));
+// The code as a number of its own, not as digits of a port, an id or a time stamp's fraction
+// ("1797155728.739").
+const QRegularExpression kCodeAlone(QStringLiteral("(?<!\\d)(?<!\\d\\.)739(?!\\d)(?!\\.\\d)"));
 
 class ShopFlow : public ShopTest {
 protected:
