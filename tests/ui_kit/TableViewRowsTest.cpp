@@ -1,3 +1,4 @@
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -261,9 +262,26 @@ TEST(TableViewRows, AReloadTakesItsCellsFromTheRowsItReplaces) {
     EXPECT_EQ(rowText(shown.table, {0, 5}), "0:5");
 }
 
+// Five items of a collection, each a label that lets presses through to its cell.
+class FewItems : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    QList<int> tapped;
+    int collectionViewNumberOfItemsInSection(CollectionView*, int) override { return 5; }
+    QWidget* collectionViewCellForItemAtIndexPath(CollectionView*, IndexPath indexPath) override {
+        auto* cell = new QWidget();
+        auto* text = new QLabel(QString::number(indexPath.row), cell);
+        text->setObjectName(QStringLiteral("text"));
+        text->setGeometry(10, 10, 60, 30);
+        return cell;
+    }
+    void collectionViewDidSelectItemAtIndexPath(CollectionView*, IndexPath indexPath) override {
+        tapped << indexPath.row;
+    }
+};
+
 // A tap is a press and a release that stayed put on the screen. A finger that went further than
 // the drag distance chose nothing, even within its row, nor did one whose row went along with
-// it (a list on a sheet that the finger drags).
+// it (a list on a sheet that the finger drags). Tables and collections alike.
 TEST(TableViewRows, ATapIsAPressAndAReleaseThatStayedPutOnTheScreen) {
     const int d = QApplication::startDragDistance();
     const struct {
@@ -278,29 +296,44 @@ TEST(TableViewRows, ATapIsAPressAndAReleaseThatStayedPutOnTheScreen) {
         {"a drag sideways within the row", {-d, 0}, {}, false},
         {"the row carried along under the finger", {0, 30}, {0, 30}, false},
     };
+    // The finger lands on the item's text, which lets the press through to the item.
+    const auto drag = [](QWidget* list, QWidget* text, QPoint finger, QPoint carried) {
+        const QPoint at = text->rect().center();
+        const QPoint start = text->mapToGlobal(at);
+        QTest::mousePress(text, Qt::LeftButton, {}, at);
+        list->move(list->pos() + carried);
+        const QPoint end = start + finger;
+        QTest::mouseMove(text, text->mapFromGlobal(end));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, text->mapFromGlobal(end));
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget sheet;
         sheet.resize(320, 600);
         TableView table(&sheet);
-        ManyRows source(&table, {5});
-        table.setDataSource(&source);
-        table.setDelegate(&source);
-        table.setGeometry(0, 0, 320, 400);
+        ManyRows rows(&table, {5});
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.setGeometry(0, 0, 320, 280);
+        CollectionView collection(&sheet);
+        FewItems items;
+        collection.setDataSource(&items);
+        collection.setDelegate(&items);
+        collection.setItemSize(QSize(80, 50));
+        collection.setGeometry(0, 300, 320, 280);
         sheet.show();
         table.reloadData();
+        collection.reloadData();
+
         auto* row = static_cast<TextRowCell*>(table.cellForRowAtIndexPath({0, 1}));
         ASSERT_TRUE(row);
-        // The finger lands on the row's text, which lets the press through to the row.
-        QLabel* text = row->text;
-        const QPoint at = text->rect().center();
-        const QPoint start = text->mapToGlobal(at);
-        QTest::mousePress(text, Qt::LeftButton, {}, at);
-        table.move(table.pos() + c.carried);
-        const QPoint end = start + c.finger;
-        QTest::mouseMove(text, text->mapFromGlobal(end));
-        QTest::mouseRelease(text, Qt::LeftButton, {}, text->mapFromGlobal(end));
-        EXPECT_EQ(source.tapped, c.tap ? QList<int>{1} : QList<int>{});
+        drag(&table, row->text, c.finger, c.carried);
+        EXPECT_EQ(rows.tapped, c.tap ? QList<int>{1} : QList<int>{});
+
+        QWidget* item = collection.cellForItemAtIndexPath({0, 1});
+        ASSERT_TRUE(item);
+        drag(&collection, item->findChild<QLabel*>(QStringLiteral("text")), c.finger, c.carried);
+        EXPECT_EQ(items.tapped, c.tap ? QList<int>{1} : QList<int>{});
     }
 }
 

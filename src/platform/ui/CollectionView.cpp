@@ -155,15 +155,15 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const QObject* cell) c
 }
 
 bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* cell = qobject_cast<QWidget*>(watched);
-        if (mouse->button() == Qt::LeftButton && cell &&
-            cell->rect().contains(mouse->position().toPoint()))
-            if (const auto path = indexPathForCell(cell)) {
-                tapItemAtIndexPath(*path);
-                return true;
-            }
+    // Only the cells: the content widget, watched by the scroll area, sees their presses again.
+    auto* cell = qobject_cast<QWidget*>(watched);
+    const auto path = cell ? indexPathForCell(cell) : std::nullopt;
+    if (path && event->type() == QEvent::MouseButtonPress)
+        taps_.press(cell, static_cast<QMouseEvent*>(event));
+    if (path && event->type() == QEvent::MouseButtonRelease &&
+        taps_.release(cell, static_cast<QMouseEvent*>(event))) {
+        tapItemAtIndexPath(*path);
+        return true;
     }
     return QScrollArea::eventFilter(watched, event);
 }

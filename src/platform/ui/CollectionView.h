@@ -99,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TapTracker taps_;
     std::optional<IndexPath> indexPathForCell(const QObject* cell) const;
     CollectionViewDataSource* dataSource_ = nullptr;
     CollectionViewDelegate* delegate_ = nullptr;

@@ -570,8 +570,7 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton)
             if (auto* cell = qobject_cast<QWidget*>(watched)) {
                 markHighlighted(cell, true);
-                pressedCell_ = cell;
-                pressedAt_ = mouse->globalPosition();
+                taps_.press(cell, mouse);
             }
     }
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -579,13 +578,7 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
         auto* cell = qobject_cast<QWidget*>(watched);
         if (mouse->button() == Qt::LeftButton && cell) {
             markHighlighted(cell, false);
-            // A tap stays put on the screen: a row that moved along with a dragged sheet or list
-            // is still under the finger, but the finger went somewhere.
-            const bool stayed =
-                pressedCell_ == cell && (mouse->globalPosition() - pressedAt_).manhattanLength() <
-                                            QApplication::startDragDistance();
-            pressedCell_ = nullptr;
-            if (stayed && cell->rect().contains(mouse->position().toPoint()))
+            if (taps_.release(cell, mouse))
                 if (const auto path = indexPathForCell(cell))
                     tapRowAtIndexPath(*path);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Clock.h"
+#include "platform/ui/TapTracker.h"
 
 #include <QHash>
 #include <QList>
@@ -171,8 +172,7 @@ private:
     QSpacerItem* spaceAbove_; // owned by column_, as is spaceBelow_
     QSpacerItem* spaceBelow_;
     std::optional<IndexPath> selected_;
-    QPointer<QWidget> pressedCell_; // the row a press went to, until its release
-    QPointF pressedAt_;             // where on the screen
+    TapTracker taps_;
     bool laying_ = false;
     bool reloadPending_ = false;
     QTimer* aheadTimer_;      // the next turn of the event loop that builds rows ahead
