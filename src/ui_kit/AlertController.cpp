@@ -118,6 +118,7 @@ QWidget* AlertController::loadView() {
     titleLabel_ = new QLabel(headerView_);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setWordWrap(true);
+    titleLabel_->setAlignment(Qt::AlignCenter); // a title of two lines stays centred
     titleLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Bold"), 17));
     header->addStretch(1);
     header->addWidget(titleIcon_);
@@ -274,8 +275,18 @@ void AlertController::updateSizes() {
         actionsMinimumHeight_ = actionsHeight_;
     const int headerHeight = headerView_ ? headerView_->sizeHint().height() : 0;
     setPreferredContentSize(QSize(312, contentHeight_ + actionsHeight_ + headerHeight));
+    const int actions = std::max(actionsHeight_, actionsMinimumHeight_);
+    if (contentTableView_->height() == contentHeight_ && actionsTableView_->height() == actions)
+        return;
     contentTableView_->setFixedHeight(contentHeight_);
-    actionsTableView_->setFixedHeight(std::max(actionsHeight_, actionsMinimumHeight_));
+    actionsTableView_->setFixedHeight(actions);
+    // The box around them takes the new heights now: asked for while the view lays itself out,
+    // a layout request would stop at the window's layout, whose size does not change, and the
+    // box would keep its first height.
+    if (QLayout* outer = view()->layout()) {
+        outer->invalidate();
+        outer->activate();
+    }
 }
 
 int AlertController::tableViewNumberOfRowsInSection(TableView* table, int) {

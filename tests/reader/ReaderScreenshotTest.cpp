@@ -134,9 +134,9 @@ TEST(ReaderScreenshots, HelpAlertPromptAndDRD50) {
 
     AlertController* alert = illustration->connectionErrorAlertControllerWithActionHandler({});
     screen->presentViewController(alert, false);
-    alert->view()->resize(375, 667);
-    alert->layoutIfNeeded();
-    save(alert->view(), "help_alert.png");
+    clock->advance(400);
+    // As a person sees it: its window, over the screen below.
+    save(window.presentationContainer(alert), "help_alert.png");
     alert->dismissViewControllerAnimated(false);
     clock->advance(1000);
 

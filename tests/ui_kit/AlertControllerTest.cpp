@@ -8,6 +8,7 @@
 #include "support/WindowClose.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -143,6 +144,29 @@ TEST_F(AlertFixture, ALongMessageShowsWholeWithoutScrolling) {
     ASSERT_TRUE(content->isVisible());
     EXPECT_EQ(content->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(content->viewport()->height(), content->widget()->height());
+}
+
+// The panel is as tall as its title, rows and actions, in the window's middle: rows of wrapped
+// text that settle their height as the box is laid out do not leave it at a first, taller one.
+TEST_F(AlertFixture, ThePanelIsAsTallAsWhatItHolds) {
+    window.widget()->resize(375, 667);
+    AlertController* box =
+        AlertController::alertControllerWithTitle("No se pudo conectar", QString());
+    for (int i = 0; i < 3; ++i)
+        box->addDetailWithConfigurationHandler([](QLabel* label, QLabel*) {
+            label->setWordWrap(true);
+            label->setText(QStringLiteral("Si el error persiste, llamá al soporte desde "
+                                          "cualquier lugar del país."));
+        });
+    box->addAction(AlertAction::actionWithTitle("OK", 0));
+    window.rootViewController()->presentViewController(box, false);
+
+    QWidget* panel = box->mainView();
+    const int held = panel->layout()->contentsMargins().top() + box->titleLabel()->height() +
+                     box->contentTableView()->height() + box->actionsTableView()->height();
+    EXPECT_LE(panel->height(), held + 16) << "the panel stands taller than what it holds";
+    const QRect area = window.presentationContainer(box)->rect();
+    EXPECT_NEAR(panel->geometry().center().y(), area.center().y(), 1);
 }
 
 // The box takes the keyboard focus from the field being edited once it shows; after it has gone
