@@ -664,7 +664,7 @@ TEST_F(CardholderFixture, CancelButtonAsksThenEndsOrStays) {
         SystemAlert* alert = shownAlert();
         ASSERT_NE(alert, nullptr);
         if (c.trxType == TrxType::Refund && !yes)
-            shoot("cardholder_cancel_refund_alert", alert->view());
+            shoot("cardholder_cancel_refund_alert", window->presentationContainer(alert));
         EXPECT_EQ(alert->preferredStyle(), SystemAlert::Style::Alert);
         EXPECT_EQ(alert->title(), sectionText("SaleDetails", c.titleKey));
         EXPECT_EQ(alert->message(), sectionText("SaleDetails", c.messageKey));
