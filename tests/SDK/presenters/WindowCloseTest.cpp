@@ -179,10 +179,7 @@ protected:
     template <class T> T* chargeWith(double amount, const char* method) {
         PickPaymentMethodController* pick = charge(amount);
         EXPECT_TRUE(pick && tapPaymentMethod(pick, QString::fromUtf8(method))) << method;
-        T* shown = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (shown = top<T>()) != nullptr; }));
-        settle();
-        return shown;
+        return onTop<T>();
     }
     // The card-reading screen of a charge by card, waiting for the card.
     DeviceController* cardReading(double amount) {
@@ -204,21 +201,18 @@ protected:
     SignatureViewController* signature() {
         EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-signature")));
         chargeWith<DeviceController>(300, "Visa Crédito");
-        SignatureViewController* shown = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (shown = top<SignatureViewController>()) != nullptr; }));
-        settle();
-        return shown;
+        return onTop<SignatureViewController>();
     }
     static void sign(SignatureViewController* screen) {
         scribbleAcross(screen->signatureContainerView());
         screen->continueButton()->click();
     }
-    // The alert on top, once it shows.
-    template <class T = SystemAlert> T* alertShown() {
-        T* alert = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (alert = top<T>()) != nullptr; }));
+    // The screen of type T on top, once it shows (an alert by default).
+    template <class T = SystemAlert> T* onTop() {
+        T* shown = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (shown = top<T>()) != nullptr; }));
         settle();
-        return alert;
+        return shown;
     }
     // Pushes the screen on the charge's sheet over the card-reading screen, as the step before
     // it does (no step of the SDK's flows opens it on its own), with a sale the reader read.
@@ -286,10 +280,7 @@ protected:
     RefundController* refundAmount() {
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(closedCardSale(), true, &host,
                                                                       completions.completion());
-        RefundController* screen = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (screen = top<RefundController>()) != nullptr; }));
-        settle();
-        return screen;
+        return onTop<RefundController>();
     }
 
     // ---- the settings
@@ -561,10 +552,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              sandbox->scriptOnce("POST", kSavePayment, SandboxReply::dropped());
              PickPaymentMethodController* pick = charge(15);
              EXPECT_TRUE(pick && tapPaymentMethod(pick, "Efectivo"));
-             SystemAlert* alert = nullptr;
-             EXPECT_TRUE(waitFor([&] { return (alert = top<SystemAlert>()) != nullptr; }));
-             settle();
-             return alert;
+             return onTop<SystemAlert>();
          },
          After::GoesOn,
          [&] {
@@ -608,10 +596,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              SignatureViewController* screen = signature();
              if (screen)
                  screen->continueButton()->click();
-             SystemAlert* alert = nullptr;
-             EXPECT_TRUE(waitFor([&] { return (alert = top<SystemAlert>()) != nullptr; }));
-             settle();
-             return alert;
+             return onTop<SystemAlert>();
          },
          After::GoesOn,
          [&] {
@@ -650,7 +635,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!tap)
                  return nullptr;
              tap->click();
-             return alertShown<DSpreadPinpadContactless>();
+             return onTop<DSpreadPinpadContactless>();
          },
          After::GoesOn,
          [&] {
@@ -695,7 +680,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              CardPaymentRoutes::scriptNext(sandbox.state(), refused);
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
              chargeWith<DeviceController>(30, "Visa Crédito");
-             return alertShown();
+             return onTop();
          },
          After::GoesOn,
          [&] {
@@ -711,7 +696,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
                                  SandboxReply::failure(723, "Supera el límite"));
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("swipe")));
              chargeWith<DeviceController>(30, "Visa Crédito");
-             return alertShown();
+             return onTop();
          },
          After::Ends, [&] { expectEnded(1000); }},
         {"charge", "a failed connection's message on the card-reading screen, its only action OK",
@@ -719,7 +704,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              sandbox->scriptOnce("POST", kSavePayment, SandboxReply::dropped());
              EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("swipe")));
              chargeWith<DeviceController>(30, "Visa Crédito");
-             return alertShown();
+             return onTop();
          },
          After::GoesOn,
          [&] {
@@ -741,7 +726,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!pushedOverCardReading<PinController>(kPin))
                  return nullptr;
              tapBarButton("cancelButton");
-             return alertShown();
+             return onTop();
          },
          After::GoesOn, [&] { EXPECT_NE(top<PinController>(), nullptr); }},
         {"charge", "the buyer's address screen, back",
@@ -811,7 +796,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
                  field->deleteBackward();
              }
              tapBarButton("continueButton");
-             return alertShown();
+             return onTop();
          },
          After::GoesOn, [&] { EXPECT_NE(top<RefundController>(), nullptr); }},
         {"refund", "the card-reading screen of a refund, back",
@@ -820,20 +805,14 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!refundAmount())
                  return nullptr;
              tapBarButton("continueButton");
-             DeviceController* device = nullptr;
-             EXPECT_TRUE(waitFor([&] { return (device = top<DeviceController>()) != nullptr; }));
-             settle();
-             return device;
+             return onTop<DeviceController>();
          },
          After::GoesOn, [&] { EXPECT_NE(top<RefundController>(), nullptr); }},
         {"void", "the card-reading screen of a void, its cancel control",
          [&]() -> ViewController* {
              TarvelloSDK::sharedSDK().refundOperationID(openSale("card"), &host,
                                                         completions.completion());
-             DeviceController* device = nullptr;
-             EXPECT_TRUE(waitFor([&] { return (device = top<DeviceController>()) != nullptr; }));
-             settle();
-             return device;
+             return onTop<DeviceController>();
          },
          After::Ends, [&] { expectEnded(1000); }},
         {"void", "the sheet while the cash void is with the back end",
@@ -852,10 +831,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!settingsScreen())
                  return nullptr;
              tapSetting("discountButton");
-             SettingsSubScreen* sub = nullptr;
-             EXPECT_TRUE(waitFor([&] { return (sub = top<SettingsSubScreen>()) != nullptr; }));
-             settle();
-             return sub;
+             return onTop<SettingsSubScreen>();
          },
          After::GoesOn, [&] { EXPECT_NE(top<ConfigurationController>(), nullptr); }},
         {"settings", "the PIN's password question, its cancel action",
@@ -863,7 +839,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!settingsScreen())
                  return nullptr;
              tapSetting("pinButton");
-             return alertShown();
+             return onTop();
          },
          After::GoesOn, [&] { EXPECT_NE(top<ConfigurationController>(), nullptr); }},
         {"settings", "the settings while the password reset is with the back end",
@@ -875,7 +851,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
          After::Stays,
          [&] {
              // The answer's message follows over the settings.
-             EXPECT_NE(alertShown(), nullptr);
+             EXPECT_NE(onTop(), nullptr);
          },
          kPasswordReset},
         {"settings", "a settings message, its only action OK",
@@ -883,7 +859,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!settingsScreen())
                  return nullptr;
              tapSetting("changePasswordButton");
-             return alertShown();
+             return onTop();
          },
          After::GoesOn, [&] { EXPECT_NE(top<ConfigurationController>(), nullptr); }},
         {"settings", "the picture's choices, their cancel action",
@@ -892,7 +868,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!screen)
                  return nullptr;
              screen->outlet<QAbstractButton>("userPictureButton")->click();
-             return alertShown();
+             return onTop();
          },
          After::GoesOn, [&] { EXPECT_NE(top<ConfigurationController>(), nullptr); }},
         {"settings", "the picture's crop editor, its cancel control",
@@ -901,10 +877,10 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              if (!screen)
                  return nullptr;
              screen->outlet<QAbstractButton>("userPictureButton")->click();
-             SystemAlert* choices = alertShown();
+             SystemAlert* choices = onTop();
              if (!choices || !choices->tapButtonWithTitle("Seleccionar de mis albums"))
                  return nullptr;
-             return alertShown<PhotoCropController>();
+             return onTop<PhotoCropController>();
          },
          After::GoesOn, [&] { EXPECT_NE(top<ConfigurationController>(), nullptr); }},
 
