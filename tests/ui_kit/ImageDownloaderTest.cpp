@@ -363,8 +363,9 @@ TEST_F(ImageDownloaderTest, APictureFollowsRedirectsFromHttpsToHttpsOnly) {
             EXPECT_EQ(view.image().size(), QSize(120, 120));
             EXPECT_EQ(view.geometry(), QRect(10, 20, 100, 100));
             EXPECT_TRUE(keptFiles().contains(kept));
+            // Every hop reached (Qt's HTTP layer may send a GET again on a dropped connection).
             for (qsizetype n = 0; n <= c.hops.size(); ++n)
-                EXPECT_EQ(sandbox->requestsTo(hop(n)).size(), 1) << hop(n).toStdString();
+                EXPECT_GE(sandbox->requestsTo(hop(n)).size(), 1) << hop(n).toStdString();
         } else {
             EXPECT_EQ(recorder.events, QStringList{"fail"});
             ASSERT_TRUE(recorder.failure.has_value());
