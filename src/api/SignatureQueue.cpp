@@ -17,15 +17,31 @@
 namespace {
 const QString kPendingKey = QStringLiteral("pendingSignatures");
 
+// The stored entries. One without a sale id can never be accepted: it is dropped with its file,
+// and the list is stored again without it.
 QVariantList storedEntries() {
-    const QByteArray archive =
-        UserDefaults::standardUserDefaults().objectForKey(kPendingKey).toByteArray();
+    auto& defaults = UserDefaults::standardUserDefaults();
+    const QByteArray archive = defaults.objectForKey(kPendingKey).toByteArray();
     if (archive.isEmpty())
         return {};
     QVariantList entries;
+    bool dropped = false;
     for (const QVariant& entry : QCborValue::fromCbor(archive).toVariant().toList()) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            entries.append(entry);
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap fields = entry.toMap();
+        if (fields.value(QStringLiteral("saleId")).toString().isEmpty()) {
+            Logging::warning(tarvelloSale,
+                             QStringLiteral("[SignatureQueue] dropped a signature without a sale"));
+            DocumentsFolder::removeFileNamed(fields.value(QStringLiteral("fileName")).toString());
+            dropped = true;
+            continue;
+        }
+        entries.append(entry);
+    }
+    if (dropped) {
+        defaults.setObject(QCborValue::fromVariant(entries).toCbor(), kPendingKey);
+        defaults.synchronize();
     }
     return entries;
 }
@@ -159,6 +175,13 @@ void SignatureQueue::forgetReplaced(const QVariantMap& entry) {
 
 void SignatureQueue::registerSignatureForSaleId(const QString& saleId, const QImage& signature,
                                                 const QString& userId, const QString& token) {
+    // The back end refuses a signature of no sale for good: it is neither sent nor kept.
+    if (saleId.isEmpty()) {
+        Logging::warning(tarvelloSale,
+                         QStringLiteral("[SignatureQueue] a signature without a sale: not queued"));
+        emit signatureFinished(saleId, Outcome::NotSent, {});
+        return;
+    }
     Logging::info(tarvelloSale, QStringLiteral("[SignatureQueue] QUEUE %1").arg(saleId));
     dropEntriesForSaleId(saleId);
     const QString fileName = Uuid::newText();

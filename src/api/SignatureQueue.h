@@ -18,7 +18,8 @@
 // A run uploads one user's entries one at a time, in the order they were registered; an entry
 // and its file go only once the back end answers "OK". Every registration is answered once by
 // signatureFinished with its sale id: the upload's outcome, or NotSent when the entry left its
-// run without an upload.
+// run without an upload. A signature without a sale id is never sent nor stored, and an entry
+// stored without one is dropped when the entries are read.
 class SignatureQueue : public QObject, public APIControllerDelegate {
     Q_OBJECT
 public:
@@ -27,7 +28,8 @@ public:
         Refused,          // answered otherwise; message is the back end's, when it gave one
         ConnectionFailed, // no answer (or the session ended); message is the back end's when
                           // the session ended with one, else empty: the failure goes to the log
-        NotSent,          // the run ended before its upload, or its picture could not be read
+        NotSent,          // the run ended before its upload, its picture could not be read, or
+                          // it has no sale id
     };
     Q_ENUM(Outcome)
 

@@ -1,5 +1,6 @@
 #include "OnboardingFixture.h"
 
+#include "api/SignatureQueue.h"
 #include "catalog/InputTabBarViewController.h"
 #include "model/values/Amount.h"
 #include "onboarding/LoginController.h"
@@ -45,6 +46,12 @@ protected:
         salesBefore = sandbox.state().sales().size();
     }
     void TearDown() override {
+        // A host's sheet still up goes first, its end heard while the test is whole.
+        if (hostWindow) {
+            while (!hostWindow->presentedViewControllers().isEmpty())
+                hostWindow->rootViewController()->dismissViewControllerAnimated(false);
+            settle();
+        }
         OnboardingTest::TearDown();
         Services::set<ReaderFactory>(nullptr);
         reader.reset();
@@ -95,8 +102,8 @@ protected:
         EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath(file))) << file;
     }
 
-    // The keypad tab: the amount typed key by key, then "Cobrar".
-    PickPaymentMethodController* chargeOnTheKeypad(const QStringList& keys) {
+    // The keypad tab with the amount typed key by key.
+    ManualInputViewController* typeOnTheKeypad(const QStringList& keys) {
         InputTabBarViewController* tabs = tabBar();
         tabs->tabButton(1)->click();
         step();
@@ -108,6 +115,13 @@ protected:
         for (const QString& key : keys)
             keypad->outlet<QPushButton>(QStringLiteral("key") + key)->click();
         step();
+        return keypad;
+    }
+    // The keypad tab: the amount typed key by key, then "Cobrar".
+    PickPaymentMethodController* chargeOnTheKeypad(const QStringList& keys) {
+        ManualInputViewController* keypad = typeOnTheKeypad(keys);
+        if (!keypad)
+            return nullptr;
         shoot("road_keypad.png");
         auto* collect = keypad->outlet<QPushButton>("processSaleButton");
         EXPECT_EQ(collect->text(), Language::textForFile("Payment", "collect"));
@@ -190,8 +204,49 @@ protected:
         EXPECT_EQ(sale.data.contains("signature"), signatures > 0);
     }
 
+    // A host application beside the merchant's, in the same process: its own window, from
+    // which it charges through the SDK's sheet.
+    ViewController* hostShown() {
+        ViewController* screen = hostWindow ? hostWindow->topViewController() : nullptr;
+        if (auto* navigation = qobject_cast<NavigationController*>(screen))
+            screen = navigation->topViewController();
+        return screen;
+    }
+    // The host charges the amount: the SDK's payment-method screen once its methods show.
+    PickPaymentMethodController* hostCharges(double amount) {
+        host.resize(320, 568);
+        host.show();
+        hostWindow = Window::forWidget(&host);
+        TarvelloSDK::sharedSDK().chargeAmount(amount, &host,
+                                              [this](const QVariantMap& result, bool success) {
+                                                  hostResults << qMakePair(result, success);
+                                              });
+        PickPaymentMethodController* methods = nullptr;
+        if (!waitFor([&] {
+                methods = qobject_cast<PickPaymentMethodController*>(hostShown());
+                return methods && paymentMethodRow(methods, cash()) >= 0;
+            })) {
+            ADD_FAILURE() << "no payment-method screen on the host's window";
+            return nullptr;
+        }
+        step();
+        return methods;
+    }
+    bool hostEnded() {
+        const bool ended = waitFor([&] { return !hostResults.isEmpty(); });
+        step();
+        return ended;
+    }
+    static QString cash() { return Language::textForFile("PickPaymentMethod", "cash"); }
+    QList<SandboxRequest> payments() {
+        return sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    }
+
     std::shared_ptr<SimulatedReader> reader;
     qsizetype salesBefore = 0;
+    QList<QPair<QVariantMap, bool>> hostResults;
+    QWidget host;
+    Window* hostWindow = nullptr;
 };
 
 TEST_F(SaleRoadTest, CashWithATypedReceiptAddress) {
@@ -319,6 +374,94 @@ TEST_F(SaleRoadTest, StartedAgainAfterARegisteredSaleItOffersANewSale) {
     EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
               Amount::initWithDouble(0)->getAmount());
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+}
+
+// A host's charge and the merchant application in one process: neither touches the other's
+// sale, whichever starts first and however the host's charge ends.
+
+// The host's charge closed on its payment-method screen leaves nothing in the sale the merchant
+// types and pays next.
+TEST_F(SaleRoadTest, AHostsChargeClosedOnItsMethodsLeavesNothingInTheNextSale) {
+    PickPaymentMethodController* hostMethods = hostCharges(7.77);
+    ASSERT_NE(hostMethods, nullptr);
+    tapBarButton(hostMethods, "exitButton");
+    ASSERT_TRUE(hostEnded());
+    EXPECT_EQ(hostResults.first().first.value("error").value<TarvelloError>().code, 1000);
+
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, cash());
+    auto* form = waitForScreen<SendReceiptDataController>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 45);
+    sendReceiptTo(form, "lucia@correo.com");
+    startTheNextSale();
+    expectOneSale("cash", "lucia@correo.com", 0);
+    EXPECT_EQ(payments().first().field("totalAmount"), "45.00");
+}
+
+// A host's charge started and paid while the merchant builds a sale: the merchant's sale stays
+// as it was, and is then paid for its own amount.
+TEST_F(SaleRoadTest, AHostsChargeLeavesTheSaleTheMerchantIsBuilding) {
+    ASSERT_NE(typeOnTheKeypad({"4", "5", "0", "0"}), nullptr);
+    PickPaymentMethodController* hostMethods = hostCharges(7.77);
+    ASSERT_NE(hostMethods, nullptr);
+    tapMethod(hostMethods, cash());
+    ASSERT_TRUE(hostEnded());
+    EXPECT_TRUE(hostResults.first().second);
+    ASSERT_EQ(payments().size(), 1);
+    EXPECT_EQ(payments().first().field("totalAmount"), "7.77");
+
+    EXPECT_DOUBLE_EQ(tabBar()->sale()->total()->doubleValue(), 45);
+    ASSERT_TRUE(tabBar()->processSaleButton()->isEnabled());
+    tabBar()->processSaleButton()->click();
+    auto* methods = waitForScreen<PickPaymentMethodController>();
+    ASSERT_NE(methods, nullptr);
+    ASSERT_TRUE(waitFor([&] { return paymentMethodRow(methods, cash()) >= 0; }));
+    tapMethod(methods, cash());
+    auto* form = waitForScreen<SendReceiptDataController>();
+    ASSERT_NE(form, nullptr);
+    sendReceiptTo(form, "lucia@correo.com");
+    startTheNextSale();
+    ASSERT_EQ(payments().size(), 2);
+    EXPECT_EQ(payments().last().field("totalAmount"), "45.00");
+}
+
+// The application's sale screen coming into view while a host's card charge waits for its
+// signature leaves that charge alone: the signature goes up with its sale's id and the host
+// hears of the approved sale.
+TEST_F(SaleRoadTest, TheSaleScreenComingIntoViewLeavesAHostsChargeOnItsSignature) {
+    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+    PickPaymentMethodController* hostMethods = hostCharges(300);
+    ASSERT_NE(hostMethods, nullptr);
+    tapMethod(hostMethods, "Visa Crédito");
+    SignatureViewController* signature = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        signature = qobject_cast<SignatureViewController*>(hostShown());
+        return signature != nullptr;
+    }));
+    step();
+
+    // Meanwhile the merchant types a line, looks at the sale and comes back to the tab bar.
+    ASSERT_NE(typeOnTheKeypad({"4", "5", "0", "0"}), nullptr);
+    tabBar()->cartButton()->click();
+    step();
+    ASSERT_NE(shown(), tabBar());
+    tapBarButton(shown(), "backButton");
+    ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); }));
+    step();
+    EXPECT_DOUBLE_EQ(tabBar()->sale()->total()->doubleValue(), 45);
+
+    sign(signature);
+    ASSERT_TRUE(hostEnded());
+    EXPECT_TRUE(hostResults.first().second);
+    const QList<SandboxRequest> uploads =
+        sandbox->requestsTo(SandboxServer::apiPath("/payments/saveSignatureImage.json"));
+    ASSERT_EQ(uploads.size(), 1);
+    ASSERT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+    EXPECT_EQ(uploads.first().field("saleId"), QString::number(sandbox.state().sales().last().id));
+    EXPECT_TRUE(SignatureQueue::sharedQueue().signatures().isEmpty());
+    EXPECT_DOUBLE_EQ(tabBar()->sale()->total()->doubleValue(), 45);
 }
 
 } // namespace

@@ -23,7 +23,8 @@ TarvelloError invalidCurrency() {
 PaymentSDK::PaymentSDK(const TQSale& sale, const std::optional<QString>& reference,
                        TarvelloSDK::Completion completion)
     : sale_(sale)
-    , reference_(reference) {
+    , reference_(reference)
+    , paymentSale_(Sale::init()) {
     setCompletion(std::move(completion));
 }
 
@@ -48,6 +49,7 @@ SDKSheetFlow::FirstScreen PaymentSDK::firstScreen() {
 NavigationController* PaymentSDK::newSheet(ViewController* root) {
     auto* sheet = new PaymentSDKController(root);
     sheet->setPayment(std::static_pointer_cast<PaymentSDK>(shared_from_this()));
+    sheet->setFlowSale(paymentSale_);
     return sheet;
 }
 
@@ -80,11 +82,11 @@ bool PaymentSDK::checkCurrency() {
 }
 
 void PaymentSDK::setupPayment() {
-    Sale& sale = Sale::sharedSale();
+    Sale& sale = *paymentSale_;
     sale.cleanSale();
     // The payment methods and the back end know the currency as the merchant's list writes it.
-    if (currencyCode_)
-        sale.setCurrencyCode(merchantCurrencyCode_.value_or(*currencyCode_));
+    sale.setCurrencyCode(currencyCode_ ? merchantCurrencyCode_.value_or(*currencyCode_)
+                                       : Currency::instance()->code());
     for (const TQItem& line : sale_.items()) {
         auto product = Product::init();
         product->setPrice(Amount::initWithDouble(line.product().price()));
@@ -113,8 +115,10 @@ void PaymentSDK::paymentDone(std::shared_ptr<Sale> sale) {
 void PaymentSDK::paymentDone(std::shared_ptr<Sale> sale, const QVariantMap& result) {
     if (ended())
         return;
-    if (sale)
+    // The charge's sale and the copy reported; never the application's sale in progress.
+    if (sale && sale.get() != &Sale::sharedSale())
         sale->cleanSale();
+    paymentSale_->cleanSale();
     finish(result, true);
 }
 

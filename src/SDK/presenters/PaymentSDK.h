@@ -14,9 +14,10 @@ class ViewController;
 class Sale;
 
 // Runs one charge the host started through the facade: checks the session and the currency,
-// fills the shared sale from the host's sale and presents the payment screens; their end
-// becomes exactly one call of the host's completion (the session check and the sheet:
-// SDKSheetFlow).
+// fills the charge's own sale from the host's sale and presents the payment screens on it; their
+// end becomes exactly one call of the host's completion (the session check and the sheet:
+// SDKSheetFlow). The merchant application's sale in progress (Sale::sharedSale) is never read,
+// changed or cleaned by a charge.
 // Made with std::make_shared; the facade drops its reference once startInViewController()
 // returns. While the sheet shows, the presented PaymentSDKController owns the charge; the
 // charge refers back to it without owning it.
@@ -29,6 +30,8 @@ public:
     const TQSale& sale() const { return sale_; }
     const std::optional<QString>& reference() const { return reference_; }
     const std::optional<QString>& currencyCode() const { return currencyCode_; }
+    // The sale the payment screens work on, the charge's own.
+    const std::shared_ptr<Sale>& paymentSale() const { return paymentSale_; }
     void setCurrencyCode(const std::optional<QString>& currencyCode) {
         currencyCode_ = currencyCode;
     }
@@ -40,8 +43,9 @@ public:
     // True when the currency is one of the merchant's (or none was asked for); sets the shared
     // currency to it.
     bool checkCurrency();
-    // Fills the shared sale from the host's sale, in the currency as the merchant's entry
-    // writes it ("0484" from the host is the merchant's "484").
+    // Fills the charge's sale from the host's sale, in the currency as the merchant's entry
+    // writes it ("0484" from the host is the merchant's "484"); without a currency asked for, in
+    // the current one.
     void setupPayment();
 
     // Ends of the charge; only the first one reaches the host.
@@ -55,7 +59,7 @@ public:
     void canceled(std::optional<TarvelloError> error) override;
 
 protected:
-    // The payment-method screen once the currency passed and the shared sale is filled.
+    // The payment-method screen once the currency passed and the charge's sale is filled.
     FirstScreen firstScreen() override;
     NavigationController* newSheet(ViewController* root) override;
     // A form sheet that cannot be swiped away.
@@ -66,4 +70,5 @@ private:
     std::optional<QString> reference_;
     std::optional<QString> currencyCode_;
     std::optional<QString> merchantCurrencyCode_; // the matching entry's code, once checked
+    std::shared_ptr<Sale> paymentSale_;
 };

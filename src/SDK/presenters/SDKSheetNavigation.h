@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SDK/presenters/SDKSheetFlow.h"
+#include "payment/FlowSale.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "ui_kit/UIKitSupport.h"
@@ -13,9 +14,11 @@
 // class they stand on and the kind of flow (an SDKSheetFlow) they show. The sheet owns its flow
 // while it shows. A screen's report dismisses the sheet first and then reaches the flow; the
 // sheet going away for good without a report closes the flow (1000). Either way the sheet lets
-// go of the flow first, so the flow hears of its end once.
+// go of the flow first, so the flow hears of its end once. The screens inside work on the
+// flow's own sale, never on the merchant application's; a flow that keeps none hands its screens
+// theirs.
 template <class Navigation, class Flow>
-class SDKSheetNavigation : public Navigation, public FlowEndDelegate {
+class SDKSheetNavigation : public Navigation, public FlowEndDelegate, public FlowSaleOwner {
 public:
     explicit SDKSheetNavigation(ViewController* root = nullptr, QObject* parent = nullptr)
         : Navigation(root, parent) {}
@@ -23,6 +26,10 @@ public:
     // The flow this sheet owns; set when the sheet is made, cleared when the flow ends here.
     const std::shared_ptr<Flow>& flow() const { return flow_; }
     void setFlow(std::shared_ptr<Flow> flow) { flow_ = std::move(flow); }
+    // The flow's sale, kept for as long as the sheet lives: the screens still find it while the
+    // sheet closes after the flow's end.
+    std::shared_ptr<Sale> flowSale() const override { return sale_; }
+    void setFlowSale(std::shared_ptr<Sale> sale) { sale_ = std::move(sale); }
 
     void viewDidLoad() override {
         Navigation::viewDidLoad();
@@ -63,4 +70,5 @@ protected:
 
 private:
     std::shared_ptr<Flow> flow_;
+    std::shared_ptr<Sale> sale_;
 };

@@ -1,13 +1,13 @@
 #include "payment/card_reading/CardFlowCancel.h"
 
-#include "model/Sale.h"
+#include "payment/FlowSale.h"
 #include "payment/SaleEntryScreens.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
 void cancelCardFlowByUser(ViewController* screen) {
-    Sale::sharedSale().cleanSale();
+    FlowSale::cleanSaleFor(screen);
     if (FlowEndDelegate* end = screen->flowEndDelegate()) {
         end->canceled(
             TarvelloError::sdk(TarvelloErrorCode::UserCanceled, QStringLiteral("User canceled")));

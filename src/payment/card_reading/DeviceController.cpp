@@ -10,6 +10,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/FlowSale.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/core/Fonts.h"
@@ -264,7 +265,7 @@ void DeviceController::chooseSale() {
             }
         }
     }
-    sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
+    sale_ = FlowSale::workingSaleFor(this);
 }
 
 void DeviceController::viewDidLoad() {

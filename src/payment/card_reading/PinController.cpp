@@ -4,6 +4,7 @@
 #include "model/Client.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "payment/FlowSale.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/card_reading/KeyboardGap.h"
 #include "payment/card_reading/ScreenRequest.h"
@@ -519,7 +520,7 @@ void PinController::cancel() {
                          if (!self || self->endApprovedOperation())
                              return;
                          FlowEndDelegate* end = self->flowEndDelegate();
-                         Sale::sharedSale().cleanSale();
+                         FlowSale::cleanSaleFor(self);
                          if (end) {
                              end->canceled(TarvelloError::sdk(TarvelloErrorCode::UserCanceled,
                                                               QStringLiteral("User canceled")));
@@ -537,7 +538,7 @@ bool PinController::endApprovedOperation() {
     if (!end || !operationApproved())
         return false;
     const std::shared_ptr<Sale> done = Sale::initWithSale(*sale_);
-    Sale::sharedSale().cleanSale();
+    FlowSale::cleanSaleFor(this);
     if (done->trxType() == TrxType::Sale)
         end->paymentDone(done);
     else

@@ -59,7 +59,7 @@ public:
     // Continue: checks the document number, then signature or upload and the receipt step;
     // after the merchant forced a refused operation, registers it (forced) first.
     void done();
-    // The cancel button under continue: asks to confirm; yes resets the shared sale and closes
+    // The cancel button under continue: asks to confirm; yes resets the flow's sale and closes
     // the payment sheet (in a flow: ends it, with the operation when the back end approved it),
     // no leaves the screen as it is.
     void cancel();
@@ -117,7 +117,7 @@ private:
     void showResponseError(const QString& message);
     void showBackButton();
     void uploadPersonalIdAndGoOn();
-    // Ends the flow with a copy of the approved operation (the shared sale reset); false, and
+    // Ends the flow with a copy of the approved operation (the flow's sale reset); false, and
     // nothing done, outside a flow or before an approval.
     bool endApprovedOperation();
     // Hands the keypad the field it types into.

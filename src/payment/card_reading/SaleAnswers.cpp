@@ -8,6 +8,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/FlowSale.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
@@ -171,11 +172,13 @@ void SaleAnswers::refuseUnencryptedCard() {
 }
 
 void SaleAnswers::accountLimitStop(const QString& message) {
+    // The screen's sale and the flow's it was copied from; never another flow's.
     const std::shared_ptr<Sale> screenSale = screen_.sale();
-    const bool sameSale = screenSale.get() == &Sale::sharedSale();
-    if (screenSale && !sameSale)
+    const std::shared_ptr<Sale> flowSale = FlowSale::saleFor(&screen_);
+    if (screenSale && screenSale != flowSale)
         screenSale->cleanSale();
-    Sale::sharedSale().cleanSale();
+    if (flowSale)
+        flowSale->cleanSale();
     auto* alert =
         AlertController::alertControllerWithTitle(text("AccountType", "limitExcededAlertTitle"),
                                                   text("AccountType", "limitExcededAlertMessage"));

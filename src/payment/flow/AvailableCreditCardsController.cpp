@@ -4,6 +4,7 @@
 #include "model/AvailableCreditCards.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "payment/FlowSale.h"
 #include "payment/flow/InstitutionEntry.h"
 #include "payment/flow/PaymentMethodCell.h"
 #include "platform/core/Fonts.h"
@@ -49,7 +50,7 @@ QWidget* AvailableCreditCardsController::loadView() {
 void AvailableCreditCardsController::viewDidLoad() {
     ViewController::viewDidLoad();
     if (!sale_)
-        sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
+        sale_ = FlowSale::workingSaleFor(this);
     setTitle(cardsText("cardsAvailable"));
     navigationItem()->setTitle(cardsText("cardsAvailable"));
     table_->setDataSource(this);
@@ -63,8 +64,7 @@ void AvailableCreditCardsController::viewDidLoad() {
     api->setDelegate(this);
     const User& user = User::instance();
     // The total exactly, not through single precision.
-    api->getInstallmentsWithUserId(user.userId(), user.token(),
-                                   Sale::sharedSale().total()->doubleValue());
+    api->getInstallmentsWithUserId(user.userId(), user.token(), sale_->total()->doubleValue());
 }
 
 void AvailableCreditCardsController::viewWillAppear(bool animated) {

@@ -3,6 +3,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/FlowSale.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstallmentsPickerCell.h"
@@ -113,7 +114,7 @@ void InstallmentsPickerController::viewDidLoad() {
     ViewController::viewDidLoad();
     navigationItem()->setTitle(QString());
     navigationItem()->setTitleView(titleView_);
-    sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
+    sale_ = FlowSale::workingSaleFor(this);
     cardLabel_->hide();
 
     const QVariantMap& entry = selectedInstitution_;
@@ -440,8 +441,14 @@ void InstallmentsPickerController::dismissView() {
         nav->popViewControllerAnimated(true);
         return;
     }
-    Sale::sharedSale().cleanSale();
-    auto clean = [] { Sale::sharedSale().cleanSale(); };
+    // The flow's sale only: a host's charge never empties the application's.
+    const std::shared_ptr<Sale> flowSale = FlowSale::saleFor(this);
+    if (flowSale)
+        flowSale->cleanSale();
+    auto clean = [flowSale] {
+        if (flowSale)
+            flowSale->cleanSale();
+    };
     SlidingViewController* sliding = SlidingViewController::slidingViewControllerFor(this);
     ViewController* top = sliding ? sliding->topViewController() : nullptr;
     if (auto* topNav = qobject_cast<NavigationController*>(top)) {

@@ -3,6 +3,7 @@
 #include "model/CreditCard.h"
 #include "model/Installment.h"
 #include "model/Sale.h"
+#include "payment/FlowSale.h"
 #include "payment/flow/InstallmentTableViewCell.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
@@ -31,7 +32,7 @@ void InstallmentsViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     setTitle(QStringLiteral("Cuotas"));
     navigationItem()->setTitle(QStringLiteral("Cuotas"));
-    sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
+    sale_ = FlowSale::workingSaleFor(this);
     tableView_->registerCell(QStringLiteral("InstallmentTableViewCell"),
                              [](QWidget* column) { return new InstallmentTableViewCell(column); });
     tableView_->setDataSource(this);

@@ -2,6 +2,7 @@
 
 #include "api/APIController.h"
 #include "model/Sale.h"
+#include "payment/FlowSale.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "platform/core/Fonts.h"
@@ -138,7 +139,7 @@ void PaymentDoneController::viewDidLoad() {
     navigationItem()->setHidesBackButton(true);
 
     if (!sale_)
-        setSale(std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale()));
+        setSale(FlowSale::workingSaleFor(this));
     opType_ = QStringLiteral("Sale");
 
     AmountPtr shown = sale_->total();
@@ -218,7 +219,7 @@ void PaymentDoneController::newPayment() {
     if (tutorialStep_ == 1 && tutorialHint_)
         tutorialHint_->hideHint();
     inputTabBar();
-    Sale::sharedSale().cleanSale();
+    FlowSale::cleanSaleFor(this);
     // The keypad or the manual tab the sale was typed on starts the next one empty.
     resetSaleEntryScreen(saleEntryScreenFor(this));
     dismissAllParentViews();

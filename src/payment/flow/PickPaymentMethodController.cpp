@@ -11,6 +11,7 @@
 #include "model/values/DecimalNumber.h"
 #include "model/values/Limits.h"
 #include "model/values/Tax.h"
+#include "payment/FlowSale.h"
 #include "payment/card_reading/FailureText.h"
 #include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/PaymentMethodCell.h"
@@ -151,7 +152,8 @@ void PickPaymentMethodController::viewDidLoad() {
     for (TextField* field : {header_.discount.data(), header_.tip.data(), header_.tax.data()})
         AutoLayoutUtilities::useNumericKeyboard(numericKeyBoard_, field);
 
-    sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
+    // A host's charge works on its own sale, the application on its sale in progress.
+    sale_ = FlowSale::workingSaleFor(this);
     const AccountSettings& settings = AccountSettings::instance();
     sale_->setDiscountAmount(nullptr);
 

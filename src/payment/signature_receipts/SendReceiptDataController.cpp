@@ -5,6 +5,7 @@
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/States.h"
+#include "payment/FlowSale.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/FlowSteps.h"
 #include "payment/signature_receipts/ReceiptFormView.h"
@@ -98,7 +99,7 @@ TextField* SendReceiptDataController::field(const QString& name) const {
 
 void SendReceiptDataController::viewDidLoad() {
     if (!sale_)
-        sale_ = std::shared_ptr<Sale>(&Sale::sharedSale(), [](Sale*) {});
+        sale_ = FlowSale::workingSaleFor(this);
     for (TextField* f : form_.fields())
         f->setDelegate(this);
     form_.countryPicker->setDataSource(this);

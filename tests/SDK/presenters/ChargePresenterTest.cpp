@@ -70,7 +70,8 @@ TEST_F(ChargeTest, CurrencyCheckWhileLoggedIn) {
         ASSERT_NE(shownScreen(), nullptr);
         EXPECT_EQ(shownScreen()->name(), "PickPaymentMethod");
         if (c.saleCode) {
-            EXPECT_EQ(Sale::sharedSale().currencyCode(), *c.saleCode);
+            ASSERT_FALSE(payment.expired());
+            EXPECT_EQ(payment.lock()->paymentSale()->currencyCode(), *c.saleCode);
         }
         window->rootViewController()->dismissViewControllerAnimated(false);
         ASSERT_EQ(completions.count(), 1);
@@ -83,12 +84,14 @@ TEST_F(ChargeTest, CurrencyCheckWhileLoggedIn) {
     EXPECT_EQ(Currency::instance()->name(), "Peso");
 }
 
-TEST_F(ChargeTest, TheSharedSaleIsFilledAndPaymentDoneEndsOnceAfterTheSheetCloses) {
+TEST_F(ChargeTest, TheChargesSaleIsFilledAndPaymentDoneEndsOnceAfterTheSheetCloses) {
     logIn();
     TarvelloSDK::sharedSDK().chargeReferenceCurrency(twoLines(), QString("ref-9"), std::nullopt,
                                                      &host, completions.completion());
     settle();
-    Sale& sale = Sale::sharedSale();
+    ASSERT_FALSE(payment.expired());
+    const std::shared_ptr<Sale> own = payment.lock()->paymentSale();
+    Sale& sale = *own;
     ASSERT_EQ(sale.items().size(), 2u);
     EXPECT_TRUE(sale.items()[0]->isCustomAmount());
     EXPECT_EQ(sale.items()[0]->product()->name(), "Coffee");
@@ -101,16 +104,15 @@ TEST_F(ChargeTest, TheSharedSaleIsFilledAndPaymentDoneEndsOnceAfterTheSheetClose
     sale.setCustomResponse(QVariantMap{{"operationId", 55}});
     StandInScreen* screen = shownScreen();
     ASSERT_NE(screen, nullptr);
-    std::shared_ptr<Sale> shared(std::shared_ptr<Sale>(), &Sale::sharedSale());
-    screen->flowEndDelegate()->paymentDone(shared);
-    screen->flowEndDelegate()->paymentDone(shared); // a second end reaches nobody
-    EXPECT_EQ(completions.count(), 0);              // the sheet is still closing
+    screen->flowEndDelegate()->paymentDone(own);
+    screen->flowEndDelegate()->paymentDone(own); // a second end reaches nobody
+    EXPECT_EQ(completions.count(), 0);           // the sheet is still closing
     settle();
     ASSERT_EQ(completions.count(), 1);
     EXPECT_TRUE(completions.calls[0].success);
     EXPECT_TRUE(completions.calls[0].sheetGone);
     EXPECT_EQ(completions.calls[0].result.value("operationId").toInt(), 55);
-    EXPECT_TRUE(Sale::sharedSale().items().empty());
+    EXPECT_TRUE(own->items().empty());
     EXPECT_TRUE(payment.expired()); // nothing keeps the charge alive afterwards
 }
 

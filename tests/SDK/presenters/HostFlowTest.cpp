@@ -7,6 +7,7 @@
 #include "api/SignatureQueue.h"
 #include "model/values/Amount.h"
 #include "model/values/Currency.h"
+#include "payment/FlowSale.h"
 #include "payment/PaymentScreens.h"
 #include "payment/card_reading/CardReadingScreens.h"
 #include "payment/card_reading/DeviceController.h"
@@ -143,7 +144,7 @@ TEST_F(HostFlowTest, WhileAChargeShowsAnotherFlowFailsAtOnceAndTheChargeGoesOn) 
 
     // The first charge is as it was: its amount, its currency, nothing sent for the others.
     EXPECT_EQ(shownTotal(screen), "$ 11.00");
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().total()->doubleValue(), 11);
+    EXPECT_DOUBLE_EQ(FlowSale::saleFor(screen)->total()->doubleValue(), 11);
     EXPECT_EQ(Currency::instance()->code(), currency);
     EXPECT_TRUE(sandbox->requestsTo(kLookup).isEmpty());
     EXPECT_EQ(first.count(), 0);

@@ -1,5 +1,6 @@
 #include "DeviceFixture.h"
 
+#include "payment/FlowSale.h"
 #include "payment/flow/PaymentViewController.h"
 #include "ui_kit/SingleInputViewController.h"
 
@@ -23,6 +24,15 @@ QString cancelQuestionYes() {
     const QString word = sectionText("GlobalTexts", "YES");
     return word.left(1).toUpper() + word.mid(1).toLower();
 }
+
+// The sheet of an SDK flow: its screens work on the flow's own sale, or, when it keeps none (a
+// refund), on the one it hands them.
+class SheetWithSale : public FlowRecorder, public FlowSaleOwner {
+public:
+    using FlowRecorder::FlowRecorder;
+    std::shared_ptr<Sale> flowSale() const override { return own; }
+    std::shared_ptr<Sale> own;
+};
 
 } // namespace
 
@@ -110,5 +120,56 @@ TEST_F(DeviceFixture, DecliningAnOfferOrTheCancelQuestionEndsAlikeOnEveryRoad) {
             world->removeCard();
             sandbox->clearRequests();
         }
+    }
+}
+
+// Declining in an SDK flow ends it and leaves the application's sale in progress as it was,
+// whether the flow runs on a sale of its own (a host's charge) or on the one handed to the
+// card-reading screen (a refund).
+TEST_F(DeviceFixture, DecliningInAnSDKFlowLeavesTheApplicationsSale) {
+    for (const bool refund : {true, false}) {
+        SCOPED_TRACE(refund ? "refund" : "charge");
+        Sale& application = Sale::sharedSale();
+        application.addItem(Item::init());
+        auto* sheet = new SheetWithSale(new ViewController());
+        if (!refund) {
+            sheet->own = swipedSale(30);
+            sheet->own->addItem(Item::init());
+        }
+        navigation = sheet;
+        flow = sheet;
+        window = new Window();
+        window->setRootViewController(sheet);
+        window->makeKeyAndVisible();
+        auto* screen = new DeviceController();
+        if (refund)
+            screen->setSale(swipedSale(30, TrxType::Refund));
+        sheet->pushViewController(screen, false);
+        device = screen;
+        settle();
+        ASSERT_NE(screen->sale().get(), &application);
+        if (!refund) {
+            EXPECT_EQ(screen->sale(), sheet->own);
+        }
+
+        screen->additionalCardInformation({{"securityCodeLength", 3}});
+        settle();
+        SingleInputViewController* input = shownCodeInput(window);
+        ASSERT_NE(input, nullptr);
+        input->cancel();
+        settle();
+        ASSERT_NE(shownAlert(), nullptr);
+        ASSERT_TRUE(shownAlert()->tapButtonWithTitle(cancelQuestionYes()));
+        ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
+        settle();
+        ASSERT_TRUE(flow->error);
+        EXPECT_EQ(flow->error->code, 1000);
+        EXPECT_EQ(application.items().size(), 1u);
+        if (!refund) {
+            EXPECT_TRUE(sheet->own->items().empty());
+        }
+        dismissAll();
+        closeWindow();
+        application.cleanSale();
     }
 }

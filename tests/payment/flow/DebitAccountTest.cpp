@@ -34,9 +34,9 @@ TEST_F(DebitAccountTest, TheChosenAccountTypeGoesWithThePayment) {
     const QVariantMap debit = institutionNamed("Débito Maestro");
     ASSERT_FALSE(debit.isEmpty());
     // The card as the reader gives it after a swipe.
-    Sale::sharedSale().setPaidWithCreditCard(true);
-    Sale::sharedSale().creditCard()->setNumber("589562******0010");
-    Sale::sharedSale().creditCard()->setTransactionType("swipe");
+    chargeSale().setPaidWithCreditCard(true);
+    chargeSale().creditCard()->setNumber("589562******0010");
+    chargeSale().creditCard()->setTransactionType("swipe");
 
     const QString save = SandboxServer::apiPath("/payments/savePayment.json");
     const qsizetype before = sandbox->requestsTo(save).size();

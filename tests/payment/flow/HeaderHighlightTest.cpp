@@ -179,7 +179,7 @@ TEST_F(HeaderHighlightTest, AnOpenRowStaysHighlightedUntilConfirmed) {
     tax->setText("16.00%");
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
     EXPECT_EQ(header(screen), kHeaderAtRest);
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().total()->doubleValue(), 116);
+    EXPECT_DOUBLE_EQ(chargeSale().total()->doubleValue(), 116);
 }
 
 TEST_F(HeaderHighlightTest, ThePickerClosingOnAPresetLetsTheTipRowGo) {

@@ -86,7 +86,7 @@ protected:
             top = nav->topViewController();
         return qobject_cast<InstallmentsInputViewController*>(top);
     }
-    CreditCard& card() { return *Sale::sharedSale().creditCard(); }
+    CreditCard& card() { return *chargeSale().creditCard(); }
 };
 
 TEST_F(InstallmentsTest, PickerSectionsFollowDiscountAndInterestInTheGivenOrder) {
@@ -198,8 +198,8 @@ TEST_F(InstallmentsTest, PickerPricesAndTheRecordedPlan) {
     EXPECT_EQ(card().installments(), 3);
     EXPECT_FLOAT_EQ(card().installmentsPrice(), float(1000.0 / 3));
     EXPECT_EQ(card().bankName(), "prueba");
-    EXPECT_EQ(Sale::sharedSale().installmentId(), "33");
-    EXPECT_EQ(Sale::sharedSale().customData().value("trasladaCFT"), 1);
+    EXPECT_EQ(chargeSale().installmentId(), "33");
+    EXPECT_EQ(chargeSale().customData().value("trasladaCFT"), 1);
 
     // Back, another plan: the mark follows the plan recorded last.
     sheet()->popViewControllerAnimated(false);
@@ -208,8 +208,8 @@ TEST_F(InstallmentsTest, PickerPricesAndTheRecordedPlan) {
     EXPECT_EQ(card().installments(), 6);
     EXPECT_FLOAT_EQ(card().interest(), 0.2f);
     EXPECT_FLOAT_EQ(card().installmentsPrice(), 200.0f);
-    EXPECT_EQ(Sale::sharedSale().paymentMethodName(), "Seis");
-    EXPECT_FALSE(Sale::sharedSale().customData().contains("trasladaCFT"));
+    EXPECT_EQ(chargeSale().paymentMethodName(), "Seis");
+    EXPECT_FALSE(chargeSale().customData().contains("trasladaCFT"));
 }
 
 TEST_F(InstallmentsTest, PickerTextPlanAsksForACount) {
@@ -245,8 +245,8 @@ TEST_F(InstallmentsTest, PickerTextPlanAsksForACount) {
         EXPECT_EQ(shownInput(), nullptr);
         ASSERT_NE(shownStandIn(), nullptr);
         EXPECT_EQ(card().installments(), c.count);
-        EXPECT_EQ(Sale::sharedSale().installmentId(), "1");
-        EXPECT_EQ(Sale::sharedSale().paymentMethodName(), c.name);
+        EXPECT_EQ(chargeSale().installmentId(), "1");
+        EXPECT_EQ(chargeSale().paymentMethodName(), c.name);
         sheet()->popViewControllerAnimated(false);
         settle();
     }
@@ -270,7 +270,7 @@ TEST_F(InstallmentsTest, PickerPromotionQuestionOverAManualDiscount) {
             1000, institutionOf({{"1", planOf(0, 0)},
                                  {"3", planOf(0.05, 0, {{"installmentId", 33}, {"CFT", 12.5}})}}));
         ASSERT_NE(picker, nullptr);
-        Sale::sharedSale().setDiscountPercentage(double(0.10f));
+        chargeSale().setDiscountPercentage(double(0.10f));
         card().setDiscount(0);
         tapPickerRow(picker, 0, 0);
         SystemAlert* alert = shownAlert(picker);
@@ -278,15 +278,15 @@ TEST_F(InstallmentsTest, PickerPromotionQuestionOverAManualDiscount) {
         EXPECT_EQ(alert, picker->additionalDiscountAlert());
         // The choice marks the plan's id and total cost before the question is answered, and
         // whatever the answer, a cancel too.
-        EXPECT_EQ(Sale::sharedSale().installmentId(), "33");
-        EXPECT_EQ(Sale::sharedSale().customData().value("trasladaCFT"), 1);
+        EXPECT_EQ(chargeSale().installmentId(), "33");
+        EXPECT_EQ(chargeSale().customData().value("trasladaCFT"), 1);
         EXPECT_TRUE(alert->message().startsWith("La venta ya posee un descuento manual del 10%"));
         ASSERT_TRUE(alert->tapButtonWithTitle(QString::fromUtf8(c.answer)));
         settle();
-        EXPECT_DOUBLE_EQ(Sale::sharedSale().discountPercentage(), c.manual);
+        EXPECT_DOUBLE_EQ(chargeSale().discountPercentage(), c.manual);
         EXPECT_FLOAT_EQ(card().discount(), c.cardDiscount);
-        EXPECT_EQ(Sale::sharedSale().installmentId(), "33");
-        EXPECT_EQ(Sale::sharedSale().customData().value("trasladaCFT"), 1);
+        EXPECT_EQ(chargeSale().installmentId(), "33");
+        EXPECT_EQ(chargeSale().customData().value("trasladaCFT"), 1);
         if (c.leaves) {
             EXPECT_EQ(sheet()->topViewController(), pickScreen());
         } else {
@@ -301,7 +301,7 @@ TEST_F(InstallmentsTest, PickerPromotionQuestionOverAManualDiscount) {
         }
         window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        Sale::sharedSale().cleanSale();
+        chargeSale().cleanSale();
     }
 }
 
@@ -351,8 +351,8 @@ TEST_F(InstallmentsTest, PickerDebitListsAccountTypesAndCountsNeverZero) {
               Amount::initWithDouble(300)->getAmount());
     tapPickerRow(picker, 0, 1);
     ASSERT_NE(shownStandIn(), nullptr);
-    EXPECT_EQ(Sale::sharedSale().bankId(), "12");
-    EXPECT_EQ(Sale::sharedSale().installmentId(), "41");
+    EXPECT_EQ(chargeSale().bankId(), "12");
+    EXPECT_EQ(chargeSale().installmentId(), "41");
     EXPECT_EQ(card().installments(), 1);
     EXPECT_FLOAT_EQ(card().installmentsPrice(), 300.0f);
 }
@@ -374,7 +374,7 @@ TEST_F(InstallmentsTest, PaymentMethodCardRowLeadsThroughThePickerToCardReading)
     tapPickerRow(picker, 2, 0);
     ASSERT_NE(shownStandIn(), nullptr);
     EXPECT_EQ(card().installments(), 12);
-    EXPECT_EQ(Sale::sharedSale().installmentId(), "112");
+    EXPECT_EQ(chargeSale().installmentId(), "112");
 
     // A list of options goes to the plain list.
     sheet()->popToRootViewControllerAnimated(false);
@@ -639,7 +639,7 @@ protected:
             AvailableCreditCards::instance().setList(std::nullopt);
         auto* screen = qobject_cast<AvailableCreditCardsController*>(
             Storyboard::instantiate("Payment", "AvailableCreditCards"));
-        screen->setSale(std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale()));
+        screen->setSale(chargeSalePointer());
         sheet()->pushViewController(screen, false);
         waitFor([&] { return !screen->isDisplayingActivityIndicator(); });
         settle();
@@ -677,7 +677,7 @@ TEST_F(AvailableCreditCardsTest, ListsTheInstitutionsAndGoesOnByTheirPlans) {
     // One plan: straight to card reading with its count.
     tapIssuer(screen, "Visa Crédito");
     ASSERT_NE(shownStandIn(), nullptr);
-    EXPECT_EQ(Sale::sharedSale().installmentId(), "20");
+    EXPECT_EQ(chargeSale().installmentId(), "20");
     EXPECT_EQ(card().installments(), 1);
     sheet()->popViewControllerAnimated(false);
     settle();
@@ -716,7 +716,7 @@ TEST_F(AvailableCreditCardsTest, AForcedCountMustBeOffered) {
         TarvelloSDK::sharedSDK().setRetryOnDenied(c.retry);
         AvailableCreditCardsController* screen = openIssuers(100, false);
         ASSERT_NE(screen, nullptr);
-        Sale::sharedSale().setForceInstallments(c.forced);
+        chargeSale().setForceInstallments(c.forced);
         tapIssuer(screen, "Sur");
         if (c.next == "Device") {
             ASSERT_NE(shownStandIn(), nullptr);
@@ -738,7 +738,7 @@ TEST_F(AvailableCreditCardsTest, AForcedCountMustBeOffered) {
         while (!window->presentedViewControllers().isEmpty())
             window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        Sale::sharedSale().cleanSale();
+        chargeSale().cleanSale();
     }
     TarvelloSDK::sharedSDK().setRetryOnDenied(true);
 }

@@ -121,7 +121,7 @@ protected:
             Storyboard::instantiate("Payment", "AvailableCreditCards"));
         if (!screen)
             return nullptr;
-        screen->setSale(std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale()));
+        screen->setSale(chargeSalePointer());
         sheet()->pushViewController(screen, false);
         settle();
         return screen;

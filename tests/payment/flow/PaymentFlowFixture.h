@@ -3,6 +3,7 @@
 #include "model/AvailableCreditCards.h"
 #include "model/Sale.h"
 #include "model/values/Currency.h"
+#include "payment/FlowSale.h"
 #include "payment/card_reading/CardReadingScreens.h"
 #include "payment/flow/PaymentFlowScreens.h"
 #include "payment/flow/PaymentMethodCell.h"
@@ -112,7 +113,15 @@ protected:
         if (screen)
             waitFor([&] { return !screen->isDisplayingActivityIndicator(); });
         settle();
+        chargeSale_ = screen ? FlowSale::saleFor(screen) : nullptr;
         return screen;
+    }
+    // The sale of the host's charge last started, which its sheet carries; the application's
+    // sale in progress while no charge has started.
+    Sale& chargeSale() { return *chargeSalePointer(); }
+    std::shared_ptr<Sale> chargeSalePointer() {
+        return chargeSale_ ? chargeSale_
+                           : std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
     }
 
     // Opens the tax field of the method screen and types the digits on its keypad, as the
@@ -181,6 +190,7 @@ protected:
     QWidget host;
     Window* window = nullptr;
     FlowCompletions completions;
+    std::shared_ptr<Sale> chargeSale_;
 };
 
 // The flow through the SDK's own screens only: no stand-ins, a simulated reader, and a merchant

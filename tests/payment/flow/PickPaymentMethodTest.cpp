@@ -193,7 +193,7 @@ TEST_F(PickPaymentMethodTest, CashAfterACardReadStillAnswersAndAnEmptySaleIsRefu
     const QString path = SandboxServer::apiPath("/payments/savePayment.json");
 
     // A 100 % discount leaves nothing to charge: neither cash nor card reading.
-    Sale::sharedSale().setDiscountPercentage(1.0);
+    chargeSale().setDiscountPercentage(1.0);
     for (const char* row : {"Efectivo", "Visa Crédito"}) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(tapRow(screen, row));
@@ -205,8 +205,8 @@ TEST_F(PickPaymentMethodTest, CashAfterACardReadStillAnswersAndAnEmptySaleIsRefu
     }
     EXPECT_TRUE(sandbox->requestsTo(path).isEmpty());
 
-    Sale::sharedSale().setDiscountPercentage(0);
-    Sale::sharedSale().creditCard()->setTransactionType("emv");
+    chargeSale().setDiscountPercentage(0);
+    chargeSale().creditCard()->setTransactionType("emv");
     ASSERT_TRUE(tapRow(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
     EXPECT_TRUE(completions.calls[0].success);
@@ -236,7 +236,7 @@ TEST_F(PickPaymentMethodTest, ACardRowGoesOnByTheShapeOfItsInstallments) {
         FlowStandIn* next = shownStandIn();
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->name(), c.next);
-        const Sale& sale = Sale::sharedSale();
+        const Sale& sale = chargeSale();
         EXPECT_EQ(sale.paymentMethodName(), c.row);
         EXPECT_EQ(sale.installmentId(), c.installmentId);
         ASSERT_TRUE(sale.tipsList());
@@ -330,7 +330,7 @@ TEST_F(PickPaymentMethodTest, ThePresetDiscountAndTheWheel) {
         EXPECT_EQ(screen->outlet<TextField>("discount")->text(), c.shown);
         auto* picker = screen->outlet<PickerView>("discountPicker");
         EXPECT_EQ(picker->selectedRowInComponent(0), c.row);
-        EXPECT_DOUBLE_EQ(Sale::sharedSale().discountPercentage(), c.fraction);
+        EXPECT_DOUBLE_EQ(chargeSale().discountPercentage(), c.fraction);
         if (c.list.size() == 3) {
             for (int row : {0, 5, 500, 995})
                 EXPECT_EQ(picker->titleForRow(row, 0), "0%");
@@ -359,7 +359,7 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     picker->pickRow(502, 0);
     screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
     EXPECT_EQ(discount->text(), "10%");
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().discountPercentage(), double(0.10f));
+    EXPECT_DOUBLE_EQ(chargeSale().discountPercentage(), double(0.10f));
     settle();
     EXPECT_EQ(total->text(), "$ 18.36");
     EXPECT_EQ(View::alpha(oldTotal), 1.0);
@@ -390,8 +390,8 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     discount->insertText("25");
     EXPECT_EQ(discount->text(), "$20"); // 20.40 to the nearest unit
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
-    ASSERT_TRUE(Sale::sharedSale().discountAmount());
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().discountAmount()->doubleValue(), 20);
+    ASSERT_TRUE(chargeSale().discountAmount());
+    EXPECT_DOUBLE_EQ(chargeSale().discountAmount()->doubleValue(), 20);
     settle();
     EXPECT_EQ(total->text(), "$ 0.40");
     ASSERT_TRUE(
@@ -516,8 +516,8 @@ TEST_F(PickPaymentMethodTest, DiscountAmountsRoundToWholeUnitsAndTheBodyAddsUp) 
     discount->insertText("25");
     EXPECT_EQ(discount->text(), "$21"); // 20.50 to the nearest unit
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
-    ASSERT_TRUE(Sale::sharedSale().discountAmount());
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().discountAmount()->doubleValue(), 20.50);
+    ASSERT_TRUE(chargeSale().discountAmount());
+    EXPECT_DOUBLE_EQ(chargeSale().discountAmount()->doubleValue(), 20.50);
     settle();
     EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 0.00");
 
@@ -600,8 +600,8 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     EXPECT_EQ(tip->text(), "30%");
     screen->outlet<QPushButton>("doneTipBarButton")->click();
     EXPECT_EQ(shownAlert(screen), nullptr);
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 0.30);
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().total()->doubleValue(), 130);
+    EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), 0.30);
+    EXPECT_DOUBLE_EQ(chargeSale().total()->doubleValue(), 130);
 
     screen->addTip();
     tip->setText("100%");
@@ -611,7 +611,7 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     tip->setText("100%");
     screen->outlet<QPushButton>("doneTipBarButton")->click();
     EXPECT_EQ(shownAlert(screen), nullptr);
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 1.0);
+    EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), 1.0);
 
     // A percentage above 100 % (pasted) is refused; "OK" puts a zero amount in the field.
     screen->addTip();
@@ -619,7 +619,7 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     screen->outlet<QPushButton>("doneTipBarButton")->click();
     ASSERT_NE(shownAlert(screen), nullptr);
     EXPECT_EQ(shownAlert(screen)->message(), "La propina excede el máximo permitido");
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 1.0);
+    EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), 1.0);
     shownAlert(screen)->tapButtonWithTitle("OK");
     settle();
     EXPECT_EQ(tip->text(), "$ 0.00");
@@ -696,7 +696,7 @@ TEST_F(PickPaymentMethodTest, PercentageTipShowsWhatTheBodySends) {
     screen->outlet<QPushButton>("percentageSegment")->click();
     EXPECT_EQ(tip->text(), "10%");
     screen->outlet<QPushButton>("doneTipBarButton")->click();
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().tipPercentage(), 0.10);
+    EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), 0.10);
     settle();
     EXPECT_EQ(screen->outlet<QLabel>("total")->text().toStdString(), "$ 11.94");
 
@@ -725,17 +725,17 @@ TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {
         EXPECT_EQ(tax->text(), "16.00%");
         screen->outlet<QPushButton>("doneWithNumericTextField")->click();
         if (c.added) {
-            EXPECT_DOUBLE_EQ(Sale::sharedSale().total()->doubleValue(), 116);
+            EXPECT_DOUBLE_EQ(chargeSale().total()->doubleValue(), 116);
             EXPECT_EQ(shownAlert(screen), nullptr);
         } else {
-            EXPECT_DOUBLE_EQ(Sale::sharedSale().total()->doubleValue(), 100);
+            EXPECT_DOUBLE_EQ(chargeSale().total()->doubleValue(), 100);
             ASSERT_NE(shownAlert(screen), nullptr);
             EXPECT_EQ(shownAlert(screen)->message(), "El impuesto excede el máximo permitido");
             shownAlert(screen)->tapButtonWithTitle("OK");
         }
         window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        Sale::sharedSale().cleanSale();
+        chargeSale().cleanSale();
     }
 }
 
@@ -773,10 +773,10 @@ TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
         *shown = field->text();
         screen->outlet<QPushButton>(row == "tip" ? "doneTipBarButton" : "doneWithNumericTextField")
             ->click();
-        const double total = shownAlert(screen) ? -1 : Sale::sharedSale().total()->doubleValue();
+        const double total = shownAlert(screen) ? -1 : chargeSale().total()->doubleValue();
         window->rootViewController()->dismissViewControllerAnimated(false);
         settle();
-        Sale::sharedSale().cleanSale();
+        chargeSale().cleanSale();
         return total;
     };
     struct Case {

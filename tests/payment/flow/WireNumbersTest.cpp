@@ -18,7 +18,7 @@ TEST_F(WireNumbersTest, ACashChargeWithATaxSendsItsNumbersWithAPoint) {
     PickPaymentMethodController* screen = charge(100.5);
     ASSERT_NE(screen, nullptr);
     // A fix in Buenos Aires arrives while the methods are shown.
-    Sale::sharedSale().setLocationCoordinates({-34.6037, -58.3816});
+    chargeSale().setLocationCoordinates({-34.6037, -58.3816});
     AccountSettings::instance().setTaxPercentage(0.16);
     TextField* tax = typeTax(screen, "1600");
     EXPECT_EQ(tax->text(), "16.00%");

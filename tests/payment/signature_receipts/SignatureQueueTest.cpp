@@ -1,8 +1,10 @@
 #include "api/SignatureQueue.h"
 #include "SignatureReceiptFixture.h"
 #include "platform/core/ServiceRegistry.h"
+#include "platform/core/UserDefaults.h"
 #include "session/SessionExpiry.h"
 
+#include <QCborValue>
 #include <QFile>
 
 namespace {
@@ -163,6 +165,37 @@ TEST_F(SignatureQueueOrderTest, EntriesLeftByAStoppedOrExpiredRunAreToldNotSent)
         EXPECT_EQ(expiry->expired, c.expired);
         EXPECT_EQ(queue.signatures().size(), 2);
     }
+}
+
+// A signature without its sale's id is never sent nor kept; an entry stored so by an earlier run
+// is dropped with its picture when the entries are read, and the rest go as usual.
+TEST_F(SignatureQueueOrderTest, ASignatureWithoutItsSalesIdIsNeverSentNorKept) {
+    queue.registerSignatureForSaleId("", picture(40), userId, token);
+    EXPECT_EQ(outcomes, (QList<QPair<QString, Outcome>>{{"", Outcome::NotSent}}));
+    EXPECT_FALSE(queue.sending());
+    EXPECT_TRUE(queue.signatures().isEmpty());
+    EXPECT_EQ(files(), 0);
+
+    const QVariantList stored{
+        QVariantMap{{"saleId", ""}, {"fileName", "NO-SALE"}, {"userId", userId}},
+        QVariantMap{{"saleId", "K1"}, {"fileName", "WITH-SALE"}, {"userId", userId}}};
+    for (const char* name : {"NO-SALE", "WITH-SALE"})
+        ASSERT_TRUE(picture(40).save(documents.filePath(name), "PNG"));
+    auto& store = UserDefaults::standardUserDefaults();
+    store.setObject(QCborValue::fromVariant(stored).toCbor(), "pendingSignatures");
+
+    SignatureQueue later;
+    ASSERT_EQ(later.signatures(), QVariantList({stored.last()}));
+    EXPECT_FALSE(QFile::exists(documents.filePath("NO-SALE")));
+    EXPECT_EQ(QCborValue::fromCbor(store.objectForKey("pendingSignatures").toByteArray())
+                  .toVariant()
+                  .toList(),
+              QVariantList({stored.last()}));
+    later.sendSignaturesWithUserId(userId, token);
+    ASSERT_TRUE(settle([&] { return !later.sending(); }));
+    EXPECT_EQ(uploaded(), QStringList({"K1/" + userId}));
+    EXPECT_TRUE(later.signatures().isEmpty());
+    EXPECT_EQ(files(), 0);
 }
 
 } // namespace
