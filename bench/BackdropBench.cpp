@@ -41,14 +41,17 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// Runs the event loop until the condition holds; false after two seconds.
+// Runs the event loop until the condition holds, sleeping between events; false after two
+// seconds.
 bool runUntil(const std::function<bool()>& condition) {
     QElapsedTimer limit;
     limit.start();
+    QTimer wake;
+    wake.start(5);
     while (!condition()) {
         if (limit.elapsed() > 2000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

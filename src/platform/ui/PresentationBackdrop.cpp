@@ -152,7 +152,8 @@ void PresentationBackdrop::follow() {
         container_->repaint(changed);
     }
     sinceFollow_.start();
-    followGapMs_ = int(std::max<qint64>(kFrameMs, took.nsecsElapsed() * kTimeShare / 1000000));
+    followGapMs_ = int(
+        std::clamp<qint64>(took.nsecsElapsed() * kTimeShare / 1000000, kFrameMs, kLongestGapMs));
 }
 
 QRegion PresentationBackdrop::updateGrabs() {

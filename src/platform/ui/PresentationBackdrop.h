@@ -20,7 +20,8 @@
 // The picture follows what repaints below: the parts of a window below that were painted (or
 // moved) are grabbed again, put into the picture, and only those parts of the container
 // repaint. An animation below goes on under the dim at most every kFrameMs, and never takes more
-// than a kTimeShare-th of the time: a costly repaint below spaces the next ones out. A window
+// than a kTimeShare-th of the time: a costly repaint below spaces the next ones out (up to
+// kLongestGapMs). A window
 // below that moves, resizes, shows or hides, and the container showing, moving or resizing, make
 // the picture again at once.
 class PresentationBackdrop : public QObject {
@@ -29,8 +30,10 @@ public:
     using Below = std::function<QList<QWidget*>()>;
     // The shortest time between two follow-ups of what repainted below.
     static constexpr int kFrameMs = 40;
-    // After a follow-up that took t, the next comes no sooner than kTimeShare * t later.
+    // After a follow-up that took t, the next comes no sooner than kTimeShare * t later, and
+    // no later than kLongestGapMs (a slow machine, or one busy with other work).
     static constexpr int kTimeShare = 20;
+    static constexpr int kLongestGapMs = 500;
 
     // Paints the container's background from now on; owned by the container.
     PresentationBackdrop(QWidget* container, Below below);
