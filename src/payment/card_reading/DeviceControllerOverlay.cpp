@@ -346,11 +346,14 @@ void DeviceController::paymentApproved() {
     QPointer<QWidget> tickGuard(tick), barGuard(bar);
     QPointer<QLabel> captionGuard(caption);
     const QRect start = caption ? View::frame(caption) : QRect();
+    // The caption goes out and comes in by the whole width, so no part of its text shows cut
+    // at the edge as it leaves or before it slides in.
+    const int width = view()->width();
     Clock::current().animate(
         kSlideMs, this,
         [=](double p) {
             if (captionGuard)
-                View::setFrame(captionGuard, start.translated(int(320 * p), 0));
+                View::setFrame(captionGuard, start.translated(int(width * p), 0));
             if (barGuard)
                 View::setAlpha(barGuard, 1 - p);
             if (green)
@@ -366,13 +369,13 @@ void DeviceController::paymentApproved() {
             if (captionGuard) {
                 captionGuard->setFont(overlayCaptionFont());
                 captionGuard->setText(approval);
-                View::setFrame(captionGuard, start.translated(-320, 0));
+                View::setFrame(captionGuard, start.translated(-width, 0));
             }
             Clock::current().animate(
                 kSlideMs, self,
                 [=](double p) {
                     if (captionGuard)
-                        View::setFrame(captionGuard, start.translated(int(-320 * (1 - p)), 0));
+                        View::setFrame(captionGuard, start.translated(int(-width * (1 - p)), 0));
                 },
                 [self](bool) {
                     if (!self)

@@ -81,7 +81,9 @@ QWidget* DeviceSelector::loadView() {
     container_ = new QWidget(root);
     container_->setObjectName(QStringLiteral("containerView"));
     container_->setAutoFillBackground(true);
-    View::setBackgroundColor(container_, QColor(250, 250, 250, 245));
+    // Opaque: no blur stands between it and the screen below, so nothing of that screen (the
+    // reader's picture, the card) shows through the title, the spinner or the rows.
+    View::setBackgroundColor(container_, QColor(250, 250, 250));
     auto* column = new QVBoxLayout(container_);
     column->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 
+#include <QEvent>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,20 @@ bool near(const QColor& shown, const QColor& expected) {
            std::abs(shown.green() - expected.green()) <= 2 &&
            std::abs(shown.blue() - expected.blue()) <= 2 && shown.alpha() == 255;
 }
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -87,4 +102,50 @@ TEST(PresentationBackdrop, AnAlertShowsWhatLiesBelowItDimmedAndFollowsIt) {
         window.rootViewController()->dismissViewControllerAnimated(false);
         runEventLoopTurn();
     }
+}
+
+// What changes below an alert, a widget repainted or a widget moved (which the window may copy
+// to its new place rather than paint there), shows in the alert's picture; the rest of the
+// window below is not painted again for it.
+TEST(PresentationBackdrop, AnAlertTakesAgainOnlyWhatChangedBelow) {
+    Window window;
+    window.setRootViewController(screenOf(Qt::white));
+    window.widget()->resize(375, 667);
+    window.makeKeyAndVisible();
+    QWidget* below = window.rootViewController()->view();
+    auto* still = new QWidget(below);
+    still->setGeometry(10, 10, 50, 50);
+    View::setBackgroundColor(still, Qt::green);
+    auto* square = new QWidget(below);
+    square->setGeometry(40, 500, 60, 60);
+    View::setBackgroundColor(square, Qt::red);
+    still->show();
+    square->show();
+    auto* alert = new SystemAlert(QStringLiteral("Aviso"), QStringLiteral("Mensaje"));
+    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);
+    window.rootViewController()->presentViewController(alert, false);
+    runEventLoopTurn(50);
+    QWidget* container = window.presentationContainer(alert);
+    ASSERT_NE(container, nullptr);
+    const auto shows = [&](QPoint at, const QColor& colour) {
+        QColor shown;
+        const bool ok = waitUntil([&] {
+            shown = container->grab().toImage().pixelColor(at);
+            return near(shown, dimmed(colour, 1));
+        });
+        EXPECT_TRUE(ok) << at.x() << ',' << at.y() << ": "
+                        << shown.name(QColor::HexArgb).toStdString();
+    };
+    shows(QPoint(70, 530), Qt::red);
+    const PaintCounter stillPaints(still);
+
+    View::setBackgroundColor(square, Qt::blue);
+    shows(QPoint(70, 530), Qt::blue);
+    square->move(250, 100);
+    shows(QPoint(280, 130), Qt::blue);
+    shows(QPoint(70, 530), Qt::white);
+    EXPECT_EQ(stillPaints.paints, 0);
+
+    window.rootViewController()->dismissViewControllerAnimated(false);
+    runEventLoopTurn();
 }
