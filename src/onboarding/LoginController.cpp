@@ -226,15 +226,17 @@ void LoginController::keyboardFrameWillChange(const QRect& endFrame) {
     QWidget* shown = view();
     if (!shown)
         return;
-    // The part of the keyboard over the window: nothing once it has slid out below it. While a
-    // field of the form is edited the bar above it counts as the keyboard's.
+    // The part of the keyboard over the window: nothing once it has slid out below it, nor where
+    // no keyboard shows (a desktop). While a field of the form is edited the bar above it counts
+    // as the keyboard's; with no keyboard it stands at the window's foot.
     const QRect window(QPoint(0, 0), shown->window()->size());
     QRect keyboard = endFrame.intersected(window);
     auto* edited = qobject_cast<TextField*>(FirstResponder::current());
-    const bool bar =
-        !keyboard.isEmpty() && edited && edited->inputAccessoryView() == numberToolbar_;
+    const bool bar = endFrame.top() <= window.height() && edited &&
+                     edited->inputAccessoryView() == numberToolbar_;
     if (bar)
-        keyboard.setTop(keyboard.top() - kToolbarHeight);
+        keyboard = QRect(window.left(), endFrame.top() - kToolbarHeight, window.width(),
+                         keyboard.height() + kToolbarHeight);
     keyboardFrame_ = bar ? keyboard : QRect();
     numberToolbar_->setVisible(bar);
     placeNumberToolbar();

@@ -5,6 +5,7 @@
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/PickerView.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -129,6 +130,29 @@ TextField* addHintUnder(TextField* field, const QString& name) {
     return hint;
 }
 
+namespace {
+
+// The row of the field being edited in the root's scrolling form, caption and all, scrolled into
+// the form's sight as it stands now.
+void keepEditedRowInSight(QWidget* root) {
+    auto* scroll = root->findChild<QScrollArea*>(QStringLiteral("scrollView"));
+    QWidget* body = scroll ? scroll->widget() : nullptr;
+    QWidget* edited = FirstResponder::current();
+    if (!body || !edited || !body->isAncestorOf(edited))
+        return;
+    QWidget* row = edited;
+    while (row->parentWidget() != body && !row->objectName().endsWith(QLatin1String("Row")))
+        row = row->parentWidget();
+    // The scroll area's height follows the gap now, not on a later turn.
+    if (QLayout* screen = root->layout())
+        screen->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &request);
+    scroll->ensureWidgetVisible(row, 0, 0);
+}
+
+} // namespace
+
 QWidget* addKeyboardGap(QWidget* root, QVBoxLayout* column) {
     auto* gap = new QWidget(root);
     gap->setObjectName(QStringLiteral("keyboardGap"));
@@ -137,38 +161,48 @@ QWidget* addKeyboardGap(QWidget* root, QVBoxLayout* column) {
     // The running slide, owned by the gap's connections.
     auto slide = std::make_shared<Clock::Handle>(0);
     const QPointer<QWidget> target(gap);
-    const auto follow = [target, slide](int height, int durationMs) {
+    const QPointer<QWidget> screen(root);
+    // The gap takes the height; shown for a field, the field's row stays in sight all the way.
+    const auto follow = [target, screen, slide](int height, int durationMs, bool forField) {
         if (!target)
             return;
         if (*slide)
             Clock::current().cancel(std::exchange(*slide, 0));
+        const auto step = [target, screen, forField](int now) {
+            target->setFixedHeight(now);
+            if (forField && screen)
+                keepEditedRowInSight(screen);
+        };
         const int from = target->height();
         if (durationMs <= 0 || from == height) {
-            target->setFixedHeight(height);
+            step(height);
             return;
         }
         *slide = Clock::current().animate(
             durationMs, target,
-            [target, from, height](double progress) {
+            [target, from, height, step](double progress) {
                 if (target)
-                    target->setFixedHeight(from + qRound((height - from) * progress));
+                    step(from + qRound((height - from) * progress));
             },
             [slide](bool) { *slide = 0; });
     };
     KeyboardNotifications& keyboard = KeyboardNotifications::instance();
     QObject::connect(&keyboard, &KeyboardNotifications::keyboardDidShow, gap,
                      [gap, follow](const QRect&, const QRect& end, int durationMs) {
-                         if (!gap->isVisible())
-                             return; // another screen's keyboard
+                         // Shown for a field of this screen, also one given the focus before the
+                         // screen shows; another screen's keyboard is not this one's business.
+                         QWidget* view = gap->parentWidget();
+                         QWidget* edited = FirstResponder::current();
+                         if (!edited || !view->isAncestorOf(edited))
+                             return;
                          // The keyboard's frame is in window coordinates: the gap is the part of
                          // the screen's view under the keyboard's top.
-                         QWidget* view = gap->parentWidget();
                          const int top = view->mapFrom(view->window(), end.topLeft()).y();
-                         follow(qBound(0, view->height() - top, end.height()), durationMs);
+                         follow(qBound(0, view->height() - top, end.height()), durationMs, true);
                      });
     QObject::connect(
         &keyboard, &KeyboardNotifications::keyboardWillHide, gap,
-        [follow](const QRect&, const QRect&, int durationMs) { follow(0, durationMs); });
+        [follow](const QRect&, const QRect&, int durationMs) { follow(0, durationMs, false); });
     return gap;
 }
 

@@ -57,9 +57,10 @@ private:
 // through the field's clear background, so it can draw what the field does not hold yet.
 TextField* addHintUnder(TextField* field, const QString& name);
 
-// A gap at the foot of the column as high as the part of the root the keyboard covers; it follows
-// the keyboard's notifications, animated on the Clock with the keyboard's own duration. Named
-// "keyboardGap".
+// A gap at the foot of the column as high as the part of the root the keyboard covers (none where
+// no keyboard shows); it follows the keyboard's notifications, animated on the Clock with the
+// keyboard's own duration, and keeps the row of the field being edited in the scrolling form's
+// sight. Named "keyboardGap".
 QWidget* addKeyboardGap(QWidget* root, QVBoxLayout* column);
 
 } // namespace ShopForm

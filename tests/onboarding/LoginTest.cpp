@@ -11,6 +11,7 @@
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
 #include "session/CacheHelper.h"
+#include "support/PhoneKeyboard.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ TEST_F(LoginTest, TheEyeShowsAndHidesThePassword) {
 }
 
 TEST_F(LoginTest, TheKeyboardInsetsTheFormAndAShortScreenGivesUpTheLogo) {
+    ScopedPhoneKeyboard phone;
     struct Case {
         QSize screen;
         bool logoGoes;
@@ -249,6 +251,7 @@ TEST_F(LoginTest, TheKeyboardInsetsTheFormAndAShortScreenGivesUpTheLogo) {
 // The previous and next bar stands just above the keyboard while a field of the form is edited;
 // its buttons move between the two fields and enable the way that leads somewhere.
 TEST_F(LoginTest, PreviousAndNextBarMovesBetweenTheFields) {
+    ScopedPhoneKeyboard phone;
     Device::current().setScreenSize(QSize(320, 667));
     window->widget()->resize(320, 667);
     window->widget()->activateWindow();
@@ -270,7 +273,8 @@ TEST_F(LoginTest, PreviousAndNextBarMovesBetweenTheFields) {
     EXPECT_TRUE(password->isFirstResponder());
     EXPECT_EQ(QApplication::focusWidget(), password);
     ASSERT_TRUE(bar->isVisible());
-    const QRect keyboard = KeyboardNotifications::keyboardFrame(window->widget()->size());
+    const QRect keyboard = KeyboardNotifications::instance().shownFrame();
+    EXPECT_EQ(keyboard.height(), KeyboardNotifications::kKeyboardHeight);
     EXPECT_EQ(bar->mapTo(window->widget(), QPoint(0, bar->height())).y(), keyboard.top());
     EXPECT_EQ(bar->width(), window->widget()->width());
     EXPECT_TRUE(previous->isEnabled());
@@ -289,6 +293,25 @@ TEST_F(LoginTest, PreviousAndNextBarMovesBetweenTheFields) {
 
     // The keyboard goes, and the bar with it.
     password->resignFirstResponder();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(screen->contentInset(), QMargins());
+    settle();
+}
+
+// Where no keyboard shows (a desktop) the bar stands at the window's foot, and the form keeps clear
+// of the bar alone.
+TEST_F(LoginTest, WithoutAKeyboardTheBarStandsAtTheWindowsFoot) {
+    Device::current().setScreenSize(QSize(320, 568));
+    window->widget()->resize(320, 568);
+    LoginController* screen = showLogin();
+    runEventLoopTurn();
+    auto* bar = screen->outlet<QWidget>("numberToolbar");
+    screen->outlet<TextField>("password")->becomeFirstResponder();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->mapTo(window->widget(), QPoint(0, bar->height())).y(),
+              window->widget()->height());
+    EXPECT_EQ(screen->contentInset(), QMargins(0, 0, 0, LoginController::kToolbarHeight));
+    screen->outlet<TextField>("password")->resignFirstResponder();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(screen->contentInset(), QMargins());
     settle();

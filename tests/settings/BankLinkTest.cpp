@@ -5,6 +5,7 @@
 #include "platform/ui/TextField.h"
 #include "settings/bank_account/CBUStatusController.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
+#include "support/PhoneKeyboard.h"
 #include "support/WindowClose.h"
 #include "ui_kit/AlertController.h"
 
@@ -135,6 +136,7 @@ TEST_F(BankLink, EachCheckAnswersOnce) {
 }
 
 TEST_F(BankLink, LinksByCbuThenLetsTheChargeGoOn) {
+    ScopedPhoneKeyboard phone; // the button stands above a phone's keyboard
     sandbox.state().merchant(501)->settings.insert("cbuData", QVariantMap{{"cbuStatus", false}});
     setStatus(true, false);
     tryToPay();

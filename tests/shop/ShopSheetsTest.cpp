@@ -12,6 +12,7 @@
 #include "shop/payment/BuyReaderWithCardController.h"
 #include "shop/shipping/BuyReaderAddAddressController.h"
 #include "support/LayoutCheck.h"
+#include "support/PhoneKeyboard.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -484,6 +485,7 @@ TEST_F(ShopSheetTest, ExpiryHintDrawsTheRestOfTheMaskUnderTheTypedText) {
 }
 
 TEST_F(ShopSheetTest, FormsKeepTheirFootAboveTheKeyboard) {
+    ScopedPhoneKeyboard phone; // a phone's keyboard at the window's foot
     const ShopForm forms[] = {
         {"buyer data", [] { return new BuyReaderEnterDataController(); }, "firstName"},
         {"card", [] { return new BuyReaderWithCardController(); }, "cardNumber"},

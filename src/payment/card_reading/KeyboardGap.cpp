@@ -23,8 +23,8 @@ void KeyboardGap::start() {
                       [this](const QRect&, const QRect&, int) { apply(0); });
     QWidget* host = layout_ ? layout_->parentWidget() : nullptr;
     QWidget* editing = FirstResponder::current();
-    if (host && editing && host->isAncestorOf(editing) && editing->window())
-        apply(KeyboardNotifications::keyboardFrame(editing->window()->size()).height());
+    if (host && editing && host->isAncestorOf(editing))
+        apply(keyboard.shownFrame().height());
 }
 
 void KeyboardGap::stop() {

@@ -18,8 +18,8 @@ class KeyboardGap : public QObject {
 public:
     KeyboardGap(QBoxLayout* layout, int base, QObject* parent);
 
-    // Follows the keyboard from now on; a field of the layout's widget already editing counts
-    // as the keyboard being up.
+    // Follows the keyboard from now on; for a field of the layout's widget already editing, the
+    // keyboard shown for it counts (none on a desktop).
     void start();
     void stop();
     // The bottom margin now.

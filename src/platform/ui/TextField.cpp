@@ -86,7 +86,7 @@ bool TextField::becomeFirstResponder() {
     if (delegate_)
         delegate_->textFieldDidBeginEditing(this);
     emit editingDidBegin();
-    KeyboardNotifications::instance().postDidShow(window()->size());
+    KeyboardNotifications::instance().postDidShow(window(), inputView());
     return true;
 }
 
@@ -102,7 +102,7 @@ bool TextField::resignFirstResponder() {
     if (delegate_)
         delegate_->textFieldDidEndEditing(this);
     emit editingDidEnd();
-    KeyboardNotifications::instance().postWillHide(window()->size());
+    KeyboardNotifications::instance().postWillHide(window());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "model/CreditCard.h"
 #include "platform/core/Fonts.h"
 #include "platform/ui/NavigationController.h"
+#include "shop/ShopForm.h"
 #include "shop/payment/BuyReaderWalletCell.h"
 #include "shop/payment/BuyReaderWithWalletController.h"
 #include "ui_kit/UIKitSupport.h"
@@ -22,6 +23,7 @@ QWidget* BuyReaderEnterCVVController::loadView() {
     root->setObjectName(QStringLiteral("backView"));
     root->setStyleSheet(QStringLiteral("#backView { background: rgba(0, 0, 0, 102); }"));
     auto* column = new QVBoxLayout(root);
+    column->setSpacing(0); // the panel stands right on the keyboard's gap
     column->addStretch(1);
     auto* panel = new QWidget(root);
     panel->setObjectName(QStringLiteral("panel"));
@@ -47,6 +49,7 @@ QWidget* BuyReaderEnterCVVController::loadView() {
     continueButton_ = ShopLook::goButton(panel, QStringLiteral("continueButton"));
     inner->addWidget(continueButton_);
     column->addWidget(panel);
+    ShopForm::addKeyboardGap(root, column);
     connect(backButton, &QPushButton::clicked, this, [this] { back(); });
     connect(continueButton_, &QPushButton::clicked, this, [this] { goToNext(); });
     return root;

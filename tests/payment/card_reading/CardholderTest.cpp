@@ -13,6 +13,7 @@
 #include "platform/ui/SlidingViewController.h"
 #include "session/SessionExpiry.h"
 #include "support/AmountKeypadStandIn.h"
+#include "support/PhoneKeyboard.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
@@ -789,6 +790,7 @@ TEST_F(CardholderFixture, ActionSheetStartsOverOrGoesBack) {
 // The continue button and the address fields stay above the keyboard while it is up, and the
 // screens stop following it once they are gone.
 TEST_F(CardholderFixture, BottomGapsFollowTheKeyboard) {
+    ScopedPhoneKeyboard phone; // a phone's keyboard at the window's foot
     const int keyboard = KeyboardNotifications::kKeyboardHeight;
     PinController* pin = show(new PinController(), swipedSale(10));
     auto* idNumber = pin->outlet<TextField>("idNumber");
