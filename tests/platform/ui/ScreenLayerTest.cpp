@@ -1,3 +1,4 @@
+#include "platform/core/BackEndExchange.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
@@ -632,12 +633,36 @@ private:
     QStringList* log_;
 };
 
+// A request the screen holds with the back end, not answered: a lookup or a write.
+class HeldRequest : public QObject, public BackEndExchange {
+public:
+    HeldRequest(QObject* screen, bool writes)
+        : QObject(screen)
+        , writes_(writes) {}
+    bool isWithBackEnd() const override { return true; }
+    bool writes() const override { return writes_; }
+
+private:
+    bool writes_;
+};
+
+// A sheet whose flow ends as any dismissal ends it; an operation may be under way on it.
+class GoingSheet : public LoggingScreen {
+public:
+    using LoggingScreen::LoggingScreen;
+    bool goesWhenClosedWithoutWayOut() const override { return true; }
+    bool isOperationUnderWay() override { return underWay; }
+    bool underWay = false;
+};
+
 } // namespace
 
 // A window-system close never takes a screen away by itself: the screen on top of the
-// presentation leaves by its own way out (its exit, cancel or back control), else it stays, and
-// nothing leaves while a screen of the window waits for the back end or under another screen. A
-// popover not modal in presentation goes, as a tap beside it does.
+// presentation leaves by its own way out (its exit, cancel or back control), else it stays (a
+// sheet that goes then is dismissed, unless an operation is under way on it), and nothing leaves
+// while a screen of the window writes to the back end (a screen that only looks something up
+// does not hold it) or under another screen. A popover not modal in presentation goes, as a tap
+// beside it does.
 TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
     using Style = ViewController::ModalPresentationStyle;
     ScopedManualClock clock;
@@ -723,6 +748,47 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
                               EXPECT_FALSE(log.contains("leaving:wayOut"));
                               EXPECT_EQ(leaving->navigationController()->viewControllers().size(),
                                         2);
+                          }};
+         }},
+        {"a screen that only looks something up leaves by its way out under the overlay",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             auto* leaving = new LeavingScreen("leaving", &log);
+             nav->pushViewController(leaving, false);
+             leaving->displayLoadingIndicator();
+             new HeldRequest(leaving, false);
+             return Shown{nav, [&] { EXPECT_EQ(log.count("leaving:wayOut"), 1); }};
+         }},
+        {"a write among the screen's requests holds it",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             auto* leaving = new LeavingScreen("leaving", &log);
+             nav->pushViewController(leaving, false);
+             leaving->displayLoadingIndicator();
+             new HeldRequest(leaving, false);
+             new HeldRequest(leaving, true);
+             return Shown{nav, [&] { EXPECT_FALSE(log.contains("leaving:wayOut")); }};
+         }},
+        {"a sheet that goes without a way out is dismissed",
+         [&] {
+             auto* sheet = new GoingSheet("sheet", &log);
+             sheet->setModalPresentationStyle(Style::FormSheet);
+             root->presentViewController(sheet, false);
+             return Shown{sheet, [&] {
+                              EXPECT_EQ(root->presentedViewController(), nullptr);
+                              EXPECT_TRUE(log.contains("sheet:didDisappear(dismissed)"));
+                          }};
+         }},
+        {"a sheet that goes without a way out stays while an operation is under way on it",
+         [&] {
+             auto* sheet = new GoingSheet("sheet", &log);
+             sheet->underWay = true;
+             sheet->setModalPresentationStyle(Style::FormSheet);
+             root->presentViewController(sheet, false);
+             return Shown{sheet, [&, sheet = QPointer<ViewController>(sheet)] {
+                              EXPECT_EQ(root->presentedViewController(), sheet.data());
                           }};
          }},
         {"an alert over a screen that waits for the back end stays",
