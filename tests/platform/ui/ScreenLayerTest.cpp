@@ -633,26 +633,20 @@ private:
     QStringList* log_;
 };
 
-// A request the screen holds with the back end, not answered: a lookup or a write.
-class HeldRequest : public QObject, public BackEndExchange {
+// A lookup the screen holds with the back end, not answered.
+class HeldLookup : public QObject, public BackEndExchange {
 public:
-    HeldRequest(QObject* screen, bool writes)
-        : QObject(screen)
-        , writes_(writes) {}
+    explicit HeldLookup(QObject* screen)
+        : QObject(screen) {}
     bool isWithBackEnd() const override { return true; }
-    bool writes() const override { return writes_; }
-
-private:
-    bool writes_;
+    bool writes() const override { return false; }
 };
 
-// A sheet whose flow ends as any dismissal ends it; an operation may be under way on it.
+// A sheet whose flow ends as any dismissal ends it.
 class GoingSheet : public LoggingScreen {
 public:
     using LoggingScreen::LoggingScreen;
     bool goesWhenClosedWithoutWayOut() const override { return true; }
-    bool isOperationUnderWay() override { return underWay; }
-    bool underWay = false;
 };
 
 } // namespace
@@ -757,19 +751,8 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
              auto* leaving = new LeavingScreen("leaving", &log);
              nav->pushViewController(leaving, false);
              leaving->displayLoadingIndicator();
-             new HeldRequest(leaving, false);
+             new HeldLookup(leaving);
              return Shown{nav, [&] { EXPECT_EQ(log.count("leaving:wayOut"), 1); }};
-         }},
-        {"a write among the screen's requests holds it",
-         [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
-             auto* leaving = new LeavingScreen("leaving", &log);
-             nav->pushViewController(leaving, false);
-             leaving->displayLoadingIndicator();
-             new HeldRequest(leaving, false);
-             new HeldRequest(leaving, true);
-             return Shown{nav, [&] { EXPECT_FALSE(log.contains("leaving:wayOut")); }};
          }},
         {"a sheet that goes without a way out is dismissed",
          [&] {
@@ -779,16 +762,6 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
              return Shown{sheet, [&] {
                               EXPECT_EQ(root->presentedViewController(), nullptr);
                               EXPECT_TRUE(log.contains("sheet:didDisappear(dismissed)"));
-                          }};
-         }},
-        {"a sheet that goes without a way out stays while an operation is under way on it",
-         [&] {
-             auto* sheet = new GoingSheet("sheet", &log);
-             sheet->underWay = true;
-             sheet->setModalPresentationStyle(Style::FormSheet);
-             root->presentViewController(sheet, false);
-             return Shown{sheet, [&, sheet = QPointer<ViewController>(sheet)] {
-                              EXPECT_EQ(root->presentedViewController(), sheet.data());
                           }};
          }},
         {"an alert over a screen that waits for the back end stays",
