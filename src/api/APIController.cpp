@@ -209,6 +209,7 @@ bool APIController::send(const QString& method, const QString& path, const QVari
         startReply(reply, body);
     };
     receivedData_ = QByteArray("");
+    withBackEnd_ = true;
     if (MainThread::isCurrent())
         start();
     else
@@ -235,6 +236,7 @@ void APIController::startReply(QNetworkReply* reply, const QByteArray& body) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, body]() {
         receivedData_ += reply->readAll();
         reply_ = nullptr;
+        withBackEnd_ = false;
         reply->deleteLater();
         routeReply(reply, body);
     });

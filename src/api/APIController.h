@@ -6,6 +6,7 @@
 #include "api/SaleOperationRequest.h"
 #include "api/URLRequest.h"
 #include "model/TrxType.h"
+#include "platform/core/BackEndExchange.h"
 #include "session/SessionTimer.h"
 
 #include <TarvelloSDK/TarvelloError.h>
@@ -41,7 +42,7 @@ using TaxList = std::vector<std::shared_ptr<Tax>>;
 //
 // Block-style requests are static operations with completion and failure callbacks, also
 // delivered on the main thread.
-class APIController : public QObject, public SessionTimerDelegate {
+class APIController : public QObject, public SessionTimerDelegate, public BackEndExchange {
     Q_OBJECT
 public:
     using Completion = std::function<void(const Response& response)>;
@@ -112,6 +113,12 @@ public:
     // session expiry or raw bytes by function code), hands the inactivity timer over after a
     // successful answer and enters the exchange in the request log.
     void connectionDidFinishLoading(const QString& requestURL, const QByteArray& requestBody);
+
+    // ---- the request with the back end
+    // A delegate-style request went out and its reply has not come in yet.
+    bool isWithBackEnd() const override { return withBackEnd_; }
+    // The request writes, unless its function code is a lookup's (FunctionCode::isLookup).
+    bool writes() const override { return !FunctionCode::isLookup(functionName_); }
 
     // ---- session hooks (the inactivity timer reaches a client after a successful reply)
     // Passes the expiry on to the delegate; false when there is none or it does not handle it.
@@ -532,4 +539,5 @@ private:
     QPointer<QNetworkReply> reply_;
     QString replyContentType_;
     bool timerHandedOver_ = false;
+    bool withBackEnd_ = false;
 };

@@ -142,4 +142,47 @@ inline constexpr int PayService = 111;
 inline constexpr int PaymentButton = 113;
 inline constexpr int SendPaymentButton = 114;
 
+// The request of the code only reads: it changes nothing at the back end (a lookup, a check, a
+// list). Any other code writes.
+constexpr bool isLookup(int code) {
+    switch (code) {
+    case CheckPassword:
+    case GetExtraInformation:
+    case IsValidToken:
+    case GetUrls:
+    case GetBankName:
+    case ValidateRegistrationToken:
+    case CheckPin:
+    case GetAgreements:
+    case GetBatch:
+    case GetBatchClosures:
+    case SaleHistory:
+    case OperationInfo:
+    case GetToPrint:
+    case SalesSummary:
+    case GetInstallments:
+    case GetBanks:
+    case GetInformationByCard:
+    case GetInformationByBank:
+    case InstallmentsForBin:
+    case GetIssuers:
+    case GetSubUsers:
+    case GetBuyers:
+    case GetCountries:
+    case GetFeedback:
+    case GetBalance:
+    case GetBankAccounts:
+    case PickUpLocations:
+    case GetFrontData:
+    case GetWalletCards:
+    case RechargeBalance:
+    case RechargeCompanies:
+    case ServiceItems:
+    case ServiceCompanies:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace FunctionCode

@@ -67,3 +67,7 @@ void BuyReaderDoneController::done() {
     }
     ShopHandOver::fromDone(this);
 }
+
+bool BuyReaderDoneController::leaveByOwnWayOut() {
+    return tapShownControl(outlet<QPushButton>(QStringLiteral("continueButton")));
+}

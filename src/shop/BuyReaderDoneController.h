@@ -12,6 +12,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void done();
+    // Its one way on, CONTINUAR.
+    bool leaveByOwnWayOut() override;
 
 protected:
     QWidget* loadView() override;

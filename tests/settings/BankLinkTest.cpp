@@ -168,6 +168,43 @@ TEST_F(BankLink, LinksByCbuThenLetsTheChargeGoOn) {
     EXPECT_EQ(answers, QList<bool>{true});
 }
 
+// While the link request is with the back end, which may still link the account, the window
+// system's close is refused; the answer then closes the screen as a link does, and the check
+// that opened it hears of it once.
+TEST_F(BankLink, AWindowSystemCloseWaitsForTheLinkRequest) {
+    sandbox.state().merchant(501)->settings.insert("cbuData", QVariantMap{{"cbuStatus", false}});
+    for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+        SCOPED_TRACE(named(gesture));
+        answers.clear();
+        setStatus(true, false);
+        tryToPay();
+        settle();
+        QPointer<TVLinkCBUViewController> link = linkScreen();
+        ASSERT_NE(link, nullptr);
+        bool closed = false;
+        const QMetaObject::Connection moment = QObject::connect(
+            &sandbox.server(), &SandboxServer::requestReceived, link,
+            [&](const SandboxRequest& request) {
+                if (closed || request.path != SandboxServer::apiPath("/account/bank-account"))
+                    return;
+                closed = true;
+                closeByWindowSystem(window->presentationContainer(link), gesture);
+                EXPECT_FALSE(link->isBeingDismissed());
+                EXPECT_EQ(linkScreen(), link);
+                EXPECT_TRUE(answers.isEmpty());
+            });
+        link->textField()->insertText("ana.pagos-12");
+        link->progressButton()->click();
+        ASSERT_TRUE(waitFor([&] { return closed; }));
+        QObject::disconnect(moment);
+        ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); }));
+        settle();
+        EXPECT_EQ(linkScreen(), nullptr);
+        EXPECT_EQ(answers, QList<bool>{false});
+        EXPECT_FALSE(AccountSettings::instance().cbuStatus()->cbuNeeded());
+    }
+}
+
 TEST_F(BankLink, RefusedLinkKeepsTheText) {
     setStatus(true, false);
     checker->userLoggedIn();

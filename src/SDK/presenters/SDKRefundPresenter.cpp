@@ -139,6 +139,7 @@ SDKRefundPresenter::initWithSaleIdAmount(qint64 saleId, double amount,
 SDKRefundPresenter::SDKRefundPresenter() = default;
 
 SDKRefundPresenter::~SDKRefundPresenter() {
+    // A request still out goes with the loading screen and answers nobody.
     if (request_)
         request_->setDelegate(nullptr);
 }
@@ -147,11 +148,14 @@ APIController* SDKRefundPresenter::newRequest() {
     // One request at a time; a new one replaces (and drops) the last.
     if (request_) {
         request_->setDelegate(nullptr);
-        request_.release()->deleteLater();
+        request_->deleteLater();
     }
-    request_ = std::make_unique<APIController>();
-    request_->setDelegate(this);
-    return request_.get();
+    // The loading screen holds it: a close of the sheet tells the lookup (which it may leave)
+    // from the cash void (which it waits for).
+    request_ = controller_ ? new APIController(controller_) : nullptr;
+    if (request_)
+        request_->setDelegate(this);
+    return request_;
 }
 
 ViewController* SDKRefundPresenter::viewController() {
@@ -221,6 +225,11 @@ bool SDKRefundPresenter::apiDidFinishDownloadingWithDictionary(
     }
     switch (functionName) {
     case FunctionCode::OperationInfo:
+        // A sheet closed while the lookup ran ends the flow as closed: the answer opens nothing
+        // and sends nothing.
+        if (SDKNavigationController* navigation = currentNavigation();
+            navigation && navigation->isBeingDismissed())
+            break;
         decide(dictionary);
         break;
     case FunctionCode::Annulation:
@@ -301,7 +310,12 @@ void SDKRefundPresenter::failWithResponse(const QVariantMap& answer) {
 
 void SDKRefundPresenter::annulate(const QVariantMap& a) {
     if (paymentMethod(a) == QLatin1String("cash")) {
-        sendCashVoid(newRequest(), decimal(a.value(QStringLiteral("operationId"))));
+        APIController* request = newRequest();
+        if (!request) {
+            closeWithError(std::nullopt);
+            return;
+        }
+        sendCashVoid(request, decimal(a.value(QStringLiteral("operationId"))));
         voiding_ = true;
         return;
     }

@@ -110,7 +110,8 @@ private:
     QPointer<TextField> passcode_;
     QPointer<NumericKeyboard> numericKeyboard_;
     QVariantMap saleDic_;
-    std::unique_ptr<APIController> request_;
+    // The request out, a Qt child of the loading screen.
+    QPointer<APIController> request_;
     // The cash void sent and not answered yet; the session was closed under it.
     bool voiding_ = false;
     bool sessionClosed_ = false;

@@ -1,5 +1,6 @@
 #include "SDK/presenters/SDKSheetFlow.h"
 
+#include "SDK/presenters/SessionCheckScreen.h"
 #include "model/Sale.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
@@ -73,7 +74,7 @@ NavigationController* SDKSheetFlow::startSheet() {
         sheet_ = newSheet(first.screen);
         return sheet_;
     }
-    auto* empty = new ViewController();
+    auto* empty = new SessionCheckScreen();
     NavigationController* sheet = newSheet(empty);
     sheet_ = sheet;
     loadingSheet_ = sheet;
@@ -114,7 +115,9 @@ void SDKSheetFlow::loginHelperDidFinishLogin(LoginHelper*) {
 }
 
 void SDKSheetFlow::loginSuccessful() {
-    if (loadingSheet_ && !ended_) {
+    // A sheet on its way out (closed while the check ran) ends the flow as closed: the answer
+    // opens nothing in it.
+    if (loadingSheet_ && !ended_ && !loadingSheet_->isBeingDismissed()) {
         // The placeholder's overlay goes at once: the sheet holds one overlay, and the first
         // screen shows its own while it loads.
         for (ViewController* placeholder : loadingSheet_->viewControllers())
@@ -141,6 +144,9 @@ bool SDKSheetFlow::mustUpdateApp(const QString&, const QString& message) {
 }
 
 void SDKSheetFlow::cancelLoadingSheet(const std::optional<TarvelloError>& error) {
+    // A sheet already on its way out ends the flow as closed.
+    if (loadingSheet_ && loadingSheet_->isBeingDismissed())
+        return;
     // The sheet closes first, then reports to this flow.
     if (auto* ends = dynamic_cast<FlowEndDelegate*>(loadingSheet_.data()))
         ends->canceled(error);

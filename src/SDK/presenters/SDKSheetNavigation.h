@@ -36,6 +36,13 @@ public:
         this->navigationBar()->setTintColor(UIKitSupport::mainColor());
     }
 
+    // A close by the window system that finds no way out on the top screen, nothing written and
+    // no operation under way closes the sheet, as any other dismissal does.
+    bool goesWhenClosedWithoutWayOut() const override { return true; }
+    // The sheet writes nothing itself: the screen on top, which shows the loading overlay on the
+    // sheet, tells whether it writes or only looks something up.
+    bool isWaitingForBackEnd() override { return false; }
+
     void viewDidDisappear(bool animated) override {
         Navigation::viewDidDisappear(animated);
         if ((this->isBeingDismissed() || !this->presentingViewController()) && flow_)

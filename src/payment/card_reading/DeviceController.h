@@ -147,6 +147,8 @@ public:
     // Its operation is with the back end: sent by the screen or by the reader controller and
     // not answered.
     bool isWaitingForBackEnd() override;
+    // A card is being read or processed, or was approved: the screen offers no way out then.
+    bool isOperationUnderWay() override;
 
     // ---- reader hosting and choice
     void loadReader();

@@ -450,6 +450,10 @@ bool DeviceController::isWaitingForBackEnd() {
     return ViewController::isWaitingForBackEnd() || (!handedOver_ && operationSent());
 }
 
+bool DeviceController::isOperationUnderWay() {
+    return isProcessingCard_ || cardWasAccepted_ || operationSent();
+}
+
 bool DeviceController::leaveByOwnWayOut() {
     return tapBarButtonItem(QStringLiteral("cancelButton"));
 }

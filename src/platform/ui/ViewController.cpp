@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/core/BackEndExchange.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
 #include "platform/ui/FlowEnd.h"
@@ -355,16 +356,30 @@ bool ViewController::isAnchoredPopover() const {
 
 namespace {
 // The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
-// waits for the back end.
-bool waitsForBackEnd(ViewController* screen) {
+// answers the question.
+bool anyShown(ViewController* screen, bool (ViewController::*question)()) {
     if (!screen->isViewLoaded())
         return false;
-    if (screen->isWaitingForBackEnd())
+    if ((screen->*question)())
         return true;
     const QList<ViewController*> shown = screen->childViewControllersForAppearance();
-    return std::any_of(shown.begin(), shown.end(), waitsForBackEnd);
+    return std::any_of(shown.begin(), shown.end(),
+                       [question](ViewController* child) { return anyShown(child, question); });
 }
 } // namespace
+
+bool ViewController::holdsOnlyLookups() const {
+    bool lookingUp = false;
+    for (QObject* held : findChildren<QObject*>()) {
+        const auto* exchange = dynamic_cast<const BackEndExchange*>(held);
+        if (!exchange || !exchange->isWithBackEnd())
+            continue;
+        if (exchange->writes())
+            return false;
+        lookingUp = true;
+    }
+    return lookingUp;
+}
 
 void ViewController::presentationClosedByUser() {
     if (isBeingDismissed() || !presentingViewController())
@@ -372,16 +387,23 @@ void ViewController::presentationClosedByUser() {
     // A screen presented over this one is answered first.
     if (ViewController* over = presentedViewController(); over && !over->isBeingDismissed())
         return;
-    // Nothing leaves while an operation of the window is with the back end.
+    // Nothing leaves while a write of the window is with the back end.
     if (Window* in = window()) {
         QList<ViewController*> screens = in->presentedViewControllers();
         if (in->rootViewController())
             screens.prepend(in->rootViewController());
-        if (std::any_of(screens.begin(), screens.end(), waitsForBackEnd))
+        if (std::any_of(screens.begin(), screens.end(), [](ViewController* screen) {
+                return anyShown(screen, &ViewController::isWaitingForBackEnd);
+            }))
             return;
     }
     if (leaveByOwnWayOut())
         return;
+    if (goesWhenClosedWithoutWayOut()) {
+        if (!anyShown(this, &ViewController::isOperationUnderWay))
+            presentingViewController()->dismissViewControllerAnimated(true);
+        return;
+    }
     if (modalStyle_ == ModalPresentationStyle::Popover && !modalInPresentation_)
         dismissViewControllerAnimated(false);
 }

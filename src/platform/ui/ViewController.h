@@ -152,19 +152,31 @@ public:
     virtual QSize preferredContentSize() const { return preferredContentSize_; }
     void setPreferredContentSize(const QSize& size);
     // The window system closed the presentation (its window's close button, Escape, a tap
-    // beside a popover). That never takes a screen from under a flow: the close is refused
-    // while a screen of the window waits for the back end (isWaitingForBackEnd) or while another
-    // screen is presented over this one; else the screen leaves by its own way out
-    // (leaveByOwnWayOut), as a tap on that control would. A screen without one stays, except a
-    // popover that is not modal in presentation, which goes as a tap beside it does.
+    // beside a popover). That never takes a screen from under a flow, and never traps one: the
+    // close is refused while a screen of the window writes to the back end (isWaitingForBackEnd)
+    // or while another screen is presented over this one; else the screen leaves by its own way
+    // out (leaveByOwnWayOut), as a tap on that control would. Without one, a presentation that
+    // goes then (goesWhenClosedWithoutWayOut) is dismissed unless an operation is under way on
+    // its screen (isOperationUnderWay), and a popover that is not modal in presentation goes as a
+    // tap beside it does; any other screen stays.
     void presentationClosedByUser();
     // The screen's own way out (its exit, cancel or back control): triggers it as a tap would
     // and returns true; false when the screen has none here and now (none, hidden or disabled).
     // None by default.
     virtual bool leaveByOwnWayOut() { return false; }
-    // An operation of the screen is with the back end (sent and not answered): by default, its
-    // loading overlay shows (see ActivityIndicator.h).
+    // A write of the screen is with the back end (a sale, refund, void, signature or setting
+    // sent and not answered); a lookup (a session check, an operation or installments lookup) is
+    // not. By default: its loading overlay shows (see ActivityIndicator.h), unless every request
+    // the screen holds with the back end is a lookup (holdsOnlyLookups).
     virtual bool isWaitingForBackEnd();
+    // The presentation is dismissed on a window-system close that finds no way out of its
+    // screen's own, nothing written and no operation under way: a sheet whose flow ends as any
+    // dismissal ends it. False by default: the screen stays.
+    virtual bool goesWhenClosedWithoutWayOut() const { return false; }
+    // An operation the screen carries is under way while it offers no way out (a card being
+    // read or approved): the presentation holding it stays on a window-system close. None by
+    // default.
+    virtual bool isOperationUnderWay() { return false; }
     // The screen's presentation has been dismissed, whether it showed then or stood covered by
     // a screen presented over it.
     virtual void presentationDismissed() {}
@@ -250,6 +262,9 @@ public:
     virtual void childViewControllerDestroyed(ViewController* child) { (void)child; }
 
 protected:
+    // Requests the screen holds (its Qt children that are BackEndExchanges) are with the back
+    // end, and each of them is a lookup.
+    bool holdsOnlyLookups() const;
     // Clicks the control when a person could: shown in its window and enabled. False otherwise.
     static bool tapShownControl(QAbstractButton* control);
     // Taps the button of this screen's navigation item with the object name on its navigation

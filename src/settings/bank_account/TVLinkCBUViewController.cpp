@@ -205,6 +205,7 @@ void TVLinkCBUViewController::buttonTapped() {
     progressButton_->setFillPercentage(0.9, true);
     progressButton_->setText(cbuText("linkCBUAliasButtonTitleLinking"));
     progressButton_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    linking_ = true;
     putAliasOrCBU();
 }
 
@@ -217,6 +218,8 @@ void TVLinkCBUViewController::putAliasOrCBU() {
             auto status = AccountSettings::instance().cbuStatus();
             if (status)
                 status->setCbuNeeded(false);
+            if (self)
+                self->linking_ = false;
             if (self && self->progressButton_)
                 self->progressButton_->setFillPercentage(1.0, false);
         },
@@ -227,6 +230,7 @@ void TVLinkCBUViewController::putAliasOrCBU() {
 }
 
 void TVLinkCBUViewController::linkFailed() {
+    linking_ = false;
     progressButton_->setFillPercentage(0.0, false);
     progressButton_->setText(cbuText("linkCBUAliasButtonTitle"));
     progressButton_->setAttribute(Qt::WA_TransparentForMouseEvents, false);

@@ -34,6 +34,8 @@ public:
     void viewDidLoad() override;
     // Its close control: the check that opened it hears that nothing was linked.
     bool leaveByOwnWayOut() override;
+    // The link request is with the back end: the back end may still link the account.
+    bool isWaitingForBackEnd() override { return linking_; }
     void viewDidLayoutSubviews() override;
 
     void textFieldDidChange();
@@ -69,6 +71,7 @@ private:
 
     std::function<void()> onClose_;
     bool closed_ = false;
+    bool linking_ = false;
     QPointer<QWidget> navigationBar_;
     QPointer<QLabel> navigationTitle_;
     QPointer<QLabel> titleLabel_;

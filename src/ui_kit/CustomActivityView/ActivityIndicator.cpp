@@ -275,6 +275,22 @@ bool ViewController::isDisplayingActivityIndicator() {
     return ActivityIndicator::isDisplayingActivityIndicator(mainView());
 }
 
+namespace {
+// The overlay shows on the view or a view inside it, short of the windows it holds (the
+// presentations over it, which answer for themselves).
+bool overlayInOwnWindow(const QWidget* view) {
+    if (View::tag(view) == ActivityIndicator::kOverlayTag)
+        return true;
+    for (const QObject* child : view->children())
+        if (const auto* widget = qobject_cast<const QWidget*>(child);
+            widget && !widget->isWindow() && overlayInOwnWindow(widget))
+            return true;
+    return false;
+}
+} // namespace
+
 bool ViewController::isWaitingForBackEnd() {
-    return isDisplayingActivityIndicator();
+    // The overlay shows while the screen waits for the back end; a screen that only looks
+    // something up writes nothing.
+    return overlayInOwnWindow(mainView()) && !holdsOnlyLookups();
 }

@@ -1,5 +1,6 @@
 #include "PresenterFixture.h"
 #include "support/Printers.h"
+#include "support/WindowClose.h"
 
 #include "SDK/presenters/PaymentSDKController.h"
 #include "model/Item.h"
@@ -190,6 +191,46 @@ TEST_F(ChargeTest, TheHostClosingTheSheetDuringTheCheckReportsOnlyOnce) {
     EXPECT_EQ(completions.count(), 1);
     charge.reset();
     EXPECT_TRUE(payment.expired());
+}
+
+// The window system closes the loading sheet while the session check runs (a lookup): the sheet
+// goes at once and the charge ends with 1000, once. The check's answer, arriving while the sheet
+// still closes, changes nothing: no first screen in the closing sheet, no other end.
+TEST_F(ChargeTest, AWindowSystemCloseDuringTheCheckEndsWith1000AndTheAnswerChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(LoginHelper*)> answer;
+    } answers[] = {
+        {"accepted",
+         [](LoginHelper* h) {
+             User::instance().setIsLoggedIn(true);
+             h->delegate()->loginHelperDidFinishLogin(h);
+         }},
+        {"refused", [](LoginHelper* h) { h->delegate()->loginHelperShouldDisplayLoginUI(h); }},
+    };
+    for (const auto& a : answers)
+        for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+            SCOPED_TRACE(std::string(a.name) + ", " + named(gesture));
+            resetSession();
+            completions.calls.clear();
+            LoginHelper** check = holdSessionChecks();
+            TarvelloSDK::sharedSDK().charge(twoLines(), &host, completions.completion());
+            settle();
+            auto* nav = qobject_cast<PaymentSDKController*>(sheet());
+            ASSERT_NE(nav, nullptr);
+            ViewController* loading = nav->topViewController();
+            closeByWindowSystem(window->presentationContainer(nav), gesture);
+            EXPECT_TRUE(nav->isBeingDismissed());
+            ASSERT_NE(*check, nullptr);
+            a.answer(*check);
+            EXPECT_EQ(nav->topViewController(), loading);
+            settle();
+            ASSERT_EQ(completions.count(), 1);
+            EXPECT_EQ(completions.errorCode(), 1000);
+            EXPECT_EQ(sheet(), nullptr);
+            EXPECT_TRUE(payment.expired());
+            SessionCheck::setStarter(nullptr);
+        }
 }
 
 TEST_F(ChargeTest, ARefusedTokenAgainstTheBackEndEndsWith1003) {

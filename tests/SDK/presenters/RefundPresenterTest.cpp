@@ -1,5 +1,6 @@
 #include "PresenterFixture.h"
 #include "support/Printers.h"
+#include "support/WindowClose.h"
 
 #include "SDK/presenters/SDKNavigationController.h"
 #include "api/APIController.h"
@@ -373,6 +374,69 @@ TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGo
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(sandbox->requests().size(), 1); // the look-up alone
         EXPECT_TRUE(sandbox->requestsTo(kCashVoid).isEmpty());
+        EXPECT_TRUE(refund.expired());
+    }
+}
+
+// The window system closes the sheet while the look-up is with the back end (it only reads): the
+// flow ends with 1000, once, and the answer, arriving while the sheet closes, starts nothing (no
+// void sent, no screen opened), whatever road it would have taken.
+TEST_F(RefundTest, AWindowSystemCloseDuringTheLookUpEndsWith1000AndNothingMoreGoesOut) {
+    int opened = 0;
+    for (const ScreenName& screen : {PaymentScreens::device, PaymentScreens::refund})
+        Storyboard::registerViewController(screen.storyboard, screen.identifier,
+                                           [&opened, name = QString(screen.identifier)] {
+                                               ++opened;
+                                               return new StandInScreen(name);
+                                           });
+    auto lookupAnswered = [](qsizetype logged) {
+        const QVariantList log = APIController::getRequestLog();
+        for (qsizetype i = logged; i < log.size(); ++i)
+            if (log[i].toMap().value("host").toString().endsWith(kLookup))
+                return true;
+        return false;
+    };
+    const struct {
+        const char* name;
+        QVariantMap answer;
+        bool partial;
+    } roads[] = {
+        {"a cash void", operation(true, false, false, false, "cash"), false},
+        {"a card void", operation(false, false, true, true, "card"), false},
+        {"a card refund that asks for its amount", operation(true, false, false, true, "card"),
+         true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        completions.calls.clear();
+        sandbox->clearRequests();
+        opened = 0;
+        sandbox->script("POST", kLookup, SandboxReply::json(road.answer).withDelay(100));
+        bool closed = false;
+        const QMetaObject::Connection moment = QObject::connect(
+            &sandbox.server(), &SandboxServer::requestReceived, &host,
+            [&](const SandboxRequest& request) {
+                if (closed || request.path != kLookup)
+                    return;
+                closed = true;
+                closeByWindowSystem(window->presentationContainer(sheet()), WindowClose::Escape);
+                EXPECT_TRUE(sheet()->isBeingDismissed());
+            });
+        const qsizetype logged = APIController::getRequestLog().size();
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", road.partial, &host,
+                                                                      completions.completion());
+        // The flow lives on a moment after its end, as it does while a sheet's dismissal runs.
+        std::shared_ptr<SDKRefundPresenter> kept = refund.lock();
+        // The clock stands still: the sheet is still closing when the answer arrives.
+        ASSERT_TRUE(waitUntil([&] { return lookupAnswered(logged); }));
+        EXPECT_TRUE(closed);
+        QObject::disconnect(moment);
+        kept.reset();
+        settle();
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_EQ(completions.errorCode(), 1000);
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(sandbox->requests().size(), 1); // the look-up alone
         EXPECT_TRUE(refund.expired());
     }
 }

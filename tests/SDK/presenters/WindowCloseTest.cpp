@@ -67,6 +67,9 @@ const QString kLookup = SandboxServer::apiPath("/operations/getOperationInfo.jso
 const QString kCashVoid = SandboxServer::apiPath("/payments/annulation.json");
 const QString kPasswordReset = SandboxServer::apiPath("/users/resetPassword.json");
 const QString kOrder = SandboxServer::apiPath("/sell/setOrderData.json");
+const QString kSessionCheck = SandboxServer::apiPath("/users/isValidToken.json");
+const QString kInstallments = SandboxServer::apiPath("/installments/getInstallments.json");
+const QString kReaderCatalogue = SandboxServer::apiPath("/sell/getFrontData.json");
 const ScreenName kPin{QLatin1StringView("Payment"), QLatin1StringView("PinController")};
 const ScreenName kBuyerAddress{QLatin1StringView("Payment"),
                                QLatin1StringView("BuyerAddressController")};
@@ -303,6 +306,14 @@ protected:
         ASSERT_NE(tapped, nullptr) << button;
         tapped->click();
     }
+    // The merchant has a virtual account (or not) from the next session check on.
+    void withVirtualAccount(bool has) {
+        SandboxUser* user = sandbox.state().userForToken(kCardToken);
+        SandboxMerchant* merchant = user ? sandbox.state().merchant(user->merchantId) : nullptr;
+        ASSERT_NE(merchant, nullptr);
+        merchant->settings.insert("digitalAccountId", has ? "DA-9" : "");
+        User::instance().setIsLoggedIn(false);
+    }
     // The settings sheet went away and its flow ended.
     void expectSettingsClosed() {
         EXPECT_EQ(sheet(), nullptr);
@@ -456,6 +467,19 @@ protected:
                   sandbox.state().sales().last().id);
     }
 
+    // The flow ended with 1000, and the back end's answer to the lookup it left changes nothing
+    // once it comes: no second end, no sheet, no flow on screen, nothing more sent.
+    void expectClosedDuringLookup() {
+        expectEnded(1000);
+        const qsizetype sent = sandbox->requests().size();
+        for (int turn = 0; turn < 5; ++turn)
+            settle();
+        EXPECT_EQ(completions.count(), 1);
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+        EXPECT_EQ(sandbox->requests().size(), sent);
+    }
+
     // Reaches the row's screen, sends the gesture to its window and checks what follows.
     void closeAndCheck(const Row& row, WindowClose gesture) {
         QPointer<ViewController> closed;
@@ -470,7 +494,8 @@ protected:
                                      sent = true;
                                      closed = topScreen();
                                      close(closed, gesture);
-                                     expectStayed(closed);
+                                     if (row.after == After::Stays)
+                                         expectStayed(closed);
                                  });
             row.reach();
             EXPECT_TRUE(waitFor([&] { return sent; }));
@@ -528,16 +553,21 @@ protected:
 TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
     const QList<Row> rows = {
         // ---- the charge
-        {"charge", "the sheet while the session check runs",
+        {"charge", "the sheet while the session check is with the back end",
          [&] {
-             holdSessionChecks();
+             User::instance().setIsLoggedIn(false);
              TarvelloSDK::sharedSDK().chargeAmountCurrency(20, QStringLiteral("484"), &host,
                                                            completions.completion());
-             EXPECT_TRUE(waitFor([&] { return pendingCheck && sheet(); }));
-             settle();
-             return topScreen();
+             return nullptr;
          },
-         After::Stays},
+         After::Ends, [&] { expectClosedDuringLookup(); }, kSessionCheck},
+        {"charge", "the payment-method screen while the installments are looked up, its exit",
+         [&] {
+             TarvelloSDK::sharedSDK().chargeAmountCurrency(20, QStringLiteral("484"), &host,
+                                                           completions.completion());
+             return nullptr;
+         },
+         After::Ends, [&] { expectClosedDuringLookup(); }, kInstallments},
         {"charge", "the payment-method screen, its exit control", [&] { return charge(20); },
          After::Ends, [&] { expectEnded(1000); }},
         {"charge", "the payment-method screen while the cash sale is with the back end",
@@ -754,7 +784,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              // The sale the back end approved, never a cancel.
              expectEnded(0);
          }},
-        {"charge", "the buyer list over the receipt form, no way out of its own",
+        {"charge", "the buyer list over the receipt form, no way out of its own: the sheet goes",
          [&]() -> ViewController* {
              auto* form = pushedOverCardReading<SendReceiptDataController>(
                  SignatureReceiptScreens::receiptData);
@@ -769,18 +799,21 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              settle();
              return list;
          },
-         After::Stays},
+         After::Ends,
+         [&] {
+             // As the sheet's dismissal ends it: with the sale the back end approved.
+             expectEnded(0);
+         }},
 
         // ---- the refund and the void
-        {"refund", "the sheet while the operation is looked up",
+        {"void", "the sheet while the operation is looked up",
          [&] {
-             TarvelloSDK::sharedSDK().refundOperationID(openSale("card"), &host,
+             // Its answer would send the void at once.
+             TarvelloSDK::sharedSDK().refundOperationID(openSale("cash"), &host,
                                                         completions.completion());
              return nullptr;
          },
-         After::Stays,
-         [&] { EXPECT_TRUE(waitFor([&] { return top<DeviceController>() != nullptr; })); },
-         kLookup},
+         After::Ends, [&] { expectClosedDuringLookup(); }, kLookup},
         {"refund", "the refund-amount screen, its cancel control", [&] { return refundAmount(); },
          After::Ends, [&] { expectEnded(1000); }},
         {"refund", "the refund-amount screen's message, its OK a cancel action",
@@ -826,6 +859,18 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
         // ---- the settings
         {"settings", "the settings sheet, its done control", [&] { return settingsScreen(); },
          After::Ends, [&] { expectSettingsClosed(); }},
+        {"settings", "the settings sheet of a merchant with a virtual account, no done control",
+         [&]() -> ViewController* {
+             withVirtualAccount(true);
+             ConfigurationController* screen = settingsScreen();
+             EXPECT_TRUE(screen && screen->navigationItem()->rightBarButtonItems().isEmpty());
+             return screen;
+         },
+         After::Ends,
+         [&] {
+             expectSettingsClosed();
+             withVirtualAccount(false);
+         }},
         {"settings", "a settings sub-screen, back",
          [&]() -> ViewController* {
              if (!settingsScreen())
@@ -889,6 +934,13 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
          [&] { EXPECT_EQ(sheet(), nullptr); }},
         {"shop", "the reader catalogue, back", [&] { return shopCatalogue(); }, After::GoesOn,
          [&] { EXPECT_NE(top<BuyReader>(), nullptr); }},
+        {"shop", "the reader catalogue while it is looked up, back",
+         [&]() -> ViewController* {
+             if (BuyReader* offer = shopOffer())
+                 tapButton(offer, "buyNow");
+             return nullptr;
+         },
+         After::GoesOn, [&] { EXPECT_NE(top<BuyReader>(), nullptr); }, kReaderCatalogue},
         {"shop", "a reader's details, their done control",
          [&]() -> ViewController* {
              BuyReaderCell* reader = firstReader(shopCatalogue());
@@ -967,7 +1019,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              return nullptr;
          },
          After::Stays, [&] { EXPECT_NE(shown<BuyReaderDoneController>(), nullptr); }, kOrder},
-        {"shop", "the order's done screen, no way out of its own",
+        {"shop", "the order's done screen, its continue control",
          [&]() -> ViewController* {
              BuyReaderPaymentsController* plans = shopPlans();
              if (!plans)
@@ -975,7 +1027,7 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
              tapButton(plans, "continueButton");
              return shown<BuyReaderDoneController>();
          },
-         After::Stays},
+         After::Ends, [&] { EXPECT_EQ(sheet(), nullptr); }},
     };
 
     for (const Row& row : rows)

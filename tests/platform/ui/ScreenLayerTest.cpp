@@ -1,3 +1,4 @@
+#include "platform/core/BackEndExchange.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
@@ -632,12 +633,30 @@ private:
     QStringList* log_;
 };
 
+// A lookup the screen holds with the back end, not answered.
+class HeldLookup : public QObject, public BackEndExchange {
+public:
+    explicit HeldLookup(QObject* screen)
+        : QObject(screen) {}
+    bool isWithBackEnd() const override { return true; }
+    bool writes() const override { return false; }
+};
+
+// A sheet whose flow ends as any dismissal ends it.
+class GoingSheet : public LoggingScreen {
+public:
+    using LoggingScreen::LoggingScreen;
+    bool goesWhenClosedWithoutWayOut() const override { return true; }
+};
+
 } // namespace
 
 // A window-system close never takes a screen away by itself: the screen on top of the
-// presentation leaves by its own way out (its exit, cancel or back control), else it stays, and
-// nothing leaves while a screen of the window waits for the back end or under another screen. A
-// popover not modal in presentation goes, as a tap beside it does.
+// presentation leaves by its own way out (its exit, cancel or back control), else it stays (a
+// sheet that goes then is dismissed, unless an operation is under way on it), and nothing leaves
+// while a screen of the window writes to the back end (a screen that only looks something up
+// does not hold it) or under another screen. A popover not modal in presentation goes, as a tap
+// beside it does.
 TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
     using Style = ViewController::ModalPresentationStyle;
     ScopedManualClock clock;
@@ -723,6 +742,26 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
                               EXPECT_FALSE(log.contains("leaving:wayOut"));
                               EXPECT_EQ(leaving->navigationController()->viewControllers().size(),
                                         2);
+                          }};
+         }},
+        {"a screen that only looks something up leaves by its way out under the overlay",
+         [&] {
+             auto* nav = new NavigationController(new LoggingScreen("first", &log));
+             root->presentViewController(nav, false);
+             auto* leaving = new LeavingScreen("leaving", &log);
+             nav->pushViewController(leaving, false);
+             leaving->displayLoadingIndicator();
+             new HeldLookup(leaving);
+             return Shown{nav, [&] { EXPECT_EQ(log.count("leaving:wayOut"), 1); }};
+         }},
+        {"a sheet that goes without a way out is dismissed",
+         [&] {
+             auto* sheet = new GoingSheet("sheet", &log);
+             sheet->setModalPresentationStyle(Style::FormSheet);
+             root->presentViewController(sheet, false);
+             return Shown{sheet, [&] {
+                              EXPECT_EQ(root->presentedViewController(), nullptr);
+                              EXPECT_TRUE(log.contains("sheet:didDisappear(dismissed)"));
                           }};
          }},
         {"an alert over a screen that waits for the back end stays",
