@@ -415,6 +415,76 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
     EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
 }
 
+// A chip-and-PIN charge from the window, the card presented on the panel: its line says what the
+// reader holds at every step. The card the panel presented is the merchant's to take out: it is
+// in the reader from its read, while the screen waits for the PIN and the sale goes through,
+// until "Remove card".
+TEST_F(DemoWindowCharge, ThePanelSaysTheCardIsInTheReaderUntilItIsRemoved) {
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    window = windowFor({"--reader", "simulated"});
+    window->setApiKey(sandbox.apiKey());
+    window->setToken(sandbox.state().issueToken(merchant->userId));
+    window->show();
+    QWidget* panel = panelOf(*window);
+    ASSERT_TRUE(panel);
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Charge"));
+    PickPaymentMethodController* methods = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        methods = qobject_cast<PickPaymentMethodController*>(front());
+        return methods && !methods->isDisplayingActivityIndicator() &&
+               paymentMethodRow(methods, QStringLiteral("Banco Sur")) >= 0;
+    }));
+    clickThroughWindow(
+        methods->outlet<TableView>("paymentMethodsTable")
+            ->cellForRowAtIndexPath({0, paymentMethodRow(methods, QStringLiteral("Banco Sur"))}));
+    // The issuer's first plan.
+    TableView* plans = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        plans =
+            front() ? front()->view()->findChild<TableView*>(QStringLiteral("tableView")) : nullptr;
+        return plans && plans->numberOfRowsInSection(0) > 0;
+    }));
+    settleClock(clock.clock(), 4);
+    clickThroughWindow(plans->cellForRowAtIndexPath({0, 0}));
+    const auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(
+        waitFor([&] { return reader->cardState() == SimulatedReader::CardState::Waiting; }));
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("cardState"));
+    clickThroughWindow(panel->findChild<QPushButton*>(QStringLiteral("presentCard")));
+
+    // Each step until the charge's completion: what the panel said while the screen showed the
+    // PIN wait, and every line it said.
+    const QString pinWait = Language::textForFile("Device", "waitingForPin");
+    QStringList duringThePin, lines;
+    auto* log = window->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(waitFor([&] {
+        if (lines.isEmpty() || lines.last() != line->text())
+            lines << line->text();
+        ViewController* screen = front();
+        for (QLabel* label : screen ? screen->view()->findChildren<QLabel*>() : QList<QLabel*>())
+            if (label->isVisible() && label->text() == pinWait)
+                duringThePin << line->text();
+        return log->toPlainText().contains("charge: ");
+    }));
+    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("charge: {\"success\": true")))
+        << log->toPlainText().toStdString();
+    ASSERT_FALSE(duringThePin.isEmpty()) << "the screen never waited for the PIN";
+    duringThePin.removeDuplicates();
+    for (const QString& said : duringThePin)
+        EXPECT_TRUE(said.startsWith(QStringLiteral("chip-pin in the reader")))
+            << "while the screen waits for the PIN: " << said.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("no card in the reader")))
+        << lines.join(" / ").toStdString();
+    settleClock(clock.clock(), 10);
+    EXPECT_EQ(line->text(), "chip-pin in the reader: remove it");
+    clickThroughWindow(panel->findChild<QPushButton*>(QStringLiteral("removeCard")));
+    EXPECT_EQ(line->text(), "no card in the reader");
+}
+
 namespace {
 
 // The merchant application opened with the window's "Merchant app" button, against the sandbox.
