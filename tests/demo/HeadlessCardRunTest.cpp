@@ -161,11 +161,11 @@ protected:
     bool succeeded = true;
 };
 
-// A card operation of the demo's whose request the back end refuses.
+// An operation of the demo's whose request the back end refuses.
 struct RefusedRun {
     const char* what;
     const char* endpoint;
-    bool voids; // a void of an earlier card sale, else a charge
+    const char* pay; // a charge's payment, "card" or "cash"; none: a void of an earlier card sale
 };
 
 void PrintTo(const RefusedRun& run, std::ostream* out) {
@@ -175,16 +175,20 @@ void PrintTo(const RefusedRun& run, std::ostream* out) {
 class HeadlessRefusedRun : public HeadlessCardRun,
                            public ::testing::WithParamInterface<RefusedRun> {};
 
-// The back end refuses the card's operation and the flow asks for a card again: the run ends
-// there with the refusal, after one request. The card is not read again by itself.
+// The back end refuses the operation: the flow asks for a card again, or the merchant is told on
+// the payment-method screen. The run ends there with the refusal, after one request, not as a
+// cancel. The card is not read again by itself, nor the sale sent again.
 TEST_P(HeadlessRefusedRun, EndsWithTheRefusalAfterOneRequest) {
     const RefusedRun& run = GetParam();
     sandbox->script("POST", SandboxServer::apiPath(QString::fromLatin1(run.endpoint)),
                     SandboxReply::failure(51, "Fondos insuficientes"));
     TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
-    if (run.voids) {
+    if (!run.pay) {
         pilotWith({}, {}, QStringLiteral("swipe"));
         sdk.refundOperationID(voidableCardSale(), &host, completion());
+    } else if (QLatin1String(run.pay) == QLatin1String("cash")) {
+        pilotWith(QStringLiteral("cash"), {}, {});
+        sdk.chargeAmount(45, &host, completion());
     } else {
         pilotWith(QStringLiteral("card"), QStringLiteral("Visa Crédito"), QStringLiteral("swipe"));
         sdk.chargeAmount(45, &host, completion());
@@ -199,8 +203,9 @@ TEST_P(HeadlessRefusedRun, EndsWithTheRefusalAfterOneRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, HeadlessRefusedRun,
-    ::testing::Values(RefusedRun{"charge", "/payments/savePayment.json", false},
-                      RefusedRun{"void", "/operations/makeAnnulation.json", true}),
+    ::testing::Values(RefusedRun{"charge", "/payments/savePayment.json", "card"},
+                      RefusedRun{"cashCharge", "/payments/savePayment.json", "cash"},
+                      RefusedRun{"void", "/operations/makeAnnulation.json", nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A refund amount the screen does not show once typed.
