@@ -3,6 +3,7 @@
 #include "AmountReadBack.h"
 #include "AppCommand.h"
 #include "ChargeAutopilot.h"
+#include "DemoLog.h"
 #include "ReaderCommands.h"
 #include "ReceiptStep.h"
 #include "ResultJson.h"
@@ -115,6 +116,9 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         finished = true;
         succeeded = success;
         printLine(completionLine(result, success));
+        // Whatever error the SDK gave, a back end it never reached is named.
+        if (const QString unreached = DemoLog::unreachedBackEnd(); !success && !unreached.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(unreached));
         // Ends through the event loop, also when the completion came before it ran, so the SDK
         // closes its connections when the application is about to quit.
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

@@ -18,6 +18,9 @@ fail() {
     exit 1
 }
 
+# What a log line on the terminal begins with or holds: the SDK's requests, Qt's notices.
+flood='^tarvello\.api: \|^Content-Disposition: \|propagateSizeHints\|XDG_RUNTIME_DIR'
+
 attempt() { # attempt ARGS...: one run of the script; its status in $status, its output in $work/out
     status=0
     # The limit only tells an end from a run that waits for what never comes.
@@ -26,6 +29,9 @@ attempt() { # attempt ARGS...: one run of the script; its status in $status, its
     [ "$status" -ne 124 ] || fail "$* did not end by itself: it waits for what never comes"
     [ -z "$(running)" ] || fail "$* left programs running: $(running | tr '\n' ' ')"
     [ -z "$(leftovers)" ] || fail "$* left in the temporary folder: $(leftovers | tr '\n' ' ')"
+    # The terminal gets the results, the demo's own messages and warnings; the SDK's log and Qt's
+    # notices go to the log the run names.
+    ! grep -q "$flood" "$work/err" || fail "$* flooded the terminal with the log"
 }
 
 demo() { # demo ARGS...: one run of the script that succeeds
@@ -44,6 +50,9 @@ stuck() { # stuck ARGS...: a run its autopilot ends, with status 1 and one JSON 
 demo charge 15 --pay cash
 grep -q '^{"success": true, "result": {.*"operationId"' "$work/out" ||
     fail "no approved completion with its operation id"
+log=$(sed -n 's/^# the log of this run: //p' "$work/err")
+[ "$log" = "$work/build/demo/command.log" ] && grep -q '^tarvello\.api: Url ' "$log" ||
+    fail "the run did not name its log in the build folder, with the SDK's lines: ${log:-none}"
 id=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | head -n 1)
 [ -n "$id" ] || fail "no operation id in the charge's completion"
 [ -s "$work/build/sandbox/state.json" ] || fail "the sandbox kept no state in the build folder"
