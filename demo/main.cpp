@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
 
     // The window's simulated-card panel and every command use the reader in force from here.
     if (!applyReaderOption(options)) {
-        std::fprintf(stderr, "unknown reader: %s\n", qPrintable(*options.readerKind));
+        std::fprintf(stderr, "unknown reader: %s (the readers: %s, %s)\n",
+                     qPrintable(*options.readerKind), ReaderFactory::kBluetooth,
+                     ReaderFactory::kSimulated);
         return 2;
     }
 

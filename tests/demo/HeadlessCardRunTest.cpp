@@ -1,4 +1,5 @@
 #include "ChargeAutopilot.h"
+#include "WholeVoidCheck.h"
 
 #include "api/NetworkManagerFactory.h"
 #include "platform/core/ServiceRegistry.h"
@@ -271,6 +272,42 @@ TEST_F(HeadlessCardRun, ARefundWithinWhatRemainsSendsTheAmountAsked) {
         EXPECT_EQ(sent.last().field("amount"), QString::fromLatin1(refund.sent));
     }
     EXPECT_EQ(requestsTo("/refunds/makeRefund.json"), 2);
+}
+
+// Before a refund of part of an operation, the demo tells apart the operations the SDK voids
+// whole, whatever amount is asked (a cash sale, and a card sale of an open batch, its batch
+// closed or not for cash), from those it refunds; the look-up voids nothing.
+TEST_F(HeadlessCardRun, AnOperationTheSDKVoidsWholeIsToldApartBeforeItsRefund) {
+    const QString cashSale = sandbox.addApprovedCardSale();
+    sandbox.state().sale(cashSale.toLongLong())->paymentMethod = QStringLiteral("cash");
+    const QString closedCashSale = halfRefundedCardSale();
+    SandboxSale* closedCash = sandbox.state().sale(closedCashSale.toLongLong());
+    closedCash->paymentMethod = QStringLiteral("cash");
+    closedCash->data.insert("payment", QVariantMap{{"method", "cash"}});
+    const struct {
+        QString id;
+        QString why; // empty: refunded
+    } operations[] = {
+        {voidableCardSale(), "is a card sale whose batch is open, so it can only be voided whole: "
+                             "close the batch first, or leave out --amount"},
+        {cashSale, "is a cash sale, which can only be voided whole: leave out --amount"},
+        {closedCashSale, "is a cash sale, which can only be voided whole: leave out --amount"},
+        {halfRefundedCardSale(), ""},
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.id.toStdString());
+        std::optional<QString> told;
+        WholeVoidCheck::check(operation.id, [&told](const QString& why) { told = why; });
+        for (int i = 0; i < 100 && !told; ++i)
+            step();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(*told, operation.why.isEmpty()
+                             ? QString()
+                             : "operation " + operation.id + " " + operation.why);
+    }
+    EXPECT_EQ(requestsTo("/payments/annulation.json"), 0);
+    EXPECT_EQ(requestsTo("/operations/makeAnnulation.json"), 0);
+    EXPECT_EQ(requestsTo("/refunds/makeRefund.json"), 0);
 }
 
 } // namespace

@@ -101,8 +101,13 @@ python3 -c 'import json, sys; sys.exit(not any(str(s["id"]) == sys.argv[2] and s
 echo "run-demo.sh: reader-sale charges in the merchant's currency"
 
 # What a newcomer gets wrong, and what waits headless for a click that never comes: each ends at
-# once with its status and says what to do. "charge -- -5" reaches the SDK, which refuses it.
+# once with its status and says what to do. "charge -- -5" reaches the SDK, which refuses it. A
+# part of a sale the SDK voids whole voids nothing. A back end that cannot be reached is named.
+# The runs have no XDG_RUNTIME_DIR, as without a desktop session: Qt's runtime folder is the
+# run's own, and goes with it.
 #   STATUS|ARGS|WHAT IT SAYS (in its output or on stderr)
+runtime=$XDG_RUNTIME_DIR
+unset XDG_RUNTIME_DIR
 while IFS='|' read -r expected args says; do
     eval "set -- $args"
     attempt "$@"
@@ -116,11 +121,17 @@ done <<'CASES'
 2|charge 12,50 --pay cash|charge: not an amount: 12,50 (amounts take a point: 12.50)
 2|charge -5|-5 is no option: a negative amount goes after -- (as in charge -- -5)
 1|charge -- -5|"error":{"code":1100,"description":"Invalid amount"
-2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not an amount above zero: 12,50 (amounts take a point: 12.50)
+2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not a finite amount above zero: 12,50 (amounts take a point: 12.50)
+1|refund 5002 --amount 5|{"success": false, "result": {"refund":"operation 5002 is a cash sale, which can only be voided whole: leave out --amount"}}
+1|--base-url https://127.0.0.1:9 charge 15 --pay cash|could not reach the back end at https://127.0.0.1:9: Connection refused
+1|receipt-pdf 999999 x.pdf|{"success": false, "result": {"reason":"the back end sent no receipt for operation 999999: La operación no existe (code 404)"}}
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
 1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
+export XDG_RUNTIME_DIR=$runtime
+python3 -c 'import json, sys; sys.exit(not any(s["id"] == 5002 and s["status"] == "approved" for s in json.load(open(sys.argv[1]))["sales"]))' \
+    "$work/build/sandbox/state.json" || fail "a refund of part of 5002 voided it"
 for word in demoo test; do
     status=0
     "$root/run" "$word" >"$work/out" 2>"$work/err" || status=$?
