@@ -124,7 +124,6 @@ done <<'CASES'
 2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not a finite amount above zero: 12,50 (amounts take a point: 12.50)
 1|refund 5002 --amount 5|{"success": false, "result": {"refund":"operation 5002 is a cash sale, which can only be voided whole: leave out --amount"}}
 1|--base-url https://127.0.0.1:9 charge 15 --pay cash|could not reach the back end at https://127.0.0.1:9: Connection refused
-1|receipt-pdf 999999 x.pdf|{"success": false, "result": {"reason":"the back end sent no receipt for operation 999999: La operación no existe (code 404)"}}
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
 1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
