@@ -95,6 +95,8 @@ void ChargeAutopilot::step() {
     if (presentCardWhenAsked(top))
         return;
     if (top != lastScreen_) {
+        if (qobject_cast<SystemAlert*>(top) && !sawAlert_)
+            alertOver_ = lastScreen_;
         lastScreen_ = top;
         idleSteps_ = 0;
         tapped_ = false;
@@ -112,9 +114,17 @@ void ChargeAutopilot::step() {
         }
         // Back from an answered alert: the same step would fail again. On the card-reading
         // screen after the card was read, the reader tells what follows (presentCardWhenAsked).
+        // Back on the screen the alert came over, what was asked there was refused: the run
+        // ends with what the merchant was told, and nothing is asked again.
         if (sawAlert_ && !qobject_cast<SystemAlert*>(top)) {
             sawAlert_ = false;
             if (!(qobject_cast<DeviceController*>(top) && cardholder_.cardRead())) {
+                if (top == alertOver_) {
+                    fail(QStringLiteral("the merchant was shown \"%1\" on %2, and the run ends "
+                                        "there")
+                             .arg(lastAlert_, name));
+                    return;
+                }
                 giveUp(top);
                 return;
             }
@@ -216,6 +226,8 @@ void ChargeAutopilot::giveUp(ViewController* screen) {
 // As a person leaving the flow: the left bar button of the sheet's first screen ("Salir",
 // "Cancelar"), else the sheet is dismissed.
 void ChargeAutopilot::closeSheet(ViewController* screen) {
+    // The screen on its way out is not acted on again.
+    tapped_ = true;
     NavigationController* nav = screen->navigationController();
     ViewController* root =
         nav && !nav->viewControllers().isEmpty() ? nav->viewControllers().first() : screen;

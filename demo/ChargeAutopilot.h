@@ -22,7 +22,9 @@ class WatchedClock;
 // when the card-reading screen's reader first waits for a card, and saves a picture of every new
 // screen once it has come in whole and nothing on it moves, for a whole step: its loading overlay
 // while it loads, then its content, which it pictures before it acts on it. With nothing left to do
-// it closes the sheet, as a person giving up would ("Salir"). When the reader asks for another card
+// it closes the sheet, as a person giving up would ("Salir"), and acts on that screen no more. An
+// alert answered back onto the screen it came over (what was asked there was refused) ends the run
+// with the alert's message, asking nothing again. When the reader asks for another card
 // after reading the one presented (the card was refused), that does not end the run, a screen keeps
 // coming back, or the run goes on too long, it stops and reports failed(); so it does at once on
 // the payment-method screen when no payment was asked for, and on the card-reading screen of
@@ -75,6 +77,7 @@ private:
     std::shared_ptr<WatchedClock> clock_;
     Clock::Handle ticker_ = 0;
     QPointer<ViewController> lastScreen_;
+    QPointer<ViewController> alertOver_; // the screen the alert in front came over
     QString lastAlert_;
     int shots_ = 0;
     int idleSteps_ = 0;

@@ -3,6 +3,7 @@
 #include "AmountReadBack.h"
 #include "AppCommand.h"
 #include "ChargeAutopilot.h"
+#include "DemoLog.h"
 #include "ReaderCommands.h"
 #include "ReceiptStep.h"
 #include "ResultJson.h"
@@ -10,6 +11,7 @@
 #include "ScreenlessCommands.h"
 #include "SettingsCommands.h"
 #include "ShopCommands.h"
+#include "WholeVoidCheck.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -23,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -35,10 +38,11 @@ void printLine(const QByteArray& line) {
     std::fflush(stdout);
 }
 
-// Plays the SDK's screens of a charge or refund as a person would. When it gets stuck the run
-// ends with a failed completion naming where.
-bool startAutopilot(const DemoOptions& options, QWidget* host,
-                    const TarvelloSDK::Completion& completion) {
+// Plays the SDK's screens of a charge or refund as a person would, once started. When it gets
+// stuck the run ends with a failed completion naming where. Null, with the reason printed, when
+// it cannot play them.
+ChargeAutopilot* prepareAutopilot(const DemoOptions& options, QWidget* host,
+                                  const TarvelloSDK::Completion& completion) {
     auto* pilot = new ChargeAutopilot(host,
                                       {options.pay, options.institution, options.plan, options.card,
                                        options.screenshots, options.amount, options.receipt},
@@ -49,10 +53,28 @@ bool startAutopilot(const DemoOptions& options, QWidget* host,
     QString error;
     if (!pilot->prepareReader(&error)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(options.command), qPrintable(error));
-        return false;
+        delete pilot;
+        return nullptr;
     }
-    pilot->start();
-    return true;
+    return pilot;
+}
+
+bool startAutopilot(const DemoOptions& options, QWidget* host,
+                    const TarvelloSDK::Completion& completion) {
+    ChargeAutopilot* pilot = prepareAutopilot(options, host, completion);
+    if (pilot)
+        pilot->start();
+    return pilot != nullptr;
+}
+
+// A refund's --amount: a finite amount above zero, with a point.
+bool refundAmountTaken(const QString& text) {
+    bool number = false;
+    const double value = QString(text).remove(QLatin1Char(',')).toDouble(&number);
+    if (!number || !std::isfinite(value))
+        return false;
+    const std::optional<DecimalNumber> asked = AmountReadBack::asked(text);
+    return asked && !asked->isZero();
 }
 
 // Passes the catalog's requests on to the source in force and, at the first, quits a moment
@@ -115,6 +137,9 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         finished = true;
         succeeded = success;
         printLine(completionLine(result, success));
+        // Whatever error the SDK gave, a back end it never reached is named.
+        if (const QString unreached = DemoLog::unreachedBackEnd(); !success && !unreached.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(unreached));
         // Ends through the event loop, also when the completion came before it ran, so the SDK
         // closes its connections when the application is about to quit.
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
@@ -176,9 +201,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
     } else if (options.command == "refund") {
         // A cash operation is voided at once; a card one goes on to the card-reading screen,
         // through the refund-amount screen when an amount is given.
-        if (const auto asked = AmountReadBack::asked(options.amount);
-            !options.amount.isEmpty() && (!asked || asked->isZero())) {
-            std::fprintf(stderr, "refund: --amount is not an amount above zero: %s%s\n",
+        if (!options.amount.isEmpty() && !refundAmountTaken(options.amount)) {
+            std::fprintf(stderr, "refund: --amount is not a finite amount above zero: %s%s\n",
                          qPrintable(options.amount), qPrintable(amountHint(options.amount)));
             return 2;
         }
@@ -187,15 +211,30 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         // nobody else answers the card-reading screen.
         const bool simulated =
             std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current()) != nullptr;
-        if ((simulated || runsHeadless() || !options.card.isEmpty() || !options.amount.isEmpty() ||
-             !options.screenshots.isEmpty()) &&
-            !startAutopilot(options, host, completion))
-            return 2;
-        if (options.amount.isEmpty())
-            sdk.refundOperationID(options.arguments.value(0), host, completion);
-        else
-            sdk.refundOperationIDEnablePartialAmount(options.arguments.value(0), true, host,
-                                                     completion);
+        ChargeAutopilot* pilot = nullptr;
+        if (simulated || runsHeadless() || !options.card.isEmpty() || !options.amount.isEmpty() ||
+            !options.screenshots.isEmpty()) {
+            pilot = prepareAutopilot(options, host, completion);
+            if (!pilot)
+                return 2;
+        }
+        const QString operationId = options.arguments.value(0);
+        if (options.amount.isEmpty()) {
+            if (pilot)
+                pilot->start();
+            sdk.refundOperationID(operationId, host, completion);
+        } else {
+            // An operation the SDK voids whole is not given the amount: nothing is voided.
+            WholeVoidCheck::check(operationId, [=, &sdk](const QString& why) {
+                if (!why.isEmpty()) {
+                    completion({{QStringLiteral("refund"), why}}, false);
+                    return;
+                }
+                if (pilot)
+                    pilot->start();
+                sdk.refundOperationIDEnablePartialAmount(operationId, true, host, completion);
+            });
+        }
     } else {
         QString error;
         if (!runScreenlessCommand(options.command, options.arguments, completion, &error) &&
@@ -205,9 +244,11 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
              !runSettingsCommand(options.command, options.arguments, host,
                                  options.screenshotFolder(options.command), completion, &error)) &&
             (!error.isEmpty() || !runAppCommand(options, completion, &error))) {
-            std::fprintf(
-                stderr, "%s\n",
-                qPrintable(error.isEmpty() ? "unknown command: " + options.command : error));
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(error.isEmpty()
+                                        ? "unknown command: " + options.command +
+                                              " (tarvello-demo --help lists the commands)"
+                                        : error));
             return 2;
         }
     }

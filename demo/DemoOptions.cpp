@@ -30,7 +30,8 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
                                   "LIST");
     const QCommandLineOption reference("reference", "External reference of payment-info.", "R");
     const QCommandLineOption reader("reader", "Card reader: bluetooth or simulated.", "KIND");
-    parser.addOptions({apiKey, token, baseUrl, caFile, currency, bins, reference, reader});
+    const QCommandLineOption log("log", "The log lines go to this file.", "FILE");
+    parser.addOptions({apiKey, token, baseUrl, caFile, currency, bins, reference, reader, log});
     const QCommandLineOption pay("pay", "Charge: pay cash or card on the SDK's screens.", "HOW");
     const QCommandLineOption institution("institution", "Charge: the card row to pick.", "NAME");
     const QCommandLineOption plan("plan", "Charge: the installment count to pick.", "N");
@@ -78,6 +79,7 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
         options.token = parser.value(token);
     options.baseUrl = parser.value(baseUrl);
     options.caFile = parser.value(caFile);
+    options.log = parser.value(log);
     if (parser.isSet(currency))
         options.currency = parser.value(currency);
     if (parser.isSet(bins))
@@ -135,7 +137,7 @@ QString DemoOptions::screenshotFolder(const QString& run) const {
 
 QString DemoOptions::usage() {
     return "usage: tarvello-demo [--api-key K] [--token T] [--base-url URL] [--ca-file FILE] "
-           "[COMMAND]\n"
+           "[--log FILE] [COMMAND]\n"
            "  charge AMOUNT [--currency C] [--bins 123456,654321]\n"
            "  charge AMOUNT --pay cash|card [--institution NAME --plan N] [--card PROFILE]\n"
            "         [--receipt ADDRESS] [--screenshots DIR]\n"
@@ -146,6 +148,8 @@ QString DemoOptions::usage() {
            shopCommandsUsage() + appCommandUsage() +
            "--quit-while-catalog-loads ends a command (app) by quitting the application as the\n"
            "first catalog list is asked of the back end, its answer still loading.\n"
+           "--log FILE writes the SDK's log lines to FILE, which is named at the end; standard\n"
+           "error then shows only the warnings among them.\n"
            "An AMOUNT takes a point (12.50); a negative one goes after -- (charge -- -5). Without\n"
            "a command the demo opens its window, which needs a display. -h, --help prints this.\n"
            "--card PROFILE names a card of the simulated reader:\n  " +

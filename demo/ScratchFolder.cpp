@@ -18,7 +18,8 @@ std::unique_ptr<QTemporaryDir>& folder() {
 QString folderTemplate(const QString& name) {
     std::unique_ptr<QTemporaryDir>& made = folder();
     if (!made)
-        made = std::make_unique<QTemporaryDir>();
+        made = std::make_unique<QTemporaryDir>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("tarvello-demo-XXXXXX")));
     const QString suffix = name + QStringLiteral("-XXXXXX");
     return made->isValid() ? made->filePath(suffix) : QDir(QDir::tempPath()).filePath(suffix);
 }

@@ -1,7 +1,11 @@
 #include "ScreenlessCommands.h"
 
+#include "api/APIController.h"
+
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -12,6 +16,31 @@ bool needs(const QStringList& arguments, int count, const QString& usage, QStrin
     if (error)
         *error = QStringLiteral("usage: ") + usage;
     return false;
+}
+
+// Why the SDK gave no printable receipt: the back end's refusal, as the request log keeps the
+// answer, or that the answer is no document.
+QString whyNoReceipt(const QString& operationId) {
+    const QVariantList log = APIController::getRequestLog();
+    for (auto it = log.crbegin(); it != log.crend(); ++it) {
+        const QVariantMap entry = it->toMap();
+        if (!entry.value(QStringLiteral("host"))
+                 .toString()
+                 .contains(QLatin1String("/invoices/getToPrint.json")))
+            continue;
+        const QJsonObject response =
+            QJsonDocument::fromJson(entry.value(QStringLiteral("response")).toString().toUtf8())
+                .object()
+                .value(QStringLiteral("response"))
+                .toObject();
+        if (response.value(QStringLiteral("message")).isString())
+            return QStringLiteral("the back end sent no receipt for operation %1: %2 (code %3)")
+                .arg(operationId, response.value(QStringLiteral("message")).toString(),
+                     response.value(QStringLiteral("code")).toVariant().toString());
+        return QStringLiteral("the back end's answer for operation %1 is no printable receipt")
+            .arg(operationId);
+    }
+    return QStringLiteral("no answer came for the receipt of operation %1").arg(operationId);
 }
 
 } // namespace
@@ -52,12 +81,16 @@ bool runScreenlessCommand(const QString& command, const QStringList& arguments,
     if (command == QLatin1String("receipt-pdf")) {
         if (!needs(arguments, 2, QStringLiteral("receipt-pdf ID OUT.pdf"), error))
             return false;
+        const QString operationId = arguments.at(0);
         const QString path = arguments.at(1);
-        sdk.getPDFReceiptForOperationID(arguments.at(0), [completion,
-                                                          path](const QVariantMap& result,
-                                                                bool success) {
+        sdk.getPDFReceiptForOperationID(operationId, [completion, operationId, path](
+                                                         const QVariantMap& result, bool success) {
             if (!success) {
-                completion(result, success);
+                // The SDK tells no reason when the answer is no document: the demo does.
+                completion(result.isEmpty()
+                               ? QVariantMap{{QStringLiteral("reason"), whyNoReceipt(operationId)}}
+                               : result,
+                           success);
                 return;
             }
             const QByteArray bytes = result.value(QStringLiteral("receipt")).toByteArray();

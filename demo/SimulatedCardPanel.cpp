@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 constexpr int kGap = 8; // between the panel and the window it stands beside
@@ -78,10 +79,16 @@ void SimulatedCardPanel::showBeside(const QWidget* window) {
 }
 
 void SimulatedCardPanel::present() {
-    QString error;
     presented_ = profiles_->currentText();
-    if (!reader_->presentCardNamed(presented_, &error))
-        state_->setText(error);
+    std::optional<CardProfile> card = CardProfile::named(presented_);
+    if (!card) {
+        state_->setText(QStringLiteral("no card profile named \"%1\"").arg(presented_));
+        return;
+    }
+    // The merchant holds the card: a chip card stays in the reader, once read, until "Remove
+    // card", as a cardholder's does.
+    card->removeAfterMs = -1;
+    reader_->presentCard(*card);
 }
 
 void SimulatedCardPanel::remove() {

@@ -12,8 +12,9 @@ class QLabel;
 // The demo's simulated cards, the only ones its reader reads: picks a card profile and presents
 // it to the simulated reader for one read (a card-reading screen waiting takes it at once, else
 // its next card wait), or takes the card away (presented or in the reader), after which the
-// reader waits. Its line says what the reader holds: a card wait, the card presented, the card
-// in the reader, or the card to take out.
+// reader waits. A chip card read stays in the reader until it is taken away. Its line says what
+// the reader holds at every step: a card wait, the card presented, the card in the reader, or
+// the card to take out once the reader is done with it.
 // A tool window of its own, with no parent, kept above the other windows: the sheets over the
 // host's window are modal to that window only, so the panel takes clicks while the reader waits
 // under a sheet, and a sheet does not cover it.

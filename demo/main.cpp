@@ -1,12 +1,17 @@
 #include "DemoCommand.h"
+#include "DemoLog.h"
 #include "DemoOptions.h"
 #include "DemoWindow.h"
 #include "ScratchFolder.h"
+#include "reader/service/ReaderFactory.h"
 #include "sandbox/StopSignals.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -18,7 +23,16 @@ struct ScratchRemoval {
 } // namespace
 
 int main(int argc, char** argv) {
+    DemoLog::install();
     const ScratchRemoval scratch;
+    // Without XDG_RUNTIME_DIR Qt makes a runtime folder in the temporary folder and leaves it
+    // there: the run has one of its own, which goes with it.
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<QTemporaryDir>(ScratchFolder::folderTemplate("runtime"));
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     // Without a display the demo runs headless.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -47,6 +61,10 @@ int main(int argc, char** argv) {
                              "(tarvello-demo --help)\n");
         return 2;
     }
+    if (QString problem; !options.log.isEmpty() && !DemoLog::sendTo(options.log, &problem)) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
     if (QString problem; !applyBackEndOptions(options, &problem)) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 2;
@@ -54,7 +72,9 @@ int main(int argc, char** argv) {
 
     // The window's simulated-card panel and every command use the reader in force from here.
     if (!applyReaderOption(options)) {
-        std::fprintf(stderr, "unknown reader: %s\n", qPrintable(*options.readerKind));
+        std::fprintf(stderr, "unknown reader: %s (the readers: %s, %s)\n",
+                     qPrintable(*options.readerKind), ReaderFactory::kBluetooth,
+                     ReaderFactory::kSimulated);
         return 2;
     }
 
@@ -63,11 +83,17 @@ int main(int argc, char** argv) {
         window.setApiKey(*options.apiKey);
     if (options.token)
         window.setToken(*options.token);
+    int status = 0;
     if (!options.command.isEmpty()) {
-        const int status = runDemoCommand(options, &window);
-        return stop.received() ? stop.exitStatus() : status;
+        status = runDemoCommand(options, &window);
+        if (stop.received())
+            status = stop.exitStatus();
+    } else {
+        window.show();
+        status = QApplication::exec();
     }
-
-    window.show();
-    return QApplication::exec();
+    // A command line the demo refused (status 2) ran nothing to look at.
+    if (!options.log.isEmpty() && status != 2)
+        std::fprintf(stderr, "# the log of this run: %s\n", qPrintable(options.log));
+    return status;
 }

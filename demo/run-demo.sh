@@ -8,9 +8,11 @@
 #                                  receipt PDF and the logs go to demo/ of the build folder
 #   run-demo.sh BIN_DIR ARGS...    tarvello-demo ARGS..., given the sandbox's API key, a token that
 #                                  can encrypt card fields, its address and CA file, unless ARGS
-#                                  name their own (--api-key, --token, --ca-file). With
+#                                  name their own (--api-key, --token, --ca-file, --log). With
 #                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
 #                                  sandbox starts; the key and token still default to the sandbox's.
+#                                  The SDK's log goes to demo/command.log of the build folder
+#                                  (an app walk's to demo/app.log).
 # A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them; its
 # temporary folder goes at every exit.
 set -euo pipefail
@@ -39,6 +41,12 @@ if (($#)); then
     given --api-key "$@" || defaults+=(--api-key "$key")
     # The merchant application logs in on its own screens.
     [ "$1" = app ] || given --token "$@" || defaults+=(--token "$card_token")
+    # The SDK's log goes to the build folder, which the demo names at the end: the terminal keeps
+    # the results, the demo's own messages and the warnings. A walk keeps its own log (below).
+    if [ "$1" != app ] && ! given --log "$@"; then
+        mkdir -p "$bin/../demo"
+        defaults+=(--log "$(cd "$bin/.." && pwd)/demo/command.log")
+    fi
     if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
         exec "$demo" "${defaults[@]}" "$@"
     fi
@@ -61,6 +69,12 @@ for signal in TERM INT HUP; do
     trap "exit $((128 + $(kill -l $signal)))" $signal
 done
 work=$(mktemp -d)
+# Without XDG_RUNTIME_DIR Qt would make a runtime folder in the temporary folder and leave it
+# there: the run has one of its own, which goes with its temporary folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
+fi
 
 # Runs the demo host in the background and waits for it, so a stop's trap runs at once.
 #   host ARGS...

@@ -7,8 +7,40 @@
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
+#include <QCoreApplication>
+#include <QList>
+#include <utility>
+
+namespace {
+
+// The applications alive, for the application object's teardown.
+QList<QPointer<MerchantApplication>>& liveApplications() {
+    static QList<QPointer<MerchantApplication>> live;
+    return live;
+}
+
+// First thing in the application object's teardown, while widgets can still go: the windows of
+// the applications still alive go. One held by the application object itself (its child) would
+// otherwise go only after that teardown, with its screens' widgets.
+void closeApplicationWindows() {
+    for (const QPointer<MerchantApplication>& app : std::exchange(liveApplications(), {}))
+        if (app)
+            delete app->window();
+}
+
+} // namespace
+
 MerchantApplication::MerchantApplication(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    static QPointer<QCoreApplication> watched;
+    if (QCoreApplication* application = QCoreApplication::instance();
+        application && watched != application) {
+        watched = application;
+        qAddPostRoutine(&closeApplicationWindows);
+    }
+    liveApplications().removeAll(nullptr);
+    liveApplications().append(this);
+}
 
 MerchantApplication::~MerchantApplication() {
     delete window_.data();

@@ -8,7 +8,9 @@
 #include "platform/ui/Window.h"
 
 // The full merchant application: starts the SDK with the API key, hands it the stored
-// session's token when there is one, and opens a window on the splash.
+// session's token when there is one, and opens a window on the splash. Its window goes with it,
+// or first thing in the application object's teardown when it is still there then (a host may
+// make it a child of the application object).
 class MerchantApplication : public QObject {
     Q_OBJECT
 public:

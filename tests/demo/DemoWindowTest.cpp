@@ -23,9 +23,11 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "shop/BuyReader.h"
 #include "shop/BuyReaderStartController.h"
+#include "support/ChildScene.h"
 #include "support/ClockTestSupport.h"
 #include "support/PaymentMethodRows.h"
 #include "support/Printers.h"
+#include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
@@ -38,9 +40,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -415,6 +421,76 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
     EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
 }
 
+// A chip-and-PIN charge from the window, the card presented on the panel: its line says what the
+// reader holds at every step. The card the panel presented is the merchant's to take out: it is
+// in the reader from its read, while the screen waits for the PIN and the sale goes through,
+// until "Remove card".
+TEST_F(DemoWindowCharge, ThePanelSaysTheCardIsInTheReaderUntilItIsRemoved) {
+    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    window = windowFor({"--reader", "simulated"});
+    window->setApiKey(sandbox.apiKey());
+    window->setToken(sandbox.state().issueToken(merchant->userId));
+    window->show();
+    QWidget* panel = panelOf(*window);
+    ASSERT_TRUE(panel);
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Charge"));
+    PickPaymentMethodController* methods = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        methods = qobject_cast<PickPaymentMethodController*>(front());
+        return methods && !methods->isDisplayingActivityIndicator() &&
+               paymentMethodRow(methods, QStringLiteral("Banco Sur")) >= 0;
+    }));
+    clickThroughWindow(
+        methods->outlet<TableView>("paymentMethodsTable")
+            ->cellForRowAtIndexPath({0, paymentMethodRow(methods, QStringLiteral("Banco Sur"))}));
+    // The issuer's first plan.
+    TableView* plans = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        plans =
+            front() ? front()->view()->findChild<TableView*>(QStringLiteral("tableView")) : nullptr;
+        return plans && plans->numberOfRowsInSection(0) > 0;
+    }));
+    settleClock(clock.clock(), 4);
+    clickThroughWindow(plans->cellForRowAtIndexPath({0, 0}));
+    const auto reader = std::dynamic_pointer_cast<SimulatedReader>(ReaderFactory::current());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(
+        waitFor([&] { return reader->cardState() == SimulatedReader::CardState::Waiting; }));
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("cardState"));
+    clickThroughWindow(panel->findChild<QPushButton*>(QStringLiteral("presentCard")));
+
+    // Each step until the charge's completion: what the panel said while the screen showed the
+    // PIN wait, and every line it said.
+    const QString pinWait = Language::textForFile("Device", "waitingForPin");
+    QStringList duringThePin, lines;
+    auto* log = window->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(waitFor([&] {
+        if (lines.isEmpty() || lines.last() != line->text())
+            lines << line->text();
+        ViewController* screen = front();
+        for (QLabel* label : screen ? screen->view()->findChildren<QLabel*>() : QList<QLabel*>())
+            if (label->isVisible() && label->text() == pinWait)
+                duringThePin << line->text();
+        return log->toPlainText().contains("charge: ");
+    }));
+    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("charge: {\"success\": true")))
+        << log->toPlainText().toStdString();
+    ASSERT_FALSE(duringThePin.isEmpty()) << "the screen never waited for the PIN";
+    duringThePin.removeDuplicates();
+    for (const QString& said : duringThePin)
+        EXPECT_TRUE(said.startsWith(QStringLiteral("chip-pin in the reader")))
+            << "while the screen waits for the PIN: " << said.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("no card in the reader")))
+        << lines.join(" / ").toStdString();
+    settleClock(clock.clock(), 10);
+    EXPECT_EQ(line->text(), "chip-pin in the reader: remove it");
+    clickThroughWindow(panel->findChild<QPushButton*>(QStringLiteral("removeCard")));
+    EXPECT_EQ(line->text(), "no card in the reader");
+}
+
 namespace {
 
 // The merchant application opened with the window's "Merchant app" button, against the sandbox.
@@ -545,3 +621,80 @@ INSTANTIATE_TEST_SUITE_P(ClosedOn, DemoWindowMerchantApp, ::testing::Values(fals
                          [](const ::testing::TestParamInfo<bool>& closed) {
                              return closed.param ? "TheResultScreen" : "TheReceiptForm";
                          });
+
+namespace demo_window_quit {
+
+// Quitting the demo after "Merchant app": the window's application is a child of the application
+// object, as a host may make it, and its windows go with the application's teardown. Each case
+// runs this test program again as a child that plays the scene and ends as the demo's main()
+// does; its status is the program's.
+const char* const kSceneVariable = "TARVELLO_DEMO_QUIT_SCENE";
+
+// The child's side: the parent's sandbox (base URL, CA file, API key) and whether the merchant
+// closes the application's window before the host's.
+TEST(DemoWindowQuitScene, QuitsAfterTheMerchantApplication) {
+    const auto scene = child_scene::handedOver(kSceneVariable, 4);
+    if (!scene)
+        GTEST_SKIP() << "a scene of DemoWindowQuit, played in its child process";
+    ASSERT_TRUE(useSandboxBackEnd(scene->at(0), scene->at(1)));
+    DemoWindow window;
+    window.setApiKey(scene->at(2));
+    window.show();
+    QTest::qWait(100);
+    clickThroughWindow(buttonTitled(window, "Merchant app"));
+    Window* app = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app = Window::applicationWindow();
+            return app && app->widget() && app->widget()->isVisible();
+        },
+        20000));
+    QTest::qWait(500);
+    // Widgets go before the application object: one deleted after its teardown finds the window
+    // system gone (a crash on a display's platform). Told, and the process ends with a status of
+    // its own.
+    QObject::connect(app->widget(), &QObject::destroyed, [] {
+        if (!QCoreApplication::instance()) {
+            std::fputs("the application's window went after the application object\n", stderr);
+            std::_Exit(4);
+        }
+    });
+    if (scene->at(3) == QLatin1String("closed")) {
+        app->widget()->windowHandle()->close();
+        QTest::qWait(100);
+        ASSERT_FALSE(app->widget()->isVisible());
+    }
+    window.windowHandle()->close();
+    // The application's event loop ends as the demo's does, its last window closed or quit.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+class DemoWindowQuit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoWindowQuit, EndsWellWithTheMerchantApplicationOpenOrAfterIt) {
+    SandboxFixture sandbox;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = child_scene::environmentFor(
+        kSceneVariable,
+        {sandbox.baseUrl(), sandbox.caFile(), sandbox.apiKey(), QString::fromLatin1(GetParam())});
+    // The child's stored settings go to a home of its own.
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(variable), home.path());
+    QProcess child;
+    ASSERT_TRUE(child_scene::start(child, environment, QStringLiteral("DemoWindowQuitScene.*")));
+    ASSERT_TRUE(child_scene::waitForEnd(child, 120000));
+    const QString tail = QString::fromLocal8Bit(child.readAll()).right(3000);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << tail.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << tail.toStdString();
+    EXPECT_TRUE(tail.contains("[  PASSED  ] 1 test")) << tail.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TheApplication, DemoWindowQuit, ::testing::Values("open", "closed"),
+                         [](const ::testing::TestParamInfo<const char*>& how) {
+                             return std::string(how.param) == "open" ? "LeftOpen" : "ClosedFirst";
+                         });
+
+} // namespace demo_window_quit

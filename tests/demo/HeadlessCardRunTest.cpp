@@ -1,4 +1,5 @@
 #include "ChargeAutopilot.h"
+#include "WholeVoidCheck.h"
 
 #include "api/NetworkManagerFactory.h"
 #include "platform/core/ServiceRegistry.h"
@@ -161,11 +162,11 @@ protected:
     bool succeeded = true;
 };
 
-// A card operation of the demo's whose request the back end refuses.
+// An operation of the demo's whose request the back end refuses.
 struct RefusedRun {
     const char* what;
     const char* endpoint;
-    bool voids; // a void of an earlier card sale, else a charge
+    const char* pay; // a charge's payment, "card" or "cash"; none: a void of an earlier card sale
 };
 
 void PrintTo(const RefusedRun& run, std::ostream* out) {
@@ -175,16 +176,20 @@ void PrintTo(const RefusedRun& run, std::ostream* out) {
 class HeadlessRefusedRun : public HeadlessCardRun,
                            public ::testing::WithParamInterface<RefusedRun> {};
 
-// The back end refuses the card's operation and the flow asks for a card again: the run ends
-// there with the refusal, after one request. The card is not read again by itself.
+// The back end refuses the operation: the flow asks for a card again, or the merchant is told on
+// the payment-method screen. The run ends there with the refusal, after one request, not as a
+// cancel. The card is not read again by itself, nor the sale sent again.
 TEST_P(HeadlessRefusedRun, EndsWithTheRefusalAfterOneRequest) {
     const RefusedRun& run = GetParam();
     sandbox->script("POST", SandboxServer::apiPath(QString::fromLatin1(run.endpoint)),
                     SandboxReply::failure(51, "Fondos insuficientes"));
     TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
-    if (run.voids) {
+    if (!run.pay) {
         pilotWith({}, {}, QStringLiteral("swipe"));
         sdk.refundOperationID(voidableCardSale(), &host, completion());
+    } else if (QLatin1String(run.pay) == QLatin1String("cash")) {
+        pilotWith(QStringLiteral("cash"), {}, {});
+        sdk.chargeAmount(45, &host, completion());
     } else {
         pilotWith(QStringLiteral("card"), QStringLiteral("Visa Crédito"), QStringLiteral("swipe"));
         sdk.chargeAmount(45, &host, completion());
@@ -199,8 +204,9 @@ TEST_P(HeadlessRefusedRun, EndsWithTheRefusalAfterOneRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, HeadlessRefusedRun,
-    ::testing::Values(RefusedRun{"charge", "/payments/savePayment.json", false},
-                      RefusedRun{"void", "/operations/makeAnnulation.json", true}),
+    ::testing::Values(RefusedRun{"charge", "/payments/savePayment.json", "card"},
+                      RefusedRun{"cashCharge", "/payments/savePayment.json", "cash"},
+                      RefusedRun{"void", "/operations/makeAnnulation.json", nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A refund amount the screen does not show once typed.
@@ -266,6 +272,42 @@ TEST_F(HeadlessCardRun, ARefundWithinWhatRemainsSendsTheAmountAsked) {
         EXPECT_EQ(sent.last().field("amount"), QString::fromLatin1(refund.sent));
     }
     EXPECT_EQ(requestsTo("/refunds/makeRefund.json"), 2);
+}
+
+// Before a refund of part of an operation, the demo tells apart the operations the SDK voids
+// whole, whatever amount is asked (a cash sale, and a card sale of an open batch, its batch
+// closed or not for cash), from those it refunds; the look-up voids nothing.
+TEST_F(HeadlessCardRun, AnOperationTheSDKVoidsWholeIsToldApartBeforeItsRefund) {
+    const QString cashSale = sandbox.addApprovedCardSale();
+    sandbox.state().sale(cashSale.toLongLong())->paymentMethod = QStringLiteral("cash");
+    const QString closedCashSale = halfRefundedCardSale();
+    SandboxSale* closedCash = sandbox.state().sale(closedCashSale.toLongLong());
+    closedCash->paymentMethod = QStringLiteral("cash");
+    closedCash->data.insert("payment", QVariantMap{{"method", "cash"}});
+    const struct {
+        QString id;
+        QString why; // empty: refunded
+    } operations[] = {
+        {voidableCardSale(), "is a card sale whose batch is open, so it can only be voided whole: "
+                             "close the batch first, or leave out --amount"},
+        {cashSale, "is a cash sale, which can only be voided whole: leave out --amount"},
+        {closedCashSale, "is a cash sale, which can only be voided whole: leave out --amount"},
+        {halfRefundedCardSale(), ""},
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.id.toStdString());
+        std::optional<QString> told;
+        WholeVoidCheck::check(operation.id, [&told](const QString& why) { told = why; });
+        for (int i = 0; i < 100 && !told; ++i)
+            step();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(*told, operation.why.isEmpty()
+                             ? QString()
+                             : "operation " + operation.id + " " + operation.why);
+    }
+    EXPECT_EQ(requestsTo("/payments/annulation.json"), 0);
+    EXPECT_EQ(requestsTo("/operations/makeAnnulation.json"), 0);
+    EXPECT_EQ(requestsTo("/refunds/makeRefund.json"), 0);
 }
 
 } // namespace

@@ -51,6 +51,9 @@ while IFS= read -r line; do
     [ "$status" -eq 0 ] || fail "ended with status $status"
     [ -z "$(running)" ] || fail "left programs running: $(running | tr '\n' ' ')"
     [ -z "$(leftovers)" ] || fail "left in the temporary folder: $(leftovers | tr '\n' ' ')"
+    # The terminal gets the results, the demo's own messages and warnings, not the log.
+    ! grep -q '^tarvello\.api: \|^Content-Disposition: \|propagateSizeHints\|XDG_RUNTIME_DIR' \
+        "$work/err" || fail "flooded the terminal with the log"
     gone=$(python3 - "$work" "$work/out" <<'NAMED'
 import os, re, sys
 work, out = sys.argv[1], sys.argv[2]

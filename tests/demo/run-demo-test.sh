@@ -18,6 +18,9 @@ fail() {
     exit 1
 }
 
+# What a log line on the terminal begins with or holds: the SDK's requests, Qt's notices.
+flood='^tarvello\.api: \|^Content-Disposition: \|propagateSizeHints\|XDG_RUNTIME_DIR'
+
 attempt() { # attempt ARGS...: one run of the script; its status in $status, its output in $work/out
     status=0
     # The limit only tells an end from a run that waits for what never comes.
@@ -26,6 +29,9 @@ attempt() { # attempt ARGS...: one run of the script; its status in $status, its
     [ "$status" -ne 124 ] || fail "$* did not end by itself: it waits for what never comes"
     [ -z "$(running)" ] || fail "$* left programs running: $(running | tr '\n' ' ')"
     [ -z "$(leftovers)" ] || fail "$* left in the temporary folder: $(leftovers | tr '\n' ' ')"
+    # The terminal gets the results, the demo's own messages and warnings; the SDK's log and Qt's
+    # notices go to the log the run names.
+    ! grep -q "$flood" "$work/err" || fail "$* flooded the terminal with the log"
 }
 
 demo() { # demo ARGS...: one run of the script that succeeds
@@ -44,6 +50,9 @@ stuck() { # stuck ARGS...: a run its autopilot ends, with status 1 and one JSON 
 demo charge 15 --pay cash
 grep -q '^{"success": true, "result": {.*"operationId"' "$work/out" ||
     fail "no approved completion with its operation id"
+log=$(sed -n 's/^# the log of this run: //p' "$work/err")
+[ "$log" = "$work/build/demo/command.log" ] && grep -q '^tarvello\.api: Url ' "$log" ||
+    fail "the run did not name its log in the build folder, with the SDK's lines: ${log:-none}"
 id=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | head -n 1)
 [ -n "$id" ] || fail "no operation id in the charge's completion"
 [ -s "$work/build/sandbox/state.json" ] || fail "the sandbox kept no state in the build folder"
@@ -92,8 +101,13 @@ python3 -c 'import json, sys; sys.exit(not any(str(s["id"]) == sys.argv[2] and s
 echo "run-demo.sh: reader-sale charges in the merchant's currency"
 
 # What a newcomer gets wrong, and what waits headless for a click that never comes: each ends at
-# once with its status and says what to do. "charge -- -5" reaches the SDK, which refuses it.
+# once with its status and says what to do. "charge -- -5" reaches the SDK, which refuses it. A
+# part of a sale the SDK voids whole voids nothing. A back end that cannot be reached is named.
+# The runs have no XDG_RUNTIME_DIR, as without a desktop session: Qt's runtime folder is the
+# run's own, and goes with it.
 #   STATUS|ARGS|WHAT IT SAYS (in its output or on stderr)
+runtime=$XDG_RUNTIME_DIR
+unset XDG_RUNTIME_DIR
 while IFS='|' read -r expected args says; do
     eval "set -- $args"
     attempt "$@"
@@ -107,11 +121,16 @@ done <<'CASES'
 2|charge 12,50 --pay cash|charge: not an amount: 12,50 (amounts take a point: 12.50)
 2|charge -5|-5 is no option: a negative amount goes after -- (as in charge -- -5)
 1|charge -- -5|"error":{"code":1100,"description":"Invalid amount"
-2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not an amount above zero: 12,50 (amounts take a point: 12.50)
+2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not a finite amount above zero: 12,50 (amounts take a point: 12.50)
+1|refund 5002 --amount 5|{"success": false, "result": {"refund":"operation 5002 is a cash sale, which can only be voided whole: leave out --amount"}}
+1|--base-url https://127.0.0.1:9 charge 15 --pay cash|could not reach the back end at https://127.0.0.1:9: Connection refused
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
 1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
+export XDG_RUNTIME_DIR=$runtime
+python3 -c 'import json, sys; sys.exit(not any(s["id"] == 5002 and s["status"] == "approved" for s in json.load(open(sys.argv[1]))["sales"]))' \
+    "$work/build/sandbox/state.json" || fail "a refund of part of 5002 voided it"
 for word in demoo test; do
     status=0
     "$root/run" "$word" >"$work/out" 2>"$work/err" || status=$?

@@ -1,0 +1,108 @@
+#include "DemoLog.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace DemoLog {
+
+namespace {
+
+struct State {
+    QMutex lock;
+    std::FILE* file = nullptr;
+    QString path;
+    QString lastUrl;   // of the back-end client's last request
+    QString unreached; // see unreachedBackEnd()
+};
+
+State& state() {
+    static State shared;
+    return shared;
+}
+
+bool isNoise(const QString& message) {
+    return message.contains(QLatin1String("does not support propagateSizeHints()"));
+}
+
+bool isWarning(QtMsgType type) {
+    return type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+}
+
+// The back-end client logs "Url ADDRESS" (or "URL: ADDRESS") as a request goes out and
+// "Connection error: WHY" when it gets no answer.
+void watch(State& shared, const char* category, const QString& message) {
+    if (!category || std::strcmp(category, "tarvello.api") != 0)
+        return;
+    for (const QLatin1String opening : {QLatin1String("Url "), QLatin1String("URL: ")})
+        if (message.startsWith(opening)) {
+            shared.lastUrl = message.mid(opening.size()).trimmed();
+            return;
+        }
+    static const QLatin1String failed("Connection error: ");
+    if (!message.startsWith(failed))
+        return;
+    const QString origin = QUrl(shared.lastUrl)
+                               .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                         QUrl::RemoveQuery | QUrl::RemoveFragment)
+                               .toString();
+    shared.unreached =
+        (origin.isEmpty() ? QStringLiteral("could not reach the back end: ")
+                          : QStringLiteral("could not reach the back end at %1: ").arg(origin)) +
+        message.mid(failed.size());
+}
+
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+    State& shared = state();
+    QMutexLocker locker(&shared.lock);
+    watch(shared, context.category, message);
+    if (shared.file) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), shared.file);
+        std::fflush(shared.file);
+    }
+    if ((!shared.file || isWarning(type)) && !isNoise(message)) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
+void install() {
+    qInstallMessageHandler(&handle);
+}
+
+bool sendTo(const QString& path, QString* error) {
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file) {
+        if (error)
+            *error = QStringLiteral("cannot write the log %1: %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    State& shared = state();
+    QMutexLocker locker(&shared.lock);
+    if (shared.file)
+        std::fclose(shared.file);
+    shared.file = file;
+    shared.path = path;
+    return true;
+}
+
+QString file() {
+    State& shared = state();
+    QMutexLocker locker(&shared.lock);
+    return shared.path;
+}
+
+QString unreachedBackEnd() {
+    State& shared = state();
+    QMutexLocker locker(&shared.lock);
+    return shared.unreached;
+}
+
+} // namespace DemoLog
