@@ -45,7 +45,8 @@ struct SandboxSale {
     double amount = 0;
     QString currencyCode;
     QString reference;
-    QString paymentMethod; // "cash", "card", ...
+    // "cash", "card", ...; "readerOrder" for a reader bought in the shop, which has no amount (0)
+    QString paymentMethod;
     // "pending" (a card read awaiting its completion), "approved", "partially_refunded",
     // "refunded", "voided", "reversed"
     QString status;

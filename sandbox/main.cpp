@@ -78,6 +78,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.fixture = file.readAll();
+        // A fixture that does not load is named with what is wrong in it.
+        QString problem;
+        if (!SandboxState().loadFixture(options.fixture, &problem)) {
+            std::fprintf(stderr, "tarvello-sandbox: the fixture %s does not load: %s\n",
+                         qPrintable(file.fileName()), qPrintable(problem));
+            return 1;
+        }
     }
     if (parser.isSet(stateOption))
         options.stateFile = parser.value(stateOption);

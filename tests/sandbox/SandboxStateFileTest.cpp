@@ -143,6 +143,7 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
     struct Case {
         const char* name;
         QByteArray text;
+        const char* names = ""; // the record and the field the error names, besides the file
     } cases[] = {
         {"not JSON", "{\"sales\": ["},
         {"not an object", "[]"},
@@ -160,6 +161,21 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
          QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
              R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
                               "amount": 1e29}]})"},
+        // A sale or refund of nothing, or less.
+        {"a sale of 0",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 0}]})",
+         R"(sales[0]: "amount")"},
+        {"a sale of -5",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch + "], \"sales\": [" +
+             sale + R"(, {"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": -5}]})",
+         R"(sales[1]: "amount")"},
+        {"a refund of 0",
+         QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
+             R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 0, "isVoid": false}]})",
+         R"(refunds[0]: "amount")"},
         {"a refund of a fraction of a cent",
          QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
              R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 0.001, "isVoid": false}]})"},
@@ -198,16 +214,21 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
         EXPECT_FALSE(run.server.isListening());
         EXPECT_TRUE(run.server.errorString().contains(path))
             << run.server.errorString().toStdString();
+        EXPECT_TRUE(run.server.errorString().contains(QLatin1String(c.names)))
+            << run.server.errorString().toStdString();
         EXPECT_EQ(contents(path), c.text);
     }
 
-    // The same file well formed loads.
+    // The same file well formed loads, with the order of a reader bought in the shop, which has
+    // no amount, as the sandbox records it.
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
-               "], \"sales\": [" + sale + "]}");
+               "], \"sales\": [" + sale +
+               R"(, {"id": 900, "merchantId": 501, "userId": 17, "batchId": 1000, "amount": 0,
+                     "paymentMethod": "readerOrder", "status": "ordered"}]})");
     file.close();
     SandboxRun run(path);
     ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
