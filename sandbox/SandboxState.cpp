@@ -460,10 +460,13 @@ qint64 SandboxState::remainingCents(const SandboxSale& sale) const {
 
 QVariantMap SandboxState::standing(const SandboxSale& sale) const {
     const SandboxBatch* own = batch(sale.batchId);
-    const bool closed = (own && !own->open) || sale.data.value(QStringLiteral("isClose")).toBool();
     const bool canceled = sale.status == QLatin1String("voided") ||
                           sale.status == QLatin1String("reversed") ||
                           sale.data.value(QStringLiteral("canceled")).toBool();
+    // A sale undone whole is closed whatever its batch: a refund of it is told it was undone
+    // already, card or cash, as for a sale of a closed batch.
+    const bool closed =
+        (own && !own->open) || canceled || sale.data.value(QStringLiteral("isClose")).toBool();
     // Refunds a test wrote into the sale's own data come first, then those made here.
     QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
     for (const SandboxRefund& refund : refunds_)

@@ -122,7 +122,9 @@ TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, picture);
     EXPECT_EQ(second.info(later).value("canceled"), true);
-    EXPECT_EQ(second.info(later).value("isClose"), false);
+    const SandboxSale* voided = second.server.state().sale(later.toLongLong());
+    ASSERT_NE(voided, nullptr);
+    EXPECT_TRUE(second.server.state().batch(voided->batchId)->open); // opened after the closing
     const QVariantList closed =
         second.post("/batchs/getBatchClousures.json", {}).value("data").toList();
     EXPECT_EQ(closed.size(), 1);
