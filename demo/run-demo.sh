@@ -12,7 +12,9 @@
 #                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
 #                                  sandbox starts; the key and token still default to the sandbox's.
 # A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them; its
-# temporary folder goes at every exit.
+# temporary folder goes at every exit. The programs it starts stop on SIGINT as on SIGTERM,
+# though a script's background job starts with SIGINT ignored. Runs that start the sandbox on one
+# build folder's state take turns: a run waits for the one before it, and says so.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
@@ -80,10 +82,22 @@ mkdir -p "$(dirname "$state")"
 # What a run leaves to look at afterwards: the logs and the receipt PDF.
 out="$build/demo"
 mkdir -p "$out"
-# The scripted run starts from the fixture's sales, so it plays the same each time.
-(($#)) || rm -f "$state"
-"$bin/tarvello-sandbox" --cert-dir "$work/certs" --fixture "$here/sandbox-fixture.json" \
-    --state "$state" >"$work/sandbox.json" 2>"$out/sandbox.log" &
+# One run at a time serves from the state, so no sale is lost and no id is given twice: a run
+# started meanwhile waits here. The lock goes with this script, however it ends (its programs
+# get none of it); the sandbox holds the state file's own lock while it serves.
+lock="$build/sandbox/run.lock"
+exec 9>>"$lock"
+if ! flock -n 9; then
+    echo "# waiting for the run of process $(cat "$lock"), which serves from $state" >&2
+    until flock -w 1 9; do :; done
+fi
+echo $$ >"$lock"
+# The scripted run starts from the fixture's sales, so it plays the same each time; not while a
+# sandbox started by hand serves from the file (the sandbox below then refuses, naming it).
+(($#)) || flock -n "$state.lock" rm -f "$state" || true
+env --default-signal=INT "$bin/tarvello-sandbox" --cert-dir "$work/certs" \
+    --fixture "$here/sandbox-fixture.json" --state "$state" >"$work/sandbox.json" \
+    2>"$out/sandbox.log" 9>&- &
 sandbox_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$work/sandbox.json" ] && break

@@ -3,7 +3,8 @@
 //                    [--foreign-certificate]
 // Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until stopped. Without
 // --cert-dir its CA and key go to a temporary folder, removed at the end, a stop by SIGTERM,
-// SIGINT or SIGHUP included.
+// SIGINT or SIGHUP included. A state file another sandbox serves from stops the start, naming
+// that sandbox's process.
 
 #include "sandbox/SandboxServer.h"
 #include "sandbox/StopSignals.h"

@@ -51,6 +51,29 @@ demo refund "$id"
 grep -q '^{"success": true' "$work/out" || fail "the refund of $id in a second run did not void it"
 echo "run-demo.sh: charged $id against the sandbox it started, then voided it in a second run"
 
+# Two runs at once on one build folder's state take turns: the second waits for the first's
+# sandbox, saying so, and each sale is kept under an id of its own.
+pids=()
+for amount in 16 17; do
+    timeout -k 10 120 "$root/demo/run-demo.sh" "$work/build/bin" charge "$amount" --pay cash \
+        </dev/null >"$work/out-$amount" 2>"$work/err-$amount" &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "a run beside another ended with status $status"
+done
+cat "$work/out-16" "$work/out-17" >"$work/out"
+[ -z "$(running)" ] || fail "the runs at once left programs running: $(running | tr '\n' ' ')"
+ids=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | sort -u | wc -l)
+[ "$ids" -eq 2 ] || fail "the runs at once gave $ids operation ids, not two"
+python3 -c 'import json, sys; sys.exit({16, 17} - {s["amount"] for s in json.load(open(sys.argv[1]))["sales"]} != set())' \
+    "$work/build/sandbox/state.json" || fail "a sale of the runs at once is not kept"
+cat "$work/err-16" "$work/err-17" | grep -q '^# waiting for the run of process [0-9]*, which serves from ' ||
+    fail "the run that waited did not say so"
+echo "run-demo.sh: two runs at once take turns, and keep both sales under ids of their own"
+
 # Amounts the screens do not take as asked are not confirmed. The refund-amount screen refuses the
 # digit that passes what remains of the fixture's 5003 (1000.00): nothing is refunded.
 stuck --reader simulated --card chip-pin refund 5003 --amount 1200

@@ -320,6 +320,31 @@ TEST(SandboxStateFile, NoSaleWithoutAFiniteAmountIsKept) {
     EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
 }
 
+// While a sandbox serves from a state file, the file is its own: another one on it does not
+// start, naming the file and the process that has it, and takes it once the first has stopped.
+TEST(SandboxStateFile, IsOneSandboxsAtATime) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    SandboxRun second(path);
+    {
+        SandboxRun first(path);
+        ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+        const QString sold = first.sellCash("15.00");
+        EXPECT_FALSE(second.start());
+        EXPECT_FALSE(second.server.isListening());
+        const QString error = second.server.errorString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(
+            error.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+            << error.toStdString();
+        // Its sale is there for the next.
+        EXPECT_EQ(first.info(sold).value("amount"), "15.00");
+        EXPECT_TRUE(contents(path).contains(sold.toUtf8()));
+    }
+    ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
+    EXPECT_EQ(second.server.state().sales().size(), 1);
+}
+
 TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
@@ -359,8 +384,24 @@ TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
                  .value("saleId")
                  .toString();
         ASSERT_FALSE(id.isEmpty());
-        process.terminate();
+        // A second sandbox on the file does not start, naming the file and the first's process.
+        QProcess second;
+        EXPECT_FALSE(run(second));
+        second.waitForFinished(5000);
+        EXPECT_NE(second.exitCode(), 0);
+        const QString error = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(
+            QStringLiteral("process %1 (tarvello-sandbox)").arg(process.processId())))
+            << error.toStdString();
+        // Killed, the first holds nothing: the next starts on its file.
+        process.kill();
         ASSERT_TRUE(process.waitForFinished(5000));
+        QProcess next;
+        const auto started = run(next);
+        EXPECT_TRUE(started) << next.readAllStandardError().toStdString();
+        next.terminate();
+        ASSERT_TRUE(next.waitForFinished(5000));
     }
     EXPECT_TRUE(contents(path).contains(id.toUtf8()));
 
