@@ -42,7 +42,7 @@ if (($#)); then
     # The merchant application logs in on its own screens.
     [ "$1" = app ] || given --token "$@" || defaults+=(--token "$card_token")
     if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
-        exec "$demo" "${defaults[@]}" "$@"
+        exec env --default-signal=INT "$demo" "${defaults[@]}" "$@"
     fi
 fi
 
@@ -67,7 +67,7 @@ work=$(mktemp -d)
 # Runs the demo host in the background and waits for it, so a stop's trap runs at once.
 #   host ARGS...
 host() {
-    "$demo" "$@" &
+    env --default-signal=INT "$demo" "$@" 9>&- &
     demo_pid=$!
     local status=0
     wait "$demo_pid" || status=$?

@@ -183,3 +183,27 @@ for signal in TERM INT HUP; do
     [ -z "$(leftovers)" ] || fail "the sandbox stopped by SIG$signal left: $(leftovers | tr '\n' ' ')"
 done
 echo "run-demo.sh and the sandbox stopped by SIGTERM, SIGINT and SIGHUP leave nothing behind"
+
+# Under the script started as a background job (SIGINT ignored, as for its own background jobs),
+# the host and the sandbox each stop on SIGINT as on SIGTERM; the run then ends, leaving nothing.
+for program in tarvello-demo tarvello-sandbox; do
+    "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
+    script=$!
+    for _ in $(seq 300); do
+        pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null && break
+        sleep 0.1
+    done
+    pid=$(pgrep -f "^$work/build/bin/$program") || fail "the walk never started"
+    kill -INT "$pid"
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$pid" 2>/dev/null || fail "$program under run-demo.sh went on after SIGINT"
+    kill -TERM "$script" 2>/dev/null || true
+    wait "$script" || true
+    ! grep -q '"success": true' "$work/out" || fail "the walk went through after SIGINT to $program"
+    [ -z "$(running)" ] || fail "SIGINT to $program left running: $(running | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "SIGINT to $program left: $(leftovers | tr '\n' ' ')"
+done
+echo "the host and the sandbox under run-demo.sh stop on SIGINT"
