@@ -133,6 +133,7 @@ done <<'CASES'
 2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not an amount above zero: 12,50 (amounts take a point: 12.50)
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
+2|--reader simulated --card chip-pin charge 30 --pay card --institution "Banco Sur" --plan x|--plan takes an installment count (1, 3, ...): x
 1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
 for word in demoo test; do
@@ -141,6 +142,11 @@ for word in demoo test; do
     [ "$status" -eq 2 ] && grep -qxF "./run: unknown command: $word" "$work/err" ||
         fail "./run $word ended with status $status without naming the word"
 done
+# An option ./run tests does not know is refused before anything is built or run.
+status=0
+timeout 10 "$root/run" tests --sanitise >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -qxF "./run tests: unknown option: --sanitise" "$work/err" ||
+    fail "./run tests --sanitise ended with status $status without naming the word"
 echo "run-demo.sh: mistakes and headless waits end at once, saying what to do"
 
 # A stop ends the run at once and leaves nothing: the host and the sandbox end with the script,
