@@ -52,6 +52,7 @@ work=""
 # The programs still running are stopped and waited for, the host first.
 cleanup() {
     local pid
+    trap '' TERM INT HUP # a stop meanwhile cuts no cleanup short
     for pid in $demo_pid $sandbox_pid; do
         kill -TERM "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
