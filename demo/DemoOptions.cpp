@@ -95,7 +95,9 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     options.receipt = parser.value(receipt);
     options.pad = parser.isSet(pad);
     options.quitWhileCatalogLoads = parser.isSet(quitInCatalog);
-    if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
+    if (parser.isSet(plan) && options.plan < 1) // not a count at all reads as 0
+        options.error = "--plan takes an installment count (1, 3, ...): " + parser.value(plan);
+    else if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
         options.error = "--pay takes cash or card";
     else if (parser.isSet(card) && !CardProfile::named(options.card))
         options.error = "unknown card profile: " + options.card +

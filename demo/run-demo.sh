@@ -14,7 +14,9 @@
 #                                  The SDK's log goes to demo/command.log of the build folder
 #                                  (an app walk's to demo/app.log).
 # A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them; its
-# temporary folder goes at every exit.
+# temporary folder goes at every exit. The programs it starts stop on SIGINT as on SIGTERM,
+# though a script's background job starts with SIGINT ignored. Runs that start the sandbox on one
+# build folder's state take turns: a run waits for the one before it, and says so.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
@@ -48,7 +50,7 @@ if (($#)); then
         defaults+=(--log "$(cd "$bin/.." && pwd)/demo/command.log")
     fi
     if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
-        exec "$demo" "${defaults[@]}" "$@"
+        exec env --default-signal=INT "$demo" "${defaults[@]}" "$@"
     fi
 fi
 
@@ -58,6 +60,7 @@ work=""
 # The programs still running are stopped and waited for, the host first.
 cleanup() {
     local pid
+    trap '' TERM INT HUP # a stop meanwhile cuts no cleanup short
     for pid in $demo_pid $sandbox_pid; do
         kill -TERM "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -79,7 +82,7 @@ fi
 # Runs the demo host in the background and waits for it, so a stop's trap runs at once.
 #   host ARGS...
 host() {
-    "$demo" "$@" &
+    env --default-signal=INT "$demo" "$@" 9>&- &
     demo_pid=$!
     local status=0
     wait "$demo_pid" || status=$?
@@ -94,10 +97,22 @@ mkdir -p "$(dirname "$state")"
 # What a run leaves to look at afterwards: the logs and the receipt PDF.
 out="$build/demo"
 mkdir -p "$out"
-# The scripted run starts from the fixture's sales, so it plays the same each time.
-(($#)) || rm -f "$state"
-"$bin/tarvello-sandbox" --cert-dir "$work/certs" --fixture "$here/sandbox-fixture.json" \
-    --state "$state" >"$work/sandbox.json" 2>"$out/sandbox.log" &
+# One run at a time serves from the state, so no sale is lost and no id is given twice: a run
+# started meanwhile waits here. The lock goes with this script, however it ends (its programs
+# get none of it); the sandbox holds the state file's own lock while it serves.
+lock="$build/sandbox/run.lock"
+exec 9>>"$lock"
+if ! flock -n 9; then
+    echo "# waiting for the run of process $(cat "$lock"), which serves from $state" >&2
+    until flock -w 1 9; do :; done
+fi
+echo $$ >"$lock"
+# The scripted run starts from the fixture's sales, so it plays the same each time; not while a
+# sandbox started by hand serves from the file (the sandbox below then refuses, naming it).
+(($#)) || flock -n "$state.lock" rm -f "$state" || true
+env --default-signal=INT "$bin/tarvello-sandbox" --cert-dir "$work/certs" \
+    --fixture "$here/sandbox-fixture.json" --state "$state" >"$work/sandbox.json" \
+    2>"$out/sandbox.log" 9>&- &
 sandbox_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$work/sandbox.json" ] && break

@@ -43,11 +43,22 @@ std::optional<qint64> keptCents(const QVariant& value) {
     return match.captured(1).isEmpty() ? cents : -cents;
 }
 
-std::optional<qint64> takenCents(const QVariant& value) {
-    const std::optional<qint64> cents = keptCents(value);
+namespace {
+
+std::optional<qint64> aboveZero(std::optional<qint64> cents) {
     if (!cents || *cents <= 0)
         return std::nullopt;
     return cents;
+}
+
+} // namespace
+
+std::optional<qint64> takenCents(const QVariant& value) {
+    return aboveZero(keptCents(value));
+}
+
+std::optional<qint64> takenCents(double amount) {
+    return aboveZero(keptCents(amount));
 }
 
 std::optional<qint64> countedCents(const QVariant& value) {

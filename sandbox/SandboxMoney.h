@@ -19,8 +19,9 @@ std::optional<qint64> keptCents(double amount);
 // The same for a number field as SandboxNumber reads it; a text is read digit by digit
 // ("15.000000" is 1500 cents, "0.001" is none). None as well for what is no number.
 std::optional<qint64> keptCents(const QVariant& value);
-// An amount a request asks the sandbox to take: above zero and kept exactly.
+// An amount a request asks the sandbox to take, or a record holds: above zero and kept exactly.
 std::optional<qint64> takenCents(const QVariant& value);
+std::optional<qint64> takenCents(double amount);
 // A number field (as SandboxNumber reads it) counted to the nearest cent, as figures a record
 // holds are compared ("99.999" counts as 100.00); none for no number or beyond kLargestCents.
 std::optional<qint64> countedCents(const QVariant& value);

@@ -271,6 +271,14 @@ SandboxServer::~SandboxServer() {
 bool SandboxServer::start(const Options& options) {
     stop();
     error_.clear();
+    if (serve(options))
+        return true;
+    stateFile_.clear();
+    stateLock_.release();
+    return false;
+}
+
+bool SandboxServer::serve(const Options& options) {
     if (!QSslSocket::supportsSsl()) {
         error_ = QStringLiteral("TLS is not available");
         return false;
@@ -343,6 +351,9 @@ bool SandboxServer::start(const Options& options) {
 }
 
 bool SandboxServer::openStateFile(const QString& path) {
+    // Before the file is read: another sandbox serving from it may be writing it.
+    if (!stateLock_.take(path, &error_))
+        return false;
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
@@ -382,6 +393,8 @@ void SandboxServer::saveRecords() {
 }
 
 void SandboxServer::stop() {
+    stateFile_.clear();
+    stateLock_.release();
     if (!server_)
         return;
     server_->close();

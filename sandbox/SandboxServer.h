@@ -3,6 +3,7 @@
 #include "sandbox/SandboxReply.h"
 #include "sandbox/SandboxRequest.h"
 #include "sandbox/SandboxState.h"
+#include "sandbox/SandboxStateLock.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -33,7 +34,9 @@ public:
         bool plainHttp = false;
         // Keeps the sales, refunds, batches and the next id across runs: read at start when the
         // file exists (a malformed one fails the start), else made from the fixture; written
-        // again, as a whole, after every request that changes them.
+        // again, as a whole, after every request that changes them. The file is this server's
+        // while it serves (SandboxStateLock): a start on a file another sandbox serves from
+        // fails, naming that sandbox's process.
         QString stateFile;
     };
 
@@ -43,7 +46,7 @@ public:
     ~SandboxServer() override;
 
     bool start(const Options& options);
-    void stop();
+    void stop(); // and lets go of the state file
     bool isListening() const;
     QString errorString() const { return error_; }
 
@@ -86,6 +89,7 @@ signals:
     void requestReceived(const SandboxRequest& request);
 
 private:
+    bool serve(const Options& options);
     bool openStateFile(const QString& path);
     void saveRecords(); // into the state file, when there is one and the records changed
 
@@ -102,6 +106,7 @@ private:
     QString caFile_;
     QString error_;
     QString stateFile_;
+    SandboxStateLock stateLock_;
     QByteArray savedRecords_; // what the state file holds
     mutable QMutex mutex_;
     QList<SandboxRequest> requests_;

@@ -40,11 +40,12 @@ public:
             return fail(key, "a number"), 0;
         return value.toDouble();
     }
-    // A number the sandbox keeps as an amount (SandboxMoney).
-    double amount(const char* key) {
+    // A number the sandbox takes as an amount (SandboxMoney): above zero and kept exactly; or 0,
+    // for a record of no amount.
+    double amount(const char* key, bool noneMayBe = false) {
         const double value = number(key);
-        if (error_->isEmpty() && !SandboxMoney::keptCents(value))
-            fail(key, "an amount kept exactly (whole cents, up to 70368744177664.00)");
+        if (error_->isEmpty() && !(noneMayBe && value == 0) && !SandboxMoney::takenCents(value))
+            fail(key, "an amount above zero kept exactly (whole cents, up to 70368744177664.00)");
         return value;
     }
     bool flag(const char* key) {
@@ -277,10 +278,10 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         sale.merchantId = reader.whole("merchantId", 0);
         sale.userId = reader.whole("userId", 0);
         sale.batchId = reader.whole("batchId");
-        sale.amount = reader.amount("amount");
+        sale.paymentMethod = reader.text("paymentMethod");
+        sale.amount = reader.amount("amount", sale.paymentMethod == QLatin1String("readerOrder"));
         sale.currencyCode = reader.text("currencyCode");
         sale.reference = reader.text("reference");
-        sale.paymentMethod = reader.text("paymentMethod");
         sale.status = reader.text("status");
         sale.createdAt = reader.date("createdAt");
         sale.data = reader.data();

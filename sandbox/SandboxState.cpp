@@ -101,9 +101,9 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         sale.id = toId(map.take(QStringLiteral("id")));
         sale.merchantId = toId(map.take(QStringLiteral("merchantId")));
         sale.userId = toId(map.take(QStringLiteral("userId")));
-        const QVariant amount = map.take(QStringLiteral("amount"));
+        // A sale is of an amount above zero, as a request's must be.
         const std::optional<qint64> cents =
-            amount.isValid() ? SandboxMoney::keptCents(amount) : std::optional<qint64>(0);
+            SandboxMoney::takenCents(map.take(QStringLiteral("amount")));
         sale.amount = SandboxMoney::amount(cents.value_or(0));
         sale.currencyCode = map.take(QStringLiteral("currencyCode")).toString();
         sale.reference = map.take(QStringLiteral("reference")).toString();
@@ -117,8 +117,8 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         const std::optional<QString> unkept =
             cents ? unkeptAmount(sale) : std::optional<QString>(QStringLiteral("amount"));
         if (unkept)
-            return fail(QStringLiteral("sale %1: its \"%2\" is no amount the sandbox keeps "
-                                       "exactly (whole cents, up to %3)")
+            return fail(QStringLiteral("sale %1: its \"%2\" is no amount the sandbox takes "
+                                       "(above zero, whole cents, up to %3)")
                             .arg(sale.id)
                             .arg(*unkept)
                             .arg(SandboxMoney::amount(SandboxMoney::kLargestCents), 0, 'f', 2));
@@ -460,10 +460,13 @@ qint64 SandboxState::remainingCents(const SandboxSale& sale) const {
 
 QVariantMap SandboxState::standing(const SandboxSale& sale) const {
     const SandboxBatch* own = batch(sale.batchId);
-    const bool closed = (own && !own->open) || sale.data.value(QStringLiteral("isClose")).toBool();
     const bool canceled = sale.status == QLatin1String("voided") ||
                           sale.status == QLatin1String("reversed") ||
                           sale.data.value(QStringLiteral("canceled")).toBool();
+    // A sale undone whole is closed whatever its batch: a refund of it is told it was undone
+    // already, card or cash, as for a sale of a closed batch.
+    const bool closed =
+        (own && !own->open) || canceled || sale.data.value(QStringLiteral("isClose")).toBool();
     // Refunds a test wrote into the sale's own data come first, then those made here.
     QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
     for (const SandboxRefund& refund : refunds_)

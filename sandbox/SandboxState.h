@@ -45,7 +45,8 @@ struct SandboxSale {
     double amount = 0;
     QString currencyCode;
     QString reference;
-    QString paymentMethod; // "cash", "card", ...
+    // "cash", "card", ...; "readerOrder" for a reader bought in the shop, which has no amount (0)
+    QString paymentMethod;
     // "pending" (a card read awaiting its completion), "approved", "partially_refunded",
     // "refunded", "voided", "reversed"
     QString status;
@@ -144,10 +145,10 @@ public:
     // A batch as the batch answers list it: its figures, and the same under "sdk".
     QVariantMap batchEntry(const SandboxBatch& batch) const;
 
-    // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed),
-    // "canceled" (voided or reversed), "canAnnulate", "canRefund", "hasRefund" and "refunds"
-    // (each refund's "refundId" and "totalAmount"). A sale's own "isClose", "canceled" or
-    // "refunds" (as a fixture or a test writes them) count as well.
+    // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed,
+    // or it is voided or reversed), "canceled" (voided or reversed), "canAnnulate", "canRefund",
+    // "hasRefund" and "refunds" (each refund's "refundId" and "totalAmount"). A sale's own
+    // "isClose", "canceled" or "refunds" (as a fixture or a test writes them) count as well.
     QVariantMap standing(const SandboxSale& sale) const;
     qint64 refundedCents(const SandboxSale& sale) const; // its refunds, voids left out
     qint64 remainingCents(const SandboxSale& sale) const;

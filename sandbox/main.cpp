@@ -3,7 +3,8 @@
 //                    [--foreign-certificate]
 // Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until stopped. Without
 // --cert-dir its CA and key go to a temporary folder, removed at the end, a stop by SIGTERM,
-// SIGINT or SIGHUP included.
+// SIGINT or SIGHUP included. A state file another sandbox serves from stops the start, naming
+// that sandbox's process.
 
 #include "sandbox/SandboxServer.h"
 #include "sandbox/StopSignals.h"
@@ -78,6 +79,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.fixture = file.readAll();
+        // A fixture that does not load is named with what is wrong in it.
+        QString problem;
+        if (!SandboxState().loadFixture(options.fixture, &problem)) {
+            std::fprintf(stderr, "tarvello-sandbox: the fixture %s does not load: %s\n",
+                         qPrintable(file.fileName()), qPrintable(problem));
+            return 1;
+        }
     }
     if (parser.isSet(stateOption))
         options.stateFile = parser.value(stateOption);

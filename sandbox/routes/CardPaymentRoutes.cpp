@@ -3,6 +3,7 @@
 #include "sandbox/routes/CardPaymentRoutes.h"
 
 #include "sandbox/routes/EndpointRoutes.h"
+#include "sandbox/routes/InstallmentRoutes.h"
 #include "sandbox/routes/SaleResult.h"
 
 #include <QHash>
@@ -123,9 +124,12 @@ std::optional<SandboxReply> answerCardPayment(const SandboxRequest& request, San
     SandboxSale sale;
     sale.merchantId = user->merchantId;
     sale.userId = user->userId;
-    // An amount field, required.
-    sale.amount =
-        SandboxMoney::amount(SandboxMoney::takenCents(request.value("totalAmount")).value());
+    // An amount field, required; the plan the sale names applies to it.
+    const std::optional<qint64> charged = InstallmentRoutes::chargedCents(
+        request, SandboxMoney::takenCents(request.value("totalAmount")).value());
+    if (!charged)
+        return notAnAmount(QStringLiteral("totalAmount"), request.value("totalAmount"));
+    sale.amount = SandboxMoney::amount(*charged);
     sale.currencyCode = request.field("currency");
     sale.reference = request.field("externalReference");
     sale.paymentMethod = QStringLiteral("card");

@@ -1,12 +1,42 @@
 // Installment plans, banks, issuers and promotions.
 
+#include "sandbox/routes/InstallmentRoutes.h"
+
 #include "sandbox/routes/EndpointRoutes.h"
 #include "sandbox/routes/ImageRoutes.h"
 #include "sandbox/routes/ShopRoutes.h"
 
+#include <algorithm>
+
 using namespace EndpointRoutes;
 
 namespace {
+
+// A plan of the payment methods: its id and what it takes off the total or adds to it, in whole
+// percent. The ids are apart from the institutions' own, which a sale names before a plan is
+// chosen.
+struct PlanTerms {
+    const char* id;
+    int discount;
+    int interest;
+};
+
+constexpr PlanTerms kSurOnePayment{"11", 10, 0};
+constexpr PlanTerms kSurThree{"13", 0, 0};
+constexpr PlanTerms kSurTwelve{"112", 0, 20};
+constexpr PlanTerms kPlansWithTerms[] = {kSurOnePayment, kSurTwelve};
+
+// So many cents under the plan's terms, rounded half up; none beyond the largest kept.
+std::optional<qint64> underTerms(qint64 cents, const PlanTerms& terms) {
+    if (cents <= 0)
+        return 0;
+    const qint64 factor = qint64(100 - terms.discount) * (100 + terms.interest); // in 1/10000
+    // Ten-thousands and the rest apart, so that no product overflows.
+    const qint64 charged = cents / 10000 * factor + (cents % 10000 * factor + 5000) / 10000;
+    if (charged > SandboxMoney::kLargestCents)
+        return std::nullopt;
+    return charged;
+}
 
 QVariantList plans() {
     QVariantList list;
@@ -35,12 +65,21 @@ QVariantMap plan(double payment, double discount, double interest, const QString
             {"CFT", interest > 0 ? 0.32 : 0.0}};
 }
 
+// A plan of so many payments of the total, whose row shows one payment of what a sale under it
+// is registered for.
+QVariantMap plan(qint64 totalCents, int count, const PlanTerms& terms) {
+    const qint64 charged = underTerms(totalCents, terms).value_or(0);
+    return plan(SandboxMoney::amount(charged) / count, terms.discount / 100.0,
+                terms.interest / 100.0, QString::fromLatin1(terms.id));
+}
+
 // The payment methods of the merchant: cash and the payment link in every currency, card
 // institutions per currency.
 QVariantList paymentMethods(const SandboxRequest& request, double total) {
     const auto share = [total](int count, double interest) {
         return count > 0 ? total * (1 + interest) / count : 0.0;
     };
+    const qint64 totalCents = SandboxMoney::countedCents(total).value_or(0);
     return {
         QVariantMap{{"type", "CASH"}, {"installments", QVariantList{}}, {"installmentId", 1}},
         QVariantMap{{"type", "PAYMENT_BUTTON"}, {"name", "Link de pago"}},
@@ -60,9 +99,9 @@ QVariantList paymentMethods(const SandboxRequest& request, double total) {
                     {"emvAIDs", QVariantList{"A0000000031010", "A0000000041010"}},
                     {"emvConfigurationVersion", 3},
                     {"orderedKeys", QVariantList{"12", "3", "1", "18"}},
-                    {"installments", QVariantMap{{"1", plan(share(1, 0) * 0.9, 0.1, 0, "10")},
-                                                 {"3", plan(share(3, 0), 0, 0, "13")},
-                                                 {"12", plan(share(12, 0.2), 0, 0.2, "112")},
+                    {"installments", QVariantMap{{"1", plan(totalCents, 1, kSurOnePayment)},
+                                                 {"3", plan(totalCents, 3, kSurThree)},
+                                                 {"12", plan(totalCents, 12, kSurTwelve)},
                                                  {"18", QStringLiteral("Consultar en el banco")}}}},
         QVariantMap{{"type", "CREDIT"},
                     {"name", "Visa Crédito"},
@@ -138,6 +177,15 @@ const bool registered = [] {
 }();
 
 } // namespace
+
+std::optional<qint64> InstallmentRoutes::chargedCents(const SandboxRequest& request, qint64 cents) {
+    const QString id = request.field(QStringLiteral("installmentId")).trimmed();
+    const auto* terms =
+        std::find_if(std::begin(kPlansWithTerms), std::end(kPlansWithTerms),
+                     [&id](const PlanTerms& plan) { return id == QLatin1String(plan.id); });
+    return terms == std::end(kPlansWithTerms) ? std::optional<qint64>(cents)
+                                              : underTerms(cents, *terms);
+}
 
 // Issuer logos: a picture for each ".png" name, none for names starting "missing".
 SANDBOX_ROUTE("GET", "/img-issuer/*") {

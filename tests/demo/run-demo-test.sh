@@ -60,6 +60,29 @@ demo refund "$id"
 grep -q '^{"success": true' "$work/out" || fail "the refund of $id in a second run did not void it"
 echo "run-demo.sh: charged $id against the sandbox it started, then voided it in a second run"
 
+# Two runs at once on one build folder's state take turns: the second waits for the first's
+# sandbox, saying so, and each sale is kept under an id of its own.
+pids=()
+for amount in 16 17; do
+    timeout -k 10 120 "$root/demo/run-demo.sh" "$work/build/bin" charge "$amount" --pay cash \
+        </dev/null >"$work/out-$amount" 2>"$work/err-$amount" &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "a run beside another ended with status $status"
+done
+cat "$work/out-16" "$work/out-17" >"$work/out"
+[ -z "$(running)" ] || fail "the runs at once left programs running: $(running | tr '\n' ' ')"
+ids=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | sort -u | wc -l)
+[ "$ids" -eq 2 ] || fail "the runs at once gave $ids operation ids, not two"
+python3 -c 'import json, sys; sys.exit({16, 17} - {s["amount"] for s in json.load(open(sys.argv[1]))["sales"]} != set())' \
+    "$work/build/sandbox/state.json" || fail "a sale of the runs at once is not kept"
+cat "$work/err-16" "$work/err-17" | grep -q '^# waiting for the run of process [0-9]*, which serves from ' ||
+    fail "the run that waited did not say so"
+echo "run-demo.sh: two runs at once take turns, and keep both sales under ids of their own"
+
 # Amounts the screens do not take as asked are not confirmed. The refund-amount screen refuses the
 # digit that passes what remains of the fixture's 5003 (1000.00): nothing is refunded.
 stuck --reader simulated --card chip-pin refund 5003 --amount 1200
@@ -126,6 +149,7 @@ done <<'CASES'
 1|--base-url https://127.0.0.1:9 charge 15 --pay cash|could not reach the back end at https://127.0.0.1:9: Connection refused
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
+2|--reader simulated --card chip-pin charge 30 --pay card --institution "Banco Sur" --plan x|--plan takes an installment count (1, 3, ...): x
 1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
 export XDG_RUNTIME_DIR=$runtime
@@ -137,6 +161,11 @@ for word in demoo test; do
     [ "$status" -eq 2 ] && grep -qxF "./run: unknown command: $word" "$work/err" ||
         fail "./run $word ended with status $status without naming the word"
 done
+# An option ./run tests does not know is refused before anything is built or run.
+status=0
+timeout 10 "$root/run" tests --sanitise >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -qxF "./run tests: unknown option: --sanitise" "$work/err" ||
+    fail "./run tests --sanitise ended with status $status without naming the word"
 echo "run-demo.sh: mistakes and headless waits end at once, saying what to do"
 
 # A stop ends the run at once and leaves nothing: the host and the sandbox end with the script,
@@ -179,3 +208,27 @@ for signal in TERM INT HUP; do
     [ -z "$(leftovers)" ] || fail "the sandbox stopped by SIG$signal left: $(leftovers | tr '\n' ' ')"
 done
 echo "run-demo.sh and the sandbox stopped by SIGTERM, SIGINT and SIGHUP leave nothing behind"
+
+# Under the script started as a background job (SIGINT ignored, as for its own background jobs),
+# the host and the sandbox each stop on SIGINT as on SIGTERM; the run then ends, leaving nothing.
+for program in tarvello-demo tarvello-sandbox; do
+    "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
+    script=$!
+    for _ in $(seq 300); do
+        pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null && break
+        sleep 0.1
+    done
+    pid=$(pgrep -f "^$work/build/bin/$program") || fail "the walk never started"
+    kill -INT "$pid"
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    ! kill -0 "$pid" 2>/dev/null || fail "$program under run-demo.sh went on after SIGINT"
+    kill -TERM "$script" 2>/dev/null || true
+    wait "$script" || true
+    ! grep -q '"success": true' "$work/out" || fail "the walk went through after SIGINT to $program"
+    [ -z "$(running)" ] || fail "SIGINT to $program left running: $(running | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "SIGINT to $program left: $(leftovers | tr '\n' ' ')"
+done
+echo "the host and the sandbox under run-demo.sh stop on SIGINT"

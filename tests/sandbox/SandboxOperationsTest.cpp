@@ -39,12 +39,13 @@ public:
     }
 
     // A sale paid as the SDK registers it: "cash", or a card read by "swipe" or "chip" (whose
-    // completion is reported); its id.
-    QString sell(const QString& how, const QString& amount) {
+    // completion is reported), with more fields if given; its id.
+    QString sell(const QString& how, const QString& amount, const FormFields& more = {}) {
         FormFields fields{{"saleInformationJson", "{}"},
                           {"currency", "484"},
                           {"totalAmount", amount},
                           {"paymentMethod", how == "cash" ? "cash" : "card"}};
+        fields += more;
         if (how != "cash")
             fields += FormFields{{"transactionType", how == "chip" ? "emv" : ""},
                                  {"cardNumber", "4111111111111111"},
@@ -137,10 +138,11 @@ TEST(SandboxOperations, OwnSalesAnswerTheOperationLookupByWhereTheyStand) {
          true,
          true,
          {}},
+        // Undone whole, a sale is closed whatever its batch: a refund of it is told so.
         {"chip, voided",
          "chip",
          [](MerchantSession& m, const QString& id) { m.voidCard(id); },
-         false,
+         true,
          true,
          false,
          false,
@@ -148,7 +150,7 @@ TEST(SandboxOperations, OwnSalesAnswerTheOperationLookupByWhereTheyStand) {
         {"cash, voided",
          "cash",
          [](MerchantSession& m, const QString& id) { m.voidCash(id); },
-         false,
+         true,
          true,
          false,
          false,
@@ -216,6 +218,40 @@ TEST(SandboxOperations, OwnSalesAnswerTheOperationLookupByWhereTheyStand) {
             EXPECT_FALSE(info.contains(recordOnly)) << recordOnly;
             EXPECT_FALSE(sdk.contains(recordOnly)) << recordOnly;
         }
+    }
+}
+
+// A plan's row shows one payment of what a sale under the plan is registered and reported for:
+// Banco Sur's "1 pago" of a 30.00 charge shows 27.00 (10 % off), and the sale is of 27.00.
+TEST(SandboxOperations, ASaleUnderAPlanIsOfWhatThePlansRowShows) {
+    MerchantSession merchant;
+    QVariantMap plans;
+    for (const QVariant& entry :
+         merchant.post("/installments/getInstallments.json", {{"total", "30.00"}})
+             .json()
+             .value("data")
+             .toList())
+        if (entry.toMap().value("name") == "Banco Sur")
+            plans = entry.toMap().value("installments").toMap();
+    ASSERT_EQ(plans.value("1").toMap().value("Payment").toDouble(), 27);
+    for (const int count : {1, 3, 12}) {
+        const QVariantMap plan = plans.value(QString::number(count)).toMap();
+        // What its row shows.
+        const QString shown = QString::asprintf("%.2f", plan.value("Payment").toDouble() * count);
+        for (const char* how : {"swipe", "chip"}) {
+            SCOPED_TRACE(std::to_string(count) + " " + how);
+            const QString id = merchant.sell(
+                how, "30.00", {{"installmentId", plan.value("installmentId").toString()}});
+            const QVariantMap info = merchant.info(id);
+            EXPECT_EQ(QString::asprintf("%.2f", info.value("totalAmount").toDouble()), shown);
+            EXPECT_EQ(info.value("sdk").toMap().value("amount"), shown);
+        }
+    }
+    // Without a plan, or under the institution's own id before a plan is chosen, the total.
+    for (const char* installmentId : {"", "10", "1"}) {
+        SCOPED_TRACE(installmentId);
+        const QString id = merchant.sell("swipe", "30.00", {{"installmentId", installmentId}});
+        EXPECT_EQ(merchant.info(id).value("sdk").toMap().value("amount"), "30.00");
     }
 }
 

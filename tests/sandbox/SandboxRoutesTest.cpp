@@ -5,9 +5,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -334,11 +336,17 @@ TEST(SandboxFixtureData, MalformedFixtureStopsTheStartWithAnError) {
     const char* merchant = R"("merchants": [{"id": 501, "name": "Café"}])";
     const QByteArray fixtures[] = {
         R"({"users": [{"email": "no-id@example"}]})",
-        // Sale amounts the sandbox does not keep exactly, as a number and as a text.
+        // Sale amounts the sandbox does not take: not kept exactly, as a number and as a text,
+        // nothing or less, none at all.
         QByteArray("{") + merchant +
             R"(, "sales": [{"id": 9, "merchantId": 501, "amount": 1e29}]})",
         QByteArray("{") + merchant +
             R"(, "sales": [{"id": 9, "merchantId": 501, "amount": "10.001"}]})",
+        QByteArray("{") + merchant + R"(, "sales": [{"id": 9, "merchantId": 501, "amount": 0}]})",
+        QByteArray("{") + merchant + R"(, "sales": [{"id": 9, "merchantId": 501, "amount": -5}]})",
+        QByteArray("{") + merchant +
+            R"(, "sales": [{"id": 9, "merchantId": 501, "amount": "-5.00"}]})",
+        QByteArray("{") + merchant + R"(, "sales": [{"id": 9, "merchantId": 501}]})",
     };
     for (const QByteArray& fixture : fixtures) {
         SCOPED_TRACE(fixture.toStdString());
@@ -349,10 +357,38 @@ TEST(SandboxFixtureData, MalformedFixtureStopsTheStartWithAnError) {
         options.fixture = fixture;
         EXPECT_FALSE(server.start(options));
         EXPECT_FALSE(server.errorString().isEmpty());
+        if (fixture.contains("sales")) { // the record and the field
+            EXPECT_TRUE(server.errorString().contains(R"(sale 9: its "amount")"))
+                << server.errorString().toStdString();
+        }
         EXPECT_FALSE(server.isListening());
         EXPECT_FALSE(server.state().defaultApiKey().isEmpty()); // the built-in data stays
         EXPECT_TRUE(server.state().sales().isEmpty());
     }
+}
+
+// The program names the fixture file that does not load, with the record and the field.
+TEST(SandboxProgram, AFixtureOfASaleOfNothingStopsTheStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fixture.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"merchants": [{"id": 501}], "sales": [{"id": 9, "merchantId": 501,
+                   "amount": 0}]})");
+    file.close();
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + "/tarvello-sandbox",
+                  {"--cert-dir", dir.filePath("certs"), "--fixture", path});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    if (!process.waitForFinished(10000)) { // serving: the fixture was taken
+        process.kill();
+        process.waitForFinished(5000);
+        FAIL() << "the sandbox started on a sale of 0.00";
+    }
+    EXPECT_NE(process.exitCode(), 0);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_TRUE(error.contains(R"(sale 9: its "amount")")) << error.toStdString();
 }
 
 TEST(SandboxProgram, PrintsItsAddressAndServes) {

@@ -122,7 +122,9 @@ TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, picture);
     EXPECT_EQ(second.info(later).value("canceled"), true);
-    EXPECT_EQ(second.info(later).value("isClose"), false);
+    const SandboxSale* voided = second.server.state().sale(later.toLongLong());
+    ASSERT_NE(voided, nullptr);
+    EXPECT_TRUE(second.server.state().batch(voided->batchId)->open); // opened after the closing
     const QVariantList closed =
         second.post("/batchs/getBatchClousures.json", {}).value("data").toList();
     EXPECT_EQ(closed.size(), 1);
@@ -143,6 +145,7 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
     struct Case {
         const char* name;
         QByteArray text;
+        const char* names = ""; // the record and the field the error names, besides the file
     } cases[] = {
         {"not JSON", "{\"sales\": ["},
         {"not an object", "[]"},
@@ -160,6 +163,21 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
          QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
              R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
                               "amount": 1e29}]})"},
+        // A sale or refund of nothing, or less.
+        {"a sale of 0",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 0}]})",
+         R"(sales[0]: "amount")"},
+        {"a sale of -5",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch + "], \"sales\": [" +
+             sale + R"(, {"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": -5}]})",
+         R"(sales[1]: "amount")"},
+        {"a refund of 0",
+         QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
+             R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 0, "isVoid": false}]})",
+         R"(refunds[0]: "amount")"},
         {"a refund of a fraction of a cent",
          QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
              R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 0.001, "isVoid": false}]})"},
@@ -198,16 +216,21 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
         EXPECT_FALSE(run.server.isListening());
         EXPECT_TRUE(run.server.errorString().contains(path))
             << run.server.errorString().toStdString();
+        EXPECT_TRUE(run.server.errorString().contains(QLatin1String(c.names)))
+            << run.server.errorString().toStdString();
         EXPECT_EQ(contents(path), c.text);
     }
 
-    // The same file well formed loads.
+    // The same file well formed loads, with the order of a reader bought in the shop, which has
+    // no amount, as the sandbox records it.
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
-               "], \"sales\": [" + sale + "]}");
+               "], \"sales\": [" + sale +
+               R"(, {"id": 900, "merchantId": 501, "userId": 17, "batchId": 1000, "amount": 0,
+                     "paymentMethod": "readerOrder", "status": "ordered"}]})");
     file.close();
     SandboxRun run(path);
     ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
@@ -297,6 +320,31 @@ TEST(SandboxStateFile, NoSaleWithoutAFiniteAmountIsKept) {
     EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
 }
 
+// While a sandbox serves from a state file, the file is its own: another one on it does not
+// start, naming the file and the process that has it, and takes it once the first has stopped.
+TEST(SandboxStateFile, IsOneSandboxsAtATime) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    SandboxRun second(path);
+    {
+        SandboxRun first(path);
+        ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+        const QString sold = first.sellCash("15.00");
+        EXPECT_FALSE(second.start());
+        EXPECT_FALSE(second.server.isListening());
+        const QString error = second.server.errorString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(
+            error.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+            << error.toStdString();
+        // Its sale is there for the next.
+        EXPECT_EQ(first.info(sold).value("amount"), "15.00");
+        EXPECT_TRUE(contents(path).contains(sold.toUtf8()));
+    }
+    ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
+    EXPECT_EQ(second.server.state().sales().size(), 1);
+}
+
 TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
@@ -336,8 +384,24 @@ TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
                  .value("saleId")
                  .toString();
         ASSERT_FALSE(id.isEmpty());
-        process.terminate();
+        // A second sandbox on the file does not start, naming the file and the first's process.
+        QProcess second;
+        EXPECT_FALSE(run(second));
+        second.waitForFinished(5000);
+        EXPECT_NE(second.exitCode(), 0);
+        const QString error = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(
+            QStringLiteral("process %1 (tarvello-sandbox)").arg(process.processId())))
+            << error.toStdString();
+        // Killed, the first holds nothing: the next starts on its file.
+        process.kill();
         ASSERT_TRUE(process.waitForFinished(5000));
+        QProcess next;
+        const auto started = run(next);
+        EXPECT_TRUE(started) << next.readAllStandardError().toStdString();
+        next.terminate();
+        ASSERT_TRUE(next.waitForFinished(5000));
     }
     EXPECT_TRUE(contents(path).contains(id.toUtf8()));
 

@@ -126,10 +126,27 @@ TEST_F(OwnSalesTest, ACashSaleIsVoidedByTheRefundOfItsId) {
     EXPECT_EQ(after.value("canceled"), true);
     EXPECT_EQ(after.value("canAnnulate"), false);
     EXPECT_EQ(after.value("status"), "voided");
-    // Voided once, never again.
+    // Voided once, never again: it is undone already.
     TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
-    EXPECT_EQ(nextCompletion().result.value("error").value<TarvelloError>().code, 1202);
+    EXPECT_EQ(nextCompletion().result.value("error").value<TarvelloError>().code, 1203);
     EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/payments/annulation.json")).size(), 1);
+}
+
+// A card sale voided while its batch is open is undone already as a cash sale is: its refund
+// ends with 1203 before any card is read.
+TEST_F(OwnSalesTest, ACardSaleVoidedIsUndoneAlready) {
+    const QString id = charge(20, QStringLiteral("Visa Crédito"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(reader->presentCardNamed(QStringLiteral("chip-pin")));
+    TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
+    const HostCompletions::Call voided = nextCompletion();
+    ASSERT_TRUE(voided.success) << Values::compactJson(voided.result).toStdString();
+    EXPECT_EQ(paymentInfo(id).value("status"), "voided");
+
+    TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
+    EXPECT_EQ(nextCompletion().result.value("error").value<TarvelloError>().code, 1203);
+    EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/operations/makeAnnulation.json")).size(),
+              1);
 }
 
 TEST_F(OwnSalesTest, ACardSaleOfAClosedBatchIsRefundedInPartsUpToWhatRemains) {
