@@ -1,3 +1,4 @@
+#include "support/FieldEdits.h"
 #include "support/Printers.h"
 #include "ui_kit/NumericKeyboard.h"
 #include "ui_kit/PhoneNumberFormatter.h"
@@ -149,4 +150,28 @@ TEST(PhoneTextField, TakesAKeypadDigitOnce) {
     QTest::mouseClick(keypad->buttonRightCorner(), Qt::LeftButton);
     EXPECT_EQ(field.phoneNumber(), "201555");
     EXPECT_EQ(changes, 2);
+}
+
+// A drop and a cut are edits like the keys: what is left or brought is formatted as the same
+// digits typed would be, and the cut digits go to the clipboard.
+TEST(PhoneTextField, ADropOrACutShowsWhatTypingShows) {
+    const auto typed = [](const QString& digits) {
+        PhoneTextField field;
+        field.setRegionCode("AR");
+        typeDigits(field, digits);
+        return field.text();
+    };
+    PhoneTextField field;
+    field.setRegionCode("AR");
+    field.resize(200, 30);
+    field.show();
+    dropOnField(&field, "(11) 4321 98-76");
+    EXPECT_EQ(field.text(), typed("1143219876"));
+
+    QApplication::clipboard()->setText("kept");
+    field.setSelection(3, 4); // "4321"
+    editWithKeys(&field, "cut");
+    EXPECT_EQ(field.phoneNumber(), "119876");
+    EXPECT_EQ(field.text(), typed("119876"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "4321");
 }

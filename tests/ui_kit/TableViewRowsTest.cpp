@@ -289,18 +289,22 @@ TEST(TableViewRows, ATapIsAPressAndAReleaseThatStayedPutOnTheScreen) {
         QPoint finger;  // where the finger went, on the screen
         QPoint carried; // where the list went with it
         bool tap;
+        QPoint via = {}; // where the finger passed on its way there
     } cases[] = {
         {"still", {}, {}, true},
         {"a jitter under the drag distance", {1, d - 2}, {}, true},
         {"a drag down within the row", {0, d}, {}, false},
         {"a drag sideways within the row", {-d, 0}, {}, false},
         {"the row carried along under the finger", {0, 30}, {0, 30}, false},
+        {"out past the drag distance and back", {}, {}, false, {0, 132}},
     };
     // The finger lands on the item's text, which lets the press through to the item.
-    const auto drag = [](QWidget* list, QWidget* text, QPoint finger, QPoint carried) {
+    const auto drag = [](QWidget* list, QWidget* text, QPoint finger, QPoint carried, QPoint via) {
         const QPoint at = text->rect().center();
         const QPoint start = text->mapToGlobal(at);
         QTest::mousePress(text, Qt::LeftButton, {}, at);
+        if (!via.isNull())
+            QTest::mouseMove(text, text->mapFromGlobal(start + via));
         list->move(list->pos() + carried);
         const QPoint end = start + finger;
         QTest::mouseMove(text, text->mapFromGlobal(end));
@@ -327,12 +331,13 @@ TEST(TableViewRows, ATapIsAPressAndAReleaseThatStayedPutOnTheScreen) {
 
         auto* row = static_cast<TextRowCell*>(table.cellForRowAtIndexPath({0, 1}));
         ASSERT_TRUE(row);
-        drag(&table, row->text, c.finger, c.carried);
+        drag(&table, row->text, c.finger, c.carried, c.via);
         EXPECT_EQ(rows.tapped, c.tap ? QList<int>{1} : QList<int>{});
 
         QWidget* item = collection.cellForItemAtIndexPath({0, 1});
         ASSERT_TRUE(item);
-        drag(&collection, item->findChild<QLabel*>(QStringLiteral("text")), c.finger, c.carried);
+        drag(&collection, item->findChild<QLabel*>(QStringLiteral("text")), c.finger, c.carried,
+             c.via);
         EXPECT_EQ(items.tapped, c.tap ? QList<int>{1} : QList<int>{});
     }
 }

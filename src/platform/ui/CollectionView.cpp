@@ -160,6 +160,8 @@ bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
     const auto path = cell ? indexPathForCell(cell) : std::nullopt;
     if (path && event->type() == QEvent::MouseButtonPress)
         taps_.press(cell, static_cast<QMouseEvent*>(event));
+    if (path && event->type() == QEvent::MouseMove)
+        taps_.move(static_cast<QMouseEvent*>(event));
     if (path && event->type() == QEvent::MouseButtonRelease &&
         taps_.release(cell, static_cast<QMouseEvent*>(event))) {
         tapItemAtIndexPath(*path);

@@ -573,6 +573,8 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
                 taps_.press(cell, mouse);
             }
     }
+    if (event->type() == QEvent::MouseMove)
+        taps_.move(static_cast<QMouseEvent*>(event));
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* cell = qobject_cast<QWidget*>(watched);

@@ -8,13 +8,23 @@ void TapTracker::press(QWidget* cell, const QMouseEvent* event) {
         return;
     pressed_ = cell;
     at_ = event->globalPosition();
+    wandered_ = false;
+}
+
+void TapTracker::move(const QMouseEvent* event) {
+    if (pressed_ && !withinDragDistance(event))
+        wandered_ = true;
 }
 
 bool TapTracker::release(QWidget* cell, const QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return false;
-    const bool stayed = pressed_ == cell && (event->globalPosition() - at_).manhattanLength() <
-                                                QApplication::startDragDistance();
+    const bool stayed = pressed_ == cell && !wandered_ && withinDragDistance(event);
     pressed_ = nullptr;
+    wandered_ = false;
     return stayed && cell && cell->rect().contains(event->position().toPoint());
+}
+
+bool TapTracker::withinDragDistance(const QMouseEvent* event) const {
+    return (event->globalPosition() - at_).manhattanLength() < QApplication::startDragDistance();
 }

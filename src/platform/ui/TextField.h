@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 
 class TextField;
 
@@ -39,9 +40,12 @@ public:
     }
 };
 
-// A one-line field with the semantics screens rely on: typed edits (keys, paste, keypads
-// through insertText/deleteBackward) ask the delegate and then announce editingChanged;
-// setText() announces nothing.
+// A one-line field with the semantics screens rely on: every edit a person makes asks the
+// delegate and then announces editingChanged, whichever way it comes: typed keys and keypads
+// (insertText/deleteBackward), the deleting keys (a character, a word, to the end of the line,
+// the whole line), cut and paste by keys or from the context menu, a middle-click paste, a drop
+// and the text a drag would take out. The field offers no undo or redo. setText() announces
+// nothing.
 class TextField : public QLineEdit {
     Q_OBJECT
 public:
@@ -93,9 +97,24 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool applyEdit(int start, int length, const QString& replacement);
+    // The edits of the deleting, cut and paste keys; false for any other key.
+    bool editByKey(const QKeyEvent* event);
+    // Takes the characters away; they go to the clipboard when the field took the edit.
+    void cutRange(int start, int length);
+    // The clipboard's text (or the selection's, as a middle click pastes) over the selection.
+    void pasteClipboard(bool fromSelection);
+    void deleteForward();
+    void deleteWord(bool forward);
+    // Runs one of QLineEdit's own handlers, which should change no text; a change it makes
+    // anyway is undone and made again as an edit the delegate is asked about.
+    void guarded(const std::function<void()>& handler);
     TextFieldDelegate* delegate_ = nullptr;
     QPointer<QWidget> inputView_;
     QPointer<QWidget> inputAccessoryView_;

@@ -208,9 +208,11 @@ TEST_F(DeviceFixture, ADragStartedOnARowChoosesNoReader) {
         int down;  // points the finger goes down
         qint64 ms; // how long it takes
         bool goes;
+        bool back = false; // then the finger comes back up to where it landed
     } cases[] = {
         {"down past half the sheet: it goes", 200, 400, true},
         {"a little, slowly: it comes back", 40, 2000, false},
+        {"down and back up: it stays", 132, 2000, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,8 +232,13 @@ TEST_F(DeviceFixture, ADragStartedOnARowChoosesNoReader) {
             QTest::mouseMove(name, name->mapFromGlobal(start + QPoint(0, c.down * step / 4)));
         }
         EXPECT_EQ(sheet->view()->y(), c.down); // the sheet followed the finger
-        QTest::mouseRelease(name, Qt::LeftButton, {},
-                            name->mapFromGlobal(start + QPoint(0, c.down)));
+        const int last = c.back ? 0 : c.down;
+        if (c.back) {
+            clock->advance(c.ms);
+            QTest::mouseMove(name, name->mapFromGlobal(start));
+            EXPECT_EQ(sheet->view()->y(), 0);
+        }
+        QTest::mouseRelease(name, Qt::LeftButton, {}, name->mapFromGlobal(start + QPoint(0, last)));
         settle();
         EXPECT_EQ(screen->currentDeviceName(), "MPOS-SIM-A");
         ASSERT_TRUE(sheet);

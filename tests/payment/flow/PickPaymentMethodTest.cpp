@@ -791,6 +791,9 @@ TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
         {"tip", "$ 12.34", "home shift-right shift-right shift-right 2", "$ 22.34", 122.34},
         {"tip", "$ 12.34", "home shift-right shift-right shift-right back", "$ 2.34", 102.34},
         {"tip", "$ 12.34", "end back", "$ 1.23", 101.23},
+        // Cut and drop are edits like the keys: a cut of the symbol is a backspace over it.
+        {"tip", "$ 12.34", "home shift-right cut", "$ 1.23", 101.23},
+        {"tip", "$ 12.34", "end drop:5", "$ 30.00", 130},
         {"tip", "$ 12.34", "home right back", "$ 1.23", 101.23},
         {"tip", "15%", "all 20", "20%", 120},
         {"tip", "15%", "all paste:20", "20%", 120},
@@ -835,4 +838,33 @@ TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
     EXPECT_EQ(shown, "$ 15.00");
     EXPECT_DOUBLE_EQ(total, 115);
     Device::current().setIdiom(Device::Idiom::Phone);
+}
+
+// A sign pasted from the context menu into the discount amount is decoration like a typed one:
+// the discount confirmed and sent takes 15 off, never adds it.
+TEST_F(PickPaymentMethodTest, APastedSignNeverMakesTheDiscountNegative) {
+    AccountSettings::instance().setDiscountsEnabled(true);
+    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
+    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    PickPaymentMethodController* screen = charge(100);
+    ASSERT_NE(screen, nullptr);
+    auto* discount = screen->outlet<TextField>("discount");
+    screen->outlet<QPushButton>("discountButton")->click();
+    screen->outlet<PickerView>("discountPicker")->pickRow(504, 0);
+    screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    screen->outlet<QPushButton>("amountSegment")->click();
+    editWithKeys(discount, "all menu-paste:-15");
+    EXPECT_EQ(discount->text(), "$15");
+    screen->outlet<QPushButton>("doneWithNumericTextField")->click();
+    settle();
+    ASSERT_TRUE(Sale::sharedSale().discountAmount());
+    EXPECT_DOUBLE_EQ(Sale::sharedSale().discountAmount()->doubleValue(), 15);
+    ASSERT_TRUE(tapRow(screen, "Efectivo"));
+    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+    const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves.first().field("totalAmount"), "85.00");
+    const QJsonObject body =
+        QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+    EXPECT_EQ(body.value("discountAmount").toString(), "15.00");
 }

@@ -4,6 +4,7 @@
 #include "payment/card_reading/DeviceController.h"
 #include "payment/flow/RefundController.h"
 #include "reader/simulated/CardProfile.h"
+#include "support/FieldEdits.h"
 #include "support/LayoutCheck.h"
 #include "support/Printers.h"
 #include "ui_kit/iPadNumericKeyboard.h"
@@ -450,5 +451,53 @@ TEST_F(RefundFlowTest, NothingLeftToRefundEndsWith1203AndSendsNothing) {
             EXPECT_TRUE(sandbox->requestsTo(kRefundPath).isEmpty());
             EXPECT_TRUE(sandbox->requestsTo(kVoidPath).isEmpty());
         }
+    }
+}
+
+// However the merchant edits the amount, the refund sent is the amount the field shows: a cut
+// of "-$" is the backspace over the symbol it stands for (the last digit goes), shown before the
+// merchant goes on, and a paste from the menu is typed digits.
+TEST_F(RefundFlowTest, TheRefundSentIsTheAmountShownWhateverTheEdit) {
+    const struct {
+        const char* name;
+        QString edit; // editWithKeys
+        QString shown;
+        QString sent;
+    } cases[] = {
+        {"Ctrl+X over \"-$\"", "home shift-right shift-right cut", "-$ 3.00", "3.00"},
+        {"the menu's Paste over it all", "all menu-paste:1500", "-$ 15.00", "15.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        completions.calls.clear();
+        sandbox->clearRequests();
+        const qint64 id = recordCardSale(30, "484", true);
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+            QString::number(id), true, &host, completions.completion());
+        RefundController* screen = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            screen = qobject_cast<RefundController*>(topScreen());
+            return screen != nullptr;
+        }));
+        settle();
+        ASSERT_EQ(field(screen)->text(), "-$ 30.00");
+        editWithKeys(field(screen), c.edit);
+        EXPECT_EQ(field(screen)->text(), c.shown);
+        screen->navigationItem()->rightBarButtonItems().first().action();
+        DeviceController* device = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            device = qobject_cast<DeviceController*>(topScreen());
+            return device && device->active() && device->a19();
+        }));
+        settle();
+        EXPECT_EQ(device->outlet<QLabel>("total")->text(), c.shown);
+        ASSERT_TRUE(reader->presentCardNamed("swipe"));
+        ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+        settle();
+        ASSERT_EQ(completions.calls.size(), 1);
+        EXPECT_TRUE(completions.calls[0].success);
+        const QList<SandboxRequest> sent = sandbox->requestsTo(kRefundPath);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().field("amount"), c.sent);
     }
 }
