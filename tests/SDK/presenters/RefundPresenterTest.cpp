@@ -45,6 +45,7 @@ protected:
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", partial, &host,
                                                                       completions.completion());
     }
+    void endWhileLookingUp(const std::function<void()>& interrupt, int code);
     // Waits for the flow to end, or for a screen other than the loading one.
     void waitForDecision() {
         ASSERT_TRUE(waitFor([&] { return completions.count() > 0 || shownScreen() != nullptr; }));
@@ -305,10 +306,10 @@ TEST_F(RefundTest, AFixedAmountTheModelDoesNotHoldFailsAtOnce) {
     }
 }
 
-// The host logs out while the look-up is with the back end, and its answer reaches the SDK while
-// the sheet closes: the flow ends once with 1003, and the answer starts nothing (no void sent, no
-// screen opened), whatever road it would have taken.
-TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGoesOut) {
+// The look-up is with the back end when `interrupt` ends the flow, and its answer reaches the SDK
+// while the sheet closes: the flow ends once with `code`, and the answer starts nothing (no void
+// sent, no screen opened), whatever road it would have taken.
+void RefundTest::endWhileLookingUp(const std::function<void()>& interrupt, int code) {
     int opened = 0;
     for (const ScreenName& screen : {PaymentScreens::device, PaymentScreens::refund})
         Storyboard::registerViewController(screen.storyboard, screen.identifier,
@@ -343,14 +344,14 @@ TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGo
         sandbox->clearRequests();
         opened = 0;
         sandbox->script("POST", kLookup, SandboxReply::json(road.answer).withDelay(100));
-        bool loggedOut = false;
+        bool interrupted = false;
         const QMetaObject::Connection moment =
             QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
                              [&](const SandboxRequest& request) {
-                                 if (loggedOut || request.path != kLookup)
+                                 if (interrupted || request.path != kLookup)
                                      return;
-                                 loggedOut = true;
-                                 TarvelloSDK::sharedSDK().logout();
+                                 interrupted = true;
+                                 interrupt();
                              });
         const qsizetype logged = APIController::getRequestLog().size();
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", road.partial, &host,
@@ -359,7 +360,7 @@ TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGo
         std::shared_ptr<SDKRefundPresenter> kept = refund.lock();
         // The clock stands still: the sheet is still closing when the answer arrives.
         ASSERT_TRUE(waitUntil([&] { return lookupAnswered(logged); }));
-        EXPECT_TRUE(loggedOut);
+        EXPECT_TRUE(interrupted);
         settle();
         QObject::disconnect(moment);
         // A void the client sent has reached the sandbox before the checks.
@@ -369,8 +370,11 @@ TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGo
         kept.reset();
         settle();
         ASSERT_EQ(completions.count(), 1);
-        EXPECT_EQ(completions.errorCode(), 1003);
-        EXPECT_TRUE(completions.calls[0].sheetGone);
+        EXPECT_EQ(completions.errorCode(), code);
+        // A report comes once the sheet is gone; a close is told as the sheet disappears.
+        if (code != 1000) {
+            EXPECT_TRUE(completions.calls[0].sheetGone);
+        }
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(sandbox->requests().size(), 1); // the look-up alone
         EXPECT_TRUE(sandbox->requestsTo(kCashVoid).isEmpty());
@@ -378,67 +382,19 @@ TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGo
     }
 }
 
-// The window system closes the sheet while the look-up is with the back end (it only reads): the
-// flow ends with 1000, once, and the answer, arriving while the sheet closes, starts nothing (no
-// void sent, no screen opened), whatever road it would have taken.
+// The host logs out while the look-up is with the back end: 1003.
+TEST_F(RefundTest, ALogoutWhileTheOperationIsLookedUpEndsTheFlowAndNothingMoreGoesOut) {
+    endWhileLookingUp([] { TarvelloSDK::sharedSDK().logout(); }, 1003);
+}
+
+// The window system closes the sheet while the look-up is with the back end (it only reads): 1000.
 TEST_F(RefundTest, AWindowSystemCloseDuringTheLookUpEndsWith1000AndNothingMoreGoesOut) {
-    int opened = 0;
-    for (const ScreenName& screen : {PaymentScreens::device, PaymentScreens::refund})
-        Storyboard::registerViewController(screen.storyboard, screen.identifier,
-                                           [&opened, name = QString(screen.identifier)] {
-                                               ++opened;
-                                               return new StandInScreen(name);
-                                           });
-    auto lookupAnswered = [](qsizetype logged) {
-        const QVariantList log = APIController::getRequestLog();
-        for (qsizetype i = logged; i < log.size(); ++i)
-            if (log[i].toMap().value("host").toString().endsWith(kLookup))
-                return true;
-        return false;
-    };
-    const struct {
-        const char* name;
-        QVariantMap answer;
-        bool partial;
-    } roads[] = {
-        {"a cash void", operation(true, false, false, false, "cash"), false},
-        {"a card void", operation(false, false, true, true, "card"), false},
-        {"a card refund that asks for its amount", operation(true, false, false, true, "card"),
-         true},
-    };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        completions.calls.clear();
-        sandbox->clearRequests();
-        opened = 0;
-        sandbox->script("POST", kLookup, SandboxReply::json(road.answer).withDelay(100));
-        bool closed = false;
-        const QMetaObject::Connection moment = QObject::connect(
-            &sandbox.server(), &SandboxServer::requestReceived, &host,
-            [&](const SandboxRequest& request) {
-                if (closed || request.path != kLookup)
-                    return;
-                closed = true;
-                closeByWindowSystem(window->presentationContainer(sheet()), WindowClose::Escape);
-                EXPECT_TRUE(sheet()->isBeingDismissed());
-            });
-        const qsizetype logged = APIController::getRequestLog().size();
-        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", road.partial, &host,
-                                                                      completions.completion());
-        // The flow lives on a moment after its end, as it does while a sheet's dismissal runs.
-        std::shared_ptr<SDKRefundPresenter> kept = refund.lock();
-        // The clock stands still: the sheet is still closing when the answer arrives.
-        ASSERT_TRUE(waitUntil([&] { return lookupAnswered(logged); }));
-        EXPECT_TRUE(closed);
-        QObject::disconnect(moment);
-        kept.reset();
-        settle();
-        ASSERT_EQ(completions.count(), 1);
-        EXPECT_EQ(completions.errorCode(), 1000);
-        EXPECT_EQ(opened, 0);
-        EXPECT_EQ(sandbox->requests().size(), 1); // the look-up alone
-        EXPECT_TRUE(refund.expired());
-    }
+    endWhileLookingUp(
+        [this] {
+            closeByWindowSystem(window->presentationContainer(sheet()), WindowClose::Escape);
+            EXPECT_TRUE(sheet()->isBeingDismissed());
+        },
+        1000);
 }
 
 TEST_F(RefundTest, AnExpiredSessionLogsOutAndEndsWith1003) {
