@@ -259,6 +259,30 @@ protected:
     bool waitFor(const std::function<bool()>& condition) {
         return waitOnClock(clock.clock(), condition);
     }
+    // The demo window with these options, shown, on a session of the sandbox's merchant (its
+    // token long enough to encrypt the card fields).
+    void showWindowAsMerchant(const QStringList& options) {
+        const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+        ASSERT_NE(merchant, nullptr);
+        window = windowFor(options);
+        window->setApiKey(sandbox.apiKey());
+        window->setToken(sandbox.state().issueToken(merchant->userId));
+        window->show();
+    }
+    // Start, then Charge, through the window: the payment-method screen once it lists the
+    // method; none when it does not come.
+    PickPaymentMethodController* chargeUntilItLists(const QString& method) {
+        clickThroughWindow(buttonTitled(*window, "Start"));
+        clickThroughWindow(buttonTitled(*window, "Charge"));
+        PickPaymentMethodController* methods = nullptr;
+        if (!waitFor([&] {
+                methods = qobject_cast<PickPaymentMethodController*>(front());
+                return methods && !methods->isDisplayingActivityIndicator() &&
+                       paymentMethodRow(methods, method) >= 0;
+            }))
+            return nullptr;
+        return methods;
+    }
 
     ScopedManualClock clock;
     TemporaryDefaults defaults;
@@ -272,26 +296,14 @@ protected:
 // modal over the host's window; the simulated card's panel stands beside it and takes its clicks,
 // and its list starts on a card that is approved.
 TEST_F(DemoWindowCharge, ACardChargeFromTheWindowTakesTheCardByClicksBesideTheSheet) {
-    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-    ASSERT_NE(merchant, nullptr);
-    window = windowFor({"--reader", "simulated"});
-    window->setApiKey(sandbox.apiKey());
-    // Long enough to encrypt the card fields.
-    window->setToken(sandbox.state().issueToken(merchant->userId));
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({"--reader", "simulated"}));
     QWidget* panel = panelOf(*window);
     ASSERT_TRUE(panel);
     settleClock(clock.clock(), 2);
     ASSERT_TRUE(panel->isVisible());
 
-    clickThroughWindow(buttonTitled(*window, "Start"));
-    clickThroughWindow(buttonTitled(*window, "Charge"));
-    PickPaymentMethodController* methods = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        methods = qobject_cast<PickPaymentMethodController*>(front());
-        return methods && !methods->isDisplayingActivityIndicator() &&
-               paymentMethodRow(methods, QString::fromUtf8("Visa Crédito")) >= 0;
-    }));
+    PickPaymentMethodController* methods = chargeUntilItLists(QString::fromUtf8("Visa Crédito"));
+    ASSERT_TRUE(methods);
     TableView* rows = methods->outlet<TableView>("paymentMethodsTable");
     clickThroughWindow(rows->cellForRowAtIndexPath(
         {0, paymentMethodRow(methods, QString::fromUtf8("Visa Crédito"))}));
@@ -342,23 +354,12 @@ TEST_F(DemoWindowCharge, ACardChargeFromTheWindowTakesTheCardByClicksBesideTheSh
 // Closed while a charge goes on, the panel shows again as soon as the reader waits for a card,
 // and its line follows the card the merchant presents into the reader.
 TEST_F(DemoWindowCharge, AClosedPanelShowsAgainWhenTheReaderWaitsForACard) {
-    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-    ASSERT_NE(merchant, nullptr);
-    window = windowFor({"--reader", "simulated"});
-    window->setApiKey(sandbox.apiKey());
-    window->setToken(sandbox.state().issueToken(merchant->userId));
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({"--reader", "simulated"}));
     QWidget* panel = panelOf(*window);
     ASSERT_TRUE(panel);
     settleClock(clock.clock(), 2);
-    clickThroughWindow(buttonTitled(*window, "Start"));
-    clickThroughWindow(buttonTitled(*window, "Charge"));
-    PickPaymentMethodController* methods = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        methods = qobject_cast<PickPaymentMethodController*>(front());
-        return methods && !methods->isDisplayingActivityIndicator() &&
-               paymentMethodRow(methods, QString::fromUtf8("Visa Crédito")) >= 0;
-    }));
+    PickPaymentMethodController* methods = chargeUntilItLists(QString::fromUtf8("Visa Crédito"));
+    ASSERT_TRUE(methods);
     // The merchant closes the panel by its window's close button.
     panel->windowHandle()->close();
     settleClock(clock.clock(), 1);
@@ -393,12 +394,7 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
         ~Back() { QDir::setCurrent(path); }
     } back{before};
 
-    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-    ASSERT_NE(merchant, nullptr);
-    window = windowFor({});
-    window->setApiKey(sandbox.apiKey());
-    window->setToken(sandbox.state().issueToken(merchant->userId));
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({}));
     settleClock(clock.clock(), 2);
     clickThroughWindow(buttonTitled(*window, "Start"));
     clickThroughWindow(buttonTitled(*window, "Reader shop"));
@@ -426,23 +422,12 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
 // in the reader from its read, while the screen waits for the PIN and the sale goes through,
 // until "Remove card".
 TEST_F(DemoWindowCharge, ThePanelSaysTheCardIsInTheReaderUntilItIsRemoved) {
-    const SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
-    ASSERT_NE(merchant, nullptr);
-    window = windowFor({"--reader", "simulated"});
-    window->setApiKey(sandbox.apiKey());
-    window->setToken(sandbox.state().issueToken(merchant->userId));
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({"--reader", "simulated"}));
     QWidget* panel = panelOf(*window);
     ASSERT_TRUE(panel);
     settleClock(clock.clock(), 2);
-    clickThroughWindow(buttonTitled(*window, "Start"));
-    clickThroughWindow(buttonTitled(*window, "Charge"));
-    PickPaymentMethodController* methods = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        methods = qobject_cast<PickPaymentMethodController*>(front());
-        return methods && !methods->isDisplayingActivityIndicator() &&
-               paymentMethodRow(methods, QStringLiteral("Banco Sur")) >= 0;
-    }));
+    PickPaymentMethodController* methods = chargeUntilItLists(QStringLiteral("Banco Sur"));
+    ASSERT_TRUE(methods);
     clickThroughWindow(
         methods->outlet<TableView>("paymentMethodsTable")
             ->cellForRowAtIndexPath({0, paymentMethodRow(methods, QStringLiteral("Banco Sur"))}));
