@@ -857,8 +857,8 @@ TEST_F(PickPaymentMethodTest, APastedSignNeverMakesTheDiscountNegative) {
     EXPECT_EQ(discount->text(), "$15");
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
     settle();
-    ASSERT_TRUE(Sale::sharedSale().discountAmount());
-    EXPECT_DOUBLE_EQ(Sale::sharedSale().discountAmount()->doubleValue(), 15);
+    ASSERT_TRUE(chargeSale().discountAmount());
+    EXPECT_DOUBLE_EQ(chargeSale().discountAmount()->doubleValue(), 15);
     ASSERT_TRUE(tapRow(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
     const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
