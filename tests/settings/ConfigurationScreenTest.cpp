@@ -4,6 +4,10 @@
 #include "platform/ui/View.h"
 #include "settings/SettingsScreens.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
 using namespace settingstest;
 
 namespace {
@@ -221,6 +225,40 @@ TEST_F(ConfigurationRows, PackingOfTheShownRows) {
     settings->view()->resize(375, 667);
     settings->packRows();
     EXPECT_EQ(settings->constraint("viewHeightConstraint")->constant(), int(300.7 + 60.3 + 430));
+}
+
+// The footer lies under the rows, below the fold on a short window: turning the wheel to the end
+// brings it whole into view, whatever the window's size.
+TEST_F(ConfigurationRows, TheWheelBringsTheFooterWholeIntoView) {
+    User::instance().setBranches({QVariantMap{{"id", 1}}, QVariantMap{{"id", 2}}});
+    User::instance().setBranchName("Centro");
+    AccountSettings::instance().setFeedbackSwitchEnabled(true);
+    AccountSettings::instance().setAccountType(
+        UserAccountType::withDictionary({{"accountType", "PROFESSIONAL"}}));
+    for (const QSize size : {QSize(640, 560), QSize(375, 667), QSize(320, 480)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        ConfigurationController* settings = show(true, size);
+        settle();
+        auto* area = settings->outlet<QScrollArea>("scrollView");
+        QWidget* footer = settings->outlet("versionNumberBorder");
+        ASSERT_TRUE(area && footer);
+        QWidget* viewport = area->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        for (int notch = 0; notch < 40; ++notch) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        }
+        settle();
+        EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+        const QRect shown(footer->mapTo(viewport, QPoint(0, 0)), footer->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << "footer " << shown.y() << ".." << shown.bottom() << " in a viewport of "
+            << viewport->height();
+        EXPECT_EQ(footer->findChild<QLabel*>("versionNumber")->text(), "Tarvello SDK V1.0.0");
+        EXPECT_TRUE(settings->view()->grab().save(screenshotPath(
+            QStringLiteral("settings_footer_%1x%2.png").arg(size.width()).arg(size.height()))));
+    }
 }
 
 TEST_F(ConfigurationRows, ValueLabelsFromTheSettings) {
