@@ -1,8 +1,13 @@
+#include "platform/core/RuntimeFolder.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
+    const RuntimeFolder runtime(QDir::tempPath() +
+                                QStringLiteral("/tarvello-bench-runtime-XXXXXX"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

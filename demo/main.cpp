@@ -3,15 +3,13 @@
 #include "DemoOptions.h"
 #include "DemoWindow.h"
 #include "ScratchFolder.h"
+#include "platform/core/RuntimeFolder.h"
 #include "reader/service/ReaderFactory.h"
 #include "sandbox/StopSignals.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -25,14 +23,7 @@ struct ScratchRemoval {
 int main(int argc, char** argv) {
     DemoLog::install();
     const ScratchRemoval scratch;
-    // Without XDG_RUNTIME_DIR Qt makes a runtime folder in the temporary folder and leaves it
-    // there: the run has one of its own, which goes with it.
-    std::unique_ptr<QTemporaryDir> runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        runtime = std::make_unique<QTemporaryDir>(ScratchFolder::folderTemplate("runtime"));
-        if (runtime->isValid())
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-    }
+    const RuntimeFolder runtime(ScratchFolder::folderTemplate(QStringLiteral("runtime")));
     // Without a display the demo runs headless.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

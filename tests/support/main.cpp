@@ -1,14 +1,13 @@
+#include "platform/core/RuntimeFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "support/FixedCameras.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 // A run asked for under a decimal-comma locale (TARVELLO_COMMA_LOCALE) counts only when both C's
@@ -21,15 +20,8 @@ bool commaLocaleInForce() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Without XDG_RUNTIME_DIR Qt makes a runtime folder in the temporary folder and leaves it
-    // there: a test binary run by hand has one of its own, which goes with it.
-    std::unique_ptr<QTemporaryDir> runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QStringLiteral("/tarvello-tests-runtime-XXXXXX"));
-        if (runtime->isValid())
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
-    }
+    const RuntimeFolder runtime(QDir::tempPath() +
+                                QStringLiteral("/tarvello-tests-runtime-XXXXXX"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Takes the process's locale from the environment, as an application does.
