@@ -149,7 +149,10 @@ void PaymentDoneController::viewDidLoad() {
     const QFont amountFont = Fonts::named(QStringLiteral("HelveticaNeue"), 28);
     paymentAmount_->setFont(amountFont);
     QString text = doneText(QStringLiteral("PaymentDone"), QStringLiteral("amount") + opType_);
-    text.replace(QStringLiteral("%@"), shown->getAmount());
+    // The amount's symbol never stands alone at a line's end: the space inside it does not break.
+    QString amount = shown->getAmount();
+    amount.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    text.replace(QStringLiteral("%@"), amount);
     paymentAmount_->setText(QStringLiteral("<div align=\"center\">%1</div>")
                                 .arg(Markup::styledRichText(text, amountFont, theme)));
 

@@ -11,6 +11,9 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <atomic>
 
 using namespace amounttest;
@@ -65,6 +68,27 @@ public:
 namespace {
 
 using donetest::KeepingPrinter;
+
+// The lines a word-wrapped rich label shows, as a person reads them.
+QStringList shownLines(const QLabel* label) {
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    document.size(); // lays the lines out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text()
+                         .mid(line.textStart(), line.textLength())
+                         .replace(QChar(QChar::Nbsp), QLatin1Char(' '))
+                         .trimmed();
+        }
+    }
+    return lines;
+}
 
 // The result screen against the sandbox, with a logged-in merchant and a printer.
 class PaymentDone : public AmountTest {
@@ -136,8 +160,8 @@ TEST_F(PaymentDone, ShowsTheAmountCollectedAndWhetherTheReceiptWent) {
         paid->setRealAmount(c.realAmount);
         PaymentDoneController* result = presentResult(root, paid);
         ASSERT_NE(result, nullptr);
-        EXPECT_TRUE(
-            result->outlet<QLabel>("paymentAmount")->text().contains("Has cobrado " + c.amount));
+        EXPECT_EQ(shownLines(result->outlet<QLabel>("paymentAmount")).join(' '),
+                  "Has cobrado " + c.amount);
         EXPECT_EQ(result->outlet<QLabel>("receiptSent")->isVisibleTo(result->view()),
                   c.receiptSent);
         EXPECT_EQ(result->outlet<QWidget>("sendReceiptUnderline")->isVisibleTo(result->view()),
@@ -168,6 +192,38 @@ TEST_F(PaymentDone, TheReceiptNoteSitsAnEighthOfTheScreenBelowTheAmount) {
         EXPECT_EQ(note.top() - amount.bottom() - 1, qRound(screen.height() * 0.125));
         result->dismissViewControllerAnimated(false);
         settle();
+    }
+}
+
+// On a narrow screen the text wraps before the amount, never between its symbol and its number.
+TEST_F(PaymentDone, TheAmountKeepsItsSymbolOnItsLine) {
+    struct ScreenBack {
+        ~ScreenBack() { Device::current().setScreenSize(QSize()); }
+    } back;
+    for (const QSize& screen : {QSize(320, 568), QSize(375, 667)}) {
+        for (const double price : {45.0, 1234.56}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 wide, %2").arg(screen.width()).arg(price).toStdString());
+            Device::current().setScreenSize(screen);
+            window.widget()->resize(screen);
+            auto paid = Sale::init();
+            auto line = Item::init();
+            line->product()->setPrice(Amount::initWithDouble(price));
+            paid->addItem(line);
+            PaymentDoneController* result = presentResult(root, paid);
+            ASSERT_NE(result, nullptr);
+            const QStringList lines = shownLines(result->outlet<QLabel>("paymentAmount"));
+            const QString amount = price == 45.0 ? "$ 45.00" : "$ 1,234.56";
+            EXPECT_EQ(lines.join(' '), "Has cobrado " + amount);
+            for (const QString& shown : lines) {
+                EXPECT_FALSE(shown.endsWith('$')) << lines.join(" | ").toStdString();
+            }
+            if (screen.width() == 320 && price == 45.0) {
+                ASSERT_TRUE(result->view()->grab().save(amountScreenshotPath("result_320.png")));
+            }
+            result->dismissViewControllerAnimated(false);
+            settle();
+        }
     }
 }
 
