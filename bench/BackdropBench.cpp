@@ -14,6 +14,7 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
+#include "tests/support/PaintCounter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,20 +56,6 @@ bool runUntil(const std::function<bool()>& condition) {
     }
     return true;
 }
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A message box over the screen, as the card-reading screen shows a declined card.
 SystemAlert* declineAlert() {
