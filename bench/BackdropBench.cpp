@@ -1,4 +1,5 @@
 #include "BenchSandbox.h"
+#include "MainThreadMeter.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
@@ -23,17 +24,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <functional>
 
 namespace {
-
-// The main thread's processor time, in nanoseconds: waiting for events costs none.
-qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // Runs the event loop for the time, sleeping between events.
 void runFor(int ms) {
