@@ -1,8 +1,6 @@
 #include "BenchSandbox.h"
 #include "MainThreadMeter.h"
-#include "model/CreditCard.h"
-#include "model/Sale.h"
-#include "model/values/Amount.h"
+#include "SampleSale.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
@@ -79,11 +77,7 @@ static void BM_CardReadingFrame(benchmark::State& state) {
     Storyboard::hasViewController(QStringLiteral("Payment"), QStringLiteral("Device"));
     auto world = SimulatedReader::withDefaultReaders();
     Services::set<ReaderFactory>(world);
-    auto sale = Sale::init();
-    sale->setSubtotal(Amount::initWithDouble(45));
-    sale->setCurrencyCode(QStringLiteral("032"));
-    sale->setCreditCard(std::make_shared<CreditCard>());
-    sale->setPaidWithCreditCard(true);
+    auto sale = cardSaleToRead();
 
     {
         Window window;
