@@ -1,7 +1,6 @@
 #include "BenchSandbox.h"
-#include "model/CreditCard.h"
-#include "model/Sale.h"
-#include "model/values/Amount.h"
+#include "MainThreadMeter.h"
+#include "SampleSale.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
@@ -14,6 +13,7 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
+#include "tests/support/PaintCounter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,17 +22,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <functional>
 
 namespace {
-
-// The main thread's processor time, in nanoseconds: waiting for events costs none.
-qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // Runs the event loop for the time, sleeping between events.
 void runFor(int ms) {
@@ -55,20 +47,6 @@ bool runUntil(const std::function<bool()>& condition) {
     }
     return true;
 }
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A message box over the screen, as the card-reading screen shows a declined card.
 SystemAlert* declineAlert() {
@@ -99,11 +77,7 @@ static void BM_CardReadingFrame(benchmark::State& state) {
     Storyboard::hasViewController(QStringLiteral("Payment"), QStringLiteral("Device"));
     auto world = SimulatedReader::withDefaultReaders();
     Services::set<ReaderFactory>(world);
-    auto sale = Sale::init();
-    sale->setSubtotal(Amount::initWithDouble(45));
-    sale->setCurrencyCode(QStringLiteral("032"));
-    sale->setCreditCard(std::make_shared<CreditCard>());
-    sale->setPaidWithCreditCard(true);
+    auto sale = cardSaleToRead();
 
     {
         Window window;

@@ -1,9 +1,8 @@
 #include "BenchSandbox.h"
 #include "MainThreadMeter.h"
+#include "SampleSale.h"
 #include "api/APIConfiguration.h"
-#include "model/CreditCard.h"
 #include "model/Sale.h"
-#include "model/values/Amount.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
@@ -75,11 +74,7 @@ static void BM_SwipedSaleToHandOver(benchmark::State& state) {
         auto world = SimulatedReader::withDefaultReaders();
         world->presentCardNamed(QStringLiteral("swipe"));
         Services::set<ReaderFactory>(world);
-        auto sale = Sale::init();
-        sale->setSubtotal(Amount::initWithDouble(45));
-        sale->setCurrencyCode(QStringLiteral("032"));
-        sale->setCreditCard(std::make_shared<CreditCard>());
-        sale->setPaidWithCreditCard(true);
+        auto sale = cardSaleToRead();
 
         meter.reset();
         auto* navigation = new HandOverNavigation(new ViewController());

@@ -11,6 +11,14 @@
 #include <ctime>
 #include <functional>
 
+// The calling thread's processor time, in nanoseconds: waiting for events costs none, nor does
+// what other work on the machine takes.
+inline qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Runs the main thread's share of a user action and keeps what it cost: the action itself (a
 // tap, a screen coming into view), every pass of the event loop that delivered an event and
 // every advance of the manual clock (its timers fire inside) is timed in the thread's processor
@@ -61,12 +69,6 @@ protected:
 
 private:
     static constexpr int kStepMs = 20;
-    // The main thread's processor time: what other work on the machine takes is not counted.
-    static qint64 threadCpuNs() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
     void pass(int clockStepMs) {
         timed([] {
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/CreditCard.h"
 #include "model/Discount.h"
 #include "model/Item.h"
 #include "model/LocationProvider.h"
 #include "model/Product.h"
 #include "model/Sale.h"
+#include "model/values/Amount.h"
 #include "platform/core/ServiceRegistry.h"
 
 #include <QString>
@@ -38,5 +40,16 @@ inline SalePtr sampleSale(int lines) {
     sale->addOrRemoveDiscount(discount);
     sale->setTipPercentage(0.15);
     Services::set<LocationProviderFactory>(nullptr);
+    return sale;
+}
+
+// A sale of 45.00 in pesos (032) to be paid by a card not read yet, as the card-reading screen
+// gets it.
+inline SalePtr cardSaleToRead() {
+    auto sale = Sale::init();
+    sale->setSubtotal(Amount::initWithDouble(45));
+    sale->setCurrencyCode(QStringLiteral("032"));
+    sale->setCreditCard(std::make_shared<CreditCard>());
+    sale->setPaidWithCreditCard(true);
     return sale;
 }

@@ -184,6 +184,20 @@ protected:
         EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
     }
 
+    // The merchant charges 45.00 typed on the keypad in cash, sends the receipt to a typed
+    // address and starts the next sale: one cash sale registered.
+    void chargeFortyFiveInCash() {
+        PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, cash());
+        auto* form = waitForScreen<SendReceiptDataController>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 45);
+        sendReceiptTo(form, "lucia@correo.com");
+        startTheNextSale();
+        expectOneSale("cash", "lucia@correo.com", 0);
+    }
+
     // What the sandbox got over the road: one new sale, its receipt e-mail once, its
     // signature as many times as given.
     void expectOneSale(const QString& method, const QString& email, int signatures) {
@@ -250,15 +264,7 @@ protected:
 };
 
 TEST_F(SaleRoadTest, CashWithATypedReceiptAddress) {
-    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
-    ASSERT_NE(methods, nullptr);
-    tapMethod(methods, Language::textForFile("PickPaymentMethod", "cash"));
-    auto* form = waitForScreen<SendReceiptDataController>();
-    ASSERT_NE(form, nullptr);
-    EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 45);
-    sendReceiptTo(form, "lucia@correo.com");
-    startTheNextSale();
-    expectOneSale("cash", "lucia@correo.com", 0);
+    chargeFortyFiveInCash();
 }
 
 TEST_F(SaleRoadTest, ChipCardWithPinAndABuyerFromTheList) {
@@ -388,15 +394,7 @@ TEST_F(SaleRoadTest, AHostsChargeClosedOnItsMethodsLeavesNothingInTheNextSale) {
     ASSERT_TRUE(hostEnded());
     EXPECT_EQ(hostResults.first().first.value("error").value<TarvelloError>().code, 1000);
 
-    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
-    ASSERT_NE(methods, nullptr);
-    tapMethod(methods, cash());
-    auto* form = waitForScreen<SendReceiptDataController>();
-    ASSERT_NE(form, nullptr);
-    EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 45);
-    sendReceiptTo(form, "lucia@correo.com");
-    startTheNextSale();
-    expectOneSale("cash", "lucia@correo.com", 0);
+    ASSERT_NO_FATAL_FAILURE(chargeFortyFiveInCash());
     EXPECT_EQ(payments().first().field("totalAmount"), "45.00");
 }
 

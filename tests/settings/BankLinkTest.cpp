@@ -43,6 +43,13 @@ protected:
         const auto stack = window->presentedViewControllers();
         return stack.isEmpty() ? nullptr : qobject_cast<TVLinkCBUViewController*>(stack.last());
     }
+    // A check before a charge while the account is still to be linked: the link screen it opens.
+    TVLinkCBUViewController* askedToLink() {
+        setStatus(true, false);
+        tryToPay();
+        settle();
+        return linkScreen();
+    }
     QPointer<ViewController> asking;
     QPointer<CBUStatusController> checker;
     QList<bool> answers;
@@ -138,10 +145,7 @@ TEST_F(BankLink, EachCheckAnswersOnce) {
 TEST_F(BankLink, LinksByCbuThenLetsTheChargeGoOn) {
     ScopedPhoneKeyboard phone; // the button stands above a phone's keyboard
     sandbox.state().merchant(501)->settings.insert("cbuData", QVariantMap{{"cbuStatus", false}});
-    setStatus(true, false);
-    tryToPay();
-    settle();
-    TVLinkCBUViewController* link = linkScreen();
+    TVLinkCBUViewController* link = askedToLink();
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->progressButtonBottomConstraint()->constant(),
               KeyboardNotifications::kKeyboardHeight + 16);
@@ -176,10 +180,7 @@ TEST_F(BankLink, AWindowSystemCloseWaitsForTheLinkRequest) {
     for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
         SCOPED_TRACE(named(gesture));
         answers.clear();
-        setStatus(true, false);
-        tryToPay();
-        settle();
-        QPointer<TVLinkCBUViewController> link = linkScreen();
+        QPointer<TVLinkCBUViewController> link = askedToLink();
         ASSERT_NE(link, nullptr);
         bool closed = false;
         const QMetaObject::Connection moment = QObject::connect(
@@ -234,10 +235,7 @@ TEST_F(BankLink, AWindowSystemCloseOfTheLinkScreenAnswersTheCheckOnce) {
     for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
         SCOPED_TRACE(named(gesture));
         answers.clear();
-        setStatus(true, false);
-        tryToPay();
-        settle();
-        ASSERT_NE(linkScreen(), nullptr);
+        ASSERT_NE(askedToLink(), nullptr);
         closeByWindowSystem(window->presentationContainer(linkScreen()), gesture);
         settle();
         EXPECT_EQ(linkScreen(), nullptr);

@@ -16,6 +16,7 @@
 #include "shop/BuyReader.h"
 #include "shop/BuyReaderEnterDataController.h"
 #include "shop/BuyReaderStartController.h"
+#include "shop/ShopScreen.h"
 #include "shop/ShopScreens.h"
 #include "shop/payment/BuyReaderTermsController.h"
 #include "support/ClockTestSupport.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace shoptest {
 
@@ -112,6 +114,21 @@ protected:
         host->presentViewController(shop, false);
         settle();
         return offer;
+    }
+    // Presents a form on a new purchase (of the total, when given) over the host, with no field
+    // being edited.
+    ShopScreen* presentForm(ShopScreen* form, std::optional<double> total = std::nullopt) {
+        auto record = std::make_shared<PurchaseRecord>();
+        if (total)
+            record->insert("total", *total);
+        form->setPurchase(record);
+        shop = new NavigationController(form);
+        host->presentViewController(shop, false);
+        settle();
+        // The shown form may give its first field the keyboard: start without it.
+        FirstResponder::resign();
+        settle();
+        return form;
     }
     // Taps the offer's "buyNow" and waits for the catalogue's readers; the catalogue, or null
     // (a failed expectation) when none opened.

@@ -62,14 +62,7 @@ protected:
     // and no field being edited.
     ShopScreen* presentForm(const FormCase& form) {
         window.widget()->resize(375, 568);
-        ShopScreen* screen = form.make();
-        auto record = std::make_shared<PurchaseRecord>();
-        record->insert("total", 1000.0);
-        screen->setPurchase(record);
-        shop = new NavigationController(screen);
-        host->presentViewController(shop, false);
-        settle();
-        FirstResponder::resign();
+        ShopScreen* screen = ShopTest::presentForm(form.make(), 1000);
         QWidget* shown = screen->view()->window();
         shown->activateWindow();
         EXPECT_TRUE(waitUntil([shown] { return shown->isActiveWindow(); }));

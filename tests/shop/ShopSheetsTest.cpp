@@ -38,16 +38,6 @@ struct ShopForm {
 
 class ShopSheetTest : public ShopTest {
 protected:
-    // Presents a form on a new purchase over the host, with no field being edited.
-    ShopScreen* presentForm(ShopScreen* form) {
-        form->setPurchase(std::make_shared<PurchaseRecord>());
-        shop = new NavigationController(form);
-        host->presentViewController(shop, false);
-        settle();
-        FirstResponder::resign();
-        settle();
-        return form;
-    }
     // The catalogue with its readers and the first row's small picture loaded.
     BuyReaderStartController* catalogueWithPictures() {
         auto* catalogue = catalogueFrom(presentOffer(false));
@@ -493,16 +483,7 @@ TEST_F(ShopSheetTest, FormsKeepTheirFootAboveTheKeyboard) {
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.what);
-        ShopScreen* form = f.make();
-        auto record = std::make_shared<PurchaseRecord>();
-        record->insert("total", 1000.0);
-        form->setPurchase(record);
-        shop = new NavigationController(form);
-        host->presentViewController(shop, false);
-        settle();
-        // The shown form may give its first field the keyboard: start without it.
-        FirstResponder::resign();
-        settle();
+        ShopScreen* form = presentForm(f.make(), 1000);
         auto* gap = form->view()->findChild<QWidget*>("keyboardGap");
         ASSERT_TRUE(gap);
         EXPECT_EQ(gap->height(), 0);

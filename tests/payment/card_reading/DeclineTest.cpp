@@ -2,22 +2,12 @@
 
 #include "payment/FlowSale.h"
 #include "payment/flow/PaymentViewController.h"
-#include "ui_kit/SingleInputViewController.h"
 
 #include <QPushButton>
 
 namespace {
 
 enum class DeclineRoad { Swipe, Chip, Contactless, SecurityCode };
-
-// The security-code input on show, if any.
-SingleInputViewController* shownCodeInput(Window* window) {
-    for (ViewController* shown : window->presentedViewControllers())
-        if (auto* holder = qobject_cast<NavigationController*>(shown))
-            if (auto* input = qobject_cast<SingleInputViewController*>(holder->topViewController()))
-                return input;
-    return nullptr;
-}
 
 // The merchant's "yes" of the cancel question, as the question writes it.
 QString cancelQuestionYes() {
@@ -71,13 +61,7 @@ TEST_F(DeviceFixture, DecliningAnOfferOrTheCancelQuestionEndsAlikeOnEveryRoad) {
             ASSERT_EQ(screen->sale().get(), &sale);
 
             if (road == DeclineRoad::SecurityCode) {
-                screen->additionalCardInformation({{"securityCodeLength", 3}});
-                settle();
-                SingleInputViewController* input = shownCodeInput(window);
-                ASSERT_NE(input, nullptr);
-                input->cancel();
-                settle();
-                ASSERT_NE(shownAlert(), nullptr);
+                ASSERT_NO_FATAL_FAILURE(cancelTheSecurityCode(screen));
                 EXPECT_EQ(shownAlert()->message(),
                           sectionText("SaleDetails", "cancelSaleAlertMessage"));
                 ASSERT_TRUE(shownAlert()->tapButtonWithTitle(cancelQuestionYes()));
@@ -136,29 +120,14 @@ TEST_F(DeviceFixture, DecliningInAnSDKFlowLeavesTheApplicationsSale) {
             sheet->own = swipedSale(30);
             sheet->own->addItem(Item::init());
         }
-        navigation = sheet;
-        flow = sheet;
-        window = new Window();
-        window->setRootViewController(sheet);
-        window->makeKeyAndVisible();
-        auto* screen = new DeviceController();
-        if (refund)
-            screen->setSale(swipedSale(30, TrxType::Refund));
-        sheet->pushViewController(screen, false);
-        device = screen;
-        settle();
+        DeviceController* screen =
+            openOn(sheet, refund ? swipedSale(30, TrxType::Refund) : nullptr);
         ASSERT_NE(screen->sale().get(), &application);
         if (!refund) {
             EXPECT_EQ(screen->sale(), sheet->own);
         }
 
-        screen->additionalCardInformation({{"securityCodeLength", 3}});
-        settle();
-        SingleInputViewController* input = shownCodeInput(window);
-        ASSERT_NE(input, nullptr);
-        input->cancel();
-        settle();
-        ASSERT_NE(shownAlert(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(cancelTheSecurityCode(screen));
         ASSERT_TRUE(shownAlert()->tapButtonWithTitle(cancelQuestionYes()));
         ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
         settle();

@@ -25,6 +25,7 @@
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
 #include "texts/Language.h"
+#include "ui_kit/SingleInputViewController.h"
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QCoreApplication>
@@ -145,11 +146,17 @@ protected:
                            bool sdkFlow = true) {
         if (below.isEmpty())
             below << new ViewController();
-        navigation =
+        NavigationController* stack =
             sdkFlow ? new FlowRecorder(below.first()) : new NavigationController(below.first());
-        flow = dynamic_cast<FlowRecorder*>(navigation.data());
         for (int i = 1; i < below.size(); ++i)
-            navigation->pushViewController(below.at(i), false);
+            stack->pushViewController(below.at(i), false);
+        return openOn(stack, std::move(sale));
+    }
+    // Pushes the screen on the stack (an SDK flow's when it is a FlowRecorder), shows the stack
+    // in a window of its own and lets the screen appear.
+    DeviceController* openOn(NavigationController* stack, std::shared_ptr<Sale> sale) {
+        navigation = stack;
+        flow = dynamic_cast<FlowRecorder*>(stack);
         window = new Window();
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
@@ -209,6 +216,28 @@ protected:
             if (auto* alert = qobject_cast<SystemAlert*>(*it))
                 return alert;
         return nullptr;
+    }
+    // The security-code input on show, if any.
+    SingleInputViewController* securityCodeInput() const {
+        if (!window)
+            return nullptr;
+        for (ViewController* shown : window->presentedViewControllers())
+            if (auto* holder = qobject_cast<NavigationController*>(shown))
+                if (auto* input =
+                        qobject_cast<SingleInputViewController*>(holder->topViewController()))
+                    return input;
+        return nullptr;
+    }
+    // The screen asks for a three-digit security code and the merchant cancels its input: the
+    // cancel question shows.
+    void cancelTheSecurityCode(DeviceController* screen) {
+        screen->additionalCardInformation({{"securityCodeLength", 3}});
+        settle();
+        SingleInputViewController* input = securityCodeInput();
+        ASSERT_NE(input, nullptr);
+        input->cancel();
+        settle();
+        ASSERT_NE(shownAlert(), nullptr);
     }
     QLabel* label(const char* name) { return device->outlet<QLabel>(QString::fromLatin1(name)); }
     QWidget* overlay() { return View::viewWithTag(device->view(), DeviceController::kOverlayTag); }

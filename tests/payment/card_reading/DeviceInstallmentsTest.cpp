@@ -1,7 +1,6 @@
 #include "DeviceFixture.h"
 
 #include "model/Installment.h"
-#include "ui_kit/SingleInputViewController.h"
 
 #include <QRegularExpression>
 
@@ -54,15 +53,6 @@ std::shared_ptr<Installment> chosenInstallment(int number, const QString& id, co
     return installment;
 }
 
-// The security-code input on show, if any.
-SingleInputViewController* securityCodeInput(Window* window) {
-    for (ViewController* shown : window->presentedViewControllers())
-        if (auto* holder = qobject_cast<NavigationController*>(shown))
-            if (auto* input = qobject_cast<SingleInputViewController*>(holder->topViewController()))
-                return input;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(DeviceFixture, DebitSelectionTakesPlanOneOrElseTheLowestCount) {
@@ -101,7 +91,7 @@ TEST_F(DeviceFixture, DebitSelectionTakesPlanOneOrElseTheLowestCount) {
         SelectionStandIn::last->choose(chosenInstallment(6, "CA", "Caja de ahorro"));
         settle();
         // No security code asked: the payment goes at once.
-        EXPECT_EQ(securityCodeInput(window), nullptr);
+        EXPECT_EQ(securityCodeInput(), nullptr);
         ASSERT_TRUE(
             waitFor([&] { return requests("/payments/savePayment.json").size() > before; }));
         EXPECT_EQ(sale->bankId().value_or(QString()), "CA");
@@ -137,7 +127,7 @@ TEST_F(DeviceFixture, SecurityCodeIsAskedByTheInstitutionAndStoredEncrypted) {
             institution.insert("securityCodeLength", c.length);
         screen->additionalCardInformation(institution);
         settle();
-        SingleInputViewController* input = securityCodeInput(window);
+        SingleInputViewController* input = securityCodeInput();
         if (c.digits == 0) {
             EXPECT_EQ(input, nullptr);
             EXPECT_TRUE(waitFor(sent));
@@ -182,7 +172,7 @@ TEST_F(DeviceFixture, AShortSessionTokenSendsNothingAndShowsATableText) {
 
     screen->additionalCardInformation({{"securityCodeLength", 3}});
     settle();
-    SingleInputViewController* input = securityCodeInput(window);
+    SingleInputViewController* input = securityCodeInput();
     ASSERT_NE(input, nullptr);
     input->textField()->insertText(QStringLiteral("123"));
     ASSERT_TRUE(waitFor([&] { return shownAlert() != nullptr; }));

@@ -18,7 +18,31 @@
 
 namespace {
 
-class PickPaymentMethodTest : public PaymentFlowTest {};
+class PickPaymentMethodTest : public PaymentFlowTest {
+protected:
+    // Discounts on, the wheel offering 5, 10 and 20 %, none chosen beforehand.
+    static void offerDiscounts() {
+        AccountSettings::instance().setDiscountsEnabled(true);
+        AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
+        AccountSettings::instance().setDefaultDiscountIndex(-1);
+    }
+    // Picks the row of the discount wheel and confirms it; its last choice (504) opens the field
+    // for a discount of the merchant's own.
+    static void pickDiscount(PickPaymentMethodController* screen, int row) {
+        screen->outlet<QPushButton>("discountButton")->click();
+        screen->outlet<PickerView>("discountPicker")->pickRow(row, 0);
+        screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    }
+    // The sales registered with the back end.
+    QList<SandboxRequest> registrations() {
+        return sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    }
+};
+
+// The sale a registration describes, as it sends it.
+QJsonObject saleInformation(const SandboxRequest& save) {
+    return QJsonDocument::fromJson(save.field("saleInformationJson").toUtf8()).object();
+}
 
 QVariantMap sdkOf(const FlowCompletions& completions) {
     return completions.calls.value(0).result;
@@ -343,9 +367,7 @@ TEST_F(PickPaymentMethodTest, ThePresetDiscountAndTheWheel) {
 }
 
 TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
-    AccountSettings::instance().setDiscountsEnabled(true);
-    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
-    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    offerDiscounts();
     PickPaymentMethodController* screen = charge(20.40);
     ASSERT_NE(screen, nullptr);
     auto* discount = screen->outlet<TextField>("discount");
@@ -355,9 +377,7 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     EXPECT_EQ(total->text(), "$ 20.40");
 
     // Picking 10 % from the wheel.
-    screen->outlet<QPushButton>("discountButton")->click();
-    picker->pickRow(502, 0);
-    screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    pickDiscount(screen, 502);
     EXPECT_EQ(discount->text(), "10%");
     EXPECT_DOUBLE_EQ(chargeSale().discountPercentage(), double(0.10f));
     settle();
@@ -366,9 +386,7 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
     EXPECT_EQ(oldTotal->text(), "$ 20.40");
 
     // Customize: typed percentages, then an amount clamped to whole units of the subtotal.
-    screen->outlet<QPushButton>("discountButton")->click();
-    picker->pickRow(504, 0);
-    screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    pickDiscount(screen, 504);
     ASSERT_TRUE(discount->isFirstResponder());
     discount->setText("0%");
     struct Key {
@@ -412,25 +430,17 @@ TEST_F(PickPaymentMethodTest, DiscountPickedTypedAndClamped) {
 // from under the total to the left of where the new amount begins, the total fades out and back
 // in with the new amount, and the old one is struck out.
 TEST_F(PickPaymentMethodTest, TheNewTotalFadesInBesideTheStruckOldOne) {
-    AccountSettings::instance().setDiscountsEnabled(true);
-    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
-    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    offerDiscounts();
     PickPaymentMethodController* screen = charge(20.40);
     ASSERT_NE(screen, nullptr);
-    auto* picker = screen->outlet<PickerView>("discountPicker");
     auto* total = screen->outlet<QLabel>("total");
     auto* oldTotal = screen->outlet<QLabel>("oldTotal");
     QWidget* row = screen->outlet<QWidget>("totalView");
     const QRect totalFrame(total->mapTo(row, QPoint(0, 0)), total->size());
-    auto pick = [&](int row) {
-        screen->outlet<QPushButton>("discountButton")->click();
-        picker->pickRow(row, 0);
-        screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
-    };
     auto cross = [&] { return row->findChild<QWidget*>("crossView"); };
     EXPECT_EQ(View::alpha(oldTotal), 0.0);
 
-    pick(502); // 10 %
+    pickDiscount(screen, 502); // 10 %
     const QRect rest = oldTotal->geometry();
     EXPECT_EQ(rest.right(), totalFrame.right()) << "at rest under the total";
     EXPECT_EQ(oldTotal->text(), "$ 20.40");
@@ -467,7 +477,7 @@ TEST_F(PickPaymentMethodTest, TheNewTotalFadesInBesideTheStruckOldOne) {
 
     // Another discount while the old total shows: only the total fades out and in.
     const QRect moved = oldTotal->geometry();
-    pick(503); // 20 %
+    pickDiscount(screen, 503); // 20 %
     stepClock(clock.clock(), 500);
     EXPECT_EQ(View::alpha(total), 0.0);
     EXPECT_EQ(oldTotal->geometry(), moved);
@@ -477,7 +487,7 @@ TEST_F(PickPaymentMethodTest, TheNewTotalFadesInBesideTheStruckOldOne) {
     EXPECT_EQ(View::alpha(total), 1.0);
 
     // No discount: everything fades out, the strike-out goes, the total comes back.
-    pick(500);
+    pickDiscount(screen, 500);
     stepClock(clock.clock(), 500);
     EXPECT_EQ(View::alpha(oldTotal), 0.0);
     EXPECT_EQ(View::alpha(total), 0.0);
@@ -490,16 +500,12 @@ TEST_F(PickPaymentMethodTest, TheNewTotalFadesInBesideTheStruckOldOne) {
 // Whole units, halves away from zero on the decimal value; a whole amount that rounds past the
 // subtotal takes off the subtotal, so what is registered adds up.
 TEST_F(PickPaymentMethodTest, DiscountAmountsRoundToWholeUnitsAndTheBodyAddsUp) {
-    AccountSettings::instance().setDiscountsEnabled(true);
-    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
-    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    offerDiscounts();
     AccountSettings::instance().setTaxPercentage(0.16);
     PickPaymentMethodController* screen = charge(20.50);
     ASSERT_NE(screen, nullptr);
     auto* discount = screen->outlet<TextField>("discount");
-    screen->outlet<QPushButton>("discountButton")->click();
-    screen->outlet<PickerView>("discountPicker")->pickRow(504, 0);
-    screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    pickDiscount(screen, 504);
     struct Case {
         QString percent;
         QString amount;
@@ -536,11 +542,10 @@ TEST_F(PickPaymentMethodTest, DiscountAmountsRoundToWholeUnitsAndTheBodyAddsUp) 
     EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 1.00");
     ASSERT_TRUE(tapRow(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    const auto saves = registrations();
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().field("totalAmount"), "1.00");
-    const QJsonObject body =
-        QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+    const QJsonObject body = saleInformation(saves.first());
     EXPECT_EQ(body.value("discountAmount").toString(), "20.50");
     EXPECT_EQ(body.value("totalAmount").toString(), "1.00");
 }
@@ -665,12 +670,10 @@ TEST_F(PickPaymentMethodTest, TheHighestTipIsAPercentageOfTheSubtotal) {
 
         ASSERT_TRUE(tapRow(screen, "Efectivo"));
         ASSERT_TRUE(waitFor([&] { return sheet() == nullptr; }));
-        const auto saves =
-            sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+        const auto saves = registrations();
         ASSERT_EQ(saves.size(), 1);
         EXPECT_EQ(saves.first().field("totalAmount"), c.sentTotal);
-        const QJsonObject body =
-            QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+        const QJsonObject body = saleInformation(saves.first());
         EXPECT_EQ(body.value("tipAmount").toString(), c.sentTip);
         settle();
     }
@@ -702,11 +705,10 @@ TEST_F(PickPaymentMethodTest, PercentageTipShowsWhatTheBodySends) {
 
     ASSERT_TRUE(tapRow(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    const auto saves = registrations();
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().field("totalAmount").toStdString(), "11.94");
-    const QJsonObject body =
-        QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+    const QJsonObject body = saleInformation(saves.first());
     EXPECT_EQ(body.value("tipAmount").toString().toStdString(), "1.09");
     EXPECT_EQ(body.value("totalAmount").toString().toStdString(), "11.94");
 }
@@ -744,9 +746,7 @@ TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {
 // digit, and a deletion that took digits with the mark deletes no other; a backspace over the
 // mark alone still deletes the last digit.
 TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
-    AccountSettings::instance().setDiscountsEnabled(true);
-    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
-    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    offerDiscounts();
     AccountSettings::instance().setGlobalMaxTipPercentage(30);
     AccountSettings::instance().setTipsList({});
     AccountSettings::instance().setTaxPercentage(0.5);
@@ -758,9 +758,7 @@ TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
             return -1.0;
         auto* field = screen->outlet<TextField>(row);
         if (row == "discount") { // the wheel's last choice opens the field
-            screen->outlet<QPushButton>("discountButton")->click();
-            screen->outlet<PickerView>("discountPicker")->pickRow(504, 0);
-            screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+            pickDiscount(screen, 504);
             if (!start.endsWith('%'))
                 screen->outlet<QPushButton>("amountSegment")->click();
             field->setText(start);
@@ -843,15 +841,11 @@ TEST_F(PickPaymentMethodTest, HeaderFieldsReadTheDigitsTypedWhateverTheEdit) {
 // A sign pasted from the context menu into the discount amount is decoration like a typed one:
 // the discount confirmed and sent takes 15 off, never adds it.
 TEST_F(PickPaymentMethodTest, APastedSignNeverMakesTheDiscountNegative) {
-    AccountSettings::instance().setDiscountsEnabled(true);
-    AccountSettings::instance().setDiscountsList({0.05, 0.10, 0.20});
-    AccountSettings::instance().setDefaultDiscountIndex(-1);
+    offerDiscounts();
     PickPaymentMethodController* screen = charge(100);
     ASSERT_NE(screen, nullptr);
     auto* discount = screen->outlet<TextField>("discount");
-    screen->outlet<QPushButton>("discountButton")->click();
-    screen->outlet<PickerView>("discountPicker")->pickRow(504, 0);
-    screen->outlet<QPushButton>("doneWithDiscountPicker")->click();
+    pickDiscount(screen, 504);
     screen->outlet<QPushButton>("amountSegment")->click();
     editWithKeys(discount, "all menu-paste:-15");
     EXPECT_EQ(discount->text(), "$15");
@@ -861,10 +855,9 @@ TEST_F(PickPaymentMethodTest, APastedSignNeverMakesTheDiscountNegative) {
     EXPECT_DOUBLE_EQ(chargeSale().discountAmount()->doubleValue(), 15);
     ASSERT_TRUE(tapRow(screen, "Efectivo"));
     ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    const auto saves = sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
+    const auto saves = registrations();
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().field("totalAmount"), "85.00");
-    const QJsonObject body =
-        QJsonDocument::fromJson(saves.first().field("saleInformationJson").toUtf8()).object();
+    const QJsonObject body = saleInformation(saves.first());
     EXPECT_EQ(body.value("discountAmount").toString(), "15.00");
 }

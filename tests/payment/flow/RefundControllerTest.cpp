@@ -336,6 +336,41 @@ protected:
     }
 
     ViewController* topScreen() const { return sheet() ? sheet()->topViewController() : nullptr; }
+
+    // The host refunds the operation, asking for the amount or not; what came before is not
+    // counted.
+    void refund(qint64 id, bool askForAmount) {
+        completions.calls.clear();
+        sandbox->clearRequests();
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+            QString::number(id), askForAmount, &host, completions.completion());
+    }
+    // The refund-amount screen once it is on top of the sheet; null when it does not come.
+    RefundController* amountScreen() {
+        RefundController* screen = nullptr;
+        if (waitFor([&] {
+                screen = qobject_cast<RefundController*>(topScreen());
+                return screen != nullptr;
+            }))
+            settle();
+        return screen;
+    }
+    // Once the card-reading screen waits for a card, showing `shown`, a swipe: the flow ends
+    // once, well.
+    void swipeToTheEnd(const QString& shown) {
+        DeviceController* device = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            device = qobject_cast<DeviceController*>(topScreen());
+            return device && device->active() && device->a19();
+        }));
+        settle();
+        EXPECT_EQ(device->outlet<QLabel>("total")->text(), shown);
+        ASSERT_TRUE(reader->presentCardNamed("swipe"));
+        ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+        settle();
+        ASSERT_EQ(completions.calls.size(), 1);
+        EXPECT_TRUE(completions.calls[0].success);
+    }
 };
 
 const QString kRefundPath = SandboxServer::apiPath("/refunds/makeRefund.json");
@@ -377,37 +412,19 @@ TEST_F(RefundFlowTest, ARefundOrVoidGoesInTheOperationsCurrency) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
-        completions.calls.clear();
-        sandbox->clearRequests();
         const qint64 id = recordCardSale(50, c.currency, c.batchClosed);
         if (c.answered.isValid())
             sandbox.state().sale(id)->data.insert("currency", c.answered);
-        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
-            QString::number(id), c.typed.has_value(), &host, completions.completion());
+        refund(id, c.typed.has_value());
         if (c.typed) {
-            RefundController* screen = nullptr;
-            ASSERT_TRUE(waitFor([&] {
-                screen = qobject_cast<RefundController*>(topScreen());
-                return screen != nullptr;
-            }));
-            settle();
+            RefundController* screen = amountScreen();
+            ASSERT_NE(screen, nullptr);
             // All of it, in the operation's currency.
             EXPECT_EQ(field(screen)->text(), c.shown.section(' ', 0, 0) + " 50.00");
             field(screen)->setText(*c.typed);
             screen->navigationItem()->rightBarButtonItems().first().action();
         }
-        DeviceController* device = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            device = qobject_cast<DeviceController*>(topScreen());
-            return device && device->active() && device->a19();
-        }));
-        settle();
-        EXPECT_EQ(device->outlet<QLabel>("total")->text(), c.shown);
-        ASSERT_TRUE(reader->presentCardNamed("swipe"));
-        ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-        settle();
-        ASSERT_EQ(completions.calls.size(), 1);
-        EXPECT_TRUE(completions.calls[0].success);
+        ASSERT_NO_FATAL_FAILURE(swipeToTheEnd(c.shown));
         const QList<SandboxRequest> sent = sandbox->requestsTo(c.path);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent.first().field(c.path == kVoidPath ? "totalAmount" : "amount"), c.sentAmount);
@@ -431,11 +448,7 @@ TEST_F(RefundFlowTest, NothingLeftToRefundEndsWith1203AndSendsNothing) {
     for (const Case& c : cases) {
         for (const bool askForAmount : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (askForAmount ? ", asking" : ", whole"));
-            completions.calls.clear();
-            sandbox->clearRequests();
-            const qint64 id = recordCardSale(100, "484", true, c.earlier);
-            TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
-                QString::number(id), askForAmount, &host, completions.completion());
+            refund(recordCardSale(100, "484", true, c.earlier), askForAmount);
             ASSERT_TRUE(waitFor([&] {
                 return !completions.calls.isEmpty() ||
                        qobject_cast<DeviceController*>(topScreen()) ||
@@ -469,33 +482,14 @@ TEST_F(RefundFlowTest, TheRefundSentIsTheAmountShownWhateverTheEdit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        completions.calls.clear();
-        sandbox->clearRequests();
-        const qint64 id = recordCardSale(30, "484", true);
-        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
-            QString::number(id), true, &host, completions.completion());
-        RefundController* screen = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            screen = qobject_cast<RefundController*>(topScreen());
-            return screen != nullptr;
-        }));
-        settle();
+        refund(recordCardSale(30, "484", true), true);
+        RefundController* screen = amountScreen();
+        ASSERT_NE(screen, nullptr);
         ASSERT_EQ(field(screen)->text(), "-$ 30.00");
         editWithKeys(field(screen), c.edit);
         EXPECT_EQ(field(screen)->text(), c.shown);
         screen->navigationItem()->rightBarButtonItems().first().action();
-        DeviceController* device = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            device = qobject_cast<DeviceController*>(topScreen());
-            return device && device->active() && device->a19();
-        }));
-        settle();
-        EXPECT_EQ(device->outlet<QLabel>("total")->text(), c.shown);
-        ASSERT_TRUE(reader->presentCardNamed("swipe"));
-        ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-        settle();
-        ASSERT_EQ(completions.calls.size(), 1);
-        EXPECT_TRUE(completions.calls[0].success);
+        ASSERT_NO_FATAL_FAILURE(swipeToTheEnd(c.shown));
         const QList<SandboxRequest> sent = sandbox->requestsTo(kRefundPath);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent.first().field("amount"), c.sent);

@@ -2,9 +2,9 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/PaintCounter.h"
 #include "support/TestSupport.h"
 
-#include <QEvent>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -29,20 +29,6 @@ bool near(const QColor& shown, const QColor& expected) {
            std::abs(shown.green() - expected.green()) <= 2 &&
            std::abs(shown.blue() - expected.blue()) <= 2 && shown.alpha() == 255;
 }
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 } // namespace
 

@@ -664,6 +664,18 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
         ViewController* presented = nullptr; // the screen whose window is closed
         std::function<void()> check;         // what the close did
     };
+    // A navigation presented over the root, its first screen logging.
+    const auto presentedNavigation = [&] {
+        auto* nav = new NavigationController(new LoggingScreen("first", &log));
+        root->presentViewController(nav, false);
+        return nav;
+    };
+    // A screen with a way out of its own pushed on such a navigation.
+    const auto pushedLeaving = [&] {
+        auto* leaving = new LeavingScreen("leaving", &log);
+        presentedNavigation()->pushViewController(leaving, false);
+        return leaving;
+    };
     const struct {
         const char* name;
         std::function<Shown()> show;
@@ -690,8 +702,7 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
          }},
         {"a pushed screen goes back",
          [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
+             NavigationController* nav = presentedNavigation();
              nav->pushViewController(new LoggingScreen("second", &log), false);
              return Shown{nav, [&, nav = QPointer<NavigationController>(nav)] {
                               EXPECT_EQ(root->presentedViewController(), nav.data());
@@ -701,16 +712,14 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
          }},
         {"the first screen of a navigation stays: no back button",
          [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
+             NavigationController* nav = presentedNavigation();
              return Shown{nav, [&, nav = QPointer<NavigationController>(nav)] {
                               EXPECT_EQ(root->presentedViewController(), nav.data());
                           }};
          }},
         {"a pushed screen that hides the back button stays",
          [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
+             NavigationController* nav = presentedNavigation();
              auto* second = new LoggingScreen("second", &log);
              second->navigationItem()->setHidesBackButton(true);
              nav->pushViewController(second, false);
@@ -721,38 +730,29 @@ TEST_F(WindowFixture, AWindowSystemCloseTakesTheScreensOwnWayOutOrIsRefused) {
          }},
         {"the top screen's own way out comes before back",
          [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
-             auto* leaving = new LeavingScreen("leaving", &log);
-             nav->pushViewController(leaving, false);
-             return Shown{nav, [&] {
+             return Shown{pushedLeaving()->navigationController(), [&] {
                               EXPECT_EQ(log.count("leaving:wayOut"), 1);
                               EXPECT_EQ(root->presentedViewController(), nullptr);
                           }};
          }},
         {"nothing leaves while the loading overlay shows",
          [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
-             auto* leaving = new LeavingScreen("leaving", &log);
-             nav->pushViewController(leaving, false);
+             LeavingScreen* leaving = pushedLeaving();
              leaving->displayLoadingIndicator();
-             return Shown{nav, [&, leaving = QPointer<LeavingScreen>(leaving)] {
-                              ASSERT_TRUE(leaving);
-                              EXPECT_FALSE(log.contains("leaving:wayOut"));
-                              EXPECT_EQ(leaving->navigationController()->viewControllers().size(),
-                                        2);
-                          }};
+             return Shown{
+                 leaving->navigationController(), [&, leaving = QPointer<LeavingScreen>(leaving)] {
+                     ASSERT_TRUE(leaving);
+                     EXPECT_FALSE(log.contains("leaving:wayOut"));
+                     EXPECT_EQ(leaving->navigationController()->viewControllers().size(), 2);
+                 }};
          }},
         {"a screen that only looks something up leaves by its way out under the overlay",
          [&] {
-             auto* nav = new NavigationController(new LoggingScreen("first", &log));
-             root->presentViewController(nav, false);
-             auto* leaving = new LeavingScreen("leaving", &log);
-             nav->pushViewController(leaving, false);
+             LeavingScreen* leaving = pushedLeaving();
              leaving->displayLoadingIndicator();
              new HeldLookup(leaving);
-             return Shown{nav, [&] { EXPECT_EQ(log.count("leaving:wayOut"), 1); }};
+             return Shown{leaving->navigationController(),
+                          [&] { EXPECT_EQ(log.count("leaving:wayOut"), 1); }};
          }},
         {"a sheet that goes without a way out is dismissed",
          [&] {
