@@ -1,8 +1,8 @@
 #include "WholeVoidCheck.h"
 
 #include "SDK/operations/SDKAPI.h"
+#include "SDK/presenters/SDKRefundPresenter.h"
 #include "api/APIController.h"
-#include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "session/User.h"
 
@@ -40,26 +40,12 @@ private:
     qint64 operationId_ = 0;
 };
 
-bool flag(const QVariantMap& answer, const char* key) {
-    return Values::boolValue(answer.value(QString::fromLatin1(key)));
-}
-
 } // namespace
 
 QString whyVoidedWhole(const QString& operationId, const QVariantMap& answer) {
-    const QVariant payment = answer.value(QStringLiteral("payment"));
-    const bool cash =
-        payment.typeId() == QMetaType::QVariantMap &&
-        Values::asText(payment.toMap().value(QStringLiteral("method"))) == QStringLiteral("cash");
-    if (flag(answer, "canceled"))
+    if (!SDKRefundPresenter::voidsWhole(answer))
         return QString();
-    // An open batch's operation is voided when it may be; a closed one's only when it is cash.
-    const bool voided = flag(answer, "isClose")
-                            ? cash && SafeDictionary::hasKey(answer, QStringLiteral("saleId"))
-                            : flag(answer, "canAnnulate");
-    if (!voided)
-        return QString();
-    if (cash)
+    if (SDKRefundPresenter::isCash(answer))
         return QStringLiteral("operation %1 is a cash sale, which can only be voided whole: "
                               "leave out --amount")
             .arg(operationId);

@@ -15,8 +15,8 @@ namespace WholeVoidCheck {
 // refunded, or the look-up failed or refused it (the SDK's refund then ends its own way).
 void check(const QString& operationId, std::function<void(const QString& why)> answer);
 
-// The reason for the operation look-up's answer (its "content"), as the SDK's refund decides;
-// empty when it does not void the operation.
+// The reason for the operation look-up's answer (its "content"), by the SDK refund's own rule
+// (SDKRefundPresenter::voidsWhole); empty when it does not void the operation.
 QString whyVoidedWhole(const QString& operationId, const QVariantMap& answer);
 
 } // namespace WholeVoidCheck

@@ -72,12 +72,6 @@ for signal in TERM INT HUP; do
     trap "exit $((128 + $(kill -l $signal)))" $signal
 done
 work=$(mktemp -d)
-# Without XDG_RUNTIME_DIR Qt would make a runtime folder in the temporary folder and leave it
-# there: the run has one of its own, which goes with its temporary folder.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    mkdir -m 700 "$work/runtime"
-    export XDG_RUNTIME_DIR="$work/runtime"
-fi
 
 # Runs the demo host in the background and waits for it, so a stop's trap runs at once.
 #   host ARGS...

@@ -275,30 +275,36 @@ void SDKRefundPresenter::decide(const std::optional<QVariantMap>& dictionary) {
         failWithResponse(a);
         return;
     }
-    const bool isClose = Values::boolValue(a.value(QStringLiteral("isClose")));
-    const bool canceledBefore = Values::boolValue(a.value(QStringLiteral("canceled")));
-    const bool hasSaleId = SafeDictionary::hasKey(a, QStringLiteral("saleId"));
-    if (!isClose) {
-        if (!canceledBefore && Values::boolValue(a.value(QStringLiteral("canAnnulate"))))
-            tryAnnulate(a);
-        else
-            closeWithError(invalidOperation());
+    if (voidsWhole(a)) {
+        tryAnnulate(a);
         return;
     }
-    if (!hasSaleId) {
+    if (!Values::boolValue(a.value(QStringLiteral("isClose"))) ||
+        !SafeDictionary::hasKey(a, QStringLiteral("saleId"))) {
         closeWithError(invalidOperation());
         return;
     }
-    if (canceledBefore) {
+    if (Values::boolValue(a.value(QStringLiteral("canceled")))) {
         closeWithError(alreadyRefunded());
         return;
     }
-    if (paymentMethod(a) == QLatin1String("cash"))
-        tryAnnulate(a);
-    else if (Values::boolValue(a.value(QStringLiteral("canRefund"))))
+    if (Values::boolValue(a.value(QStringLiteral("canRefund"))))
         tryRefund(a);
     else
         closeWithError(alreadyRefunded());
+}
+
+bool SDKRefundPresenter::voidsWhole(const QVariantMap& a) {
+    if (Values::boolValue(a.value(QStringLiteral("canceled"))))
+        return false;
+    // A closed batch's operation is voided only when it is cash; an open one's when it may be.
+    if (Values::boolValue(a.value(QStringLiteral("isClose"))))
+        return SafeDictionary::hasKey(a, QStringLiteral("saleId")) && isCash(a);
+    return Values::boolValue(a.value(QStringLiteral("canAnnulate")));
+}
+
+bool SDKRefundPresenter::isCash(const QVariantMap& a) {
+    return paymentMethod(a) == QLatin1String("cash");
 }
 
 void SDKRefundPresenter::failWithResponse(const QVariantMap& answer) {
@@ -309,7 +315,7 @@ void SDKRefundPresenter::failWithResponse(const QVariantMap& answer) {
 }
 
 void SDKRefundPresenter::annulate(const QVariantMap& a) {
-    if (paymentMethod(a) == QLatin1String("cash")) {
+    if (isCash(a)) {
         APIController* request = newRequest();
         if (!request) {
             closeWithError(std::nullopt);

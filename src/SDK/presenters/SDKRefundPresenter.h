@@ -72,6 +72,12 @@ public:
     void tryRefund(const QVariantMap& answer) { refund(answer); }
     void annulate(const QVariantMap& answer);
     void refund(const QVariantMap& answer);
+    // Whether the operation look-up's answer (its "content") is voided whole, whatever amount is
+    // asked: a cash operation, or one of an open batch that may be voided; not one undone
+    // already.
+    static bool voidsWhole(const QVariantMap& answer);
+    // Whether the look-up's answer is of a cash operation ("payment"."method").
+    static bool isCash(const QVariantMap& answer);
     // The symbol of the merchant's currency with that code (compared as numbers), else "$".
     static QString currencyFormatForCode(const QString& code);
     // Ends the flow as failed (with no error: an empty result).
