@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -21,6 +22,9 @@ struct ScratchRemoval {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A stop before its handling is set up below waits for it, so the folders made meanwhile go
+    // with the run as after any stop.
+    std::optional<HeldStops> held(std::in_place);
     DemoLog::install();
     const ScratchRemoval scratch;
     const RuntimeFolder runtime(ScratchFolder::folderTemplate(QStringLiteral("runtime")));
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopped, &app,
                      [&stop] { QCoreApplication::exit(stop.exitStatus()); });
+    held.reset();
 
     const DemoOptions options = DemoOptions::parse(QApplication::arguments());
     if (options.help) {

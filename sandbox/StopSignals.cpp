@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <utility>
 
@@ -67,4 +68,16 @@ void StopSignals::readPipe() {
         received_ = number;
         emit stopped(received_);
     }
+}
+
+HeldStops::HeldStops() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : kSignals)
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &earlier_);
+}
+
+HeldStops::~HeldStops() {
+    pthread_sigmask(SIG_SETMASK, &earlier_, nullptr);
 }

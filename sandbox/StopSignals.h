@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <csignal>
+
 class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP as an event of the main thread, so a program stopped by one ends
@@ -29,4 +31,19 @@ private:
 
     QSocketNotifier* notifier_ = nullptr;
     int received_ = 0;
+};
+
+// Holds SIGTERM, SIGINT and SIGHUP back while it lives, for the start of a program that makes
+// folders before it can make its StopSignals (which needs the application object): a stop that
+// comes meanwhile waits, and reaches the StopSignals made before the hold ends, so the folders go
+// on the way out as after any stop. Made first thing in main(), before any thread.
+class HeldStops {
+public:
+    HeldStops();
+    ~HeldStops();
+    HeldStops(const HeldStops&) = delete;
+    HeldStops& operator=(const HeldStops&) = delete;
+
+private:
+    sigset_t earlier_;
 };

@@ -1,0 +1,44 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+// A stop that comes while the demo starts, once it has made its temporary folder and before the
+// application object exists, ends it as any stop does: with the signal's status, and its folder
+// gone with it.
+TEST(DemoStop, AStopWhileItStartsLeavesNothing) {
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tarvello-demo");
+    if (!QFileInfo::exists(program))
+        GTEST_SKIP() << "tarvello-demo is not built";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir temporary;
+        ASSERT_TRUE(temporary.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess demo;
+        demo.setProcessEnvironment(environment);
+        demo.start(program, {"--base-url", "https://127.0.0.1:9", "--api-key", "K", "--token", "T",
+                             "batches"});
+        ASSERT_TRUE(demo.waitForStarted());
+        // The signal goes as soon as the run's folder shows.
+        const QDir folder(temporary.path());
+        QElapsedTimer waited;
+        waited.start();
+        while (folder.isEmpty() && demo.state() == QProcess::Running && waited.elapsed() < 10000)
+            QThread::usleep(200);
+        ::kill(pid_t(demo.processId()), signal);
+        ASSERT_TRUE(demo.waitForFinished(60000));
+        EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(demo.exitCode(), 128 + signal) << demo.readAllStandardError().toStdString();
+        EXPECT_TRUE(folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}
