@@ -4,8 +4,9 @@
 # the end. The sandbox keeps its sales, refunds and batches in sandbox/state.json of the build
 # folder from one run to the next.
 #   run-demo.sh BIN_DIR            the host's operations one after another, one JSON line per
-#                                  completion, from a fresh state (left for later runs); the
-#                                  receipt PDF and the logs go to demo/ of the build folder
+#                                  completion, on the fixture's sales (a state of its own, which
+#                                  goes with it); the receipt PDF and the logs go to demo/ of the
+#                                  build folder
 #   run-demo.sh BIN_DIR ARGS...    tarvello-demo ARGS..., given the sandbox's API key, a token that
 #                                  can encrypt card fields, its address and CA file, unless ARGS
 #                                  name their own (--api-key, --token, --ca-file, --log). With
@@ -101,11 +102,12 @@ if ! flock -n 9; then
     until flock -w 1 9; do :; done
 fi
 echo $$ >"$lock"
-# The scripted run starts from the fixture's sales, so it plays the same each time; not while a
-# sandbox started by hand serves from the file (the sandbox below then refuses, naming it).
-(($#)) || flock -n "$state.lock" rm -f "$state" || true
+# The scripted run plays the same each time: its sandbox starts from the fixture's sales and keeps
+# what it does to itself, so the sales of the other runs stay as they are and no id is given twice.
+kept=(--state "$state")
+(($#)) || kept=()
 env --default-signal=INT "$bin/tarvello-sandbox" --cert-dir "$work/certs" \
-    --fixture "$here/sandbox-fixture.json" --state "$state" >"$work/sandbox.json" \
+    --fixture "$here/sandbox-fixture.json" "${kept[@]}" >"$work/sandbox.json" \
     2>"$out/sandbox.log" 9>&- &
 sandbox_pid=$!
 for _ in $(seq 1 100); do

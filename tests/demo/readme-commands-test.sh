@@ -35,6 +35,12 @@ fail() { # fail WHY: the command running, why it failed, its output and the end 
     exit 1
 }
 
+# A sale made before the runs: the scripted run leaves it where it is, and gives its id to no other.
+"$root/demo/run-demo.sh" "$work/build/bin" charge 17 --pay cash </dev/null >"$work/out" \
+    2>"$work/err" || { args=(charge 17 --pay cash); fail "the sale before the runs failed"; }
+kept=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out")
+[ -n "$kept" ] || { args=(charge 17 --pay cash); fail "no operation id for the sale before the runs"; }
+
 id=""
 while IFS= read -r line; do
     eval "args=($line)"
@@ -82,3 +88,10 @@ NAMED
     [ -z "$printed" ] || id=$printed
     echo "ok: ./run demo ${args[*]}"
 done <<<"$commands"
+python3 - "$work/build/sandbox/state.json" "$kept" <<'KEPT' || { args=(); fail "the sale $kept made before the runs did not stay as it was"; }
+import json, sys
+sales = json.load(open(sys.argv[1]))["sales"]
+kept = [s for s in sales if str(s["id"]) == sys.argv[2]]
+sys.exit(not (len(kept) == 1 and float(kept[0]["amount"]) == 17 and kept[0]["status"] == "approved"))
+KEPT
+echo "ok: the sale $kept made before the runs stays as it was"
