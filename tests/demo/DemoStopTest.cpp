@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -16,6 +17,10 @@ TEST(DemoStop, AStopWhileItStartsLeavesNothing) {
         QCoreApplication::applicationDirPath() + QStringLiteral("/tarvello-demo");
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "tarvello-demo is not built";
+    // A back end that takes the connection and never answers: the run waits on it until stopped.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         QTemporaryDir temporary;
@@ -23,10 +28,13 @@ TEST(DemoStop, AStopWhileItStartsLeavesNothing) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temporary.path());
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        // A sanitizer's report must not pass for the stop's status; leaks are the suite's
+        // business.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           QStringLiteral("exitcode=99:detect_leaks=0"));
         QProcess demo;
         demo.setProcessEnvironment(environment);
-        demo.start(program, {"--base-url", "https://127.0.0.1:9", "--api-key", "K", "--token", "T",
-                             "batches"});
+        demo.start(program, {"--base-url", baseUrl, "--api-key", "K", "--token", "T", "batches"});
         ASSERT_TRUE(demo.waitForStarted());
         // The signal goes as soon as the run's folder shows.
         const QDir folder(temporary.path());
