@@ -1,3 +1,4 @@
+#include "platform/ui/PresentationBackdrop.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -5,6 +6,7 @@
 #include "support/PaintCounter.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,23 @@ bool near(const QColor& shown, const QColor& expected) {
     return std::abs(shown.red() - expected.red()) <= 2 &&
            std::abs(shown.green() - expected.green()) <= 2 &&
            std::abs(shown.blue() - expected.blue()) <= 2 && shown.alpha() == 255;
+}
+
+// Runs the event loop until the widget has gone quietMs without a paint (10 s at most).
+bool quietFor(QWidget* widget, int quietMs) {
+    const PaintCounter paints(widget);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        const int before = paints.paints;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < quietMs)
+            runEventLoopTurn(20);
+        if (paints.paints == before)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -123,6 +142,9 @@ TEST(PresentationBackdrop, AnAlertTakesAgainOnlyWhatChangedBelow) {
                         << shown.name(QColor::HexArgb).toStdString();
     };
     shows(QPoint(70, 530), Qt::red);
+    // What the window paints for itself as the alert comes (its first paint on a slow machine,
+    // the change of active window) and the alert's follow-up of it are over before counting.
+    ASSERT_TRUE(quietFor(still, PresentationBackdrop::kLongestGapMs + 100));
     const PaintCounter stillPaints(still);
 
     View::setBackgroundColor(square, Qt::blue);
