@@ -1,11 +1,11 @@
 #include "AppRoadAutopilot.h"
 
 #include "AmountReadBack.h"
+#include "LoggedAnswer.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
 
-#include "api/APIController.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -24,8 +24,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -222,17 +220,10 @@ void pressReturn(QWidget* field) {
 
 // What the back end answered to the last sale it was sent, as the request log holds it.
 QVariantMap lastSaleRecord() {
-    const QVariantList log = APIController::getRequestLog();
-    for (auto it = log.crbegin(); it != log.crend(); ++it) {
-        const QVariantMap entry = it->toMap();
-        if (!entry.value(QStringLiteral("host"))
-                 .toString()
-                 .contains(QLatin1String("/payments/savePayment.json")))
-            continue;
-        const QVariantMap reply =
-            QJsonDocument::fromJson(entry.value(QStringLiteral("response")).toString().toUtf8())
-                .object()
-                .toVariantMap();
+    const std::optional<QVariantMap> answer =
+        lastLoggedAnswer(QLatin1String("/payments/savePayment.json"));
+    if (answer) {
+        const QVariantMap& reply = *answer;
         const bool approved =
             reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
         QVariantMap record{{QStringLiteral("approved"), approved}};

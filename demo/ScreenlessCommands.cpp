@@ -1,11 +1,9 @@
 #include "ScreenlessCommands.h"
 
-#include "api/APIController.h"
+#include "LoggedAnswer.h"
 
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -21,26 +19,17 @@ bool needs(const QStringList& arguments, int count, const QString& usage, QStrin
 // Why the SDK gave no printable receipt: the back end's refusal, as the request log keeps the
 // answer, or that the answer is no document.
 QString whyNoReceipt(const QString& operationId) {
-    const QVariantList log = APIController::getRequestLog();
-    for (auto it = log.crbegin(); it != log.crend(); ++it) {
-        const QVariantMap entry = it->toMap();
-        if (!entry.value(QStringLiteral("host"))
-                 .toString()
-                 .contains(QLatin1String("/invoices/getToPrint.json")))
-            continue;
-        const QJsonObject response =
-            QJsonDocument::fromJson(entry.value(QStringLiteral("response")).toString().toUtf8())
-                .object()
-                .value(QStringLiteral("response"))
-                .toObject();
-        if (response.value(QStringLiteral("message")).isString())
-            return QStringLiteral("the back end sent no receipt for operation %1: %2 (code %3)")
-                .arg(operationId, response.value(QStringLiteral("message")).toString(),
-                     response.value(QStringLiteral("code")).toVariant().toString());
-        return QStringLiteral("the back end's answer for operation %1 is no printable receipt")
-            .arg(operationId);
-    }
-    return QStringLiteral("no answer came for the receipt of operation %1").arg(operationId);
+    const std::optional<QVariantMap> answer =
+        lastLoggedAnswer(QLatin1String("/invoices/getToPrint.json"));
+    if (!answer)
+        return QStringLiteral("no answer came for the receipt of operation %1").arg(operationId);
+    const QVariantMap response = answer->value(QStringLiteral("response")).toMap();
+    if (response.value(QStringLiteral("message")).typeId() == QMetaType::QString)
+        return QStringLiteral("the back end sent no receipt for operation %1: %2 (code %3)")
+            .arg(operationId, response.value(QStringLiteral("message")).toString(),
+                 response.value(QStringLiteral("code")).toString());
+    return QStringLiteral("the back end's answer for operation %1 is no printable receipt")
+        .arg(operationId);
 }
 
 } // namespace

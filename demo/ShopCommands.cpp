@@ -1,7 +1,7 @@
 #include "ShopCommands.h"
+#include "LoggedAnswer.h"
 #include "WindowPicture.h"
 
-#include "api/APIController.h"
 #include "login/LoginHelper.h"
 #include "login/SessionCheck.h"
 #include "platform/ui/NavigationController.h"
@@ -25,7 +25,6 @@
 #include <TarvelloSDK/TarvelloError.h>
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -310,18 +309,8 @@ private:
 
     // The placed order's id, as the back end answered it.
     static QVariant orderId() {
-        const QVariantList log = APIController::getRequestLog();
-        for (qsizetype i = log.size() - 1; i >= 0; --i) {
-            const QVariantMap entry = log.at(i).toMap();
-            if (!entry.value("host").toString().contains(QLatin1String("setOrderData")))
-                continue;
-            const QVariantMap answer =
-                QJsonDocument::fromJson(entry.value("response").toString().toUtf8())
-                    .toVariant()
-                    .toMap();
-            return answer.value("data").toMap().value("orderId");
-        }
-        return {};
+        const std::optional<QVariantMap> answer = lastLoggedAnswer(QLatin1String("setOrderData"));
+        return answer ? answer->value("data").toMap().value("orderId") : QVariant();
     }
 
     void finish() {
