@@ -37,6 +37,12 @@ protected:
     QList<SandboxRequest> registrations() {
         return sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
     }
+    // Pays in cash and waits for the charge's end; the sales registered by then.
+    QList<SandboxRequest> payInCash(PickPaymentMethodController* screen) {
+        EXPECT_TRUE(tapRow(screen, "Efectivo"));
+        EXPECT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
+        return registrations();
+    }
 };
 
 // The sale a registration describes, as it sends it.
@@ -540,9 +546,7 @@ TEST_F(PickPaymentMethodTest, DiscountAmountsRoundToWholeUnitsAndTheBodyAddsUp) 
     screen->outlet<QPushButton>("doneWithNumericTextField")->click();
     settle();
     EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 1.00");
-    ASSERT_TRUE(tapRow(screen, "Efectivo"));
-    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    const auto saves = registrations();
+    const auto saves = payInCash(screen);
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().field("totalAmount"), "1.00");
     const QJsonObject body = saleInformation(saves.first());
@@ -703,9 +707,7 @@ TEST_F(PickPaymentMethodTest, PercentageTipShowsWhatTheBodySends) {
     settle();
     EXPECT_EQ(screen->outlet<QLabel>("total")->text().toStdString(), "$ 11.94");
 
-    ASSERT_TRUE(tapRow(screen, "Efectivo"));
-    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    const auto saves = registrations();
+    const auto saves = payInCash(screen);
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().field("totalAmount").toStdString(), "11.94");
     const QJsonObject body = saleInformation(saves.first());
@@ -853,9 +855,7 @@ TEST_F(PickPaymentMethodTest, APastedSignNeverMakesTheDiscountNegative) {
     settle();
     ASSERT_TRUE(chargeSale().discountAmount());
     EXPECT_DOUBLE_EQ(chargeSale().discountAmount()->doubleValue(), 15);
-    ASSERT_TRUE(tapRow(screen, "Efectivo"));
-    ASSERT_TRUE(waitFor([&] { return !completions.calls.isEmpty(); }));
-    const auto saves = registrations();
+    const auto saves = payInCash(screen);
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves.first().field("totalAmount"), "85.00");
     const QJsonObject body = saleInformation(saves.first());
