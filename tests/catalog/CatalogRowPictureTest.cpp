@@ -1,12 +1,11 @@
 #include "CatalogFixture.h"
 #include "catalog/ItemTableViewCell.h"
 #include "model/Discount.h"
-#include "platform/core/DocumentsFolder.h"
 #include "support/SandboxFixture.h"
 #include "support/SolidPng.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 
 using namespace catalogtest;
 
@@ -30,7 +29,6 @@ protected:
     void SetUp() override {
         CatalogTest::SetUp();
         trustSandboxAuthority(sandbox);
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         sandbox->script("GET", "/images/slow-red.png",
                         SandboxReply::raw(rowPicturePng(Qt::red), "image/png").withDelay(300));
         sandbox->script("GET", "/images/green.png",
@@ -38,7 +36,6 @@ protected:
     }
     void TearDown() override {
         leaveSandboxBackEnd();
-        Services::set<DocumentsFolder>(nullptr);
         CatalogTest::TearDown();
     }
     ProductPtr product(const QString& name, const QString& id, const QString& picturePath) {
@@ -49,7 +46,7 @@ protected:
     }
 
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
 };
 
 } // namespace

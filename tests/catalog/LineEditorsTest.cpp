@@ -2,16 +2,15 @@
 #include "catalog/CatalogSaleEditItemController.h"
 #include "catalog/CatalogSaleItemDiscountController.h"
 #include "catalog/CatalogScreens.h"
-#include "platform/core/DocumentsFolder.h"
 #include "sandbox/routes/ImageRoutes.h"
 #include "support/LayoutCheck.h"
 #include "support/SandboxFixture.h"
+#include "support/TestSupport.h"
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace catalogtest;
@@ -306,11 +305,9 @@ protected:
     void SetUp() override {
         LineEditors::SetUp();
         ASSERT_TRUE(trustSandboxAuthority(sandbox));
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
     }
     void TearDown() override {
         leaveSandboxBackEnd();
-        Services::set<DocumentsFolder>(nullptr);
         LineEditors::TearDown();
     }
     ItemPtr pictured(const QString& pictureName) {
@@ -325,7 +322,7 @@ protected:
     }
 
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
 };
 
 } // namespace

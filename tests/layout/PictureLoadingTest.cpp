@@ -3,19 +3,18 @@
 #include "onboarding/OnboardingScreens.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "sandbox/routes/ImageRoutes.h"
 #include "settings/SettingsScreens.h"
 #include "support/PlaceholderFrames.h"
 #include "support/SandboxBackEnd.h"
+#include "support/TestSupport.h"
 #include "ui_kit/CustomActivityView/CustomActivitySpinnerView.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 
 namespace layouttest {
 namespace {
@@ -40,11 +39,9 @@ class PictureLoading : public LayoutTest {
 protected:
     void SetUp() override {
         LayoutTest::SetUp();
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         ASSERT_TRUE(readPlaceholderFrames());
     }
     void TearDown() override {
-        Services::set<DocumentsFolder>(nullptr);
         User::instance().setImageURL(QString());
         User::instance().setImage(QImage());
         world->sandbox->clearScripts();
@@ -123,7 +120,7 @@ protected:
         }
         EXPECT_EQ(offences(window, QLatin1String(screen.name), kPhoneSmall), QStringList());
     }
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
 };
 
 TEST_F(PictureLoading, TheSpinnerShowsWhileThePictureIsHeldThenThePictureInItsFrame) {

@@ -3,11 +3,11 @@
 #include "api/SignatureQueue.h"
 #include "model/Catalog.h"
 #include "model/Sale.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "session/User.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
+#include "support/TestSupport.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -32,10 +31,8 @@ protected:
         userId = QString::number(sandbox.state().userForToken(token)->userId);
         User::instance().setToken(token);
         User::instance().setUserId(userId);
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
     }
     void TearDown() override {
-        Services::set<DocumentsFolder>(nullptr);
         leaveSandboxBackEnd();
         ModelTest::TearDown();
     }
@@ -47,7 +44,7 @@ protected:
     QStringList files() const { return QDir(documents.path()).entryList(QDir::Files); }
 
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
     QString token;
     QString userId;
     const QString uploadPath = QStringLiteral("/developers/api/payments/saveSignatureImage.json");

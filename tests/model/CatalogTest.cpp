@@ -1,12 +1,10 @@
 #include "model/Catalog.h"
 #include "ModelFixture.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <algorithm>
 
 namespace {
@@ -41,10 +39,8 @@ protected:
         ModelTest::SetUp();
         source = std::make_shared<ScriptedSource>();
         Services::set<CatalogSource>(source);
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
     }
     void TearDown() override {
-        Services::set<DocumentsFolder>(nullptr);
         Services::set<CatalogSource>(nullptr);
         ModelTest::TearDown();
     }
@@ -52,7 +48,7 @@ protected:
 
     Catalog catalog;
     std::shared_ptr<ScriptedSource> source;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
 };
 
 TEST_F(CatalogTest, FetchesOnceAndRetriesAfterAFailure) {

@@ -1,7 +1,6 @@
 #include "SettingsFixture.h"
 #include "api/APIController.h"
 #include "api/PNGEncoding.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
@@ -10,10 +9,10 @@
 #include "settings/configuration/PhotoCropController.h"
 #include "support/FixedCameras.h"
 #include "support/PlaceholderFrames.h"
+#include "support/TestSupport.h"
 #include "ui_kit/Extensions/imagePicker.h"
 #include "ui_kit/UIKitSupport.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace settingstest;
@@ -334,7 +333,6 @@ protected:
     static constexpr int kHeldMs = 2500;
     void prepareHost() override {
         ASSERT_TRUE(readPlaceholderFrames());
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         sandbox->script(
             "GET", "/images/old-logo.png",
             SandboxReply::raw(ImageRoutes::drawnPicture("old-logo.png", "PNG"), "image/png")
@@ -343,11 +341,7 @@ protected:
             .userForToken(sandbox.merchantToken())
             ->profile.insert("profileImageUrl", sandbox.baseUrl() + "/images/old-logo.png");
     }
-    void TearDown() override {
-        PictureChange::TearDown();
-        Services::set<DocumentsFolder>(nullptr);
-    }
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
 };
 
 // The picture uploaded stays the user's, shown and in memory, when the old one comes after it.

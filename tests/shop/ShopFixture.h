@@ -3,7 +3,6 @@
 #include "api/HostCredentials.h"
 #include "model/values/Currency.h"
 #include "platform/core/Clock.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
@@ -32,7 +31,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -73,7 +71,6 @@ class ShopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(useSandboxBackEnd(sandbox));
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         Services::set<URLOpener>(opener);
         BuyReaderTermsController::setTermsAddress(sandbox.baseUrl() +
                                                   QStringLiteral("/pagora/terminos.html"));
@@ -98,7 +95,6 @@ protected:
         HostCredentials::setApiKey(std::nullopt);
         HostCredentials::setUserToken(std::nullopt);
         Services::set<URLOpener>(nullptr);
-        Services::set<DocumentsFolder>(nullptr);
         leaveSandboxBackEnd();
         BuyReaderTermsController::setTermsAddress(QString());
         Device::current().setIdiom(Device::Idiom::Phone);
@@ -188,7 +184,7 @@ protected:
     }
 
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
     TemporaryDefaults defaults;
     ScopedManualClock clock;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();

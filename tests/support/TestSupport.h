@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Assert.h"
+#include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,6 +53,26 @@ public:
     QString path() const { return dir_.path(); }
 
 private:
+    QTemporaryDir dir_;
+};
+
+// Installs a documents folder in a fresh folder for the scope's lifetime. A picture downloaded
+// before the scope ends may still be stored off the main thread: the folder waits for that work
+// before it goes, so nothing is written into it while it is removed.
+class TemporaryDocuments {
+public:
+    TemporaryDocuments() { Services::set(std::make_shared<DocumentsFolder>(dir_.path())); }
+    ~TemporaryDocuments() {
+        Services::set<DocumentsFolder>(nullptr);
+        QThreadPool::globalInstance()->waitForDone(kLongestStoreMs);
+    }
+    TemporaryDocuments(const TemporaryDocuments&) = delete;
+    TemporaryDocuments& operator=(const TemporaryDocuments&) = delete;
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    static constexpr int kLongestStoreMs = 10000;
     QTemporaryDir dir_;
 };
 

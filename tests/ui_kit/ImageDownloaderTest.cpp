@@ -45,14 +45,8 @@ QByteArray pngBytes(const QColor& color) {
 
 class ImageDownloaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        trustSandboxAuthority(sandbox);
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
-    }
-    void TearDown() override {
-        leaveSandboxBackEnd();
-        Services::set<DocumentsFolder>(nullptr);
-    }
+    void SetUp() override { trustSandboxAuthority(sandbox); }
+    void TearDown() override { leaveSandboxBackEnd(); }
 
     QString picture(const QString& path) const { return sandbox.baseUrl() + path; }
     int pictureRequests() {
@@ -73,7 +67,7 @@ protected:
     }
 
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
     DownloadRecorder recorder;
 };
 

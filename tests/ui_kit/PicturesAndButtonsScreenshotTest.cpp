@@ -1,5 +1,4 @@
 #include "platform/core/Clock.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
@@ -36,9 +35,8 @@ public:
 TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
     ScopedManualClock clock;
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
     trustSandboxAuthority(sandbox);
-    Services::set(std::make_shared<DocumentsFolder>(documents.path()));
     sandbox->script("GET", "/images/waiting*", SandboxReply::raw("", "image/png").withDelay(5000));
 
     QWidget screen;
@@ -63,7 +61,6 @@ TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
     clock->advance(900);
     saveScreenshot(screen, "remote_pictures_phone.png");
     leaveSandboxBackEnd();
-    Services::set<DocumentsFolder>(nullptr);
 }
 
 TEST(PicturesScreenshots, ACardDrawnOffScreen) {

@@ -6,7 +6,6 @@
 #include "payment/signature_receipts/SignController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/Clock.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/View.h"
@@ -25,7 +24,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // The screen that presents the area's screens and takes the ends of the flow.
@@ -48,7 +46,6 @@ protected:
         User::instance().setIsLoggedIn(true);
         User::instance().setToken(token);
         User::instance().setUserId(userId);
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         SignatureReceiptScreens::registerScreens();
         AccountSettings::instance().setTutorialAmount(true);
         Buyers::instance().setCountriesListCache({});
@@ -59,7 +56,6 @@ protected:
         runEventLoopTurn();
     }
     void TearDown() override {
-        Services::set<DocumentsFolder>(nullptr);
         leaveSandboxBackEnd();
         resetSession({.settings = false});
     }
@@ -127,7 +123,7 @@ protected:
     }
 
     TemporaryDefaults defaults;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
     SandboxFixture sandbox;
     ScopedManualClock clock;
     Window window;

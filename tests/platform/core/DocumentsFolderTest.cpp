@@ -40,8 +40,7 @@ TEST(DocumentsFolder, PictureNamesArePlainLastPathComponents) {
 }
 
 TEST(DocumentsFolder, RemovingAPictureDeletesOnlyItsOwnFile) {
-    QTemporaryDir documents;
-    Services::set(std::make_shared<DocumentsFolder>(documents.path()));
+    TemporaryDocuments documents;
     const QDir dir(documents.path());
     for (const char* name : {"logo.png", "0F8A2C1E-7B3D-4E5F-9A0B-1C2D3E4F5A6B", "b"}) {
         QFile file(dir.filePath(name));
@@ -55,7 +54,6 @@ TEST(DocumentsFolder, RemovingAPictureDeletesOnlyItsOwnFile) {
     EXPECT_FALSE(DocumentsFolder::removePictureForURL("https://h/x/a%2Fb"));
     EXPECT_TRUE(dir.exists("0F8A2C1E-7B3D-4E5F-9A0B-1C2D3E4F5A6B"));
     EXPECT_TRUE(dir.exists("b"));
-    Services::set<DocumentsFolder>(nullptr);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "model/CreditCard.h"
 #include "model/Sale.h"
-#include "platform/core/DocumentsFolder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "sandbox/routes/ImageRoutes.h"
@@ -10,11 +9,11 @@
 #include "settings/history/SalesHistoryCellNew.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
+#include "support/TestSupport.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 
 using namespace historytest;
 
@@ -41,7 +40,6 @@ protected:
     void SetUp() override {
         HistoryTest::SetUp();
         trustSandboxAuthority(sandbox);
-        Services::set(std::make_shared<DocumentsFolder>(documents.path()));
         AccountSettings::instance().setCurrencies(
             {QVariantMap{{"code", "032"}, {"symbol", "ARS"}, {"exchangeRate", "1.00"}},
              QVariantMap{{"code", "840"}, {"symbol", "USD"}, {"exchangeRate", "350.00"}}});
@@ -49,7 +47,6 @@ protected:
     }
     void TearDown() override {
         resetSession();
-        Services::set<DocumentsFolder>(nullptr);
         leaveSandboxBackEnd();
         HistoryTest::TearDown();
     }
@@ -62,7 +59,7 @@ protected:
     }
 
     SandboxFixture sandbox;
-    QTemporaryDir documents;
+    TemporaryDocuments documents;
     SalesHistoryCellNew cell;
 };
 
