@@ -36,7 +36,8 @@ CachedPicture readCachedPicture(const QString& path) {
     return {image, true};
 }
 
-// Decodes the body and, when asked, keeps it as PNG at the path; the write is not reported.
+// Decodes the body and, when asked, keeps it as PNG at the path; the write is not reported. The
+// folder was made when the download started: one removed since then is not made again.
 QImage decodeAndStore(const QByteArray& body, const std::optional<QString>& path) {
     QImage image = QImage::fromData(body);
     if (image.isNull() || !path)
@@ -46,7 +47,6 @@ QImage decodeAndStore(const QByteArray& body, const std::optional<QString>& path
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return image;
-    QDir().mkpath(QFileInfo(*path).absolutePath());
     QSaveFile file(*path);
     if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size())
         file.commit();
@@ -142,6 +142,8 @@ void ImageDownloader::startNetworkDownload(const std::optional<QString>& cachePa
     startLoadingAt_ = QDateTime::currentDateTimeUtc();
     downloading_ = true;
     cachePath_ = cachePath;
+    if (cachePath)
+        QDir().mkpath(QFileInfo(*cachePath).absolutePath());
     if (connection_) {
         receivedData_ = QByteArray();
         return;

@@ -128,6 +128,24 @@ TEST_F(ImageDownloaderTest, AJpegIsKeptAsPngUnderTheServersName) {
     EXPECT_TRUE(kept.readAll().startsWith("\x89PNG\r\n\x1a\n"));
 }
 
+// The documents folder is made as the download starts; one removed before the picture arrives
+// is not made again by its storing, and the picture is still given.
+TEST_F(ImageDownloaderTest, AFolderRemovedDuringTheDownloadIsNotMadeAgain) {
+    const QString folder = documents.filePath("Documents");
+    Services::set(std::make_shared<DocumentsFolder>(folder));
+    sandbox->script("GET", "/images/late.png",
+                    SandboxReply::raw(pngBytes(Qt::blue), "image/png").withDelay(300));
+    auto loader = downloader(picture("/images/late.png"));
+    loader->downloadTheImage();
+    EXPECT_TRUE(QDir(folder).exists());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(recorder.wait());
+    EXPECT_EQ(recorder.events, QStringList{"done"});
+    EXPECT_EQ(loader->image().size(), QSize(30, 20));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
 TEST_F(ImageDownloaderTest, AnErrorStatusFailsRestoresTheViewAndALaterReadRetries) {
     ImageView view;
     view.setGeometry(10, 20, 100, 100);
