@@ -36,12 +36,18 @@ TEST(DemoStop, AStopWhileItStartsLeavesNothing) {
         demo.setProcessEnvironment(environment);
         demo.start(program, {"--base-url", baseUrl, "--api-key", "K", "--token", "T", "batches"});
         ASSERT_TRUE(demo.waitForStarted());
-        // The signal goes as soon as the run's folder shows.
+        // The signal goes as soon as the run's folder shows, however long a loaded machine takes
+        // to start the program: one sent before it would meet no handling at all.
         const QDir folder(temporary.path());
         QElapsedTimer waited;
         waited.start();
-        while (folder.isEmpty() && demo.state() == QProcess::Running && waited.elapsed() < 10000)
+        while (folder.isEmpty() && demo.state() == QProcess::Running && waited.elapsed() < 120000)
             QThread::usleep(200);
+        if (folder.isEmpty()) {
+            demo.kill();
+            demo.waitForFinished();
+            FAIL() << "the demo made no folder: " << demo.readAllStandardError().toStdString();
+        }
         ::kill(pid_t(demo.processId()), signal);
         ASSERT_TRUE(demo.waitForFinished(60000));
         EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
