@@ -2,6 +2,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
+#include "support/PlaceholderFrames.h"
 #include "support/SandboxBackEnd.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
@@ -37,6 +38,8 @@ TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
     SandboxFixture sandbox;
     TemporaryDocuments documents;
     trustSandboxAuthority(sandbox);
+    // The spinner's frames are read once per run: read, as on every screen after the first.
+    ASSERT_TRUE(readPlaceholderFrames());
     sandbox->script("GET", "/images/waiting*", SandboxReply::raw("", "image/png").withDelay(5000));
 
     QWidget screen;
@@ -44,6 +47,7 @@ TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
     View::setBackgroundColor(&screen, Qt::white);
     CountingDownloads delegate;
     std::vector<std::unique_ptr<ImageDownloader>> loaders;
+    std::vector<ImageView*> pictures;
     const QStringList names{"cafe.png", "waiting1.png", "medialunas.jpg", "waiting2.png"};
     for (int row = 0; row < names.size(); ++row) {
         auto* picture = new ImageView(&screen);
@@ -53,12 +57,16 @@ TEST(PicturesScreenshots, AListOfRemotePicturesLoadingAndLoaded) {
         auto loader = std::make_unique<ImageDownloader>();
         loader->setUrlString(sandbox.baseUrl() + "/images/" + names[row]);
         loader->setImageView(picture);
+        pictures.push_back(picture);
         loader->setDelegate(&delegate);
         loader->downloadTheImage();
         loaders.push_back(std::move(loader));
     }
     ASSERT_TRUE(waitUntil([&] { return delegate.ended == 2 && loaders[3]->downloading(); }));
     clock->advance(900);
+    // The pictures still loading show their spinner, not an empty square.
+    EXPECT_TRUE(pictures[1]->isAnimating());
+    EXPECT_TRUE(pictures[3]->isAnimating());
     saveScreenshot(screen, "remote_pictures_phone.png");
     leaveSandboxBackEnd();
 }
