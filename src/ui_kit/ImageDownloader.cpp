@@ -142,10 +142,10 @@ void ImageDownloader::startNetworkDownload(const std::optional<QString>& cachePa
     startLoadingAt_ = QDateTime::currentDateTimeUtc();
     downloading_ = true;
     cachePath_ = cachePath;
-    if (cachePath)
-        QDir().mkpath(QFileInfo(*cachePath).absolutePath());
     if (connection_) {
         receivedData_ = QByteArray();
+        if (cachePath)
+            QDir().mkpath(QFileInfo(*cachePath).absolutePath());
         return;
     }
     // No connection for this address: the view goes back as it was.
