@@ -355,6 +355,9 @@ bool SandboxServer::openStateFile(const QString& path) {
     if (!stateLock_.take(path, &error_))
         return false;
     QFile file(path);
+    // A new file starts from the fixture's records; one that held what the sandbox keeps no
+    // more (a card's secrets) is written again without it at once.
+    bool rewrite = !file.exists();
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
             error_ =
@@ -362,14 +365,13 @@ bool SandboxServer::openStateFile(const QString& path) {
             return false;
         }
         QString problem;
-        if (!state_.loadRecords(file.readAll(), &problem)) {
+        if (!state_.loadRecords(file.readAll(), &problem, &rewrite)) {
             error_ = QStringLiteral("The state file %1 is malformed: %2").arg(path, problem);
             return false;
         }
     }
-    // A new file starts from the fixture's records.
     const QByteArray records = state_.recordsJson();
-    if (!file.exists() && !writeFile(path, records)) {
+    if (rewrite && !writeFile(path, records)) {
         error_ = QStringLiteral("Cannot write the state file %1").arg(path);
         return false;
     }

@@ -115,6 +115,15 @@ bool objectsOf(const QJsonObject& root, const char* key, QList<QJsonObject>& obj
     return true;
 }
 
+// The refunds a sale's own record holds, in cents (unkeptAmount has checked them).
+qint64 recorded(const SandboxSale& sale) {
+    qint64 total = 0;
+    for (const QVariant& refund : sale.data.value(QStringLiteral("refunds")).toList())
+        total += SandboxMoney::takenCents(refund.toMap().value(QStringLiteral("totalAmount")))
+                     .value_or(0);
+    return total;
+}
+
 } // namespace
 
 QByteArray SandboxState::recordsJson() const {
@@ -170,8 +179,9 @@ QByteArray SandboxState::recordsJson() const {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
+bool SandboxState::loadRecords(const QByteArray& json, QString* error, bool* cleaned) {
     QString problem;
+    bool dropped = false;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -271,24 +281,33 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         batches << batch;
     }
     QList<SandboxSale> sales;
+    QHash<qint64, qint64> remaining; // what is left to refund of each sale, in cents
     for (qsizetype i = 0; problem.isEmpty() && i < saleObjects.size(); ++i) {
         RecordReader reader(saleObjects.at(i), QStringLiteral("sales[%1]").arg(i), &problem);
         SandboxSale sale;
         sale.id = reader.whole("id");
         sale.merchantId = reader.whole("merchantId", 0);
         sale.userId = reader.whole("userId", 0);
-        sale.batchId = reader.whole("batchId");
         sale.paymentMethod = reader.text("paymentMethod");
-        sale.amount = reader.amount("amount", sale.paymentMethod == QLatin1String("readerOrder"));
+        // A shop order is in no batch; files of earlier runs put it in one.
+        const bool order = isShopOrder(sale);
+        sale.batchId = reader.whole("batchId", order ? 0 : 1);
+        sale.amount = reader.amount("amount", order);
         sale.currencyCode = reader.text("currencyCode");
         sale.reference = reader.text("reference");
         sale.status = reader.text("status");
         sale.createdAt = reader.date("createdAt");
         sale.data = reader.data();
         if (const std::optional<QString> unkept = unkeptAmount(sale); unkept && problem.isEmpty())
-            reader.fail(QStringLiteral("\"%1\" is not an amount kept exactly").arg(*unkept));
+            reader.fail(*unkept);
+        dropped = dropCardSecrets(sale.data) || dropped;
         unique(reader, saleIds, sale.id);
-        if (knownMerchant(reader, sale.merchantId)) {
+        if (problem.isEmpty())
+            remaining.insert(sale.id, SandboxMoney::centsOfKept(sale.amount) - recorded(sale));
+        if (order) {
+            dropped = dropped || sale.batchId != 0;
+            sale.batchId = 0;
+        } else if (knownMerchant(reader, sale.merchantId)) {
             if (!batchIds.contains(sale.batchId))
                 reader.fail(QStringLiteral("unknown batch %1").arg(sale.batchId));
             else if (batchMerchants.value(sale.batchId) != sale.merchantId)
@@ -309,6 +328,13 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
         unique(reader, refundIds, refund.id);
         if (problem.isEmpty() && !saleIds.contains(refund.saleId))
             reader.fail(QStringLiteral("unknown sale %1").arg(refund.saleId));
+        // Refunds give back at most what was sold; a void gives back the whole sale.
+        qint64& left = remaining[refund.saleId];
+        if (problem.isEmpty() && !refund.isVoid &&
+            (left -= SandboxMoney::centsOfKept(refund.amount)) < 0)
+            reader.fail(QStringLiteral("\"amount\" %1 gives back more than remains of sale %2")
+                            .arg(refund.amount, 0, 'f', 2)
+                            .arg(refund.saleId));
         refunds << refund;
     }
     if (!problem.isEmpty()) {
@@ -316,6 +342,8 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error) {
             *error = problem;
         return false;
     }
+    if (cleaned)
+        *cleaned = dropped;
     merchants_ = merchants;
     users_ = users;
     sales_ = sales;

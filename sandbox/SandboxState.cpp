@@ -115,13 +115,9 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
                          [&](const SandboxMerchant& m) { return m.id == sale.merchantId; }))
             return fail(QStringLiteral("a sale has no id or an unknown merchant"));
         const std::optional<QString> unkept =
-            cents ? unkeptAmount(sale) : std::optional<QString>(QStringLiteral("amount"));
+            cents ? unkeptAmount(sale) : std::optional<QString>(notTaken(QStringLiteral("amount")));
         if (unkept)
-            return fail(QStringLiteral("sale %1: its \"%2\" is no amount the sandbox takes "
-                                       "(above zero, whole cents, up to %3)")
-                            .arg(sale.id)
-                            .arg(*unkept)
-                            .arg(SandboxMoney::amount(SandboxMoney::kLargestCents), 0, 'f', 2));
+            return fail(QStringLiteral("sale %1: its %2").arg(sale.id).arg(*unkept));
         nextId = std::max(nextId, sale.id + 1);
         sales << sale;
     }
@@ -254,35 +250,66 @@ std::optional<SandboxReply> SandboxState::checkSession(const SandboxRequest& req
     return std::nullopt;
 }
 
+QString SandboxState::notTaken(const QString& field) {
+    return QStringLiteral("\"%1\" is no amount the sandbox takes (above zero, whole cents, up "
+                          "to %2)")
+        .arg(field)
+        .arg(SandboxMoney::amount(SandboxMoney::kLargestCents), 0, 'f', 2);
+}
+
 std::optional<QString> SandboxState::unkeptAmount(const SandboxSale& sale) {
-    if (!SandboxMoney::keptCents(sale.amount))
-        return QStringLiteral("amount");
+    const std::optional<qint64> amount = SandboxMoney::keptCents(sale.amount);
+    if (!amount)
+        return QStringLiteral("\"amount\" is no amount the sandbox keeps exactly");
     const QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
     qint64 total = 0;
     for (qsizetype i = 0; i < refunds.size(); ++i) {
-        const QVariant amount = refunds.at(i).toMap().value(QStringLiteral("totalAmount"));
+        // A refund gives back something: an amount above zero, as a refund request's.
         const std::optional<qint64> cents =
-            amount.isValid() ? SandboxMoney::countedCents(amount) : std::optional<qint64>(0);
+            SandboxMoney::takenCents(refunds.at(i).toMap().value(QStringLiteral("totalAmount")));
         if (!cents)
-            return QStringLiteral("refunds[%1].totalAmount").arg(i);
+            return notTaken(QStringLiteral("refunds[%1].totalAmount").arg(i));
         total += *cents; // each at most the largest: no overflow before the check below
-        if (std::abs(total) > SandboxMoney::kLargestCents)
-            return QStringLiteral("refunds");
+        if (total > *amount)
+            return QStringLiteral("\"refunds\" give back %1, more than its \"amount\" %2")
+                .arg(SandboxMoney::amount(total), 0, 'f', 2)
+                .arg(sale.amount, 0, 'f', 2);
     }
     return std::nullopt;
 }
 
+bool SandboxState::isShopOrder(const SandboxSale& sale) {
+    return sale.paymentMethod == QLatin1String("readerOrder");
+}
+
+bool SandboxState::dropCardSecrets(QVariantMap& data) {
+    bool dropped = data.remove(QStringLiteral("securityCode")) > 0;
+    const auto number = data.find(QStringLiteral("cardNumber"));
+    if (number != data.end()) {
+        // The first six and the last four digits, as the SDK masks a number; a shorter one
+        // whole.
+        const QString full = number->toString();
+        QString masked = full.size() < 13 ? QStringLiteral("***") : full;
+        for (qsizetype i = 6; full.size() >= 13 && i < full.size() - 4; ++i)
+            masked[i] = u'*';
+        dropped = dropped || masked != full;
+        *number = masked;
+    }
+    return dropped;
+}
+
 SandboxSale& SandboxState::addSale(SandboxSale sale) {
     if (const std::optional<QString> unkept = unkeptAmount(sale))
-        throw std::invalid_argument(
-            QStringLiteral("a sale's %1 is no amount the sandbox keeps exactly")
-                .arg(*unkept)
-                .toStdString());
+        throw std::invalid_argument(QStringLiteral("a sale's %1").arg(*unkept).toStdString());
+    dropCardSecrets(sale.data);
     if (sale.id == 0)
         sale.id = nextId();
     if (!sale.createdAt.isValid())
         sale.createdAt = QDateTime::currentDateTimeUtc();
-    if (sale.batchId == 0)
+    // A reader bought in the shop is the merchant's purchase, not a sale: it is in no batch.
+    if (isShopOrder(sale))
+        sale.batchId = 0;
+    else if (sale.batchId == 0)
         sale.batchId = openBatch(sale.merchantId).id;
     sales_ << sale;
     return sales_.last();
@@ -297,7 +324,7 @@ SandboxSale* SandboxState::sale(qint64 id) {
 
 SandboxSale* SandboxState::sale(const SandboxUser& user, qint64 id) {
     for (SandboxSale& sale : sales_)
-        if (sale.id == id && sale.merchantId == user.merchantId)
+        if (sale.id == id && sale.merchantId == user.merchantId && !isShopOrder(sale))
             return &sale;
     return nullptr;
 }
@@ -305,7 +332,7 @@ SandboxSale* SandboxState::sale(const SandboxUser& user, qint64 id) {
 SandboxSale* SandboxState::saleByReference(const SandboxUser& user, const QString& reference) {
     for (SandboxSale& sale : sales_)
         if (!reference.isEmpty() && sale.reference == reference &&
-            sale.merchantId == user.merchantId)
+            sale.merchantId == user.merchantId && !isShopOrder(sale))
             return &sale;
     return nullptr;
 }
@@ -318,12 +345,20 @@ SandboxSale* SandboxState::requestedSale(const SandboxRequest& request, const Sa
 }
 
 SandboxRefund& SandboxState::addRefund(SandboxRefund refund) {
-    if (!SandboxMoney::keptCents(refund.amount))
-        throw std::invalid_argument("a refund's amount is no amount the sandbox keeps exactly");
+    if (!SandboxMoney::takenCents(refund.amount))
+        throw std::invalid_argument("a refund's amount is no amount the sandbox takes");
     if (refund.id == 0)
         refund.id = nextId();
-    if (!refund.createdAt.isValid())
+    if (!refund.createdAt.isValid()) {
         refund.createdAt = QDateTime::currentDateTimeUtc();
+        // After the closing of the sale's batch, even within the same millisecond: a closed
+        // batch's figures leave it out.
+        const SandboxSale* undone = sale(refund.saleId);
+        const SandboxBatch* closed = undone ? batch(undone->batchId) : nullptr;
+        if (closed && !closed->open && closed->closedAt.isValid() &&
+            refund.createdAt <= closed->closedAt)
+            refund.createdAt = closed->closedAt.addMSecs(1);
+    }
     refunds_ << refund;
     return refunds_.last();
 }
@@ -385,10 +420,16 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     int operations = 0;
     QMap<QString, QPair<Sum, int>> byMethod;
     QString currency;
+    // What was charged and kept: a sale undone whole (voided, reversed) is out, one refunded
+    // counts for what remains of it, as the refund's answer gives it, and one refunded whole
+    // is out. A shop order is in no batch. A closed batch keeps the figures it closed with:
+    // refunds made after its closing do not change them.
     for (const SandboxSale& sale : sales_) {
-        if (sale.batchId != batch.id)
+        if (sale.batchId != batch.id || isShopOrder(sale) || isUndone(sale))
             continue;
-        const qint64 cents = SandboxMoney::centsOfKept(sale.amount);
+        const qint64 cents = remainingCents(sale, batch.open ? QDateTime() : batch.closedAt);
+        if (cents <= 0)
+            continue;
         total.add(cents);
         ++operations;
         auto& slot = byMethod[sale.paymentMethod];
@@ -419,7 +460,7 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     return entry;
 }
 
-qint64 SandboxState::refundedCents(const SandboxSale& sale) const {
+qint64 SandboxState::refundedCents(const SandboxSale& sale, const QDateTime& until) const {
     // The refunds a test or a fixture wrote into the sale's own data, counted to the cent, then
     // those made here. A record changed past addSale into one that cannot be counted is refused
     // with std::invalid_argument, which the server answers with an error naming it.
@@ -445,24 +486,29 @@ qint64 SandboxState::refundedCents(const SandboxSale& sale) const {
         add(*cents);
     }
     for (const SandboxRefund& refund : refunds_)
-        if (refund.saleId == sale.id && !refund.isVoid)
+        if (refund.saleId == sale.id && !refund.isVoid &&
+            (!until.isValid() || !refund.createdAt.isValid() || refund.createdAt <= until))
             add(SandboxMoney::centsOfKept(refund.amount));
     return total;
 }
 
-qint64 SandboxState::remainingCents(const SandboxSale& sale) const {
+qint64 SandboxState::remainingCents(const SandboxSale& sale, const QDateTime& until) const {
     qint64 remaining = 0;
-    if (qSubOverflow(SandboxMoney::centsOfKept(sale.amount), refundedCents(sale), &remaining))
+    if (qSubOverflow(SandboxMoney::centsOfKept(sale.amount), refundedCents(sale, until),
+                     &remaining))
         throw std::invalid_argument(
             QStringLiteral("what remains of sale %1 cannot be counted").arg(sale.id).toStdString());
     return remaining;
 }
 
+bool SandboxState::isUndone(const SandboxSale& sale) {
+    return sale.status == QLatin1String("voided") || sale.status == QLatin1String("reversed") ||
+           sale.data.value(QStringLiteral("canceled")).toBool();
+}
+
 QVariantMap SandboxState::standing(const SandboxSale& sale) const {
     const SandboxBatch* own = batch(sale.batchId);
-    const bool canceled = sale.status == QLatin1String("voided") ||
-                          sale.status == QLatin1String("reversed") ||
-                          sale.data.value(QStringLiteral("canceled")).toBool();
+    const bool canceled = isUndone(sale);
     // A sale undone whole is closed whatever its batch: a refund of it is told it was undone
     // already, card or cash, as for a sale of a closed batch.
     const bool closed =

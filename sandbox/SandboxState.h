@@ -120,17 +120,29 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
-    // Gives the sale an id and puts it in the open batch. A sale with an amount the sandbox does
-    // not keep exactly (SandboxMoney) is refused with std::invalid_argument.
+    // Gives the sale an id and puts it in the open batch (a shop order in none), keeping no
+    // card secrets in its data (dropCardSecrets). A sale whose figures do not add up
+    // (unkeptAmount) is refused with std::invalid_argument.
     SandboxSale& addSale(SandboxSale sale);
-    // The first of the sale's figures the sandbox cannot account for: "amount" when it is not
-    // kept exactly, a refund its record holds ("refunds[0].totalAmount", absent counts as 0) or
-    // their total ("refunds") when it cannot be counted in cents; none when all can.
+    // The first of the sale's figures the sandbox cannot account for, named and said why: its
+    // "amount" when it is not kept exactly, a refund its record holds
+    // ("refunds[0].totalAmount") that is no amount the sandbox takes (notTaken), or those
+    // refunds when they give back more than the sale; none when all add up.
     static std::optional<QString> unkeptAmount(const SandboxSale& sale);
+    // "\"field\" is no amount the sandbox takes (above zero, whole cents, up to ...)".
+    static QString notTaken(const QString& field);
+    // A reader bought in the shop ("readerOrder"): the merchant's purchase, in no batch and
+    // none of the merchant's sales.
+    static bool isShopOrder(const SandboxSale& sale);
+    // Voided or reversed (or written "canceled" by a fixture or a test).
+    static bool isUndone(const SandboxSale& sale);
+    // What a back end keeps of a card after an order: the number masked but for its first six
+    // and last four digits, no security code. True when the data held more.
+    static bool dropCardSecrets(QVariantMap& data);
     QList<SandboxSale>& sales() { return sales_; }
-    SandboxSale* sale(qint64 id);
+    SandboxSale* sale(qint64 id); // a shop order too
     // The sale of the user's merchant with that id, reference, or id in a request's field; none
-    // for another merchant's sale.
+    // for another merchant's sale or a shop order.
     SandboxSale* sale(const SandboxUser& user, qint64 id);
     SandboxSale* saleByReference(const SandboxUser& user, const QString& reference);
     SandboxSale* requestedSale(const SandboxRequest& request, const SandboxUser& user,
@@ -142,7 +154,9 @@ public:
     QList<SandboxBatch> batches(qint64 merchantId) const;
     // Closes one open batch, or every open batch for id 0; answers the batches it closed.
     QList<SandboxBatch> closeBatch(qint64 merchantId, qint64 batchId);
-    // A batch as the batch answers list it: its figures, and the same under "sdk".
+    // A batch as the batch answers list it: its figures, and the same under "sdk". They count
+    // what was charged and kept: a sale voided or reversed is out, one refunded counts for what
+    // remains of it ("remainingAmount" of the refund's answer), one refunded whole is out.
     QVariantMap batchEntry(const SandboxBatch& batch) const;
 
     // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed,
@@ -150,14 +164,18 @@ public:
     // "hasRefund" and "refunds" (each refund's "refundId" and "totalAmount"). A sale's own
     // "isClose", "canceled" or "refunds" (as a fixture or a test writes them) count as well.
     QVariantMap standing(const SandboxSale& sale) const;
-    qint64 refundedCents(const SandboxSale& sale) const; // its refunds, voids left out
-    qint64 remainingCents(const SandboxSale& sale) const;
+    // Its refunds, voids left out; with a valid `until`, only those made by then (the refunds a
+    // fixture writes into the sale's own data have no time and always count).
+    qint64 refundedCents(const SandboxSale& sale, const QDateTime& until = {}) const;
+    qint64 remainingCents(const SandboxSale& sale, const QDateTime& until = {}) const;
 
     // The records a request may change: sales, refunds, batches, the next id and the merchants
     // and users of sign-ups, as one JSON object, and the same read back over the fixture's
     // merchants, users and tokens. On a malformed text nothing changes and false is answered.
+    // `cleaned` tells whether the text held what the sandbox keeps no more (card secrets, a shop
+    // order in a batch), so that the records written back differ from it.
     QByteArray recordsJson() const;
-    bool loadRecords(const QByteArray& json, QString* error = nullptr);
+    bool loadRecords(const QByteArray& json, QString* error = nullptr, bool* cleaned = nullptr);
 
 private:
     QString defaultApiKey_;

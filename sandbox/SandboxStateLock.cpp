@@ -1,6 +1,7 @@
 #include "sandbox/SandboxStateLock.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -28,11 +29,24 @@ QString holder(int fd) {
                           : QStringLiteral("process %1 (%2)").arg(pid).arg(name);
 }
 
+// The file a path names, whatever links lead to it (the file or a folder on its way): two
+// names of one file give one path. The file itself need not exist yet.
+QString realFile(const QString& path) {
+    QFileInfo info(path);
+    for (int links = 0; links < 40 && info.isSymLink(); ++links)
+        info.setFile(info.symLinkTarget());
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
 } // namespace
 
 bool SandboxStateLock::take(const QString& stateFile, QString* error) {
     release();
-    const QString path = stateFile + QStringLiteral(".lock");
+    // By the file itself, not the name it was given: a link to a file another sandbox serves
+    // from finds it taken.
+    const QString real = realFile(stateFile);
+    const QString path = real + QStringLiteral(".lock");
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -46,10 +60,13 @@ bool SandboxStateLock::take(const QString& stateFile, QString* error) {
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         const int cause = errno;
+        const QString named = real == QFileInfo(stateFile).absoluteFilePath()
+                                  ? stateFile
+                                  : QStringLiteral("%1 (the file %2)").arg(stateFile, real);
         *error = cause == EWOULDBLOCK
                      ? QStringLiteral("The state file %1 is in use by %2, another sandbox: stop "
                                       "it first, or give this one another state file")
-                           .arg(stateFile, holder(fd))
+                           .arg(named, holder(fd))
                      : QStringLiteral("Cannot lock the state file %1 (%2): %3")
                            .arg(stateFile, path, QString::fromLocal8Bit(strerror(cause)));
         ::close(fd);

@@ -4,8 +4,9 @@
 
 // A sandbox's hold on its state file, so that no two sandboxes serve from one file and neither
 // overwrites the other's sales: flock(2) on a lock file beside it ("FILE.lock"), which holds the
-// id of the process that has it. The system drops the hold with the process, however it ends,
-// so no hold outlives its sandbox. The lock file itself stays.
+// id of the process that has it. The lock goes by the file itself: a symbolic link to FILE (or
+// to its folder) takes the same lock file, beside FILE. The system drops the hold with the
+// process, however it ends, so no hold outlives its sandbox. The lock file itself stays.
 class SandboxStateLock {
 public:
     SandboxStateLock() = default;

@@ -120,7 +120,8 @@ QVariantList walletCards() {
                         {"isFav", false}}};
 }
 
-// The order fields the back end keeps, as sent.
+// The order fields the back end keeps, as sent but for the card: no security code, and the
+// number masked (SandboxState::dropCardSecrets).
 const QStringList kOrderFields = {"productData",
                                   "merchantId",
                                   "fullname",
@@ -146,8 +147,7 @@ const QStringList kOrderFields = {"productData",
                                   "cardHolderDocument",
                                   "cardNumber",
                                   "expireDate",
-                                  "billeteraId",
-                                  "securityCode"};
+                                  "billeteraId"};
 
 void registerReaderShop() {
     add("POST", "/sell/getFrontData.json", Caller::Session, {},

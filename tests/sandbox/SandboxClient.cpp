@@ -64,3 +64,19 @@ ClientReply SandboxClient::postFields(const QString& url,
         req.setRawHeader("X-Authentication-ApiKey", apiKey.toUtf8());
     return send(req, "POST", {}, multiPart);
 }
+
+QList<QPair<QString, QString>> cardOrderFields() {
+    return {{"productData", R"([{"id":1,"count":1}])"},
+            {"merchantId", "501"},
+            {"fullname", "Ana Gomez"},
+            {"document", "30111222"},
+            {"installments", "1"},
+            {"promotionId", "p-1"},
+            {"realAmount", "1500.00"},
+            {"sucursalId", "7001"},
+            {"cardNumber", "4507990000004905"},
+            {"cardHolderName", "ANA GOMEZ"},
+            {"cardHolderDocument", "27333444"},
+            {"expireDate", "12/29"},
+            {"securityCode", "737"}};
+}

@@ -43,3 +43,7 @@ private:
     QNetworkAccessManager manager_;
     QSslConfiguration ssl_;
 };
+
+// The fields of a reader ordered in the shop and paid by card, picked up at a branch: card
+// number "4507990000004905", security code "737", holder "ANA GOMEZ" with document "27333444".
+QList<QPair<QString, QString>> cardOrderFields();

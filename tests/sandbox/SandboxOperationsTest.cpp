@@ -39,23 +39,26 @@ public:
     }
 
     // A sale paid as the SDK registers it: "cash", or a card read by "swipe" or "chip" (whose
-    // completion is reported), with more fields if given; its id.
+    // completion is reported; "chip declined" reports it failed, which reverses the sale), with
+    // more fields if given; its id.
     QString sell(const QString& how, const QString& amount, const FormFields& more = {}) {
+        const bool chip = how.startsWith("chip");
         FormFields fields{{"saleInformationJson", "{}"},
                           {"currency", "484"},
                           {"totalAmount", amount},
                           {"paymentMethod", how == "cash" ? "cash" : "card"}};
         fields += more;
         if (how != "cash")
-            fields += FormFields{{"transactionType", how == "chip" ? "emv" : ""},
+            fields += FormFields{{"transactionType", chip ? "emv" : ""},
                                  {"cardNumber", "4111111111111111"},
                                  {"emvTags", R"({"5A":"4111111111111111"})"}};
         const QVariantMap answer = post("/payments/savePayment.json", fields).json();
         EXPECT_EQ(answer.value("success"), "OK");
         const QString id = answer.value("id").toString();
-        if (how == "chip") {
+        if (chip) {
             const ClientReply completed =
-                post("/payments/operationCompletion.json", {{"operationId", id}, {"status", "1"}});
+                post("/payments/operationCompletion.json",
+                     {{"operationId", id}, {"status", how == "chip declined" ? "0" : "1"}});
             EXPECT_EQ(completed.json().value("success"), "OK");
         }
         return id;
@@ -351,6 +354,92 @@ TEST(SandboxOperations, AnotherMerchantsSaleIsNoneOfTheCallers) {
         merchant.post("/operations/getOperationInfo.json", {{"externalReference", "shared-ref"}})
             .json();
     EXPECT_EQ(byReference.value("saleId").toString(), ownId);
+}
+
+// A batch counts what was charged and kept: a sale voided or reversed is out, one refunded
+// counts for what remains of it and one refunded whole is out. A reader bought in the shop is
+// the merchant's purchase: in no batch, and no operation to look up.
+TEST(SandboxOperations, ABatchCountsWhatWasChargedAndKept) {
+    MerchantSession merchant;
+    const struct {
+        const char* how;
+        const char* amount;
+        const char* undo; // "void", a refund's amount, or nothing
+        double kept;
+    } sales[] = {
+        {"cash", "100.00", "", 100},       {"chip", "50.50", "", 50.5},
+        {"swipe", "30.00", "void", 0},     {"chip declined", "30.00", "", 0},
+        {"swipe", "200.00", "80.00", 120}, {"chip", "40.00", "40.00", 0},
+        {"cash", "25.00", "void", 0},      {"swipe", "10.00", "0.01", 9.99},
+    };
+    QMap<QString, QPair<qint64, int>> expected; // by payment method: cents, operations
+    qint64 total = 0;
+    int operations = 0;
+    for (const auto& sale : sales) {
+        SCOPED_TRACE(std::string(sale.how) + " " + sale.amount + " " + sale.undo);
+        const QString id = merchant.sell(sale.how, sale.amount);
+        const QString undo = sale.undo;
+        if (undo == "void") {
+            const ClientReply voided =
+                QString(sale.how) == "cash" ? merchant.voidCash(id) : merchant.voidCard(id);
+            EXPECT_EQ(voided.json().value("success"), "OK") << voided.body.toStdString();
+        } else if (!undo.isEmpty()) {
+            EXPECT_EQ(merchant.refund(id, undo).json().value("success"), "OK");
+        }
+        if (sale.kept > 0) {
+            auto& slot = expected[QString(sale.how) == "cash" ? "cash" : "card"];
+            slot.first += qRound64(sale.kept * 100);
+            slot.second += 1;
+            total += qRound64(sale.kept * 100);
+            ++operations;
+        }
+    }
+    const QVariantMap order = merchant.post("/sell/setOrderData.json", cardOrderFields()).json();
+    ASSERT_EQ(order.value("success"), "OK");
+    const QString orderId = order.value("data").toMap().value("orderId").toString();
+    const SandboxSale* placed = merchant.sandbox.state().sale(orderId.toLongLong());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->batchId, 0);
+    EXPECT_NE(merchant.post("/operations/getOperationInfo.json", {{"operationId", orderId}})
+                  .json()
+                  .value("success"),
+              "OK");
+
+    // The open batch as listed, then as its closing answers it.
+    for (const char* endpoint : {"/batch/getPaymentMethods.json", "/batch/closeBatch.json"}) {
+        SCOPED_TRACE(endpoint);
+        const QVariantList data =
+            merchant.post(endpoint, {{"installmentId", "0"}}).json().value("data").toList();
+        ASSERT_EQ(data.size(), 1);
+        const QVariantMap sdk = data.first().toMap().value("sdk").toMap();
+        EXPECT_EQ(sdk.value("totalAmount"), QString::number(total / 100.0, 'f', 2));
+        EXPECT_EQ(sdk.value("operations").toInt(), operations);
+        QMap<QString, QPair<qint64, int>> methods;
+        for (const QVariant& method : sdk.value("paymentMethods").toList()) {
+            const QVariantMap entry = method.toMap();
+            methods.insert(entry.value("paymentMethod").toString(),
+                           {qRound64(entry.value("amount").toDouble() * 100),
+                            entry.value("operations").toInt()});
+        }
+        EXPECT_EQ(methods, expected);
+    }
+}
+
+// A closed batch keeps the figures it closed with: a refund made after its closing, within the
+// same millisecond or later, leaves them as they were.
+TEST(SandboxOperations, ARefundAfterTheClosingLeavesTheClosedBatchAsItClosed) {
+    MerchantSession merchant;
+    const QString id = merchant.sell("swipe", "200.00");
+    merchant.closeAllBatches();
+    const auto closedTotal = [&merchant] {
+        const QVariantList data =
+            merchant.post("/batchs/getBatchClousures.json").json().value("data").toList();
+        return data.size() == 1 ? data.first().toMap().value("sdk").toMap().value("totalAmount")
+                                : QVariant();
+    };
+    EXPECT_EQ(closedTotal(), "200.00");
+    EXPECT_EQ(merchant.refund(id, "80.00").json().value("success"), "OK");
+    EXPECT_EQ(closedTotal(), "200.00");
 }
 
 // Refunds a sale's record already holds count against what remains.

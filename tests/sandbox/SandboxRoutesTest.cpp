@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -364,6 +365,64 @@ TEST(SandboxFixtureData, MalformedFixtureStopsTheStartWithAnError) {
         EXPECT_FALSE(server.isListening());
         EXPECT_FALSE(server.state().defaultApiKey().isEmpty()); // the built-in data stays
         EXPECT_TRUE(server.state().sales().isEmpty());
+    }
+}
+
+// The demo's fixture and the built-in one load; the demo's with a refund of nothing or less, or
+// refunds of more than the sale, in a sale's record does not, naming the sale and the field,
+// and what was loaded stays.
+TEST(SandboxFixtureData, ASaleWhoseRefundsDoNotAddUpStopsTheStart) {
+    const QByteArray root = qgetenv("TARVELLO_SOURCE_DIR");
+    QFile file((root.isEmpty() ? QCoreApplication::applicationDirPath() + "/../.."
+                               : QString::fromLocal8Bit(root)) +
+               "/demo/sandbox-fixture.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QJsonObject demo = QJsonDocument::fromJson(file.readAll()).object();
+    SandboxState state; // the built-in fixture, checked as it loads
+    ASSERT_FALSE(state.defaultApiKey().isEmpty());
+    QString error;
+    ASSERT_TRUE(state.loadFixture(QJsonDocument(demo).toJson(), &error)) << error.toStdString();
+    const qsizetype sales = state.sales().size();
+    ASSERT_NE(state.sale(5003), nullptr);
+    ASSERT_EQ(state.sale(5003)->amount, 1000);
+
+    struct Case {
+        const char* name;
+        QJsonArray refunds;          // of sale 5003 (1000.00)
+        const char* field = nullptr; // named in the error; none when the fixture loads
+    } cases[] = {
+        {"-5", {QJsonObject{{"totalAmount", -5}}}, "refunds[0].totalAmount"},
+        {"0",
+         {QJsonObject{{"totalAmount", 100}}, QJsonObject{{"totalAmount", 0}}},
+         "refunds[1].totalAmount"},
+        {"no amount", {QJsonObject{{"refundId", 1}}}, "refunds[0].totalAmount"},
+        {"a fraction of a cent", {QJsonObject{{"totalAmount", "0.001"}}}, "refunds[0].totalAmount"},
+        {"more than the sale",
+         {QJsonObject{{"totalAmount", 600}}, QJsonObject{{"totalAmount", 400.01}}},
+         "refunds"},
+        {"all of it", {QJsonObject{{"totalAmount", 600}}, QJsonObject{{"totalAmount", "400.00"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject fixture = demo;
+        QJsonArray records = fixture.value("sales").toArray();
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records.at(i).toObject().value("id").toInteger() == 5003) {
+                QJsonObject sale = records.at(i).toObject();
+                sale.insert("refunds", c.refunds);
+                records.replace(i, sale);
+            }
+        fixture.insert("sales", records);
+        SandboxState loaded;
+        const bool loads = loaded.loadFixture(QJsonDocument(fixture).toJson(), &error);
+        EXPECT_EQ(loads, !c.field) << error.toStdString();
+        if (c.field) {
+            EXPECT_TRUE(error.contains(QStringLiteral("sale 5003: its \"%1\"").arg(c.field)))
+                << error.toStdString();
+            EXPECT_TRUE(loaded.sales().isEmpty()); // the built-in fixture's, as it was
+        } else {
+            EXPECT_EQ(loaded.sales().size(), sales);
+        }
     }
 }
 

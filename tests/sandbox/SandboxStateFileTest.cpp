@@ -69,6 +69,28 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Starts the sandbox program with its certificates in `certificates` and the state file `path`:
+// its first line (its base address and CA file), or none when it exits first.
+std::optional<QVariantMap> startProgram(QProcess& process, const QString& certificates,
+                                        const QString& path) {
+    process.start(QCoreApplication::applicationDirPath() + "/tarvello-sandbox",
+                  {"--cert-dir", certificates, "--state", path});
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    if (!waitUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; },
+                   15000) ||
+        !process.canReadLine())
+        return std::nullopt;
+    return QJsonDocument::fromJson(process.readLine()).toVariant().toMap();
+}
+
+// What a back end keeps of the card of cardOrderFields(): the number masked, no security code.
+void expectNoCardSecrets(const QByteArray& text) {
+    EXPECT_FALSE(text.contains("4507990000004905")) << text.toStdString();
+    EXPECT_FALSE(text.contains("securityCode")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\"737\"")) << text.toStdString();
+}
+
 } // namespace
 
 TEST(SandboxStateFile, SalesRefundsAndBatchesOutliveTheRun) {
@@ -202,6 +224,29 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
         {"a refund of no sale",
          QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
              R"(], "refunds": [{"id": 1002, "saleId": 999, "amount": 1, "isVoid": false}]})"},
+        // Refunds the sale's record holds of nothing or less, or of more than it sold: a refund
+        // above what was sold would follow.
+        {"a refund in the sale's record of -5",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 10, "data": {"refunds": [{"totalAmount": -5}]}}]})",
+         R"(sales[0]: "refunds[0].totalAmount")"},
+        {"a refund in the sale's record of 0",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 10, "data": {"refunds": [{"totalAmount": "0.00"}]}}]})",
+         R"(sales[0]: "refunds[0].totalAmount")"},
+        {"refunds in the sale's record above it",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch +
+             R"(], "sales": [{"id": 7, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 10, "data": {"refunds": [{"totalAmount": 6},
+                                                                 {"totalAmount": 4.01}]}}]})",
+         R"(sales[0]: "refunds")"},
+        {"refunds above the sale",
+         QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
+             R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 6, "isVoid": false},
+                               {"id": 1003, "saleId": 1001, "amount": 4.01, "isVoid": false}]})",
+         R"(refunds[1]: "amount")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +365,35 @@ TEST(SandboxStateFile, NoSaleWithoutAFiniteAmountIsKept) {
     EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
 }
 
+// The file itself is held, whatever name it is given: another sandbox on a link to it, or
+// through a link to its folder, does not start either, naming the name it was given and the
+// process that has the file.
+TEST(SandboxStateFile, IsHeldByTheFileNotTheName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    SandboxRun first(path);
+    ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+    QTemporaryDir links;
+    const QString alias = dir.filePath("alias.json");
+    const QString folder = links.filePath("folder");
+    ASSERT_TRUE(QFile::link(path, alias));
+    ASSERT_TRUE(QFile::link(dir.path(), folder));
+    for (const QString& name : {alias, folder + "/state.json", folder + "/alias.json"}) {
+        SCOPED_TRACE(name.toStdString());
+        SandboxRun other(name);
+        EXPECT_FALSE(other.start());
+        EXPECT_FALSE(other.server.isListening());
+        const QString error = other.server.errorString();
+        EXPECT_TRUE(error.contains(name)) << error.toStdString();
+        EXPECT_TRUE(
+            error.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+            << error.toStdString();
+    }
+    first.server.stop();
+    SandboxRun next(alias); // the file's once the first has let it go
+    EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
+}
+
 // While a sandbox serves from a state file, the file is its own: another one on it does not
 // start, naming the file and the process that has it, and takes it once the first has stopped.
 TEST(SandboxStateFile, IsOneSandboxsAtATime) {
@@ -345,21 +419,67 @@ TEST(SandboxStateFile, IsOneSandboxsAtATime) {
     EXPECT_EQ(second.server.state().sales().size(), 1);
 }
 
+// A reader ordered in the shop and paid by card leaves neither the card's full number nor its
+// security code in the state file nor in the sandbox's log; the number stays masked, with the
+// holder's name and document.
+TEST(SandboxProgram, KeepsNoCardSecretsOfAShopOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    QProcess process;
+    const auto info = startProgram(process, dir.filePath("certs"), path);
+    ASSERT_TRUE(info) << process.readAllStandardError().toStdString();
+    const SandboxState fixture;
+    const QVariantMap answer =
+        SandboxClient(info->value("caFile").toString())
+            .postFields(info->value("baseUrl").toString() +
+                            SandboxServer::apiPath("/sell/setOrderData.json"),
+                        QList<QPair<QString, QString>>{{"userId", "17"},
+                                                       {"token", fixture.defaultToken()}} +
+                            cardOrderFields(),
+                        fixture.defaultApiKey())
+            .json();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    ASSERT_EQ(answer.value("success"), "OK");
+    const QByteArray kept = contents(path);
+    expectNoCardSecrets(kept);
+    EXPECT_TRUE(kept.contains("450799******4905")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("ANA GOMEZ"));
+    EXPECT_TRUE(kept.contains("27333444"));
+    const QByteArray log = process.readAllStandardOutput() + process.readAllStandardError();
+    expectNoCardSecrets(log);
+}
+
+// A state file of an earlier run that kept a shop order's card whole, in a batch, is written
+// again at once without the card's secrets and with the order in no batch.
+TEST(SandboxStateFile, AnEarlierRunsCardSecretsAreDroppedAtTheStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"nextId": 1002, "refunds": [],
+                   "batches": [{"id": 1000, "merchantId": 501, "open": true}],
+                   "sales": [{"id": 1001, "merchantId": 501, "userId": 17, "batchId": 1000,
+                              "amount": 0, "paymentMethod": "readerOrder", "status": "ordered",
+                              "data": {"cardNumber": "4507990000004905", "securityCode": "737",
+                                       "cardHolderName": "ANA GOMEZ"}}]})");
+    file.close();
+    SandboxRun run(path);
+    ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+    const QByteArray kept = contents(path);
+    expectNoCardSecrets(kept);
+    EXPECT_TRUE(kept.contains("450799******4905")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("ANA GOMEZ"));
+    ASSERT_NE(run.server.state().sale(1001), nullptr);
+    EXPECT_EQ(run.server.state().sale(1001)->batchId, 0);
+}
+
 TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
-    const QString program = QCoreApplication::applicationDirPath() + "/tarvello-sandbox";
     // Starts the program on the state file: its base address, or none when it exits.
-    auto run = [&](QProcess& process) -> std::optional<QVariantMap> {
-        process.start(program, {"--cert-dir", dir.filePath("certs"), "--state", path});
-        if (!process.waitForStarted(5000))
-            return std::nullopt;
-        if (!waitUntil(
-                [&] { return process.canReadLine() || process.state() != QProcess::Running; },
-                15000) ||
-            !process.canReadLine())
-            return std::nullopt;
-        return QJsonDocument::fromJson(process.readLine()).toVariant().toMap();
+    auto run = [&](QProcess& process) {
+        return startProgram(process, dir.filePath("certs"), path);
     };
 
     const SandboxState fixture;
