@@ -48,6 +48,9 @@ APIController* ShopScreen::newClient() {
 }
 
 void ShopScreen::showMessage(const QString& message) {
+    // A screen the shop has left (gone back from, or closing) shows nothing.
+    if (isBeingDismissed() || (!parentViewController() && !presentingViewController()))
+        return;
     auto* alert = SystemAlert::alertControllerWithTitle(QString(), message);
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
     ViewController* host = AutoLayoutUtilities::topViewController(this);

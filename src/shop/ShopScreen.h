@@ -41,7 +41,8 @@ public:
 protected:
     // A client for one request, this screen its delegate.
     APIController* newClient();
-    // The system alert: empty title, the message, one "OK" button that only closes it.
+    // The system alert: empty title, the message, one "OK" button that only closes it. None
+    // from a screen the shop has left.
     void showMessage(const QString& message);
     // The terms line of a payment form ("termsTextView"), its links followed by followTermsLink.
     QLabel* addTermsText(QWidget* root, QVBoxLayout* column);

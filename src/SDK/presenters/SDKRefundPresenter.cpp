@@ -210,26 +210,28 @@ bool SDKRefundPresenter::flowIsOver() const {
     return navigation && navigation->presenter().get() != this;
 }
 
+bool SDKRefundPresenter::closedDuringLookup() const {
+    SDKNavigationController* navigation = currentNavigation();
+    return !voiding_ && navigation && navigation->isBeingDismissed();
+}
+
 void SDKRefundPresenter::apiDidFailWithError(const TarvelloError& error, int) {
+    const bool closed = closedDuringLookup();
     voiding_ = false;
-    if (!flowIsOver())
+    if (!flowIsOver() && !closed)
         closeWithError(error);
 }
 
 bool SDKRefundPresenter::apiDidFinishDownloadingWithDictionary(
     int functionName, const std::optional<QVariantMap>& dictionary) {
-    // A flow that has ended opens no screen and sends nothing more.
-    if (flowIsOver()) {
+    // A flow that has ended, or a sheet closed while the lookup ran, opens no screen and sends
+    // nothing more.
+    if (flowIsOver() || closedDuringLookup()) {
         voiding_ = false;
         return true;
     }
     switch (functionName) {
     case FunctionCode::OperationInfo:
-        // A sheet closed while the lookup ran ends the flow as closed: the answer opens nothing
-        // and sends nothing.
-        if (SDKNavigationController* navigation = currentNavigation();
-            navigation && navigation->isBeingDismissed())
-            break;
         decide(dictionary);
         break;
     case FunctionCode::Annulation:
@@ -259,8 +261,11 @@ bool SDKRefundPresenter::sessionExpiredWithMessage(const QString&) {
 bool SDKRefundPresenter::sessionExpired() {
     if (flowIsOver())
         return true;
+    // The session is over either way; a sheet closed during the lookup still ends as closed.
+    const bool closed = closedDuringLookup();
     LoginHelper().expireSession();
-    closeWithError(TarvelloError::invalidUserToken());
+    if (!closed)
+        closeWithError(TarvelloError::invalidUserToken());
     return true;
 }
 

@@ -106,6 +106,9 @@ private:
     SDKNavigationController* currentNavigation() const;
     // True once the host heard of the flow's end or its sheet let go of it to report the end.
     bool flowIsOver() const;
+    // The sheet is closing with no write out: it was closed during the lookup, and whatever the
+    // lookup brings (answer, refusal, failure, expired session) changes nothing.
+    bool closedDuringLookup() const;
     APIController* newRequest();
 
     qint64 saleId_ = 0;

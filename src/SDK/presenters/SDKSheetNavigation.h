@@ -57,6 +57,10 @@ public:
     }
 
     void canceled(std::optional<TarvelloError> error) override {
+        // Closed before (the window system, the host) and not by a report: the flow ends as
+        // closed, whatever failed under the closing sheet since.
+        if (flow_ && this->isBeingDismissed())
+            return;
         reportAfterDismissal([error](Flow& flow) { flow.canceled(error); });
     }
 

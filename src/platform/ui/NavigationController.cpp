@@ -284,6 +284,14 @@ void NavigationController::transition(ViewController* from, const QList<ViewCont
     const bool showing =
         appearanceState() == Appearance::Appeared || appearanceState() == Appearance::Appearing;
     const QList<ViewController*> oldStack = stack_;
+    QList<ViewController*> removed;
+    for (ViewController* c : oldStack)
+        if (!newStack.contains(c))
+            removed.append(c);
+    // The screens that leave let go of what they were still looking up, before the screen shown
+    // next loads anything of its own.
+    for (ViewController* c : removed)
+        c->leaveLookups();
     for (ViewController* c : newStack) {
         if (c->parentViewController() != this) {
             c->movingToParent_ = true;
@@ -312,10 +320,6 @@ void NavigationController::transition(ViewController* from, const QList<ViewCont
             stacked_->setCurrentWidget(to->view());
     }
     refreshBar();
-    QList<ViewController*> removed;
-    for (ViewController* c : oldStack)
-        if (!newStack.contains(c))
-            removed.append(c);
     for (ViewController* c : removed)
         c->movingFromParent_ = true;
     if (showing && from && from != to)

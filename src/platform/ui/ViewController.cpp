@@ -171,6 +171,7 @@ void ViewController::addChildViewController(ViewController* child) {
         child->removeFromParentViewController();
     child->willMoveToParentViewController(this);
     child->parent_ = this;
+    child->presentationGone_ = false;
     if (child->parent() != this)
         child->setParent(this);
     children_.append(child);
@@ -279,6 +280,15 @@ void ViewController::presentViewController(ViewController* controller, bool anim
     if (!controller)
         return;
     ViewController* from = topLevel();
+    if (from->beingDismissed_ || from->leftPresentation()) {
+        // Nothing goes up on a screen on its way out: nobody could answer it there.
+        Logging::warning(tarvelloUi,
+                         QStringLiteral("ViewController: %1 is leaving; %2 is not shown")
+                             .arg(describedScreen(from), describedScreen(controller)));
+        if (!controller->parent() && !controller->presenting_)
+            controller->deleteLater();
+        return;
+    }
     while (from->presented_ && !from->presented_->beingDismissed_)
         from = from->presented_;
     Window* window = from->window_;
@@ -301,6 +311,7 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         return;
     }
     controller->presenting_ = from;
+    controller->presentationGone_ = false;
     from->presented_ = controller;
     controller->window_ = window;
     if (!controller->parent()) {
@@ -367,6 +378,26 @@ bool anyShown(ViewController* screen, bool (ViewController::*question)()) {
                        [question](ViewController* child) { return anyShown(child, question); });
 }
 } // namespace
+
+void ViewController::leaveLookups() {
+    bool dropped = false;
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (const QPointer<QObject>& held :
+         QList<QPointer<QObject>>(children.begin(), children.end())) {
+        const auto* exchange = dynamic_cast<const BackEndExchange*>(held.data());
+        if (!held || !exchange || !exchange->isWithBackEnd() || exchange->writes())
+            continue;
+        // Unanswered, so none of its own code is running: it goes now, before its answer.
+        delete held.data();
+        dropped = true;
+    }
+    if (dropped && isViewLoaded() && isDisplayingActivityIndicator())
+        hideLoadingIndicatorAnimated(false);
+}
+
+bool ViewController::leftPresentation() const {
+    return presentationGone_ && !presenting_ && !window_;
+}
 
 bool ViewController::holdsOnlyLookups() const {
     bool lookingUp = false;
@@ -460,6 +491,9 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     QList<QPointer<ViewController>> chain;
     for (ViewController* c = first; c; c = c->presented_)
         chain.prepend(c);
+    for (const auto& c : chain)
+        if (c)
+            c->leaveLookups();
     bool covers = false;
     for (const auto& c : chain) {
         c->beingDismissed_ = true;
@@ -485,6 +519,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
             c->presenting_ = nullptr;
             c->window_ = nullptr;
             c->beingDismissed_ = false;
+            c->presentationGone_ = true;
         }
         for (const auto& c : chain)
             if (c)

@@ -121,7 +121,9 @@ public:
     // The nearest navigation controller above this screen.
     NavigationController* navigationController() const;
 
-    // Modal presentation. The completion runs once the presented screen shows.
+    // Modal presentation. The completion runs once the presented screen shows. A screen on its
+    // way out (its presentation being dismissed or already dismissed) presents nothing: the
+    // screen handed in is dropped and the completion does not run.
     void presentViewController(ViewController* controller, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what this screen presents, or this screen when it presents nothing. The
@@ -289,6 +291,13 @@ private:
     friend class NavigationController;
     void forwardAppearance(const std::function<void(ViewController*)>& call);
     ViewController* topLevel() const;
+    // The screen leaves (taken off its navigation stack, or its presentation dismissed): the
+    // lookups it and the screens it holds still have with the back end are dropped, so their
+    // late outcome reaches nobody, and the loading overlay they put up goes with them. Writes
+    // are left to finish.
+    void leaveLookups();
+    // Presented once, and that presentation dismissed since.
+    bool leftPresentation() const;
     void dismissPresented(bool animated, std::function<void()> completion);
 
     QPointer<QWidget> view_;
@@ -309,6 +318,7 @@ private:
     bool ownedByPresentation_ = false;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    bool presentationGone_ = false;
     bool movingFromParent_ = false;
     bool movingToParent_ = false;
     bool modalInPresentation_ = false;

@@ -1,4 +1,5 @@
 #include "PresenterFixture.h"
+#include "support/ClientExchangeDone.h"
 #include "support/Printers.h"
 #include "support/WindowClose.h"
 
@@ -317,14 +318,6 @@ void RefundTest::endWhileLookingUp(const std::function<void()>& interrupt, int c
                                                ++opened;
                                                return new StandInScreen(name);
                                            });
-    // The look-up's exchange is in the client's request log once its answer has been handed on.
-    auto lookupAnswered = [](qsizetype logged) {
-        const QVariantList log = APIController::getRequestLog();
-        for (qsizetype i = logged; i < log.size(); ++i)
-            if (log[i].toMap().value("host").toString().endsWith(kLookup))
-                return true;
-        return false;
-    };
     const struct {
         const char* name;
         QVariantMap answer;
@@ -351,15 +344,18 @@ void RefundTest::endWhileLookingUp(const std::function<void()>& interrupt, int c
                                  if (interrupted || request.path != kLookup)
                                      return;
                                  interrupted = true;
-                                 interrupt();
+                                 // Once the back end is done handling the request, before its
+                                 // answer can reach the client (posted first, it runs first).
+                                 QMetaObject::invokeMethod(&host, interrupt, Qt::QueuedConnection);
                              });
-        const qsizetype logged = APIController::getRequestLog().size();
+        const ClientExchangeDone lookupDone(kLookup);
         TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", road.partial, &host,
                                                                       completions.completion());
         // The flow lives on a moment after its end, as it does while a sheet's dismissal runs.
         std::shared_ptr<SDKRefundPresenter> kept = refund.lock();
-        // The clock stands still: the sheet is still closing when the answer arrives.
-        ASSERT_TRUE(waitUntil([&] { return lookupAnswered(logged); }));
+        // The clock stands still: the sheet is still closing when the client is done with the
+        // look-up (answered, or dropped with the closing sheet).
+        ASSERT_TRUE(waitUntil(std::cref(lookupDone)));
         EXPECT_TRUE(interrupted);
         settle();
         QObject::disconnect(moment);

@@ -4,10 +4,12 @@
 // nothing leaves while the flow's operation is with the back end.
 #include "support/WindowClose.h"
 #include "PresenterFixture.h"
+#include "support/ClientExchangeDone.h"
 #include "support/FixedCameras.h"
 #include "support/MouseStroke.h"
 #include "support/PaymentMethodRows.h"
 
+#include "api/NetworkManagerFactory.h"
 #include "model/CreditCard.h"
 #include "model/values/Amount.h"
 #include "payment/card_reading/BuyerAddressController.h"
@@ -54,7 +56,9 @@
 #include "shop/shipping/BuyReaderSelectShippingController.h"
 #include "ui_kit/AlertController.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -105,6 +109,51 @@ struct Row {
     // When set, the gesture is sent while the back end has a request to this path, unanswered:
     // to the screen on top then.
     QString whileSent = {};
+};
+
+// What a lookup brings back.
+enum class Brings { Answer, Refusal, NetworkFailure, ExpiredSession, Nothing };
+// When it comes: as the close begins, halfway through the closing, or once it closed.
+enum class Comes { AsTheCloseBegins, WhileClosing, AfterClosing };
+
+const char* named(Brings brings) {
+    switch (brings) {
+    case Brings::Answer:
+        return "its answer";
+    case Brings::Refusal:
+        return "a refusal";
+    case Brings::NetworkFailure:
+        return "a dropped connection";
+    case Brings::ExpiredSession:
+        return "an expired session";
+    case Brings::Nothing:
+        return "no answer";
+    }
+    return "";
+}
+const char* named(Comes comes) {
+    switch (comes) {
+    case Comes::AsTheCloseBegins:
+        return "as the close begins";
+    case Comes::WhileClosing:
+        return "while it closes";
+    case Comes::AfterClosing:
+        return "after it closed";
+    }
+    return "";
+}
+
+// A screen that looks something up at the back end, and what a close while it does leaves.
+struct LookupRow {
+    const char* flow;
+    const char* screen;
+    QString path; // the lookup's endpoint
+    // Drives the flow to the step before the lookup; false when it did not show.
+    std::function<bool()> prepare;
+    // The step that sends the lookup.
+    std::function<void()> send;
+    // What the close leaves, whatever the lookup brings and whenever.
+    std::function<void()> then;
 };
 
 class WindowCloseTest : public PresenterFixture {
@@ -417,15 +466,19 @@ protected:
         return shown<BuyReaderWithWalletController>(
             [](BuyReaderWithWalletController* wallet) { return wallet->cards().has_value(); });
     }
-    BuyReaderPaymentsController* shopPlans() {
-        BuyReaderWithCardController* card = shopCardForm();
-        if (!card)
-            return nullptr;
+    // Types a card into the card form, ready to pay.
+    static void typeCard(BuyReaderWithCardController* card) {
         QWidget* v = card->view();
         type(v, "cardNumber", "5105105105105100");
         type(v, "expirationDate", "1230");
         type(v, "securityCode", "739");
         type(v, "nameOnCard", "ANA PEREZ");
+    }
+    BuyReaderPaymentsController* shopPlans() {
+        BuyReaderWithCardController* card = shopCardForm();
+        if (!card)
+            return nullptr;
+        typeCard(card);
         tapButton(card, "continueButton");
         return shown<BuyReaderPaymentsController>(
             [](BuyReaderPaymentsController* plans) { return !plans->installments().isEmpty(); });
@@ -480,23 +533,33 @@ protected:
         EXPECT_EQ(sandbox->requests().size(), sent);
     }
 
+    // Runs the moment once, as soon as the back end has received the first request to the path
+    // and before its answer can reach the client (posted first, it runs first); outside the
+    // back end's own handling of the request.
+    QMetaObject::Connection onArrival(const QString& path, std::function<void()> moment) {
+        auto pending = std::make_shared<bool>(true);
+        return QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
+                                [this, path, pending, moment](const SandboxRequest& request) {
+                                    if (!*pending || request.path != path)
+                                        return;
+                                    *pending = false;
+                                    QMetaObject::invokeMethod(&host, moment, Qt::QueuedConnection);
+                                });
+    }
+
     // Reaches the row's screen, sends the gesture to its window and checks what follows.
     void closeAndCheck(const Row& row, WindowClose gesture) {
         QPointer<ViewController> closed;
         if (!row.whileSent.isEmpty()) {
             // Sent while the back end has the request and has not answered.
             bool sent = false;
-            const QMetaObject::Connection moment =
-                QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
-                                 [&](const SandboxRequest& request) {
-                                     if (sent || request.path != row.whileSent)
-                                         return;
-                                     sent = true;
-                                     closed = topScreen();
-                                     close(closed, gesture);
-                                     if (row.after == After::Stays)
-                                         expectStayed(closed);
-                                 });
+            const QMetaObject::Connection moment = onArrival(row.whileSent, [&] {
+                sent = true;
+                closed = topScreen();
+                close(closed, gesture);
+                if (row.after == After::Stays)
+                    expectStayed(closed);
+            });
             row.reach();
             EXPECT_TRUE(waitFor([&] { return sent; }));
             QObject::disconnect(moment);
@@ -544,6 +607,116 @@ protected:
         BuyReaderEnterDataController::lastData().reset();
         sandbox->clearRequests();
         completions.calls.clear();
+    }
+
+    // ---- a close during a lookup
+
+    // No window of the SDK is left over the host's: no sheet, no message, nothing else shown.
+    void expectNoWindowLeft() {
+        EXPECT_TRUE(window->presentedViewControllers().isEmpty());
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown != &host && shown->isVisible())
+                ADD_FAILURE() << "a window is left over the host's: "
+                              << shown->metaObject()->className();
+        EXPECT_TRUE(host.isEnabled());
+    }
+    // Whatever a case left over the host's window (a message nobody can answer) goes, so the
+    // next case starts clean.
+    void dropStrayWindows() {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown != &host && shown->isVisible()) {
+                shown->hide();
+                shown->deleteLater();
+            }
+        settle();
+    }
+    // The flow ended once with 1000, and nothing of it is left.
+    void expectClosedAndGone() {
+        expectClosedDuringLookup();
+        expectNoWindowLeft();
+    }
+    // Back on the screen of type T, usable: no overlay, no message. Each close then takes the
+    // shop's own way out, until the shop has gone.
+    template <class T> void expectBackOnShopScreen() {
+        EXPECT_NE(top<T>(), nullptr);
+        ViewController* now = topScreen();
+        ASSERT_NE(now, nullptr);
+        EXPECT_FALSE(now->isDisplayingActivityIndicator());
+        EXPECT_FALSE(now->isWaitingForBackEnd());
+        EXPECT_EQ(window->presentedViewControllers().size(), 1);
+        for (int step = 0; step < 12 && sheet(); ++step) {
+            close(topScreen(), WindowClose::Escape);
+            settle();
+        }
+        EXPECT_EQ(sheet(), nullptr);
+        expectNoWindowLeft();
+    }
+
+    // Runs the event loop, the clock standing still, until the condition holds (or about ten
+    // seconds pass).
+    static bool waitClockStill(const std::function<bool()>& condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 10000)
+                return false;
+            runEventLoopTurn(10);
+        }
+        return true;
+    }
+
+    // Reaches the screen before the lookup, sends the lookup, and closes the window of the
+    // screen on top as the back end receives it; the lookup then brings what it brings when it
+    // comes. The clock stands still from the close until the client is done with the lookup.
+    void closeDuringLookup(const LookupRow& row, Brings brings, Comes comes, WindowClose gesture) {
+        if (row.prepare && !row.prepare()) {
+            ADD_FAILURE() << "the screen before the lookup did not show";
+            return;
+        }
+        switch (brings) {
+        case Brings::Answer:
+            break;
+        case Brings::Refusal:
+            sandbox->scriptOnce(
+                "*", row.path,
+                SandboxReply::failure(500, QStringLiteral("Servicio no disponible")));
+            break;
+        case Brings::NetworkFailure:
+            sandbox->scriptOnce("*", row.path, SandboxReply::dropped());
+            break;
+        case Brings::ExpiredSession:
+            sandbox->scriptOnce("*", row.path, SandboxReply::unauthorized());
+            break;
+        case Brings::Nothing:
+            // Longer than any test: the answer never comes while the flow is looked at.
+            sandbox->scriptOnce("*", row.path, SandboxReply::ok().withDelay(600000));
+            break;
+        }
+        bool closed = false;
+        const ClientExchangeDone over(row.path);
+        const QMetaObject::Connection moment = onArrival(row.path, [&] {
+            close(topScreen(), gesture);
+            if (comes == Comes::WhileClosing)
+                clock.clock().advance(ViewController::kTransitionMs / 2);
+            else if (comes == Comes::AfterClosing)
+                clock.clock().advance(ViewController::kTransitionMs * 2);
+            closed = true;
+        });
+        row.send();
+        QElapsedTimer timer;
+        timer.start();
+        while (!closed && timer.elapsed() < 10000) {
+            runEventLoopTurn(10);
+            if (!closed)
+                stepClock(clock.clock(), 50);
+        }
+        EXPECT_TRUE(closed) << "the lookup was not sent";
+        if (brings != Brings::Nothing) {
+            EXPECT_TRUE(waitClockStill(std::cref(over))) << "the client kept the lookup";
+        }
+        QObject::disconnect(moment);
+        settle();
+        row.then();
     }
 
     std::shared_ptr<SimulatedReader> reader;
@@ -1039,6 +1212,135 @@ TEST_F(WindowCloseTest, AWindowSystemCloseTakesTheScreensOwnWayOutOrNothing) {
             closeAndCheck(row, gesture);
             clearUp();
         }
+}
+
+// Every screen of the SDK and of the reader shop that looks something up at the back end: a close
+// of its window while the lookup is out leaves as the README says (the flow ends once with 1000,
+// or the screen goes back), and nothing the lookup brings, whenever it comes, changes that: no
+// message over a closing sheet or left over the host, no second end, no overlay that holds the
+// next close up.
+TEST_F(WindowCloseTest, ACloseDuringALookupHoldsWhateverTheLookupBringsAndWhenever) {
+    const QString kBuyers = SandboxServer::apiPath("/buyers/getBuyers.json");
+    const QString kCheckPassword = SandboxServer::apiPath("/users/checkPassword.json");
+    const QString kPickUps = SandboxServer::apiPath("/sell/veloxaConsultarSucursales.json");
+    const QString kWalletCards = SandboxServer::apiPath("/sell/getBilleteraCards.json");
+    // The screen the lookup's step starts from.
+    QPointer<ViewController> before;
+    const auto charge = [&] {
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(10, QStringLiteral("484"), &host,
+                                                      completions.completion());
+    };
+    const auto tap = [&](const char* button) { return [&, button] { tapButton(before, button); }; };
+    const QList<LookupRow> rows = {
+        {"charge", "the sheet while the session check runs", kSessionCheck,
+         [&] {
+             User::instance().setIsLoggedIn(false);
+             return true;
+         },
+         charge, [&] { expectClosedAndGone(); }},
+        {"charge",
+         "the payment-method screen while it loads its methods",
+         kInstallments,
+         {},
+         charge,
+         [&] { expectClosedAndGone(); }},
+        {"refund",
+         "the sheet while the operation is looked up",
+         kLookup,
+         {},
+         [&] {
+             TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+                 closedCardSale(), true, &host, completions.completion());
+         },
+         [&] { expectClosedAndGone(); }},
+        {"void",
+         "the sheet while the cash operation is looked up",
+         kLookup,
+         {},
+         [&] {
+             // Its answer would send the void at once.
+             TarvelloSDK::sharedSDK().refundOperationID(openSale("cash"), &host,
+                                                        completions.completion());
+         },
+         [&] { expectClosedAndGone(); }},
+        {"settings", "the settings while the password for the PIN is checked", kCheckPassword,
+         [&]() -> bool {
+             if (!settingsScreen())
+                 return false;
+             tapSetting("pinButton");
+             auto* question = onTop<SystemAlert>();
+             if (!question || question->textFields().isEmpty())
+                 return false;
+             question->textFields().first()->insertText(QStringLiteral("secreto1"));
+             before = question;
+             return true;
+         },
+         [&] {
+             // Its continue action, after the cancel one.
+             qobject_cast<SystemAlert*>(before.data())->buttonForAction(1)->click();
+         },
+         [&] {
+             expectSettingsClosed();
+             expectNoWindowLeft();
+         }},
+        {"shop", "the reader catalogue while it loads", kReaderCatalogue,
+         [&] { return (before = shopOffer()) != nullptr; }, tap("buyNow"),
+         [&] { expectBackOnShopScreen<BuyReader>(); }},
+        {"shop", "the pick-up branches while they load", kPickUps,
+         [&] { return (before = shopShipping()) != nullptr; },
+         [&] { before->view()->findChild<QTabBar*>("tabs")->setCurrentIndex(1); },
+         [&] { expectBackOnShopScreen<BuyReaderEnterDataController>(); }},
+        {"shop", "the wallet while its cards load", kWalletCards,
+         [&] { return (before = shopPaymentChoice()) != nullptr; }, tap("walletButton"),
+         [&] { expectBackOnShopScreen<BuyReaderPaymentController>(); }},
+        {"shop", "the plans while they load", kInstallments,
+         [&]() -> bool {
+             auto* card = shopCardForm();
+             if (!card)
+                 return false;
+             typeCard(card);
+             before = card;
+             return true;
+         },
+         tap("continueButton"), [&] { expectBackOnShopScreen<BuyReaderWithCardController>(); }},
+        {"charge", "the buyer list over the receipt form", kBuyers,
+         [&] {
+             before = pushedOverCardReading<SendReceiptDataController>(
+                 SignatureReceiptScreens::receiptData);
+             return before != nullptr;
+         },
+         [&] { before->outlet<QPushButton>("selectBuyerButton")->click(); },
+         [&] {
+             // The sale the back end approved, never a cancel.
+             expectEnded(0);
+             expectNoWindowLeft();
+         }},
+    };
+
+    int turn = 0;
+    for (const LookupRow& row : rows)
+        for (const Brings brings : {Brings::Answer, Brings::Refusal, Brings::NetworkFailure,
+                                    Brings::ExpiredSession, Brings::Nothing})
+            for (const Comes comes :
+                 {Comes::AsTheCloseBegins, Comes::WhileClosing, Comes::AfterClosing}) {
+                // Without an answer there is no moment it comes.
+                if (brings == Brings::Nothing && comes != Comes::AsTheCloseBegins)
+                    continue;
+                const WindowClose gesture =
+                    turn++ % 2 ? WindowClose::CloseButton : WindowClose::Escape;
+                SCOPED_TRACE(QStringLiteral("%1: %2, %3 %4, %5")
+                                 .arg(QLatin1String(row.flow), QLatin1String(row.screen),
+                                      QLatin1String(named(brings)), QLatin1String(named(comes)),
+                                      QLatin1String(named(gesture)))
+                                 .toStdString());
+                closeDuringLookup(row, brings, comes, gesture);
+                clearUp();
+                dropStrayWindows();
+                sandbox->clearScripts();
+                // A connection the back end dropped is not the next case's.
+                NetworkManagerFactory::mainThreadManager()->clearConnectionCache();
+                before = nullptr;
+            }
 }
 
 } // namespace window_close_test
