@@ -349,6 +349,20 @@ void Sale::setOwnCurrency(const QString& symbol, const QString& code) {
     currencyCode_ = code;
 }
 
+std::shared_ptr<Currency> Sale::shownCurrency() const {
+    return currency_ ? currency_ : Currency::instance();
+}
+
+AmountPtr Sale::amountOf(double value) const {
+    return amountOf(DecimalNumber::fromDouble(value));
+}
+
+AmountPtr Sale::amountOf(const DecimalNumber& value) const {
+    AmountPtr amount = Amount::initWithDecimal(value);
+    amount->setCurrency(shownCurrency());
+    return amount;
+}
+
 QString Sale::getSelectedReaderAPIID() const {
     const QString reader = selectedReader();
     return reader == QLatin1String("dspread_pinpad") ? QStringLiteral("dspread") : reader;

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "model/AvailableCreditCards.h"
+
 #include <memory>
 
 class Sale;
 class ViewController;
 
 // A controller whose flow of screens runs on a sale of its own (an SDK sheet): the screens
-// inside it never work on, change or clean the merchant application's sale in progress.
+// inside it never work on, change or clean the merchant application's sale in progress, nor its
+// list of payment methods.
 class FlowSaleOwner {
 public:
     virtual ~FlowSaleOwner() = default;
     // The flow's sale; none when the flow keeps no sale of its own (its screens are handed
     // theirs).
     virtual std::shared_ptr<Sale> flowSale() const = 0;
+    // The payment methods the flow's screens loaded, the flow's own.
+    std::shared_ptr<AvailableCreditCards> flowCards() const { return cards_; }
+
+private:
+    std::shared_ptr<AvailableCreditCards> cards_ = std::make_shared<AvailableCreditCards>();
 };
 
 namespace FlowSale {
@@ -28,5 +36,9 @@ std::shared_ptr<Sale> workingSaleFor(const ViewController* screen);
 
 // Empties the sale of the screen's flow, when there is one.
 void cleanSaleFor(const ViewController* screen);
+
+// The payment methods of the screen's flow: those of the nearest controller up its chain that
+// owns its flow's sale; with none, the application's (AvailableCreditCards::instance).
+std::shared_ptr<AvailableCreditCards> cardsFor(const ViewController* screen);
 
 } // namespace FlowSale

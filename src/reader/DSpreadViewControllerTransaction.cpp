@@ -215,8 +215,7 @@ void DSpreadViewController::enterTip() {
                 }
                 self->askedForTip_ = false;
                 const double total = s->total() ? s->total()->doubleValue() : 0.0;
-                const QString largest =
-                    Amount::initWithDouble(total * s->maxTipAllowed())->getAmount();
+                const QString largest = s->amountOf(total * s->maxTipAllowed())->getAmount();
                 h->cancelProcessing([self, largest] {
                     if (!self)
                         return;

@@ -5,8 +5,18 @@
 #include "platform/ui/TableView.h"
 
 #include <QString>
+#include <QStringList>
 
 // The payment-method screen's list as a person reads it.
+
+// The titles of a table of method rows (the payment methods, the issuers), in their order.
+inline QStringList methodRowTitles(TableView* table) {
+    QStringList titles;
+    for (int row = 0; table && row < table->numberOfRowsInSection(0); ++row)
+        if (auto* cell = qobject_cast<PaymentMethodCell*>(table->cellForRowAtIndexPath({0, row})))
+            titles << cell->creditCardTitle()->text();
+    return titles;
+}
 
 // The row whose title is title; -1 when no row shows it.
 inline int paymentMethodRow(PickPaymentMethodController* screen, const QString& title) {

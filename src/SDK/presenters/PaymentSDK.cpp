@@ -59,7 +59,7 @@ void PaymentSDK::prepareSheet(NavigationController* sheet) {
 }
 
 bool PaymentSDK::checkCurrency() {
-    merchantCurrencyCode_.reset();
+    merchantCurrency_.reset();
     if (!currencyCode_)
         return true;
     // A numeric code and nothing else: "032" followed by more text is no currency.
@@ -71,10 +71,12 @@ bool PaymentSDK::checkCurrency() {
         const QVariantMap entry = value.toMap();
         if (Values::integerValue(entry.value(QStringLiteral("code"))) != *wanted)
             continue;
-        merchantCurrencyCode_ = SafeDictionary::safeObjectForKey(entry, QStringLiteral("code"));
-        Currency::instance()->setCurrencyFormat(
+        // The charge's own: the merchant application's currency is not the host's to change.
+        merchantCurrency_ = std::make_shared<Currency>();
+        merchantCurrency_->setAlphaCode(QString());
+        merchantCurrency_->setCurrencyFormat(
             SafeDictionary::safeObjectForKey(entry, QStringLiteral("symbol")),
-            *merchantCurrencyCode_,
+            SafeDictionary::safeObjectForKey(entry, QStringLiteral("code")),
             SafeDictionary::safeObjectForKey(entry, settings.appLanguage()));
         return true;
     }
@@ -85,8 +87,14 @@ void PaymentSDK::setupPayment() {
     Sale& sale = *paymentSale_;
     sale.cleanSale();
     // The payment methods and the back end know the currency as the merchant's list writes it.
-    sale.setCurrencyCode(currencyCode_ ? merchantCurrencyCode_.value_or(*currencyCode_)
-                                       : Currency::instance()->code());
+    // The sale shows and sends a currency of its own, which nothing the application sets later
+    // changes.
+    std::shared_ptr<Currency> currency =
+        merchantCurrency_ ? merchantCurrency_ : Currency::instance()->copy();
+    if (currencyCode_ && !merchantCurrency_)
+        currency->setCode(*currencyCode_);
+    sale.setCurrency(currency);
+    sale.setCurrencyCode(currency->code());
     for (const TQItem& line : sale_.items()) {
         auto product = Product::init();
         product->setPrice(Amount::initWithDouble(line.product().price()));

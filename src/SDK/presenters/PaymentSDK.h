@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class Currency;
 class PaymentSDKController;
 class ViewController;
 class Sale;
@@ -17,7 +18,7 @@ class Sale;
 // fills the charge's own sale from the host's sale and presents the payment screens on it; their
 // end becomes exactly one call of the host's completion (the session check and the sheet:
 // SDKSheetFlow). The merchant application's sale in progress (Sale::sharedSale) is never read,
-// changed or cleaned by a charge.
+// changed or cleaned by a charge, nor is the current currency.
 // Made with std::make_shared; the facade drops its reference once startInViewController()
 // returns. While the sheet shows, the presented PaymentSDKController owns the charge; the
 // charge refers back to it without owning it.
@@ -40,12 +41,12 @@ public:
 
     // The navigation controller to present, or null when the charge already ended.
     PaymentSDKController* start();
-    // True when the currency is one of the merchant's (or none was asked for); sets the shared
-    // currency to it.
+    // True when the currency is one of the merchant's (or none was asked for); the charge's sale
+    // takes it, the current currency stays as it is.
     bool checkCurrency();
     // Fills the charge's sale from the host's sale, in the currency as the merchant's entry
     // writes it ("0484" from the host is the merchant's "484"); without a currency asked for, in
-    // the current one.
+    // a copy of the current one.
     void setupPayment();
 
     // Ends of the charge; only the first one reaches the host.
@@ -69,6 +70,6 @@ private:
     TQSale sale_;
     std::optional<QString> reference_;
     std::optional<QString> currencyCode_;
-    std::optional<QString> merchantCurrencyCode_; // the matching entry's code, once checked
+    std::shared_ptr<Currency> merchantCurrency_; // the matching entry's, once checked
     std::shared_ptr<Sale> paymentSale_;
 };

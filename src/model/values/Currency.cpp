@@ -10,6 +10,13 @@ std::shared_ptr<Currency> Currency::instance() {
     return shared;
 }
 
+std::shared_ptr<Currency> Currency::copy() const {
+    auto currency = std::make_shared<Currency>();
+    currency->alphaCode_ = alphaCode_;
+    currency->setCurrencyFormat(format_, code_, name_);
+    return currency;
+}
+
 void Currency::reset() {
     alphaCode_ = QStringLiteral("MXN");
     format_ = QStringLiteral("$");

@@ -3,9 +3,10 @@
 #include <QString>
 #include <memory>
 
-// The currency in force: symbol, numeric and alphabetic ISO 4217 codes and display name. One
-// shared current currency; amounts refer to it, so a change shows in every amount at its next
-// display.
+// A currency: symbol, numeric and alphabetic ISO 4217 codes and display name. One shared
+// current currency, the merchant application's (login, settings and its amount screens set it);
+// amounts refer to it, so a change shows in every amount at its next display. A sale charged by
+// an SDK flow holds a currency of its own, which the current one never changes.
 class Currency {
 public:
     Currency();
@@ -14,6 +15,9 @@ public:
 
     // The shared current currency, created on first use.
     static std::shared_ptr<Currency> instance();
+
+    // A new currency with the same symbol, codes and name.
+    std::shared_ptr<Currency> copy() const;
 
     // Back to the built-in default: "$", "484", "Pesos mexicanos (MXN)", "MXN".
     void reset();

@@ -199,7 +199,8 @@ bool PinController::signatureRuleFor(const Sale& sale, const AccountSettings& se
 
 void PinController::viewDidLoad() {
     ViewController::viewDidLoad();
-    const std::optional<QVariantList>& cards = AvailableCreditCards::instance().list();
+    // The list of this screen's flow: a host's charge never reads the application's.
+    const std::optional<QVariantList> cards = FlowSale::cardsFor(this)->list();
     const QVariantMap first = cards && !cards->isEmpty() ? cards->first().toMap() : QVariantMap();
     requireSecurityCodeOnPei_ = pinBool(first.value(QStringLiteral("requireSecurityCodeOnPei")));
     if (first.contains(QStringLiteral("requireSecurityCode")))

@@ -51,11 +51,12 @@ void AvailableCreditCardsController::viewDidLoad() {
     ViewController::viewDidLoad();
     if (!sale_)
         sale_ = FlowSale::workingSaleFor(this);
+    cards_ = FlowSale::cardsFor(this);
     setTitle(cardsText("cardsAvailable"));
     navigationItem()->setTitle(cardsText("cardsAvailable"));
     table_->setDataSource(this);
     table_->setDelegate(this);
-    if (AvailableCreditCards::instance().list()) {
+    if (cards_->list()) {
         table_->reloadData();
         return;
     }
@@ -76,8 +77,8 @@ void AvailableCreditCardsController::viewWillAppear(bool animated) {
 }
 
 QVariantList AvailableCreditCardsController::rows() const {
-    // Every entry of the shared list, in its order.
-    return AvailableCreditCards::instance().list().value_or(QVariantList());
+    // Every entry of the flow's list, in its order.
+    return cards_ ? cards_->list().value_or(QVariantList()) : QVariantList();
 }
 
 QString AvailableCreditCardsController::planDescription(const QVariantMap& entry) {
@@ -212,8 +213,7 @@ bool AvailableCreditCardsController::apiDidFinishDownloadingWithDictionary(
     }
     hideLoadingIndicator();
     const QVariant data = reply.value(QStringLiteral("data"));
-    AvailableCreditCards::instance().setList(
-        data.typeId() == QMetaType::QVariantList ? data.toList() : QVariantList());
+    cards_->setList(data.typeId() == QMetaType::QVariantList ? data.toList() : QVariantList());
     table_->reloadData();
     return true;
 }

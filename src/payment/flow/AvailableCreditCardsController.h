@@ -9,11 +9,12 @@
 #include <QVariantMap>
 #include <memory>
 
+class AvailableCreditCards;
 class ImageDownloader;
 class Sale;
 
 // The institutions the back end accepts for the sale's total ("Payment",
-// "AvailableCreditCards"), every entry of the shared list in its order, each with its logo and
+// "AvailableCreditCards"), every entry of its flow's list in its order, each with its logo and
 // the best plan it offers. A choice records the institution on the sale and
 // goes on to card reading when the plan is fixed ("deviceSegue"), else to the plan picker
 // ("pickInstallmentsSegue"). A count the host forced must be offered by the institution.
@@ -56,6 +57,8 @@ private:
     QVariantList rows() const;
 
     std::shared_ptr<Sale> sale_;
+    // The flow's list: the application's, or a host's charge's own.
+    std::shared_ptr<AvailableCreditCards> cards_;
     QVariantMap selectedInstitution_;
     QPointer<TableView> table_;
 };

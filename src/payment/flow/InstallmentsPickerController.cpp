@@ -286,7 +286,7 @@ QWidget* InstallmentsPickerController::tableViewCellForRowAtIndexPath(TableView*
         price = sale_->total()->doubleValue() * double(1.0f - d) * double(1.0f + r) /
                 std::max(1, count);
     }
-    cell->installmentsPrice()->setText(Amount::initWithDouble(price)->getAmount());
+    cell->installmentsPrice()->setText(sale_->amountOf(price)->getAmount());
     QString detail = paymentsText(isDebitCard_ ? 1 : count, key);
     if (SafeDictionary::hasKey(plan, QStringLiteral("name")))
         detail = Values::fieldText(plan.value(QStringLiteral("name")));
@@ -368,8 +368,9 @@ void InstallmentsPickerController::askAboutPromotion(const QString& key) {
             pickerText("InstallmentsPicker", "ofPercentage"),
             {InstitutionEntry::truncatedPercent(float(sale_->discountPercentage()))});
     else if (sale_->discountAmount() && sale_->discountAmount()->doubleValue() > 0)
-        suffix = TextFormatter::format(pickerText("InstallmentsPicker", "ofAmount"),
-                                       {sale_->discountAmount()->getAmount()});
+        suffix = TextFormatter::format(
+            pickerText("InstallmentsPicker", "ofAmount"),
+            {sale_->amountOf(sale_->discountAmount()->amountNumber())->getAmount()});
     auto* alert = SystemAlert::alertControllerWithTitle(
         QString(),
         TextFormatter::format(pickerText("InstallmentsPicker", "addPromotion"), {suffix}));

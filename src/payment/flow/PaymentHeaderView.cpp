@@ -1,6 +1,7 @@
 #include "payment/flow/PaymentHeaderView.h"
 
 #include "payment/flow/PickPaymentMethodController.h"
+#include "payment/flow/TypedAmount.h"
 #include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
@@ -462,8 +463,8 @@ void PaymentHeaderView::configureFixedTipButtons(double maxTip) {
 }
 
 int PaymentHeaderView::typedWholePercent(const QString& current, bool erasesLastDigit) {
-    QString s = current;
-    s.remove(u'%');
+    // Only the digits count: a sign or anything else typed, pasted or dropped is no part of it.
+    QString s = typedDigits(current);
     if (erasesLastDigit)
         s.chop(1);
     if (s.size() > 2 && s != QLatin1String("100"))

@@ -74,9 +74,10 @@ struct PaymentHeaderView {
     static constexpr double kFixedTipShare = 0.22;
     static constexpr int kBarMargin = 16;
 
-    // The whole percentage typed into a percent field: an edit that erased the last digit (a
-    // backspace over the "%" sign) takes the digit before the sign along; more than two digits
-    // keep the first two, except 100 (and 1000, a digit typed after 100, stays 100).
+    // The whole percentage typed into a percent field, 0 to 100: its digits only (no sign); an
+    // edit that erased the last digit (a backspace over the "%" sign) takes the digit before the
+    // sign along; more than two digits keep the first two, except 100 (and 1000, a digit typed
+    // after 100, stays 100).
     static int typedWholePercent(const QString& current, bool erasesLastDigit);
     // "15%" for 0.15, rounded to a whole percent.
     static QString percentText(double fraction);

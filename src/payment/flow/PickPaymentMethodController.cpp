@@ -39,6 +39,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,8 +143,12 @@ void PickPaymentMethodController::layoutTitleView() {
 
 void PickPaymentMethodController::viewDidLoad() {
     ViewController::viewDidLoad();
-    AvailableCreditCards::instance().setList(std::nullopt);
-    header_.tip->setText(Amount::initWithDouble(0)->getAmount());
+    // A host's charge works on its own sale and list, the application on its sale in progress
+    // and its list.
+    sale_ = FlowSale::workingSaleFor(this);
+    cards_ = FlowSale::cardsFor(this);
+    cards_->setList(std::nullopt);
+    header_.tip->setText(sale_->amountOf(0.0)->getAmount());
     // A pad types with its keypad, under the bars at the foot of the screen while a field is
     // edited; a phone's keypad gives way to the system number pad.
     numericKeyBoard_ = AutoLayoutUtilities::instanceNumericKeyboardWithDoubleZero();
@@ -152,8 +157,6 @@ void PickPaymentMethodController::viewDidLoad() {
     for (TextField* field : {header_.discount.data(), header_.tip.data(), header_.tax.data()})
         AutoLayoutUtilities::useNumericKeyboard(numericKeyBoard_, field);
 
-    // A host's charge works on its own sale, the application on its sale in progress.
-    sale_ = FlowSale::workingSaleFor(this);
     const AccountSettings& settings = AccountSettings::instance();
     sale_->setDiscountAmount(nullptr);
 
@@ -232,11 +235,10 @@ void PickPaymentMethodController::viewWillAppear(bool animated) {
     const double sub = subtotal();
     const double fixed = sale_->discountAmount() ? sale_->discountAmount()->doubleValue() : 0;
     const double noTax = sub - (fixed + sub * sale_->discountPercentage());
-    header_.totalNoTax->setText(Amount::initWithDouble(noTax)->getAmount());
+    header_.totalNoTax->setText(sale_->amountOf(noTax)->getAmount());
     if (sale_->total()->doubleValue() != noTax)
-        header_.tax->setText(
-            Amount::initWithDouble(sale_->total()->doubleValue() - noTax)->getAmount());
-    header_.oldTotal->setText(sale_->subtotal()->getAmount());
+        header_.tax->setText(sale_->amountOf(sale_->total()->doubleValue() - noTax)->getAmount());
+    header_.oldTotal->setText(sale_->amountOf(sub)->getAmount());
 }
 
 void PickPaymentMethodController::viewWillDisappear(bool animated) {
@@ -260,7 +262,7 @@ void PickPaymentMethodController::setViewStyle() {
 // ---------------------------------------------------------------- list
 
 void PickPaymentMethodController::loadPaymentMethods() {
-    paymentMethods_ = AvailableCreditCards::instance().listForCurrencyCode(sale_->currencyCode());
+    paymentMethods_ = cards_->listForCurrencyCode(sale_->currencyCode());
 }
 
 int PickPaymentMethodController::tableViewNumberOfRowsInSection(TableView*, int) {
@@ -462,8 +464,7 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
     } else if (functionName == FunctionCode::GetInstallments) {
         hideLoadingIndicator();
         const QVariant data = reply.value(QStringLiteral("data"));
-        AvailableCreditCards::instance().setList(
-            data.typeId() == QMetaType::QVariantList ? data.toList() : QVariantList());
+        cards_->setList(data.typeId() == QMetaType::QVariantList ? data.toList() : QVariantList());
         loadPaymentMethods();
         table_->reloadData();
     }
@@ -497,6 +498,9 @@ void PickPaymentMethodController::endForClosedSession() {
 
 void PickPaymentMethodController::apiDidFailWithMessage(const std::optional<QString>& message) {
     hideLoadingIndicator();
+    // A screen on its way out shows nothing: nobody could answer the message there.
+    if (isBeingDismissed())
+        return;
     showMessage(message.value_or(text("GlobalTexts", "connError")), QStringLiteral("OK"));
 }
 
@@ -522,7 +526,8 @@ int PickPaymentMethodController::zeroDiscountRow() const {
 }
 
 QString PickPaymentMethodController::symbol() const {
-    return Currency::instance()->format();
+    // The sale's own currency: a host's charge shows and sends the one it asked for.
+    return sale_->shownCurrency()->format();
 }
 
 int PickPaymentMethodController::pickerViewNumberOfRowsInComponent(PickerView*, int) {
@@ -758,7 +763,8 @@ void PickPaymentMethodController::checkNumericTextFields() {
         const QString t = header_.discount->text();
         if (t.endsWith(u'%')) {
             sale.setDiscountAmount(nullptr);
-            sale.setDiscountPercentage(PaymentHeaderView::percentValue(t));
+            // A percentage holds 0 to 100 %.
+            sale.setDiscountPercentage(std::clamp(PaymentHeaderView::percentValue(t), 0.0, 1.0));
         } else {
             QString digits = t;
             digits.remove(symbol());
@@ -814,7 +820,7 @@ void PickPaymentMethodController::checkNumericTextFields() {
         if (t.endsWith(u'%')) {
             sale.setTipAmount(Amount::initWithDouble(0));
             const double p = PaymentHeaderView::percentValue(t);
-            if (p > 1.0)
+            if (p > 1.0 || p < 0)
                 refused = true;
             else
                 sale.setTipPercentage(p);
@@ -831,7 +837,7 @@ void PickPaymentMethodController::checkNumericTextFields() {
             QPointer<PickPaymentMethodController> self(this);
             showMessage(text("PickPaymentMethod", "tipNotAllowed"), QStringLiteral("OK"), [self] {
                 if (self)
-                    self->header_.tip->setText(Amount::initWithDouble(0)->getAmount());
+                    self->header_.tip->setText(self->sale_->amountOf(0.0)->getAmount());
             });
         }
     }
@@ -874,7 +880,7 @@ void PickPaymentMethodController::fixedTipButtonTapped(QPushButton* button) {
     title.remove(u'%');
     const double p = title.toDouble() / 100;
     const double a = p * subtotal();
-    header_.tip->setText(Amount::initWithDouble(a)->getAmount());
+    header_.tip->setText(sale_->amountOf(a)->getAmount());
     segment_ = 1;
     setTipFormat();
     sale_->setTipAmount(Amount::initWithDouble(a));

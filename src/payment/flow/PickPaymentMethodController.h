@@ -17,6 +17,7 @@
 #include <memory>
 
 class APIController;
+class AvailableCreditCards;
 class ImageView;
 class QVBoxLayout;
 class Sale;
@@ -144,6 +145,8 @@ private:
     bool erasesLastDigit(const TextField* field);
 
     std::shared_ptr<Sale> sale_;
+    // The flow's list of payment methods: the application's, or a host's charge's own.
+    std::shared_ptr<AvailableCreditCards> cards_;
     QVariantList paymentMethods_;
     QVariantMap selectedInstitution_;
     QVariantList discountsArray_;

@@ -81,8 +81,13 @@ TEST_F(ChargeTest, CurrencyCheckWhileLoggedIn) {
     AccountSettings::instance().setCurrencies(merchantCurrencies());
     TarvelloSDK::sharedSDK().chargeReferenceCurrency(twoLines(), QString("ref-1"), QString("032"),
                                                      &host, completions.completion());
-    EXPECT_EQ(Currency::instance()->code(), "32");
-    EXPECT_EQ(Currency::instance()->name(), "Peso");
+    // The charge's sale takes the merchant's entry; the application's currency stays.
+    ASSERT_FALSE(payment.expired());
+    const std::shared_ptr<Currency> own = payment.lock()->paymentSale()->currency();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->code(), "32");
+    EXPECT_EQ(own->name(), "Peso");
+    EXPECT_EQ(Currency::instance()->code(), "484");
 }
 
 TEST_F(ChargeTest, TheChargesSaleIsFilledAndPaymentDoneEndsOnceAfterTheSheetCloses) {

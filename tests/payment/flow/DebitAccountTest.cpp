@@ -15,9 +15,8 @@ protected:
         OwnScreensFlowTest::SetUp();
         // No card comes: the reader waits while the question is asked.
     }
-    static QVariantMap institutionNamed(const QString& name) {
-        for (const QVariant& entry :
-             AvailableCreditCards::instance().list().value_or(QVariantList{}))
+    QVariantMap institutionNamed(const QString& name) const {
+        for (const QVariant& entry : chargeCards().list().value_or(QVariantList{}))
             if (entry.toMap().value("name").toString() == name)
                 return entry.toMap();
         return {};

@@ -636,7 +636,7 @@ protected:
         if (!charge(total))
             return nullptr;
         if (reload)
-            AvailableCreditCards::instance().setList(std::nullopt);
+            chargeCards().setList(std::nullopt);
         auto* screen = qobject_cast<AvailableCreditCardsController*>(
             Storyboard::instantiate("Payment", "AvailableCreditCards"));
         screen->setSale(chargeSalePointer());
@@ -760,7 +760,7 @@ TEST_F(AvailableCreditCardsTest, ARefusedListIsAFailureAndLeaves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sandbox->scriptOnce("POST", path, c.reply);
-        AvailableCreditCards::instance().setList(std::nullopt);
+        chargeCards().setList(std::nullopt);
         auto* screen = qobject_cast<AvailableCreditCardsController*>(
             Storyboard::instantiate("Payment", "AvailableCreditCards"));
         sheet()->pushViewController(screen, false);
@@ -769,7 +769,7 @@ TEST_F(AvailableCreditCardsTest, ARefusedListIsAFailureAndLeaves) {
                   "Hubo un problema con la conexión. Por favor asegúrate que tu conexión a "
                   "internet funciona correctamente e intenta nuevamente.");
         EXPECT_TRUE(waitFor([&] { return !screen->isDisplayingActivityIndicator(); }));
-        EXPECT_FALSE(AvailableCreditCards::instance().list().has_value());
+        EXPECT_FALSE(chargeCards().list().has_value());
         shownAlert(screen)->tapButtonWithTitle("OK");
         settle();
         EXPECT_EQ(sheet()->topViewController(), pick);

@@ -44,7 +44,7 @@ TEST_F(MethodScreenLookTest, ListsLoadUnderAGrowingCover) {
     ASSERT_TRUE(waitFor([&] { return !screen->isDisplayingActivityIndicator(); }));
     settle();
 
-    AvailableCreditCards::instance().setList(std::nullopt);
+    chargeCards().setList(std::nullopt);
     auto* issuers = qobject_cast<AvailableCreditCardsController*>(
         Storyboard::instantiate("Payment", "AvailableCreditCards"));
     ASSERT_NE(issuers, nullptr);

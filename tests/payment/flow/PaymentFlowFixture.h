@@ -139,6 +139,9 @@ protected:
         return tax;
     }
 
+    // The payment methods the host's sheet loaded, its own.
+    AvailableCreditCards& chargeCards() const { return *FlowSale::cardsFor(sheet()); }
+
     NavigationController* sheet() const {
         const auto stack = window->presentedViewControllers();
         return stack.isEmpty() ? nullptr : qobject_cast<NavigationController*>(stack.first());

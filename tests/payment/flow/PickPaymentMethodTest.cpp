@@ -861,3 +861,72 @@ TEST_F(PickPaymentMethodTest, APastedSignNeverMakesTheDiscountNegative) {
     const QJsonObject body = saleInformation(saves.first());
     EXPECT_EQ(body.value("discountAmount").toString(), "15.00");
 }
+
+// A percentage holds 0 to 100 whatever the edit: a sign typed, pasted or dropped into the
+// discount's or the tip's percentage is no part of it, on the screen or in what is sent.
+TEST_F(PickPaymentMethodTest, APercentageTakesNoSignWhateverTheEdit) {
+    offerDiscounts();
+    AccountSettings::instance().setGlobalMaxTipPercentage(30);
+    AccountSettings::instance().setTipsList({});
+    struct Case {
+        const char* row;
+        QString start;
+        QString keys; // editWithKeys
+        QString shown;
+        QString sent; // the total registered for a sale of 100.00
+    } cases[] = {
+        {"discount", "15%", "all paste:-5", "5%", "95.00"},
+        {"discount", "15%", "all menu-paste:-5", "5%", "95.00"},
+        {"discount", "0%", "all 15 home -", "15%", "85.00"},
+        {"discount", "15%", "home drop:-", "15%", "85.00"},
+        {"discount", "15%", "home -", "15%", "85.00"},
+        {"tip", "15%", "all paste:-5", "5%", "105.00"},
+        {"tip", "0%", "all 15 home -", "15%", "115.00"},
+        {"tip", "15%", "home drop:-", "15%", "115.00"},
+        {"tip", "15%", "home shift-right cut", "5%", "105.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2: %3").arg(c.row, c.start, c.keys).toStdString());
+        completions.calls.clear();
+        PickPaymentMethodController* screen = charge(100);
+        ASSERT_NE(screen, nullptr);
+        auto* field = screen->outlet<TextField>(c.row);
+        if (QLatin1String(c.row) == QLatin1String("discount")) {
+            pickDiscount(screen, 504); // the field for a percentage of the merchant's own
+            field->setText(c.start);
+        } else {
+            field->setText(c.start);
+            screen->outlet<QWidget>("tipView")->show();
+            screen->outlet<QPushButton>("tipButton")->click();
+        }
+        editWithKeys(field, c.keys);
+        EXPECT_EQ(field->text(), c.shown);
+        const bool tip = QLatin1String(c.row) == QLatin1String("tip");
+        screen->outlet<QPushButton>(tip ? "doneTipBarButton" : "doneWithNumericTextField")->click();
+        settle();
+        ASSERT_EQ(shownAlert(screen), nullptr);
+        const auto saves = payInCash(screen);
+        ASSERT_FALSE(saves.isEmpty());
+        EXPECT_EQ(saves.last().field("totalAmount"), c.sent);
+        settle();
+    }
+}
+
+// The application's currency changing while a host's charge is open leaves the charge in the
+// currency it started in: what it shows and what it sends.
+TEST_F(PickPaymentMethodTest, TheApplicationsCurrencyLeavesAnOpenCharge) {
+    offerDiscounts();
+    PickPaymentMethodController* screen = charge(100);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 100.00");
+    // The merchant application picks dollars, as its amount screen does.
+    Currency::instance()->setCurrencyFormat("USD", "840", "Dólares (USD)");
+    pickDiscount(screen, 502); // 10 %
+    settle();
+    EXPECT_EQ(screen->outlet<QLabel>("total")->text(), "$ 90.00");
+    const auto saves = payInCash(screen);
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves.first().field("totalAmount"), "90.00");
+    EXPECT_EQ(saves.first().field("currency"), "484");
+    Currency::instance()->reset();
+}
