@@ -9,7 +9,10 @@
 #include "platform/core/Values.h"
 #include "session/User.h"
 
-// Reading a sale record of the back end into a new, free-standing sale.
+#include <cmath>
+
+// Reading a sale record of the back end into a new, free-standing sale, and the amount an
+// approving answer says was registered.
 
 namespace {
 
@@ -248,4 +251,19 @@ SalePtr Sale::fromDictionary(const QVariantMap& record) {
     if (SafeDictionary::hasKey(record, QStringLiteral("externalReceipt")))
         sale->setExternalReceipt(Values::describe(record.value(QStringLiteral("externalReceipt"))));
     return sale;
+}
+
+void Sale::keepRegisteredAmount(const QVariantMap& answer) {
+    QVariant amount = answer.value(QStringLiteral("totalAmount"));
+    if (!Values::isPresent(amount))
+        amount = Values::asMap(answer.value(QStringLiteral("sdk")))
+                     .value_or(QVariantMap())
+                     .value(QStringLiteral("amount"));
+    bool ok = Values::isPlainNumber(amount);
+    double value = ok ? amount.toDouble() : 0;
+    if (const std::optional<QString> text = Values::asText(amount))
+        value = text->trimmed().toDouble(&ok); // C locale: "270.00"
+    if (!ok || !std::isfinite(value) || value < 0)
+        return;
+    realAmount_ = QString::number(roundedTwo(value), 'f', 2);
 }

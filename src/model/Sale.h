@@ -294,6 +294,10 @@ public:
     void setPromotionId(const QString& value) { promotionId_ = value; }
     QString realAmount() const { return realAmount_; }
     void setRealAmount(const QString& value) { realAmount_ = value; }
+    // The amount the back end registered, as its approving answer says it ("totalAmount", else
+    // the host's "sdk" "amount"; plan discounts and interest included), becomes the real amount
+    // ("%.2f"); an answer that says none, or no amount, leaves it as it is.
+    void keepRegisteredAmount(const QVariantMap& answer);
     QString fallbackContidition() const { return fallbackContidition_; }
     void setFallbackContidition(const QString& value) { fallbackContidition_ = value; }
     QString annulmentReason() const { return annulmentReason_; }
@@ -317,6 +321,11 @@ public:
     // currency): the code goes with the sale and its total shows the symbol; the current
     // currency stays as it is.
     void setOwnCurrency(const QString& symbol, const QString& code);
+    // The currency the sale's amounts show: its own when it has one, else the current one.
+    std::shared_ptr<Currency> shownCurrency() const;
+    // A new amount of the value, shown in the sale's currency.
+    AmountPtr amountOf(double value) const;
+    AmountPtr amountOf(const DecimalNumber& value) const;
     std::optional<QString> operationCode() const { return operationCode_; }
     void setOperationCode(const std::optional<QString>& value) { operationCode_ = value; }
     std::optional<QString> type() const { return type_; }

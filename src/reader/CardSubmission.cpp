@@ -113,6 +113,8 @@ void CardSubmission::submit(bool chip) {
         APIController::saleOperationRequest(*s, trxType, user.userId(), user.token());
     std::shared_ptr<CardAttempt> attempt = transaction_.attempt();
     attempt->setSent();
+    if (auto* host = screen_.host())
+        host->operationSubmitted();
     QPointer<CardSubmission> self(this);
     APIController::sendSaleOperationOnWorker(
         request, [self, attempt, chip](const std::optional<QByteArray>& reply) {

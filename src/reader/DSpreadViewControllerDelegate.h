@@ -71,6 +71,8 @@ public:
     virtual void processingCard() = 0;
     virtual void cancelProcessing(std::function<void()> completion) = 0;
     virtual void enteringPin() = 0;
+    // The controller sent the card's operation to the back end.
+    virtual void operationSubmitted() {}
     // Calls the completion with whether the tip is within the sale's tip limit.
     virtual void processingTipWithBlock(float tip,
                                         std::function<void(bool allowed)> completion) = 0;

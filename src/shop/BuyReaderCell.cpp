@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <cmath>
 
 BuyReaderCell::BuyReaderCell(QWidget* parent)
     : TableViewCell(parent) {
@@ -54,8 +53,13 @@ BuyReaderCell::BuyReaderCell(QWidget* parent)
     grid->addWidget(devicePicture_, 0, 0, 3, 1);
     grid->addWidget(titleLabel_, 0, 1, 1, 2);
     grid->addWidget(descriptionLabel_, 1, 1, 1, 2);
-    grid->addWidget(currencyLabel_, 2, 1);
-    grid->addWidget(priceLabel_, 2, 2);
+    // The symbol stands just before its price, as in every amount.
+    auto* priceLine = new QHBoxLayout();
+    priceLine->setSpacing(4);
+    priceLine->addWidget(currencyLabel_, 0, Qt::AlignBottom);
+    priceLine->addWidget(priceLabel_, 0, Qt::AlignBottom);
+    priceLine->addStretch(1);
+    grid->addLayout(priceLine, 2, 1, 1, 2);
     grid->addWidget(detailsButton_, 3, 0);
     grid->addWidget(checkmarkButton_, 3, 1, 1, 2);
     grid->addWidget(amountView_, 4, 0, 1, 3);
@@ -98,9 +102,9 @@ QString BuyReaderCell::listStyleSheet() {
 }
 
 QString BuyReaderCell::priceText(double price) {
-    // The device's locale (the default one, which is the system's unless set).
-    const bool whole = price - std::trunc(price) == 0;
-    return QLocale().toString(price, 'f', whole ? 0 : 2);
+    // The device's locale (the default one, which is the system's unless set), with two
+    // decimals like every other amount: a whole price beside one with cents reads as a price.
+    return QLocale().toString(price, 'f', 2);
 }
 
 void BuyReaderCell::setDevice(const QVariantMap& device) {

@@ -4,12 +4,15 @@
 #include "payment/card_reading/DeviceSelector.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "reader/ReaderScreens.h"
 #include "support/SandboxBackEnd.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 
 namespace layouttest {
 namespace {
@@ -46,6 +49,8 @@ class CutOrCovered : public LayoutTest {
 protected:
     // The card-reading screen in a window of the size, its reader connected.
     DeviceController* openCardReading(std::unique_ptr<Window>& window, QSize size) {
+        // The reader's illustration, as the SDK's screens have it, whichever test runs first.
+        ReaderScreens::registerScreens();
         Device::current().setScreenSize(size);
         window = std::make_unique<Window>();
         window->widget()->resize(size);
@@ -137,6 +142,47 @@ TEST_F(CutOrCovered, ApprovalTextSlidesInFromBeyondTheEdge) {
         EXPECT_EQ(textInParent(caption) & caption->parentWidget()->rect(), textInParent(caption))
             << caption->text().toStdString();
         EXPECT_EQ(caption->x(), 0);
+        close(std::move(window));
+    }
+}
+
+// The card pictures of the reader's illustration stand whole inside the window and inside the
+// illustration (either would cut them) through a whole pass of the card loop, at the phones'
+// sizes and the demo's sheet; both cards are seen sliding.
+TEST_F(CutOrCovered, TheCardsStayInsideTheWindowThroughTheirSlides) {
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(640, 560)}) {
+        const std::string name =
+            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+        SCOPED_TRACE(name);
+        std::unique_ptr<Window> window;
+        openCardReading(window, size);
+        QWidget* shown = window->widget();
+        auto* pinpad = shown->findChild<QWidget*>(QStringLiteral("DSpreadPinpad"));
+        ASSERT_NE(pinpad, nullptr);
+        QHash<QString, QSet<int>> placesSeen;
+        // A pass: the reader's moves, the chip card in and out, the swipe, the pause; 25 ms frames.
+        for (int ms = 0; ms <= 8000; ms += 25) {
+            stepClock(clock(), 25);
+            const QRect bounds =
+                shown->rect() & QRect(pinpad->mapTo(shown, QPoint(0, 0)), pinpad->size());
+            for (const char* card : {"cardChip", "cardSwipe"}) {
+                auto* picture = pinpad->findChild<QWidget*>(QLatin1String(card));
+                ASSERT_NE(picture, nullptr) << card;
+                if (!picture->isVisibleTo(shown) || View::alpha(picture) <= 0)
+                    continue;
+                const QRect frame(picture->mapTo(shown, QPoint(0, 0)), picture->size());
+                EXPECT_TRUE(bounds.contains(frame))
+                    << card << " at " << ms << " ms: (" << frame.x() << ", " << frame.y() << ", "
+                    << frame.width() << ", " << frame.height() << ") in " << bounds.width() << "x"
+                    << bounds.height();
+                placesSeen[QLatin1String(card)].insert(frame.x());
+            }
+            if (ms == 2600)
+                shown->grab().save(areaScreenshotPath(QStringLiteral("layout"),
+                                                      ("card_sliding_" + name + ".png").c_str()));
+        }
+        EXPECT_GT(placesSeen.value("cardChip").size(), 2);
+        EXPECT_GT(placesSeen.value("cardSwipe").size(), 2);
         close(std::move(window));
     }
 }

@@ -217,3 +217,34 @@ TEST_F(SaleRecordTest, BuyerEntryGivesTheClient) {
         }
     }
 }
+
+// What an approving answer says was registered becomes the real amount; an answer that says
+// no amount, or no sound one, leaves the one before.
+TEST_F(SaleRecordTest, TheRegisteredAmountOfAnApprovingAnswer) {
+    const struct {
+        const char* what;
+        QVariantMap answer;
+        QString realAmount;
+    } cases[] = {
+        {"total", {{"totalAmount", 270}}, "270.00"},
+        {"total before the host's",
+         {{"totalAmount", 270.5}, {"sdk", QVariantMap{{"amount", "1"}}}},
+         "270.50"},
+        {"host's text", {{"sdk", QVariantMap{{"amount", "360.00"}}}}, "360.00"},
+        {"null total, host's number",
+         {{"totalAmount", Values::jsonNull()}, {"sdk", QVariantMap{{"amount", 27}}}},
+         "27.00"},
+        {"none", {{"id", 5}}, "kept"},
+        {"not an amount", {{"sdk", QVariantMap{{"amount", "n/a"}}}}, "kept"},
+        {"negative", {{"totalAmount", -3}}, "kept"},
+        {"a yes", {{"totalAmount", true}}, "kept"},
+        {"host's not an object", {{"sdk", "270"}}, "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sale sale;
+        sale.setRealAmount("kept");
+        sale.keepRegisteredAmount(c.answer);
+        EXPECT_EQ(sale.realAmount(), c.realAmount);
+    }
+}

@@ -7,6 +7,9 @@
 #include "onboarding/MerchantApplication.h"
 #include "onboarding/OnboardingScreens.h"
 #include "payment/card_reading/DeviceController.h"
+#include "payment/flow/AvailableCreditCardsController.h"
+#include "payment/flow/InstallmentsPickerCell.h"
+#include "payment/flow/InstallmentsPickerController.h"
 #include "payment/flow/ManualInputViewController.h"
 #include "payment/flow/PaymentDoneController.h"
 #include "payment/flow/PaymentMethodCell.h"
@@ -23,9 +26,12 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "support/MouseStroke.h"
 #include "support/PaymentMethodRows.h"
+#include "support/Printers.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWindow>
 
 using namespace onboardingtest;
@@ -166,6 +172,9 @@ protected:
         auto* result = waitForScreen<PaymentDoneController>();
         ASSERT_NE(result, nullptr);
         shoot("road_result.png");
+        QTextDocument amount;
+        amount.setHtml(result->outlet<QLabel>("paymentAmount")->text());
+        shownResult = amount.toPlainText().replace(QChar(QChar::Nbsp), u' ').trimmed();
         auto* newSale = result->outlet<QPushButton>("continueButton");
         EXPECT_EQ(newSale->text(), Language::textForFile("PaymentDone", "newPayment"));
         newSale->click();
@@ -185,17 +194,41 @@ protected:
     }
 
     // The merchant charges 45.00 typed on the keypad in cash, sends the receipt to a typed
-    // address and starts the next sale: one cash sale registered.
+    // address and starts the next sale: one cash sale registered, shown and sent in the
+    // application's currency.
     void chargeFortyFiveInCash() {
         PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
         ASSERT_NE(methods, nullptr);
+        EXPECT_EQ(methods->outlet<QLabel>("total")->text(), "$ 45.00");
         tapMethod(methods, cash());
         auto* form = waitForScreen<SendReceiptDataController>();
         ASSERT_NE(form, nullptr);
         EXPECT_DOUBLE_EQ(form->sale()->total()->doubleValue(), 45);
         sendReceiptTo(form, "lucia@correo.com");
         startTheNextSale();
+        EXPECT_EQ(shownResult, "Has cobrado $ 45.00");
         expectOneSale("cash", "lucia@correo.com", 0);
+        EXPECT_EQ(payments().last().field("currency"), "484");
+    }
+    // The sale typed on the keypad (45.00) collected from the tab bar in cash, in the
+    // application's currency: its payment-method screen and result show it, the registration
+    // sends it.
+    void collectTheTypedSaleInCash() {
+        ASSERT_TRUE(tabBar()->processSaleButton()->isEnabled());
+        tabBar()->processSaleButton()->click();
+        auto* methods = waitForScreen<PickPaymentMethodController>();
+        ASSERT_NE(methods, nullptr);
+        ASSERT_TRUE(waitFor([&] { return paymentMethodRow(methods, cash()) >= 0; }));
+        EXPECT_EQ(methods->outlet<QLabel>("total")->text(), "$ 45.00");
+        tapMethod(methods, cash());
+        auto* form = waitForScreen<SendReceiptDataController>();
+        ASSERT_NE(form, nullptr);
+        sendReceiptTo(form, "lucia@correo.com");
+        startTheNextSale();
+        EXPECT_EQ(shownResult, "Has cobrado $ 45.00");
+        ASSERT_FALSE(payments().isEmpty());
+        EXPECT_EQ(payments().last().field("totalAmount"), "45.00");
+        EXPECT_EQ(payments().last().field("currency"), "484");
     }
 
     // What the sandbox got over the road: one new sale, its receipt e-mail once, its
@@ -226,15 +259,17 @@ protected:
             screen = navigation->topViewController();
         return screen;
     }
-    // The host charges the amount: the SDK's payment-method screen once its methods show.
-    PickPaymentMethodController* hostCharges(double amount) {
+    // The host charges the amount, in the currency when it names one: the SDK's
+    // payment-method screen once its methods show.
+    PickPaymentMethodController* hostCharges(double amount,
+                                             const std::optional<QString>& currency = {}) {
         host.resize(320, 568);
         host.show();
         hostWindow = Window::forWidget(&host);
-        TarvelloSDK::sharedSDK().chargeAmount(amount, &host,
-                                              [this](const QVariantMap& result, bool success) {
-                                                  hostResults << qMakePair(result, success);
-                                              });
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(
+            amount, currency, &host, [this](const QVariantMap& result, bool success) {
+                hostResults << qMakePair(result, success);
+            });
         PickPaymentMethodController* methods = nullptr;
         if (!waitFor([&] {
                 methods = qobject_cast<PickPaymentMethodController*>(hostShown());
@@ -252,6 +287,26 @@ protected:
         return ended;
     }
     static QString cash() { return Language::textForFile("PickPaymentMethod", "cash"); }
+    // The issuer screen pushed over a payment-method screen, once its list shows.
+    AvailableCreditCardsController* openIssuersOver(PickPaymentMethodController* methods) {
+        auto* issuers = qobject_cast<AvailableCreditCardsController*>(
+            Storyboard::instantiate("Payment", "AvailableCreditCards"));
+        if (!issuers || !methods->navigationController()) {
+            ADD_FAILURE() << "no issuer screen over the payment methods";
+            delete issuers;
+            return nullptr;
+        }
+        methods->navigationController()->pushViewController(issuers, false);
+        waitFor([&] { return !issuers->isDisplayingActivityIndicator(); });
+        step();
+        return issuers;
+    }
+    // The issuers the screen shows once it lays its rows out again.
+    static QStringList issuerTitles(AvailableCreditCardsController* issuers) {
+        auto* table = issuers->outlet<TableView>("tableView");
+        table->reloadData();
+        return methodRowTitles(table);
+    }
     QList<SandboxRequest> payments() {
         return sandbox->requestsTo(SandboxServer::apiPath("/payments/savePayment.json"));
     }
@@ -259,6 +314,8 @@ protected:
     std::shared_ptr<SimulatedReader> reader;
     qsizetype salesBefore = 0;
     QList<QPair<QVariantMap, bool>> hostResults;
+    // The amount the last result screen showed, as read.
+    QString shownResult;
     QWidget host;
     Window* hostWindow = nullptr;
 };
@@ -411,18 +468,86 @@ TEST_F(SaleRoadTest, AHostsChargeLeavesTheSaleTheMerchantIsBuilding) {
     EXPECT_EQ(payments().first().field("totalAmount"), "7.77");
 
     EXPECT_DOUBLE_EQ(tabBar()->sale()->total()->doubleValue(), 45);
-    ASSERT_TRUE(tabBar()->processSaleButton()->isEnabled());
-    tabBar()->processSaleButton()->click();
-    auto* methods = waitForScreen<PickPaymentMethodController>();
+    ASSERT_NO_FATAL_FAILURE(collectTheTypedSaleInCash());
+    EXPECT_EQ(payments().size(), 2);
+}
+
+// A host's charge in dollars, one of the merchant's currencies, shows and sends dollars; the
+// application's sale, paid after the charge was closed or while it was open, shows and sends
+// the application's pesos.
+TEST_F(SaleRoadTest, AHostsChargeInDollarsClosedLeavesTheApplicationInItsCurrency) {
+    PickPaymentMethodController* hostMethods = hostCharges(7.77, QString("840"));
+    ASSERT_NE(hostMethods, nullptr);
+    EXPECT_EQ(hostMethods->outlet<QLabel>("total")->text(), "USD 7.77");
+    tapBarButton(hostMethods, "exitButton");
+    ASSERT_TRUE(hostEnded());
+    EXPECT_EQ(hostResults.first().first.value("error").value<TarvelloError>().code, 1000);
+
+    ASSERT_NO_FATAL_FAILURE(chargeFortyFiveInCash());
+}
+
+TEST_F(SaleRoadTest, AHostsChargeInDollarsPaidWhileTheMerchantTypesLeavesItsCurrency) {
+    ASSERT_NE(typeOnTheKeypad({"4", "5", "0", "0"}), nullptr);
+    PickPaymentMethodController* hostMethods = hostCharges(7.77, QString("840"));
+    ASSERT_NE(hostMethods, nullptr);
+    EXPECT_EQ(hostMethods->outlet<QLabel>("total")->text(), "USD 7.77");
+    tapMethod(hostMethods, cash());
+    ASSERT_TRUE(hostEnded());
+    EXPECT_TRUE(hostResults.first().second);
+    ASSERT_EQ(payments().size(), 1);
+    EXPECT_EQ(payments().first().field("totalAmount"), "7.77");
+    EXPECT_EQ(payments().first().field("currency"), "840");
+
+    ASSERT_NO_FATAL_FAILURE(collectTheTypedSaleInCash());
+    EXPECT_EQ(payments().size(), 2);
+}
+
+// The payment methods a host's charge loads are its own: the application loading its list,
+// after the charge's or before it, changes neither what the charge's issuer screen shows nor
+// what the application's shows.
+TEST_F(SaleRoadTest, AHostsChargeAndTheApplicationKeepTheirOwnMethods) {
+    const QString path = SandboxServer::apiPath("/installments/getInstallments.json");
+    // The host's charges are offered cash and one bank of their own.
+    const SandboxReply hostList = SandboxReply::ok(
+        {{"data", QVariantList{QVariantMap{{"type", "CASH"}},
+                               QVariantMap{{"type", "CREDIT"},
+                                           {"name", "Banco del Host"},
+                                           {"shortName", "Host"},
+                                           {"installmentId", 70},
+                                           {"installments", QVariantMap{{"1", QVariantMap{}}}}}}}});
+    const QStringList hostShown{"", "Host"};
+    sandbox->scriptOnce("POST", path, hostList);
+    PickPaymentMethodController* hostMethods = hostCharges(7.77);
+    ASSERT_NE(hostMethods, nullptr);
+    AvailableCreditCardsController* hostIssuers = openIssuersOver(hostMethods);
+    ASSERT_NE(hostIssuers, nullptr);
+    ASSERT_EQ(issuerTitles(hostIssuers), hostShown);
+
+    // The merchant's payment-method screen loads the application's list.
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
     ASSERT_NE(methods, nullptr);
-    ASSERT_TRUE(waitFor([&] { return paymentMethodRow(methods, cash()) >= 0; }));
-    tapMethod(methods, cash());
-    auto* form = waitForScreen<SendReceiptDataController>();
-    ASSERT_NE(form, nullptr);
-    sendReceiptTo(form, "lucia@correo.com");
-    startTheNextSale();
-    ASSERT_EQ(payments().size(), 2);
-    EXPECT_EQ(payments().last().field("totalAmount"), "45.00");
+    EXPECT_EQ(issuerTitles(hostIssuers), hostShown);
+    AvailableCreditCardsController* issuers = openIssuersOver(methods);
+    ASSERT_NE(issuers, nullptr);
+    const QStringList applicationShown{"",
+                                       "Link de pago",
+                                       "Sur",
+                                       "Visa Crédito",
+                                       "Tarjeta Norte",
+                                       "Débito Maestro",
+                                       "of the South"};
+    EXPECT_EQ(issuerTitles(issuers), applicationShown);
+
+    // The host closes its charge and starts another, which loads its list anew.
+    hostMethods->navigationController()->popViewControllerAnimated(false);
+    step();
+    tapBarButton(hostMethods, "exitButton");
+    ASSERT_TRUE(hostEnded());
+    sandbox->scriptOnce("POST", path, hostList);
+    hostMethods = hostCharges(8.88);
+    ASSERT_NE(hostMethods, nullptr);
+    EXPECT_EQ(issuerTitles(issuers), applicationShown);
+    EXPECT_EQ(sandbox->requestsTo(path).size(), 3);
 }
 
 // The application's sale screen coming into view while a host's card charge waits for its
@@ -460,6 +585,37 @@ TEST_F(SaleRoadTest, TheSaleScreenComingIntoViewLeavesAHostsChargeOnItsSignature
     EXPECT_EQ(uploads.first().field("saleId"), QString::number(sandbox.state().sales().last().id));
     EXPECT_TRUE(SignatureQueue::sharedQueue().signatures().isEmpty());
     EXPECT_DOUBLE_EQ(tabBar()->sale()->total()->doubleValue(), 45);
+}
+
+// A card sale of 300.00 on Banco Sur's "1 pago", a plan that takes 10 % off, is registered for
+// 270.00: the result says what was charged, not what was typed.
+TEST_F(SaleRoadTest, ACardSaleOnADiscountPlanShowsWhatWasRegistered) {
+    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "0", "0", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, "Banco Sur");
+    auto* picker = waitForScreen<InstallmentsPickerController>();
+    ASSERT_NE(picker, nullptr);
+    auto* plans = picker->outlet<TableView>("tableView");
+    auto* first = qobject_cast<InstallmentsPickerCell*>(plans->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->installmentsDetail()->text(), "1 pago");
+    plans->tapRowAtIndexPath({0, 0});
+    step();
+    auto* signature = waitForScreen<SignatureViewController>();
+    ASSERT_NE(signature, nullptr);
+    // The cardholder signs for what was charged.
+    auto* amount = signature->view()->findChild<QLabel*>("amountLabel");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text().toStdString(), "$ 270.00");
+    sign(signature);
+    auto* form = waitForScreen<SendReceiptDataController>();
+    ASSERT_NE(form, nullptr);
+    sendReceiptTo(form, "pagos@correo.com");
+    startTheNextSale();
+    expectOneSale("card", "pagos@correo.com", 1);
+    EXPECT_DOUBLE_EQ(sandbox.state().sales().last().amount, 270);
+    EXPECT_EQ(shownResult.toStdString(), "Has cobrado $ 270.00");
 }
 
 } // namespace

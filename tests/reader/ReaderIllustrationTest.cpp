@@ -31,7 +31,8 @@ template <class T> struct Shown {
 // The card loop of the pinpad picture, read at each phase boundary (A 1.0 s, B 0.5, C 1.0,
 // D 1.0, E 0.5, F 2.0, then 0.5 s before the next pass): in B the reader moves sideways so that
 // its centre line is where the chip card stops (W - chip width - 10), in C the chip card slides
-// in to that line, in E the reader goes back to its connected place.
+// in to that line from its place against the right edge, in E the reader goes back to its
+// connected place, in F the swipe card crosses from the left edge to the right one.
 TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
     for (const QSize size : {QSize(320, 568), QSize(375, 603), QSize(414, 832)}) {
         const int W = size.width();
@@ -50,7 +51,9 @@ TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
         EXPECT_EQ(connected.y(), qRound(size.height() / 2.0f - 0.35f * 220));
         const int shiftedX = W - chipWidth - 10 - rw / 2;
         const int chipStop = W - chipWidth - 10;
-        const int swipeStart = -view->cardSwipe()->width();
+        const int chipStart = W - chipWidth;
+        const int swipeStart = 0;
+        const int swipeEnd = W - view->cardSwipe()->width();
 
         view->deviceConnected();
         view->startAnimations();
@@ -62,14 +65,14 @@ TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
             double chipAlpha;
             int swipeX;
         } boundaries[] = {
-            {"start", 0, view->disconnectedReaderFrame().x(), W + 10, 1, swipeStart},
-            {"end of A", 1000, connected.x(), W + 10, 1, swipeStart},
-            {"end of B", 500, shiftedX, W + 10, 1, swipeStart},
+            {"start", 0, view->disconnectedReaderFrame().x(), chipStart, 1, swipeStart},
+            {"end of A", 1000, connected.x(), chipStart, 1, swipeStart},
+            {"end of B", 500, shiftedX, chipStart, 1, swipeStart},
             {"end of C", 1000, shiftedX, chipStop, 1, swipeStart},
             {"end of D", 1000, shiftedX, chipStop, 0, swipeStart},
-            // The chip card goes back off the right edge.
-            {"end of E", 500, connected.x(), W + 10, 1, swipeStart},
-            {"end of F", 2000, connected.x(), W + 10, 1, W},
+            // The chip card goes back to its place against the right edge.
+            {"end of E", 500, connected.x(), chipStart, 1, swipeStart},
+            {"end of F", 2000, connected.x(), chipStart, 1, swipeEnd},
         };
         for (const Boundary& b : boundaries) {
             SCOPED_TRACE(b.phase);
@@ -190,8 +193,8 @@ TEST(ReaderIllustration, SwipeCardPassesWholeInsideTheView) {
     }
 }
 
-// A chip card in the reader stays in it when the view changes size; one waiting off the edge
-// stays off the edge.
+// A chip card in the reader stays in it when the view changes size; one waiting against the
+// right edge stays against it.
 TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
     Shown<DSpreadPinpad> s;
     s.view->startSearching();
@@ -208,7 +211,7 @@ TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
     Shown<DSpreadPinpad> t;
     t.view->startSearching();
     t.view->resize(600, 500);
-    EXPECT_EQ(t.view->cardChip()->x(), 610);
+    EXPECT_EQ(t.view->cardChip()->x(), 600 - 100);
 }
 
 // The three badge loops: searching, Bluetooth off and not connected.
@@ -300,7 +303,7 @@ TEST(ReaderIllustration, PresentedCardsStopTheLoopWhereTheyShould) {
         s.view->cardPresented(true);
         s.advance(5000);
         EXPECT_FALSE(s.view->cardAnimated());
-        EXPECT_EQ(s.view->cardChip()->x(), 330);
+        EXPECT_EQ(s.view->cardChip()->x(), 320 - 100);
     }
     {
         SCOPED_TRACE("swipe: the loop stops after its swipe pass");
@@ -311,7 +314,7 @@ TEST(ReaderIllustration, PresentedCardsStopTheLoopWhereTheyShould) {
         s.advance(1200);
         s.view->cardPresented(false);
         s.advance(4800);
-        EXPECT_EQ(s.view->cardSwipe()->x(), 320);
+        EXPECT_EQ(s.view->cardSwipe()->x(), 320 - 190);
         EXPECT_FALSE(s.view->cardAnimated());
         EXPECT_EQ(s.view->pendingDelayedCalls("animateCard"), 0);
     }
@@ -363,7 +366,7 @@ TEST(ReaderIllustration, StoppingOrLeavingTheWindowLeavesNothingRunning) {
     t.view->deviceConnected();
     t.view->startAnimations();
     t.advance(3000);
-    EXPECT_EQ(t.view->cardChip()->x(), 330);
+    EXPECT_EQ(t.view->cardChip()->x(), 320 - 100);
     EXPECT_EQ(t.clock->pendingCount(), 0);
 }
 

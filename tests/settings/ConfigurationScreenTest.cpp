@@ -228,7 +228,7 @@ TEST_F(ConfigurationRows, PackingOfTheShownRows) {
 }
 
 // The footer lies under the rows, below the fold on a short window: turning the wheel to the end
-// brings it whole into view, whatever the window's size.
+// brings it whole into view, whatever the window's size, and no further than a little below it.
 TEST_F(ConfigurationRows, TheWheelBringsTheFooterWholeIntoView) {
     User::instance().setBranches({QVariantMap{{"id", 1}}, QVariantMap{{"id", 2}}});
     User::instance().setBranchName("Centro");
@@ -255,6 +255,12 @@ TEST_F(ConfigurationRows, TheWheelBringsTheFooterWholeIntoView) {
         EXPECT_TRUE(viewport->rect().contains(shown))
             << "footer " << shown.y() << ".." << shown.bottom() << " in a viewport of "
             << viewport->height();
+        // Scrolled to its end, the screen shows no band of blank space under the footer.
+        if (area->verticalScrollBar()->maximum() > 0) {
+            EXPECT_LE(viewport->height() - shown.bottom(), 24)
+                << "footer ends at " << shown.bottom() << " in a viewport of "
+                << viewport->height();
+        }
         EXPECT_EQ(footer->findChild<QLabel*>("versionNumber")->text(), "Tarvello SDK V1.0.0");
         EXPECT_TRUE(settings->view()->grab().save(screenshotPath(
             QStringLiteral("settings_footer_%1x%2.png").arg(size.width()).arg(size.height()))));

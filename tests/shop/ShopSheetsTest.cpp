@@ -17,8 +17,10 @@
 #include "ui_kit/UIKitSupport.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -102,8 +104,8 @@ TEST_F(ShopSheetTest, CataloguePricesAreGroupedAsTheDevicesLocaleGroups) {
         const char* withCents;
         const char* whole;
     } cases[] = {
-        {"en_US", "12,500.50", "1,500"},
-        {"es_AR", "12.500,50", "1.500"},
+        {"en_US", "12,500.50", "1,500.00"},
+        {"es_AR", "12.500,50", "1.500,00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -114,7 +116,15 @@ TEST_F(ShopSheetTest, CataloguePricesAreGroupedAsTheDevicesLocaleGroups) {
         for (int row = 0; row < 2; ++row) {
             QWidget* cell = tableOf(catalogue)->cellForRowAtIndexPath({0, row});
             ASSERT_TRUE(cell);
-            prices << cell->findChild<QLabel*>("priceLabel")->text();
+            auto* price = cell->findChild<QLabel*>("priceLabel");
+            prices << price->text();
+            // The symbol stands just before its price, as in every amount.
+            auto* symbol = cell->findChild<QLabel*>("currencyLabel");
+            const int symbolEnd = symbol->mapTo(cell, symbol->contentsRect().topLeft()).x() +
+                                  QFontMetrics(symbol->font()).horizontalAdvance(symbol->text());
+            const int priceStart = price->mapTo(cell, price->contentsRect().topLeft()).x();
+            EXPECT_GE(priceStart, symbolEnd);
+            EXPECT_LE(priceStart - symbolEnd, 8) << price->text().toStdString();
         }
         EXPECT_EQ(prices.join(" | ").toStdString(), std::string(c.withCents) + " | " + c.whole);
         if (QLatin1String(c.locale) == QLatin1String("es_AR"))
@@ -189,6 +199,22 @@ TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
             return picker->isVisible() && picker->height() == ShopAddressForm::kStateRoom &&
                    scroll->viewport()->rect().contains(shown);
         };
+        // The rows the wheel shows, each whole: none cut at its edges.
+        const auto wheelRowsWhole = [&] {
+            auto* wheel = picker->findChild<QListView*>("pickerComponent0");
+            if (!wheel || !wheel->model())
+                return false;
+            for (int row = 0; row < wheel->model()->rowCount(); ++row) {
+                const QRect at = wheel->visualRect(wheel->model()->index(row, 0));
+                const QRect seen = at & wheel->viewport()->rect();
+                if (!seen.isEmpty() && seen != at) {
+                    ADD_FAILURE() << "row " << row << " cut: " << seen.height() << " of "
+                                  << at.height();
+                    return false;
+                }
+            }
+            return true;
+        };
         ASSERT_TRUE(picker->isHidden());
 
         // Without the keyboard: the picker opens with its room at the foot of the form.
@@ -197,6 +223,7 @@ TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
         EXPECT_GT(bar->maximum(), 0);
         EXPECT_EQ(bar->value(), bar->maximum());
         EXPECT_TRUE(pickerWhollyShown());
+        EXPECT_TRUE(wheelRowsWhole());
         screenshot(QStringLiteral("24-picker-at-the-foot-%1").arg(f.what).replace(' ', '-'));
 
         // Typing in a field brings the keyboard up, which closes the picker.
@@ -217,6 +244,12 @@ TEST_F(ShopSheetTest, ProvincePickerOpensAtTheFootAndTheKeyboardClosesIt) {
         EXPECT_EQ(v->findChild<QWidget*>("keyboardGap")->height(), 0);
         EXPECT_EQ(bar->value(), bar->maximum());
         EXPECT_TRUE(pickerWhollyShown());
+
+        // A province chosen: the wheel still shows whole rows around it.
+        picker->pickRow(6, 0); // Córdoba
+        settle();
+        EXPECT_TRUE(wheelRowsWhole());
+        screenshot(QStringLiteral("24-picker-chosen-%1").arg(f.what).replace(' ', '-'));
 
         shop->dismissViewControllerAnimated(false);
         settle();

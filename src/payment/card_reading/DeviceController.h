@@ -179,6 +179,9 @@ public:
     void processingTipWithBlock(float tip, std::function<void(bool allowed)> completion) override;
     void paymentApproved() override;
     void processingPayment();
+    // The reader controller sent the card's operation: after the PIN the caption tells that the
+    // payment is being processed.
+    void operationSubmitted() override;
     void cancelProcessing(std::function<void()> completion) override;
     // The left and right bar buttons, or the right ones only.
     void setBarButtonsEnabled(bool enabled);
@@ -306,6 +309,10 @@ private:
     QLabel* makeOverlayCaption(QWidget* container, const QRect& frame);
     // The processing caption: the refund or void text, else ("Device", saleKey).
     QString processingCaption(const char* saleKey) const;
+    // The caption slides out to the right and in again from the left with the text.
+    void slideCaptionTo(const QString& next);
+    // Stops a caption slide under way; the caption stands at its place.
+    void stopCaptionSlide();
     // The PIN or tip overlay over the views already up; atEnd runs once it has faded in.
     void keypadOverlay(const QString& captionText, std::function<void()> atEnd);
     void entryAnimation(bool layoutAtEnd, std::function<void()> atEnd);
@@ -346,6 +353,9 @@ private:
     // Entry animations of the overlay under way; an approval that comes meanwhile waits for
     // them, so the approved state shows on the faded-in overlay.
     int entriesRunning_ = 0;
+    // The caption's slide under way, and whether it asks for the PIN.
+    Clock::Handle captionSlide_ = 0;
+    bool captionAsksForPin_ = false;
     bool approvalAfterEntry_ = false;
     bool handedOver_ = false;
     // A request of the screen awaits its answer.

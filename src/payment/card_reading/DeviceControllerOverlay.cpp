@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -299,7 +300,16 @@ void DeviceController::keypadOverlay(const QString& captionText, std::function<v
 void DeviceController::enteringPin() {
     navigationItem()->setHidesBackButton(true);
     setRightBarButtonsEnabled(false);
+    stopCaptionSlide();
     keypadOverlay(text("Device", "waitingForPin"), {});
+    captionAsksForPin_ = true;
+}
+
+void DeviceController::operationSubmitted() {
+    if (!captionAsksForPin_)
+        return;
+    captionAsksForPin_ = false;
+    slideCaptionTo(processingCaption("processingPayment"));
 }
 
 // The navigation items stay as they are: the merchant can leave while the cardholder types.
@@ -313,6 +323,10 @@ void DeviceController::enteringTip() {
 
 void DeviceController::paymentApproved() {
     cardWasAccepted_ = true;
+    // What the back end registered, whichever way the answer came (the reader's submission or
+    // this screen's request): the result screen shows it.
+    if (sale_ && sale_->json())
+        sale_->keepRegisteredAmount(*sale_->json());
     // The reader session's end keeps the approved sale's method name and installments.
     if (a19_)
         a19_->saleApproved();
@@ -326,6 +340,9 @@ void DeviceController::paymentApproved() {
         approvalAfterEntry_ = true;
         return;
     }
+    // The approval's slides start from the caption's place, whatever slide was under way.
+    stopCaptionSlide();
+    captionAsksForPin_ = false;
     const QString approval = sale_ && sale_->trxType() != TrxType::Sale
                                  ? text("Device", "transactionAccepted")
                                  : text("Device", "paymentAccepted");
@@ -394,15 +411,18 @@ void DeviceController::processingPayment() {
     if (sale_ && currentCreditCard_)
         sale_->payWithCreditCard(*currentCreditCard_);
     savePayment();
-    // The caption slides out to the right and in again from the left with its new text.
+    slideCaptionTo(processingCaption("processingPayment"));
+}
+
+void DeviceController::slideCaptionTo(const QString& next) {
+    stopCaptionSlide();
     QPointer<QLabel> caption = qobject_cast<QLabel*>(overlayView(kCaptionTag));
     if (!caption)
         return;
     const int width = view()->width();
     const QRect start = View::frame(caption);
-    const QString next = processingCaption("processingPayment");
     QPointer<DeviceController> self(this);
-    Clock::current().animate(
+    captionSlide_ = Clock::current().animate(
         kSlideMs, this,
         [caption, start, width](double p) {
             if (caption)
@@ -410,22 +430,34 @@ void DeviceController::processingPayment() {
                                QRect(QPoint(qRound(start.x() + (width - start.x()) * p), start.y()),
                                      start.size()));
         },
-        [self, caption, start, width, next](bool) {
-            if (!self || !caption)
+        [self, caption, start, width, next](bool finished) {
+            if (!self || !caption || !finished)
                 return;
             styleOverlayCaption(caption);
             caption->setText(next);
             Logging::info(tarvelloUi, next);
             View::setFrame(caption, QRect(QPoint(-width, start.y()), start.size()));
-            Clock::current().animate(
+            self->captionSlide_ = Clock::current().animate(
                 kSlideMs, self,
                 [caption, start, width](double p) {
                     if (caption)
                         View::setFrame(caption, QRect(QPoint(qRound(-width * (1 - p)), start.y()),
                                                       start.size()));
                 },
-                [](bool) {});
+                [self](bool done) {
+                    if (self && done)
+                        self->captionSlide_ = 0;
+                });
         });
+}
+
+void DeviceController::stopCaptionSlide() {
+    if (!captionSlide_)
+        return;
+    Clock::current().cancel(std::exchange(captionSlide_, 0));
+    // The caption stands across the overlay's width.
+    if (auto* caption = qobject_cast<QLabel*>(overlayView(kCaptionTag)))
+        View::setFrame(caption, QRect(QPoint(0, caption->y()), caption->size()));
 }
 
 bool DeviceController::endFlowWhenRegistered() {
@@ -466,6 +498,8 @@ std::shared_ptr<Sale> DeviceController::approvedSaleForClosedSession() {
 }
 
 void DeviceController::cancelProcessing(std::function<void()> completion) {
+    stopCaptionSlide();
+    captionAsksForPin_ = false;
     QWidget* container = overlayView(kOverlayTag);
     isProcessingCard_ = false;
     QPointer<DeviceController> self(this);

@@ -144,7 +144,7 @@ void PaymentDoneController::viewDidLoad() {
 
     AmountPtr shown = sale_->total();
     if (!sale_->realAmount().isEmpty())
-        shown = Amount::initWithDouble(sale_->realAmount().toDouble());
+        shown = sale_->amountOf(sale_->realAmount().toDouble());
     const QColor theme = UIKitSupport::mainColor();
     const QFont amountFont = Fonts::named(QStringLiteral("HelveticaNeue"), 28);
     paymentAmount_->setFont(amountFont);

@@ -305,7 +305,11 @@ void SignController::setViewInformation() {
         return;
     const std::shared_ptr<CreditCard> card = sale_->creditCard();
     const AmountPtr total = sale_->total();
-    QString amountText = total->getAmount();
+    registeredOffset_.reset();
+    if (!sale_->realAmount().isEmpty())
+        registeredOffset_ =
+            DecimalNumber::fromString(sale_->realAmount()).minus(total->amountNumber());
+    QString amountText = shownAmount();
     if (sale_->trxType() != TrxType::Sale) {
         QPalette palette = amountToCharge_->palette();
         palette.setColor(QPalette::WindowText, kRefundRed);
@@ -335,8 +339,8 @@ void SignController::setViewInformation() {
     }
     const float tax = float(sale_->totalTaxAmount());
     if (tax > 0) {
-        const QString taxLine = TextFormatter::format(
-            signText("Sign", "taxAmount"), {Amount::initWithDouble(double(tax))->getAmount()});
+        const QString taxLine = TextFormatter::format(signText("Sign", "taxAmount"),
+                                                      {sale_->amountOf(double(tax))->getAmount()});
         description = description.isEmpty() ? taxLine
                                             : TextFormatter::format(QStringLiteral("%@. %@."),
                                                                     {description, taxLine});
@@ -349,7 +353,7 @@ void SignController::setViewInformation() {
             tip = total->doubleValue() -
                   total->doubleValue() / double(1.0f + float(sale_->tipPercentage()));
         placeTipLine(amountText, TextFormatter::format(signText("Sign", "tipAmount"),
-                                                       {Amount::initWithDouble(tip)->getAmount()}));
+                                                       {sale_->amountOf(tip)->getAmount()}));
     } else {
         placeTipLine(amountText, QString());
         View::setAlpha(tipLine_, 0);
@@ -362,6 +366,13 @@ void SignController::setViewInformation() {
     } else {
         chargeDescription_->setText(description);
     }
+}
+
+QString SignController::shownAmount() const {
+    const AmountPtr total = sale_->total();
+    return registeredOffset_
+               ? sale_->amountOf(total->amountNumber().plus(*registeredOffset_))->getAmount()
+               : total->getAmount();
 }
 
 int SignController::amountTextWidth(const QString& text) const {
@@ -561,7 +572,7 @@ void SignController::applyTip(float fraction, const std::optional<DecimalNumber>
         if (mandatory > 0)
             tip = tip.plus(DecimalNumber::fromDouble(double(mandatory) * base).roundedToCents());
         sale_->setTipAmount(Amount::initWithDecimal(tip));
-        shownTip = Amount::initWithDecimal(tip)->getAmount();
+        shownTip = sale_->amountOf(tip)->getAmount();
     } else if (fraction > 0) {
         sale_->setTipPercentage(double(fraction));
         shownTip = tipPercentText(fraction);
@@ -572,13 +583,13 @@ void SignController::applyTip(float fraction, const std::optional<DecimalNumber>
         tipButton_->setText(TextFormatter::format(signText("Sign", "tipSelected"), {shownTip}));
         const double tipAmount = sale_->total()->doubleValue() - base;
         tipText = TextFormatter::format(signText("Sign", "tipAmount"),
-                                        {Amount::initWithDouble(tipAmount)->getAmount()});
+                                        {sale_->amountOf(tipAmount)->getAmount()});
     } else {
         tipButton_->setIcon(
             QIcon(QPixmap::fromImage(UIKitSupport::bundleImage(QStringLiteral("btn_tip_+.png")))));
         tipButton_->setText(signText("Sign", "addTip"));
     }
-    updateFinalAmount(sale_->total()->getAmount(), tipText);
+    updateFinalAmount(shownAmount(), tipText);
 }
 
 void SignController::updateFinalAmount(const QString& amountText, const QString& tipText) {

@@ -143,6 +143,9 @@ private:
     void resetReturnedToScreen();
     void showStill(ViewController* screen, const QString& title, bool tabBar);
     int amountTextWidth(const QString& text) const;
+    // The amount signed for: the registered one when the back end said it, moved by any tip
+    // changed here since; else the sale's total.
+    QString shownAmount() const;
     // A tour bubble's origin, kept inside the screen.
     QPoint hintOrigin(int x, int y);
 
@@ -154,6 +157,8 @@ private:
     bool ended_ = false;
     bool autorotate_ = false;
     bool descriptionShown_ = true;
+    // Registered amount minus the total when the screen opened (a plan's discount or interest).
+    std::optional<DecimalNumber> registeredOffset_;
     int tutorialStep_ = 0;
     Clock::Handle tutorialTimer_ = 0;
     QPointer<TutorialHint> tutorialHint_;

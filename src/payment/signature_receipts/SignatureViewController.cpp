@@ -173,7 +173,12 @@ void SignatureViewController::viewDidLoad() {
 void SignatureViewController::setViewInformation() {
     const std::shared_ptr<Sale> sale = sale_ ? sale_ : std::shared_ptr<Sale>();
     std::shared_ptr<CreditCard> card = sale ? sale->creditCard() : nullptr;
-    const QString amount = sale ? sale->total()->getAmount() : QString();
+    // What the back end registered, when it said so (plan discounts and interest included).
+    QString amount;
+    if (sale)
+        amount = sale->realAmount().isEmpty()
+                     ? sale->total()->getAmount()
+                     : sale->amountOf(sale->realAmount().toDouble())->getAmount();
     amountLabel_->setText(amount);
     clientNameLabel_->setText(card ? card->name() : QString());
     signaturePlaceholderLabel_->setText(text("Profile", "signaturePlaceholder"));
@@ -186,7 +191,7 @@ void SignatureViewController::setViewInformation() {
         const float tax = static_cast<float>(sale->totalTaxAmount());
         if (tax > 0) {
             const QString taxLine = TextFormatter::format(
-                text("Sign", "taxAmount"), {Amount::initWithDouble(double(tax))->getAmount()});
+                text("Sign", "taxAmount"), {sale->amountOf(double(tax))->getAmount()});
             method = method.isEmpty()
                          ? taxLine
                          : TextFormatter::format(QStringLiteral("%@. %@."), {method, taxLine});

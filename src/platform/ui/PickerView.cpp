@@ -149,3 +149,12 @@ void PickerView::pickRow(int row, int component) {
     if (delegate_)
         delegate_->pickerViewDidSelectRow(this, row, component);
 }
+
+void PickerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // An odd number of rows, so that as many stand above the chosen one as below it.
+    const int rows = std::max(1, (height() / kRowHeight - 1) / 2 * 2 + 1);
+    const int wheel = std::min(height(), rows * kRowHeight);
+    const int above = (height() - wheel) / 2;
+    layout()->setContentsMargins(0, above, 0, height() - wheel - above);
+}

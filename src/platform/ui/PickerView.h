@@ -51,6 +51,11 @@ public:
     // Turns the wheel as the user does: selects and tells the delegate.
     void pickRow(int row, int component);
 
+protected:
+    // The wheels show whole rows only, the chosen one in the middle; what no whole row takes is
+    // left blank above and below them.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     friend class PickerColumnModel;
     PickerViewDataSource* dataSource_ = nullptr;

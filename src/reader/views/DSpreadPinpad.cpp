@@ -131,6 +131,25 @@ float DSpreadPinpad::chipStopX() const {
     return float(width()) - chipWidth - 10.0f;
 }
 
+float DSpreadPinpad::insideX(float x, int pictureWidth, int viewWidth) {
+    return std::max(0.0f, std::min(x, float(viewWidth - pictureWidth)));
+}
+
+float DSpreadPinpad::chipStartX() const {
+    if (!cardChip_)
+        return 0.0f;
+    const QRect frame = View::frame(cardChip_);
+    return insideX(XPositionForFrame(frame, 330), frame.width(), width());
+}
+
+float DSpreadPinpad::swipeStartX() const {
+    return cardSwipe_ ? insideX(-float(cardSwipe_->width()), cardSwipe_->width(), width()) : 0.0f;
+}
+
+float DSpreadPinpad::swipeEndX() const {
+    return cardSwipe_ ? insideX(float(width()), cardSwipe_->width(), width()) : 0.0f;
+}
+
 QRect DSpreadPinpad::shiftedReaderFrame() const {
     return withX(connectedReaderFrame_, chipStopX() - float(connectedReaderFrame_.width()) / 2.0f);
 }
@@ -145,13 +164,10 @@ void DSpreadPinpad::initialReaderPosition() {
     reader_->setImageNamed(QStringLiteral("tq-qposMini.png"));
     readerFront_->setImageNamed(QStringLiteral("tq-qposMini-Top.png"));
     if (cardChip_)
-        View::setFrame(cardChip_, withY(withX(View::frame(cardChip_),
-                                              XPositionForFrame(View::frame(cardChip_), 330)),
-                                        c + 75.0f));
+        View::setFrame(cardChip_, withY(withX(View::frame(cardChip_), chipStartX()), c + 75.0f));
     if (cardSwipe_)
-        View::setFrame(cardSwipe_, withY(withX(View::frame(cardSwipe_),
-                                               -float(View::frame(cardSwipe_).width())),
-                                         swipeCardY()));
+        View::setFrame(cardSwipe_,
+                       withY(withX(View::frame(cardSwipe_), swipeStartX()), swipeCardY()));
     if (noConnection_)
         View::setFrame(noConnection_, withX(View::frame(noConnection_),
                                             getScreenXCenterForFrame(View::frame(noConnection_))));
@@ -295,8 +311,8 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
         return;
     // The reader and the badge keep to their places for the new size (the centred place, the
     // connected one or the one moved sideways, whichever the reader is in); the chip card stays
-    // in the reader when it is on its way in or inserted, else keeps its distance to the right
-    // edge; the swipe card keeps its distance to the left and follows the vertical centre.
+    // in the reader when it is on its way in or inserted, else keeps to its place against the
+    // right edge; the swipe card keeps its distance to the left and follows the vertical centre.
     const auto half = [](int length) { return qRound(float(length) / 2.0f); };
     const int dy = half(height()) - half(placedSize_.height());
     const QRect wasConnected = connectedReaderFrame_;
@@ -311,7 +327,8 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     ViewAnimation::translate(reader_, readerMove);
     ViewAnimation::translate(readerFront_, readerMove);
     ViewAnimation::translate(noConnection_, readerMove);
-    const bool chipInReader = cardChip_ && cardChip_->x() < placedSize_.width();
+    const bool chipInReader =
+        cardChip_ && cardChip_->x() < placedSize_.width() - cardChip_->width();
     ViewAnimation::translate(cardChip_,
                              chipInReader ? readerMove : QPoint(width() - placedSize_.width(), dy));
     if (cardSwipe_)
@@ -406,11 +423,9 @@ void DSpreadPinpad::animateCard() {
         return;
     cardAnimated_ = true;
     if (cardChip_)
-        View::setFrame(cardChip_, withX(View::frame(cardChip_),
-                                        XPositionForFrame(View::frame(cardChip_), 330)));
+        View::setFrame(cardChip_, withX(View::frame(cardChip_), chipStartX()));
     if (cardSwipe_)
-        View::setFrame(cardSwipe_,
-                       withX(View::frame(cardSwipe_), -float(View::frame(cardSwipe_).width())));
+        View::setFrame(cardSwipe_, withX(View::frame(cardSwipe_), swipeStartX()));
     View::setAlpha(cardChip_, 1);
     View::setAlpha(cardSwipe_, 1);
 
@@ -435,7 +450,7 @@ void DSpreadPinpad::animateCard() {
                 .start(this, 500, [this, alive = QPointer<QObject>(this)](bool) {
                     if (!alive)
                         return; // the view is gone: its animations end without it
-                    // C: the chip card slides in from the right edge.
+                    // C: the chip card slides from the right edge into the reader.
                     ViewAnimation()
                         .frame(cardChip_, withX(View::frame(cardChip_), chipStopX()))
                         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
@@ -454,33 +469,33 @@ void DSpreadPinpad::animateCard() {
                                     ViewAnimation()
                                         .frame(reader_, connectedReaderFrame_)
                                         .frame(readerFront_, connectedReaderFrame_)
-                                        .start(
-                                            this, 500,
-                                            [this, alive = QPointer<QObject>(this)](bool) {
-                                                if (!alive)
-                                                    return; // the view is gone: its animations
-                                                            // end without it
-                                                View::setAlpha(cardChip_, 1);
-                                                if (cardChip_)
-                                                    View::setFrame(cardChip_,
-                                                                   withX(View::frame(cardChip_),
-                                                                         float(width()) + 10.0f));
-                                                if (chipPhaseEndsLoop())
-                                                    return;
-                                                // F: the magnetic card swipes across.
-                                                ViewAnimation()
-                                                    .frame(reader_, connectedReaderFrame_)
-                                                    .frame(readerFront_, connectedReaderFrame_)
-                                                    .frame(cardSwipe_,
-                                                           withX(View::frame(cardSwipe_),
-                                                                 float(width())))
-                                                    .start(this, 2000,
-                                                           [this,
-                                                            alive = QPointer<QObject>(this)](bool) {
-                                                               if (alive)
-                                                                   cardPassEnded();
-                                                           });
-                                            });
+                                        .start(this, 500,
+                                               [this, alive = QPointer<QObject>(this)](bool) {
+                                                   if (!alive)
+                                                       return; // the view is gone: its animations
+                                                               // end without it
+                                                   View::setAlpha(cardChip_, 1);
+                                                   if (cardChip_)
+                                                       View::setFrame(cardChip_,
+                                                                      withX(View::frame(cardChip_),
+                                                                            chipStartX()));
+                                                   if (chipPhaseEndsLoop())
+                                                       return;
+                                                   // F: the magnetic card swipes across, from edge
+                                                   // to edge.
+                                                   ViewAnimation()
+                                                       .frame(reader_, connectedReaderFrame_)
+                                                       .frame(readerFront_, connectedReaderFrame_)
+                                                       .frame(cardSwipe_,
+                                                              withX(View::frame(cardSwipe_),
+                                                                    swipeEndX()))
+                                                       .start(this, 2000,
+                                                              [this, alive = QPointer<QObject>(
+                                                                         this)](bool) {
+                                                                  if (alive)
+                                                                      cardPassEnded();
+                                                              });
+                                               });
                                 });
                         });
                 });

@@ -166,6 +166,14 @@ private:
     QRect shiftedReaderFrame() const;
     // The swipe card's height in the view as it passes.
     float swipeCardY() const;
+    // The x nearest to `x` at which a picture `pictureWidth` wide stands whole in a view
+    // `viewWidth` wide: a card drawn past an edge is cut there.
+    static float insideX(float x, int pictureWidth, int viewWidth);
+    // Where the chip card waits to slide into the reader: against the right edge.
+    float chipStartX() const;
+    // Where the swipe card's pass starts and ends: against the left and the right edge.
+    float swipeStartX() const;
+    float swipeEndX() const;
 
     bool deviceIsConnected_ = false;
     bool chipCardWasPresented_ = false;

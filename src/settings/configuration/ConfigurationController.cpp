@@ -50,6 +50,8 @@ constexpr int kPictureSize = 84;
 constexpr int kUploadSide = 480;
 const QString kBrand = QStringLiteral("Tarvello");
 constexpr int kRowsATurn = 4;
+// Room under the footer at the end of the scroll.
+constexpr int kBelowFooter = 16;
 
 // Rows this screen never shows; they still get their texts and switch states.
 const QStringList kNeverShown = {
@@ -445,16 +447,18 @@ void ConfigurationController::placeViews() {
     if (!contentView_ || !scrollView_)
         return;
     const int width = qMax(scrollView_->viewport()->width(), 200);
-    const int height = int(viewHeightConstraint_->constant());
-    contentView_->resize(width, qMax(height, kHeaderHeight));
     headerView_->setGeometry(0, 0, width, kHeaderHeight);
     layOutHeader();
     const int rowsHeight = rows_->place(width);
     rowsColumn_->setGeometry(0, kHeaderHeight, width, rowsHeight);
     const QSize footer = versionNumberBorder_->sizeHint();
-    versionNumberBorder_->setGeometry((width - footer.width()) / 2,
-                                      kHeaderHeight + int(versionNumberTopConstraint_->constant()),
-                                      footer.width(), footer.height());
+    const int footerTop = kHeaderHeight + int(versionNumberTopConstraint_->constant());
+    versionNumberBorder_->setGeometry((width - footer.width()) / 2, footerTop, footer.width(),
+                                      footer.height());
+    // The packing's content height leaves room for a taller header and footer than these: the
+    // scroll ends a little under the footer instead, or with the screen when all of it fits.
+    contentView_->resize(
+        width, qMax(footerTop + footer.height() + kBelowFooter, scrollView_->viewport()->height()));
 }
 
 void ConfigurationController::layOutHeader() {

@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 #include "reader/simulated/SimulatedReaderService.h"
 #include "reader/views/DSpreadPinpad.h"
+#include "sandbox/routes/CardPaymentRoutes.h"
 #include "support/LayoutCheck.h"
 
 #include "model/Buyers.h"
@@ -1027,6 +1028,31 @@ TEST_F(DeviceFixture, InTheApplicationTheApprovalOpensTheReceiptFormWithTheKnown
         EXPECT_EQ(form->buyerDic()->value("buyerId").toString(), c.handed);
         closeWindow();
     }
+}
+
+// The PIN typed on the reader and the sale with the back end, which takes its time: the overlay
+// no longer asks for the PIN, it tells that the payment is being processed, until the approval.
+TEST_F(DeviceFixture, AfterThePinTheOverlayTellsThePaymentIsBeingProcessed) {
+    CardPaymentRoutes::Script slow;
+    slow.delayMs = 1500;
+    CardPaymentRoutes::scriptNext(sandbox.state(), slow);
+    open(swipedSale(20), {}, false);
+    ASSERT_TRUE(world->presentCardNamed("chip-pin"));
+    const QString pin = Language::textForFile("Device", "waitingForPin");
+    ASSERT_TRUE(waitFor([&] { return caption() == pin; }));
+    shoot("pin_typed");
+    ASSERT_TRUE(waitFor([&] { return caption() != pin; }));
+    EXPECT_EQ(caption(), Language::textForFile("Device", "processingPayment"));
+    EXPECT_TRUE(requests("/payments/operationCompletion.json").isEmpty());
+    // The caption slides in whole to its place.
+    auto* line =
+        qobject_cast<QLabel*>(View::viewWithTag(device->view(), DeviceController::kCaptionTag));
+    ASSERT_TRUE(waitFor([&] { return line->x() == 0; }));
+    shoot("pin_accepted_sending");
+    ASSERT_TRUE(
+        waitFor([&] { return caption() == Language::textForFile("Device", "paymentAccepted"); }));
+    ASSERT_TRUE(waitFor([&] { return line->x() == 0; }));
+    shoot("pin_accepted_approved");
 }
 
 // A card read on the reader and approved: when the screen goes on to the receipt form the reader

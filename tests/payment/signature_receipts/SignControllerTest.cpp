@@ -150,6 +150,20 @@ TEST_F(SignControllerTest, ARefundInItsOwnCurrencyShowsItsSymbol) {
     EXPECT_EQ(Currency::instance()->format(), "$");
 }
 
+// A sale whose plan took 10 % off: the amount signed for is what the back end registered, in
+// the sale's own currency, and a tip chosen here goes on top of it.
+TEST_F(SignControllerTest, TheRegisteredAmountIsWhatIsSignedFor) {
+    AccountSettings::instance().setTipsEnabled(true);
+    auto sale = tippedSale();
+    sale->setOwnCurrency("US$", "840");
+    sale->keepRegisteredAmount({{"totalAmount", "90.00"}});
+    SignController* screen = present(sale);
+    EXPECT_EQ(screen->amountToCharge()->text(), "US$ 90.00");
+    screen->tipOption(1)->click(); // 10 %
+    clock->advance(2 * SignController::kAmountSlideMs + 10);
+    EXPECT_EQ(screen->amountToCharge()->text(), "US$ 100.00");
+}
+
 TEST_F(SignControllerTest, AcceptingEndsOnceBeforeTheUploadAnswers) {
     struct Case {
         TrxType trxType;
