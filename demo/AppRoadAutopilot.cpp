@@ -227,13 +227,9 @@ QVariantMap lastSaleRecord() {
         const bool approved =
             reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
         QVariantMap record{{QStringLiteral("approved"), approved}};
-        // A cash sale's answer names it "saleId", a card sale's "id" and its "sdk" part.
         const QVariantMap sdk = reply.value(QStringLiteral("sdk")).toMap();
-        for (const QVariant& id :
-             {reply.value(QStringLiteral("saleId")), reply.value(QStringLiteral("id")),
-              sdk.value(QStringLiteral("operationId"))})
-            if (id.isValid() && !record.contains(QStringLiteral("saleId")))
-                record.insert(QStringLiteral("saleId"), id);
+        if (const QVariant id = saleIdOf(reply); id.isValid())
+            record.insert(QStringLiteral("saleId"), id);
         if (sdk.contains(QStringLiteral("amount")))
             record.insert(QStringLiteral("amount"), sdk.value(QStringLiteral("amount")));
         if (!approved)

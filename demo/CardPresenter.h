@@ -8,8 +8,9 @@ class ViewController;
 
 // The cardholder at the simulated reader in a walk of the demo's autopilots. The card is
 // presented once, when the reader first waits for one, and read once: a wait for another card
-// after its read means the flow asks again (the card was refused), and the walk ends there
-// instead of presenting the card over and over.
+// after its read means the flow asks again (the card was refused, the back end refused the
+// operation or could not be reached), and the walk ends there, naming which, instead of
+// presenting the card over and over.
 class CardPresenter {
 public:
     CardPresenter() = default;
@@ -31,7 +32,13 @@ public:
     static QString alertMessage(ViewController* screen);
 
 private:
+    // Why the reader asks again: the back end could not be reached, refused the operation (an
+    // amount it does not take), or the card was refused (the refusal shown).
+    QString whyAskedAgain(const QString& shown) const;
+
     std::shared_ptr<SimulatedReader> reader_;
     QString card_;
     bool presented_ = false;
+    qint64 presentedAtMs_ = 0;
+    int unreachedAtPresent_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "AppCommand.h"
 #include "ChargeAutopilot.h"
 #include "DemoLog.h"
+#include "LoggedAnswer.h"
 #include "ReaderCommands.h"
 #include "ReceiptStep.h"
 #include "ResultJson.h"
@@ -137,9 +138,12 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         finished = true;
         succeeded = success;
         printLine(completionLine(result, success));
-        // Whatever error the SDK gave, a back end it never reached is named.
+        // Whatever error the SDK gave, a back end it never reached is named, and so is a
+        // credential the back end says it refused.
         if (const QString unreached = DemoLog::unreachedBackEnd(); !success && !unreached.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(unreached));
+        if (const QString refused = refusedCredential(); !success && !refused.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(refused));
         // Ends through the event loop, also when the completion came before it ran, so the SDK
         // closes its connections when the application is about to quit.
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

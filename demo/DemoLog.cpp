@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace DemoLog {
 
@@ -17,6 +18,8 @@ struct State {
     QString path;
     QString lastUrl;   // of the back-end client's last request
     QString unreached; // see unreachedBackEnd()
+    int unreachedCount = 0;
+    void (*beforeFatal)() = nullptr;
 };
 
 State& state() {
@@ -49,6 +52,7 @@ void watch(State& shared, const char* category, const QString& message) {
                                .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
                                          QUrl::RemoveQuery | QUrl::RemoveFragment)
                                .toString();
+    ++shared.unreachedCount;
     shared.unreached =
         (origin.isEmpty() ? QStringLiteral("could not reach the back end: ")
                           : QStringLiteral("could not reach the back end at %1: ").arg(origin)) +
@@ -68,11 +72,22 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
     }
+    if (type == QtFatalMsg && shared.beforeFatal) {
+        void (*beforeFatal)() = std::exchange(shared.beforeFatal, nullptr);
+        // What it does may log in turn.
+        locker.unlock();
+        beforeFatal();
+    }
 }
 
 } // namespace
 
-void install() {
+void install(void (*beforeFatal)()) {
+    State& shared = state();
+    {
+        QMutexLocker locker(&shared.lock);
+        shared.beforeFatal = beforeFatal;
+    }
     qInstallMessageHandler(&handle);
 }
 
@@ -103,6 +118,12 @@ QString unreachedBackEnd() {
     State& shared = state();
     QMutexLocker locker(&shared.lock);
     return shared.unreached;
+}
+
+int unreachedCount() {
+    State& shared = state();
+    QMutexLocker locker(&shared.lock);
+    return shared.unreachedCount;
 }
 
 } // namespace DemoLog

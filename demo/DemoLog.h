@@ -10,7 +10,9 @@
 // It also watches the SDK's back-end client for requests that never got an answer.
 namespace DemoLog {
 
-void install();
+// beforeFatal, when given, runs once a fatal message is written: Qt aborts after it, so no
+// destructor runs; it may end the program itself.
+void install(void (*beforeFatal)() = nullptr);
 // From now on the lines go to `path` (made empty first); false, with *error, when it cannot be
 // written.
 bool sendTo(const QString& path, QString* error);
@@ -20,5 +22,7 @@ QString file();
 // reach the back end at https://127.0.0.1:9: Connection refused"); empty when every request
 // was answered.
 QString unreachedBackEnd();
+// How many requests got no answer so far.
+int unreachedCount();
 
 } // namespace DemoLog

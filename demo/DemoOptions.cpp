@@ -51,15 +51,25 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     parser.addOption(quitInCatalog);
     const QCommandLineOption help({"h", "help"}, "Prints the usage.");
     parser.addOption(help);
+    // "--" takes the one value after it as it is (a negative amount), and options may follow
+    // that value: it stands in the line as a placeholder no option reads, put back below.
+    QStringList line;
+    QStringList verbatim;
+    for (qsizetype i = 0; i < commandLine.size(); ++i) {
+        if (i == 0 || commandLine.at(i) != QLatin1String("--")) {
+            line << commandLine.at(i);
+        } else if (++i < commandLine.size()) {
+            line << QStringLiteral("\x01%1").arg(verbatim.size());
+            verbatim << commandLine.at(i);
+        }
+    }
     // Asked for help, the rest of the line does not matter.
-    if (!parser.parse(commandLine) && !parser.isSet(help)) {
+    if (!parser.parse(line) && !parser.isSet(help)) {
         options.error = parser.errorText();
         // "charge -5" reads as the short option 5: a negative amount goes after "--".
         const QStringList unknown = parser.unknownOptionNames();
         static const QRegularExpression negative(QStringLiteral("^-\\.?[0-9]"));
-        for (const QString& argument : commandLine.mid(1)) {
-            if (argument == QLatin1String("--"))
-                break;
+        for (const QString& argument : line.mid(1)) {
             if (negative.match(argument).hasMatch() && unknown.contains(argument.mid(1, 1))) {
                 options.error = QStringLiteral("%1 is no option: a negative amount goes after -- "
                                                "(as in charge -- %1)")
@@ -73,30 +83,37 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
         options.help = true;
         return options;
     }
+    const auto restored = [&verbatim](const QString& argument) {
+        return argument.startsWith(QLatin1Char('\x01')) ? verbatim.value(argument.mid(1).toInt())
+                                                        : argument;
+    };
+    const auto value = [&](const QCommandLineOption& option) {
+        return restored(parser.value(option));
+    };
     if (parser.isSet(apiKey))
-        options.apiKey = parser.value(apiKey);
+        options.apiKey = value(apiKey);
     if (parser.isSet(token))
-        options.token = parser.value(token);
-    options.baseUrl = parser.value(baseUrl);
-    options.caFile = parser.value(caFile);
-    options.log = parser.value(log);
+        options.token = value(token);
+    options.baseUrl = value(baseUrl);
+    options.caFile = value(caFile);
+    options.log = value(log);
     if (parser.isSet(currency))
-        options.currency = parser.value(currency);
+        options.currency = value(currency);
     if (parser.isSet(bins))
-        options.bins = parser.value(bins).split(',', Qt::SkipEmptyParts);
+        options.bins = value(bins).split(',', Qt::SkipEmptyParts);
     if (parser.isSet(reader))
-        options.readerKind = parser.value(reader);
-    options.pay = parser.value(pay);
-    options.institution = parser.value(institution);
-    options.plan = parser.value(plan).toInt();
-    options.card = parser.value(card);
-    options.screenshots = parser.value(shots);
-    options.amount = parser.value(amount);
-    options.receipt = parser.value(receipt);
+        options.readerKind = value(reader);
+    options.pay = value(pay);
+    options.institution = value(institution);
+    options.plan = value(plan).toInt();
+    options.card = value(card);
+    options.screenshots = value(shots);
+    options.amount = value(amount);
+    options.receipt = value(receipt);
     options.pad = parser.isSet(pad);
     options.quitWhileCatalogLoads = parser.isSet(quitInCatalog);
     if (parser.isSet(plan) && options.plan < 1) // not a count at all reads as 0
-        options.error = "--plan takes an installment count (1, 3, ...): " + parser.value(plan);
+        options.error = "--plan takes an installment count (1, 3, ...): " + value(plan);
     else if (!options.pay.isEmpty() && options.pay != "cash" && options.pay != "card")
         options.error = "--pay takes cash or card";
     else if (parser.isSet(card) && !CardProfile::named(options.card))
@@ -104,18 +121,20 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
                         " (the profiles: " + CardProfile::names().join(", ") + ")";
 
     QStringList positional = parser.positionalArguments();
+    for (QString& argument : positional)
+        argument = restored(argument);
     if (!positional.isEmpty())
         options.command = positional.takeFirst();
     options.arguments = positional;
     // payment-info --reference R looks the payment up by its external reference.
     if (parser.isSet(reference))
-        options.arguments = QStringList{"--reference", parser.value(reference)} + positional;
+        options.arguments = QStringList{"--reference", value(reference)} + positional;
     if (options.command == "shop")
         options.arguments << (parser.isSet(saleButton) ? QStringList{"--from-sale-button"}
                                                        : QStringList{})
                           << (parser.isSet(wallet) ? QStringList{"--wallet"} : QStringList{});
     if (options.command == "reader-sale" && parser.isSet(card))
-        options.arguments = QStringList{"--card", parser.value(card)} + options.arguments;
+        options.arguments = QStringList{"--card", value(card)} + options.arguments;
     // The application's receipt form follows cash sales too; the SDK's charge has it for cards.
     if (!options.receipt.isEmpty() && options.pay != "card" && options.command != "app")
         options.error = "--receipt goes with --pay card";
@@ -152,8 +171,9 @@ QString DemoOptions::usage() {
            "first catalog list is asked of the back end, its answer still loading.\n"
            "--log FILE writes the SDK's log lines to FILE, which is named at the end; standard\n"
            "error then shows only the warnings among them.\n"
-           "An AMOUNT takes a point (12.50); a negative one goes after -- (charge -- -5). Without\n"
-           "a command the demo opens its window, which needs a display. -h, --help prints this.\n"
+           "An AMOUNT takes a point (12.50); a negative one goes after -- (charge -- -5 --pay\n"
+           "cash: -- takes the one value after it as it is). Without a command the demo opens its\n"
+           "window, which needs a display. -h, --help prints this.\n"
            "--card PROFILE names a card of the simulated reader:\n  " +
            CardProfile::names().join(", ") + "\n";
 }

@@ -38,6 +38,9 @@ struct DemoOptions {
     static QString usage();
 };
 
+// The line after a mistake on the command line.
+inline constexpr char kHelpPointer[] = "Run tarvello-demo --help for its commands.";
+
 // For the message about an AMOUNT that is no number: " (amounts take a point: 12.50)" when it
 // has a comma ("12,50", "1,234.50"), else empty.
 QString amountHint(const QString& text);

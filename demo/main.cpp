@@ -2,6 +2,7 @@
 #include "DemoLog.h"
 #include "DemoOptions.h"
 #include "DemoWindow.h"
+#include "LoggedAnswer.h"
 #include "ScratchFolder.h"
 #include "platform/core/RuntimeFolder.h"
 #include "reader/service/ReaderFactory.h"
@@ -9,15 +10,44 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
 
-// The demo's temporary folder goes last, once everything that used it has gone.
-struct ScratchRemoval {
-    ~ScratchRemoval() { ScratchFolder::remove(); }
+// Made before the application object, for Qt to find.
+std::optional<RuntimeFolder> runtimeFolder;
+std::atomic_bool qtStarted = false;
+
+void removeFolders() {
+    runtimeFolder.reset();
+    ScratchFolder::remove();
+}
+
+// The demo's folders go last, once everything that used them has gone.
+struct FolderRemoval {
+    ~FolderRemoval() { removeFolders(); }
 };
+
+// A fatal message ends the program without a destructor: its folders go here first. One before
+// the application object exists means Qt could not start (no display, or no such platform): the
+// run ends with that said, and a status of its own instead of an abort.
+void removeBeforeFatalEnd() {
+    removeFolders();
+    if (qtStarted)
+        return;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    std::fprintf(stderr,
+                 "tarvello-demo cannot start: Qt has no window system to run on "
+                 "(QT_QPA_PLATFORM=%s, DISPLAY=%s); without a display the demo runs headless "
+                 "(QT_QPA_PLATFORM=offscreen)\n",
+                 platform.constData(), display.constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 } // namespace
 
@@ -25,14 +55,15 @@ int main(int argc, char** argv) {
     // A stop before its handling is set up below waits for it, so the folders made meanwhile go
     // with the run as after any stop.
     std::optional<HeldStops> held(std::in_place);
-    DemoLog::install();
-    const ScratchRemoval scratch;
-    const RuntimeFolder runtime(ScratchFolder::folderTemplate(QStringLiteral("runtime")));
+    DemoLog::install(&removeBeforeFatalEnd);
+    const FolderRemoval folders;
+    runtimeFolder.emplace(ScratchFolder::folderTemplate(QStringLiteral("runtime")));
     // Without a display the demo runs headless.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qtStarted = true;
     QApplication::setApplicationName("tarvello-demo");
     // As a real host does: the SDK sends it as "Client-Version" with its POSTs.
     QApplication::setApplicationVersion("1.0");
@@ -41,6 +72,8 @@ int main(int argc, char** argv) {
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopped, &app,
                      [&stop] { QCoreApplication::exit(stop.exitStatus()); });
+    // A stop while the run unwinds waits for nothing: the folders still go.
+    stop.catchUntilExit();
     held.reset();
 
     const DemoOptions options = DemoOptions::parse(QApplication::arguments());
@@ -49,7 +82,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n%s", qPrintable(options.error), qPrintable(DemoOptions::usage()));
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(options.error), kHelpPointer);
         return 2;
     }
     if (options.command.isEmpty() && runsHeadless()) {
@@ -82,11 +115,18 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!options.command.isEmpty()) {
         status = runDemoCommand(options, &window);
-        if (stop.received())
-            status = stop.exitStatus();
     } else {
         window.show();
         status = QApplication::exec();
+    }
+    if (stop.received()) {
+        status = stop.exitStatus();
+        // No completion is printed: a sale the back end took is named all the same.
+        if (const QString sale = lastRegisteredSale(); !sale.isEmpty())
+            std::fprintf(stderr,
+                         "stopped by signal %d after the back end registered the sale with "
+                         "operationId %s\n",
+                         stop.received(), qPrintable(sale));
     }
     // A command line the demo refused (status 2) ran nothing to look at.
     if (!options.log.isEmpty() && status != 2)

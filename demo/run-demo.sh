@@ -5,25 +5,37 @@
 # folder from one run to the next.
 #   run-demo.sh BIN_DIR            the host's operations one after another, one JSON line per
 #                                  completion, on the fixture's sales (a state of its own, which
-#                                  goes with it); the receipt PDF and the logs go to demo/ of the
-#                                  build folder
+#                                  goes with it); the receipt PDF and the logs (demo.log,
+#                                  sandbox.log) go to demo/ of the build folder. The refusals it
+#                                  asks for on purpose are checked and said to be expected; any
+#                                  other failure ends the run with status 1, naming the step, and
+#                                  a back end gone ends it at once, saying so.
 #   run-demo.sh BIN_DIR ARGS...    tarvello-demo ARGS..., given the sandbox's API key, a token that
 #                                  can encrypt card fields, its address and CA file, unless ARGS
 #                                  name their own (--api-key, --token, --ca-file, --log). With
 #                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
 #                                  sandbox starts; the key and token still default to the sandbox's.
-#                                  The SDK's log goes to demo/command.log of the build folder
-#                                  (an app walk's to demo/app.log).
-# A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them; its
-# temporary folder goes at every exit. The programs it starts stop on SIGINT as on SIGTERM,
-# though a script's background job starts with SIGINT ignored. Runs that start the sandbox on one
-# build folder's state take turns: a run waits for the one before it, and says so.
+#                                  The SDK's log goes to demo/command.log of the build folder (an
+#                                  app walk's to demo/app.log), or command-2.log, ... while another
+#                                  run writes that one; the sandbox's to demo/command-sandbox.log.
+# A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them. The programs
+# it starts stop on SIGINT as on SIGTERM, though a script's background job starts with SIGINT
+# ignored, and stop as on SIGTERM when this script is gone, even killed; it keeps no file of its
+# own. Runs wait only for what they share, and say what it is: runs that start the sandbox on one
+# build folder's state take turns on it; scripted runs take turns on their logs and pictures, and
+# so do the runs that write pictures in one of the scripted run's folders.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
 key=sbx_live_4f1c9a7e2d
 # Card data is encrypted with the session token: card operations use a session that can.
 card_token=tok_aurora_ana_card_reader_session
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$bin/.." && pwd)
+# What a run leaves to look at afterwards: the logs and the receipt PDF; and the pictures.
+out="$build/demo"
+shots="$build/screenshots/demo"
+mkdir -p "$out" "$build/sandbox"
 
 # Whether the demo's arguments set the option (--name VALUE or --name=VALUE) before any "--".
 #   given --name ARGS...
@@ -39,25 +51,63 @@ given() {
     return 1
 }
 
-defaults=()
-if (($#)); then
-    given --api-key "$@" || defaults+=(--api-key "$key")
-    # The merchant application logs in on its own screens.
-    [ "$1" = app ] || given --token "$@" || defaults+=(--token "$card_token")
-    # The SDK's log goes to the build folder, which the demo names at the end: the terminal keeps
-    # the results, the demo's own messages and the warnings. A walk keeps its own log (below).
-    if [ "$1" != app ] && ! given --log "$@"; then
-        mkdir -p "$bin/../demo"
-        defaults+=(--log "$(cd "$bin/.." && pwd)/demo/command.log")
+# Waits for the lock of FILE, which a run holds while it uses WHAT, saying so, and keeps it on a
+# descriptor of its own until this script and its programs are gone (a sandbox still stopping
+# after its run was killed holds the state's turn until it has let go of the state).
+#   take_turn FILE WHAT
+take_turn() {
+    local file=$1 what=$2 fd
+    exec {fd}>>"$file"
+    if ! flock -n "$fd"; then
+        echo "# waiting for the run of process $(cat "$file"), which $what" >&2
+        until flock -w 1 "$fd"; do :; done
     fi
-    if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
-        exec env --default-signal=INT "$demo" "${defaults[@]}" "$@"
+    echo $$ >"$file"
+}
+
+# A log of this run's own in $out: NAME.log, or NAME-2.log, ... while another run writes that
+# one. Its path goes to $claimed; the run keeps it (as take_turn does) until it is gone, and the
+# next run that finds it free empties it.
+#   claim NAME
+claimed=""
+claim() {
+    local name=$1 n=1 fd
+    while :; do
+        claimed="$out/$name.log"
+        ((n == 1)) || claimed="$out/$name-$n.log"
+        exec {fd}>>"$claimed"
+        flock -n "$fd" && break
+        exec {fd}>&-
+        n=$((n + 1))
+    done
+    : >"$claimed"
+}
+
+# Whether the run writes pictures to a folder the scripted run writes too: `app sale`, `app
+# cart`, and settings, bank-link or shop without --screenshots.
+#   shares_pictures ARGS...
+shares_pictures() {
+    local a
+    if [ "${1:-}" = app ]; then
+        [ "${2:-}" = sale ] || [ "${2:-}" = cart ]
+        return
     fi
-fi
+    ! given --screenshots "$@" || return 1
+    for a in "$@"; do
+        case "$a" in
+        --) return 1 ;;
+        settings | bank-link | shop) return 0 ;;
+        esac
+    done
+    return 1
+}
+scripted_turn() { # the turn of the runs that write the scripted run's pictures or logs
+    take_turn "$out/run.lock" "writes the scripted run's logs in $out or pictures in $shots"
+}
 
 sandbox_pid=""
 demo_pid=""
-work=""
+step_out=""
 # The programs still running are stopped and waited for, the host first.
 cleanup() {
     local pid
@@ -66,18 +116,36 @@ cleanup() {
         kill -TERM "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    [ -z "$work" ] || rm -rf "$work"
+    [ -z "$step_out" ] || rm -f "$step_out"
 }
 trap cleanup EXIT
 for signal in TERM INT HUP; do
     trap "exit $((128 + $(kill -l $signal)))" $signal
 done
-work=$(mktemp -d)
 
-# Runs the demo host in the background and waits for it, so a stop's trap runs at once.
+defaults=()
+if (($#)); then
+    given --api-key "$@" || defaults+=(--api-key "$key")
+    # The merchant application logs in on its own screens.
+    [ "$1" = app ] || given --token "$@" || defaults+=(--token "$card_token")
+    # The SDK's log goes to the build folder, which the demo names at the end: the terminal keeps
+    # the results, the demo's own messages and the warnings. A walk keeps its own log (below).
+    if [ "$1" != app ] && ! given --log "$@"; then
+        claim command
+        defaults+=(--log "$claimed")
+    fi
+    ! shares_pictures "$@" || scripted_turn
+    if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
+        # The host holds this run's log and turn until it ends.
+        exec env --default-signal=INT "$demo" "${defaults[@]}" "$@"
+    fi
+fi
+
+# Runs the demo host in the background and waits for it, so a stop's trap runs at once. The host
+# stops as on SIGTERM when this script is gone.
 #   host ARGS...
 host() {
-    env --default-signal=INT "$demo" "$@" 9>&- &
+    setpriv --pdeathsig TERM env --default-signal=INT "$demo" "$@" {sandbox_out}<&- &
     demo_pid=$!
     local status=0
     wait "$demo_pid" || status=$?
@@ -85,42 +153,31 @@ host() {
     return "$status"
 }
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "$bin/.." && pwd)
 state="$build/sandbox/state.json"
-mkdir -p "$(dirname "$state")"
-# What a run leaves to look at afterwards: the logs and the receipt PDF.
-out="$build/demo"
-mkdir -p "$out"
-# One run at a time serves from the state, so no sale is lost and no id is given twice: a run
-# started meanwhile waits here. The lock goes with this script, however it ends (its programs
-# get none of it); the sandbox holds the state file's own lock while it serves.
-lock="$build/sandbox/run.lock"
-exec 9>>"$lock"
-if ! flock -n 9; then
-    echo "# waiting for the run of process $(cat "$lock"), which serves from $state" >&2
-    until flock -w 1 9; do :; done
+kept=()
+if (($#)); then
+    # One run at a time serves from the state, so no sale is lost and no id is given twice: a
+    # run started meanwhile waits here. The scripted run keeps its sales to itself.
+    take_turn "$build/sandbox/run.lock" "serves from $state"
+    kept=(--state "$state")
+    sandbox_log="$out/command-sandbox.log"
+else
+    scripted_turn
+    sandbox_log="$out/sandbox.log"
 fi
-echo $$ >"$lock"
-# The scripted run plays the same each time: its sandbox starts from the fixture's sales and keeps
-# what it does to itself, so the sales of the other runs stay as they are and no id is given twice.
-kept=(--state "$state")
-(($#)) || kept=()
-env --default-signal=INT "$bin/tarvello-sandbox" --cert-dir "$work/certs" \
-    --fixture "$here/sandbox-fixture.json" "${kept[@]}" >"$work/sandbox.json" \
-    2>"$out/sandbox.log" 9>&- &
+# The sandbox's line (its address and CA file) comes through a pipe: no file to leave behind.
+exec {sandbox_out}< <(exec env --default-signal=INT "$bin/tarvello-sandbox" --parent-pid $$ \
+    --fixture "$here/sandbox-fixture.json" "${kept[@]}" 2>"$sandbox_log")
 sandbox_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/sandbox.json" ] && break
-    kill -0 "$sandbox_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ ! -s "$work/sandbox.json" ]; then
+line=""
+read -r -t 60 line <&"$sandbox_out" || true
+if ! [[ $line =~ \"baseUrl\":\"([^\"]*)\".*\"caFile\":\"([^\"]*)\" ]]; then
     echo "the sandbox back end did not start:" >&2
-    cat "$out/sandbox.log" >&2
+    cat "$sandbox_log" >&2
     exit 1
 fi
-read -r base_url ca_file < <(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["baseUrl"], d["caFile"])' "$work/sandbox.json")
+base_url=${BASH_REMATCH[1]}
+ca_file=${BASH_REMATCH[2]}
 
 if (($#)); then
     defaults+=(--base-url "$base_url")
@@ -128,16 +185,18 @@ if (($#)); then
     status=0
     if [ "$1" = app ]; then
         shift
-        shots=app
-        for a in "$@"; do [ "$a" = --pad ] && shots=app-pad; done
+        walk=app
+        for a in "$@"; do [ "$a" = --pad ] && walk=app-pad; done
         # A sale's walk keeps its pictures apart: app-sale, app-cart.
-        case "${1:-}" in sale | cart) shots=app-$1 ;; esac
-        shots="$build/screenshots/demo/$shots"
-        rm -rf "$shots" # no pictures left from an earlier walk
-        host "${defaults[@]}" --screenshots "$shots" app "$@" 2>"$out/app.log" || status=$?
+        case "${1:-}" in sale | cart) walk=app-$1 ;; esac
+        walk="$shots/$walk"
+        rm -rf "$walk" # no pictures left from an earlier walk
+        claim app
+        log=$claimed
+        host "${defaults[@]}" --screenshots "$walk" app "$@" 2>"$log" || status=$?
         # A command line the demo refuses (status 2): its message is all the log holds.
-        [ "$status" -ne 2 ] || cat "$out/app.log" >&2
-        echo "# the walk's log: $out/app.log" >&2
+        [ "$status" -ne 2 ] || cat "$log" >&2
+        echo "# the walk's log: $log" >&2
     else
         host "${defaults[@]}" "$@" || status=$?
     fi
@@ -147,14 +206,61 @@ fi
 echo "# sandbox back end at $base_url"
 log="$out/demo.log"
 rm -f "$log" "$out/receipt.pdf"
+: >"$log"
+step_out="$out/step.json"
 token=tok_aurora_ana_valid
-run() {
-    echo "# $*"
-    host --api-key "$key" --token "$token" --base-url "$base_url" --ca-file "$ca_file" "$@" \
-        2>>"$log" || true
+failed=()
+
+# The end of a step: a back end gone ends the run at once, saying so; a step that did not end as
+# it should is named, and counted.
+#   ended STATUS LOG_LINES_BEFORE NAME [CODE DESCRIPTION]
+ended() {
+    local status=$1 before=$2 name=$3 unreached
+    unreached=$(tail -n +$((before + 1)) "$log" | grep -m 1 '^could not reach the back end' || true)
+    if [ -n "$unreached" ] || ! kill -0 "$sandbox_pid" 2>/dev/null; then
+        echo "# the back end has gone (${unreached:-the sandbox ended}):" \
+            "the run stops at \"$name\"" >&2
+        exit 1
+    fi
+    if (($# == 3)); then
+        [ "$status" -ne 0 ] || return 0
+        echo "# failed: $name (status $status)" >&2
+    elif [ "$status" -ne 0 ] &&
+        grep -qF "\"error\":{\"code\":$4,\"description\":\"$5\"" "$step_out"; then
+        echo "# refused as expected: $4 \"$5\""
+        return 0
+    else
+        echo "# failed: $name (status $status), not refused with $4 \"$5\"" >&2
+    fi
+    failed+=("$name")
 }
-run charge 0
-shots="$build/screenshots/demo"
+# A step of the host: it must succeed, or, given `refused CODE DESCRIPTION`, end with that
+# error, which it says is expected.
+#   run [refused CODE DESCRIPTION] ARGS...
+run() {
+    local expected=() status=0 before
+    if [ "$1" = refused ]; then
+        expected=("$2" "$3")
+        shift 3
+    fi
+    echo "# $*"
+    before=$(wc -l <"$log")
+    host --api-key "$key" --token "$token" --base-url "$base_url" --ca-file "$ca_file" "$@" \
+        >"$step_out" 2>>"$log" || status=$?
+    cat "$step_out"
+    ended "$status" "$before" "$*" "${expected[@]}"
+}
+# The sandbox's records (signature, receipt e-mail) since its log's line FROM, shown; none counts
+# as a failure of the step named.
+#   records FROM NAME
+records() {
+    if ! tail -n +$(($1 + 1)) "$sandbox_log" | grep '^sandbox record:' | sed 's/^/# /'; then
+        echo "# failed: the sandbox recorded no signature or receipt of $2" >&2
+        failed+=("the records of $2")
+    fi
+}
+
+run refused 1100 "Invalid amount" charge 0
 # Each scenario's folder holds this run's pictures only (the app walks keep theirs).
 [ -d "$shots" ] && find "$shots" -mindepth 1 -maxdepth 1 ! -name 'app*' -exec rm -rf {} +
 run charge 12.50 --pay cash --screenshots "$shots/cash"
@@ -164,21 +270,21 @@ run --token "$card_token" --reader simulated --card swipe charge 45 --pay card -
 # to the receipt form, where the merchant types the buyer's address.
 run --token "$card_token" --reader simulated --card chip-signature charge 300 --pay card --institution "Banco Sur" --plan 3 --screenshots "$shots/card-signed"
 run --token "$card_token" --reader simulated --card chip-pin charge 120 --pay card --institution "Banco Sur" --plan 3 --receipt comprador@correo.com --screenshots "$shots/card-receipt"
-grep '^sandbox record:' "$out/sandbox.log" | sed 's/^/# /' || echo "# the sandbox recorded no signature or receipt"
+records 0 "the card charges"
 run --token "$card_token" --reader simulated --card chip-pin refund 5003 --amount 400 --screenshots "$shots/refund"
 run --token "$card_token" --reader simulated --card chip-pin refund 5001 --screenshots "$shots/void"
 run --token "$card_token" --reader simulated --card swipe refund 5004 --screenshots "$shots/void-swipe"
-run charge 25.50 --bins 123456,12345
-run charge 25.50 --currency 032
+run refused 1102 "Invalid bins" charge 25.50 --bins 123456,12345
+run refused 1101 "Invalid currency code" charge 25.50 --currency 032
 run batches
 run agreements
 run payment-info 5001
 run payment-info --reference ORDER-5002
-run payment-info 4040
+run refused 1202 "Invalid operation id" payment-info 4040
 run send-receipt 5001 buyer@example.com
 run receipt-pdf 5001 "$out/receipt.pdf"
 run refund 5002
-run refund 5002
+run refused 1203 "Transaction is already refunded" refund 5002
 run close-all-batches
 run --reader simulated reader
 run settings --screenshots "$shots/settings"
@@ -190,15 +296,24 @@ run shop --from-sale-button --wallet --screenshots "$shots/shop-wallet"
 # sale (above the signature limit) signed on the pad, its receipt sent to a typed address; then a
 # cart of two catalog products and a typed-in line, edited in the cart and paid cash.
 run_app() {
+    local status=0 before
     echo "# app $*"
-    host --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" app "$@" 2>>"$log" || true
+    before=$(wc -l <"$log")
+    host --api-key "$key" --base-url "$base_url" --ca-file "$ca_file" app "$@" >"$step_out" \
+        2>>"$log" || status=$?
+    cat "$step_out"
+    ended "$status" "$before" "app $*"
 }
 rm -rf "$shots/app-sale" "$shots/app-cart"
-records=$(wc -l <"$out/sandbox.log")
+from=$(wc -l <"$sandbox_log")
 run_app sale 300 --pay card --card chip-signature --receipt comprador@correo.com --screenshots "$shots/app-sale"
-tail -n +$((records + 1)) "$out/sandbox.log" | grep '^sandbox record:' | sed 's/^/# /' ||
-    echo "# the sandbox recorded no signature or receipt of the application's sale"
+records "$from" "the application's sale"
 run_app cart --screenshots "$shots/app-cart"
 run logout
 echo "# the SDK's own log (redacted) of these runs: $log ($(wc -l <"$log") lines)"
-echo "# the sandbox's log: $out/sandbox.log"
+echo "# the sandbox's log: $sandbox_log"
+if ((${#failed[@]})); then
+    echo "# ${#failed[@]} step(s) failed:" >&2
+    printf '#   %s\n' "${failed[@]}" >&2
+    exit 1
+fi

@@ -51,9 +51,12 @@ StopSignals::StopSignals(QObject* parent)
 }
 
 StopSignals::~StopSignals() {
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
     for (size_t i = 0; i < kSignals.size(); ++i)
         if (std::exchange(caught[i], false))
-            ::sigaction(kSignals[i], &earlier[i], nullptr);
+            ::sigaction(kSignals[i], restoresEarlier_ ? &earlier[i] : &ignored, nullptr);
     delete notifier_;
     for (int& end : pipeEnds)
         if (end >= 0)

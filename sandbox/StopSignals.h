@@ -21,6 +21,9 @@ public:
     int received() const { return received_; }
     // The exit status of a program a signal stopped: 128 and its number, as a shell shows it.
     int exitStatus() const { return 128 + received_; }
+    // Once this has gone, while the program ends, the signals are ignored instead of getting
+    // their earlier handling back, which would stop it before its last destructors ran.
+    void catchUntilExit() { restoresEarlier_ = false; }
 
 signals:
     // The first signal came; later ones add nothing.
@@ -31,6 +34,7 @@ private:
 
     QSocketNotifier* notifier_ = nullptr;
     int received_ = 0;
+    bool restoresEarlier_ = true;
 };
 
 // Holds SIGTERM, SIGINT and SIGHUP back while it lives, for the start of a program that makes

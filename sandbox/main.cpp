@@ -1,10 +1,11 @@
 // The sandbox back end as a program, for the demo and for trying the SDK by hand.
 //   tarvello-sandbox [--port N] [--cert-dir DIR] [--fixture FILE] [--state FILE]
-//                    [--foreign-certificate]
+//                    [--foreign-certificate] [--parent-pid N]
 // Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until stopped. Without
 // --cert-dir its CA and key go to a temporary folder, removed at the end, a stop by SIGTERM,
 // SIGINT or SIGHUP included. A state file another sandbox serves from stops the start, naming
-// that sandbox's process.
+// that sandbox's process. With --parent-pid it stops as on SIGTERM once process N, which started
+// it, is gone, also when it was gone before the sandbox got that far.
 
 #include "sandbox/SandboxServer.h"
 #include "sandbox/StopSignals.h"
@@ -16,8 +17,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -52,8 +56,30 @@ int main(int argc, char** argv) {
         QStringLiteral("foreign-certificate"),
         QStringLiteral("Serve a certificate of another authority than the CA file it writes, as "
                        "an impostor would."));
-    parser.addOptions({portOption, certOption, fixtureOption, stateOption, foreignOption});
+    const QCommandLineOption parentOption(
+        QStringLiteral("parent-pid"),
+        QStringLiteral("Stop when the process that started this one, of this id, is gone."),
+        QStringLiteral("pid"));
+    parser.addOptions(
+        {portOption, certOption, fixtureOption, stateOption, foreignOption, parentOption});
     parser.process(app);
+
+    if (parser.isSet(parentOption)) {
+        bool ok = false;
+        const qint64 parent = parser.value(parentOption).toLongLong(&ok);
+        if (!ok || parent <= 0) {
+            std::fprintf(stderr, "tarvello-sandbox: invalid parent pid\n");
+            return 2;
+        }
+        // The parent's end comes as a SIGTERM, which the StopSignals above turn into a clean
+        // stop. A parent gone before the request leaves nothing to wait for: nothing is made yet.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+            std::perror("tarvello-sandbox: prctl");
+            return 1;
+        }
+        if (qint64(::getppid()) != parent)
+            return 128 + SIGTERM;
+    }
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);

@@ -72,13 +72,17 @@ NAMED
     if ((${#args[@]})); then
         grep -q '^{"success": true' "$work/out" || fail "no successful completion"
     else
-        # The scripted run goes on whatever its commands end with: none may be stuck or lose its
-        # record, and the only refusals are those of the host's bad input it sends on purpose
-        # (an amount of 0, bad BINs, a currency, an unknown id, a sale refunded already).
+        # The scripted run ends with status 1 when a step fails other than as it expects: none may
+        # be stuck or lose its record, and the only refusals are those of the host's bad input it
+        # sends on purpose (an amount of 0, bad BINs, a currency, an unknown id, a sale refunded
+        # already).
         ! grep -q '"autopilot"\|"walked":false\|recorded no' "$work/out" ||
             fail "a run got stuck or left no record"
         ! grep '^{"success": false' "$work/out" | grep -qv '"error":{"code":1[12][0-9][0-9],' ||
             fail "a run failed other than on bad input"
+        # Each refusal it asks for is said to be the one expected.
+        [ "$(grep -c '^# refused as expected: 1[12][0-9][0-9] "' "$work/out")" -eq 5 ] ||
+            fail "the five refusals asked for are not each said to be expected"
         # Its closing line names the log it counts, kept in the build folder.
         log=$(sed -n 's/^# the SDK.s own log (redacted) of these runs: \(.*\) ([0-9]* lines)$/\1/p' \
             "$work/out")

@@ -168,6 +168,32 @@ timeout 10 "$root/run" tests --sanitise >"$work/out" 2>"$work/err" || status=$?
     fail "./run tests --sanitise ended with status $status without naming the word"
 echo "run-demo.sh: mistakes and headless waits end at once, saying what to do"
 
+# ./run demo builds what the demo runs (not the test programs), ./run bench the benchmarks, and
+# ./run tests everything: ./run in a folder of its own, with cmake and ctest that only say how
+# they were called.
+fake="$work/fake"
+mkdir -p "$fake/demo" "$fake/build/bin" "$fake/path"
+cp "$root/run" "$fake/"
+printf '#!/bin/sh\necho "$*" >>"%s/calls"\n' "$fake" >"$fake/path/cmake"
+printf '#!/bin/sh\necho "install ok installed"\n' >"$fake/path/dpkg-query"
+for stub in path/ctest demo/run-demo.sh build/bin/tarvello-bench; do
+    printf '#!/bin/sh\n' >"$fake/$stub"
+done
+chmod +x "$fake/path/"* "$fake/demo/run-demo.sh" "$fake/build/bin/tarvello-bench"
+while IFS='|' read -r command targets; do
+    : >"$fake/calls"
+    PATH="$fake/path:$PATH" TARVELLO_JOBS=1 "$fake/run" $command >/dev/null 2>&1 ||
+        fail "./run $command with a stub build failed"
+    built=$(sed -n 's/^--build build --parallel 1 *//p' "$fake/calls")
+    [ "$built" = "$targets" ] || fail "./run $command built '$built', not '$targets'"
+done <<'BUILDS'
+demo|--target tarvello-demo tarvello-sandbox TarvelloSDKResources
+demo charge 15 --pay cash|--target tarvello-demo tarvello-sandbox TarvelloSDKResources
+bench|--target tarvello-bench
+tests|
+BUILDS
+echo "./run demo builds the demo's programs only, ./run tests everything"
+
 # A stop ends the run at once and leaves nothing: the host and the sandbox end with the script,
 # which ends with the signal's status, and no temporary folder stays (the script's, the host's,
 # the sandbox's). Started with job control, so SIGINT is not ignored as in a background job.

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# demo/run-demo.sh beside other runs, killed, stopped, or losing its back end: a run waits only
+# for what it shares with another, keeps the logs it names, leaves nothing running when killed,
+# and a scripted run whose back end goes says so and fails, naming the step.
+#   tests/demo/run-demo-together-test.sh BIN_DIR
+# BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own, so
+# they leave nothing in the real one.
+set -euo pipefail
+. "$(dirname "$0")/demo-workspace.sh" "$@"
+script="$root/demo/run-demo.sh"
+state="$work/build/sandbox/state.json"
+logs="$work/build/demo"
+mkdir -p "$logs" "$(dirname "$state")"
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*.out "$work"/*.err; do
+        [ -e "$f" ] || continue
+        echo "--- $(basename "$f") (last lines)" >&2
+        tail -n 20 "$f" >&2
+    done
+    exit 1
+}
+
+# Waits until the command succeeds: what a run does meanwhile takes however long a loaded machine
+# takes, up to the limit that tells a run that never gets there.
+#   until_true WHAT COMMAND...
+until_true() {
+    local what=$1
+    shift
+    for _ in $(seq 1200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "$what never came"
+}
+sandbox_up() { pgrep -f "^$work/build/bin/tarvello-sandbox" >/dev/null; }
+host_up() { pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null; }
+nothing_left() { [ -z "$(running)" ]; }
+state_free() { flock -n "$state.lock" true; }
+# A sandbox serves from the state: its process id is in the state's lock file, which it holds.
+serving() {
+    local pid
+    pid=$(pgrep -f "^$work/build/bin/tarvello-sandbox") &&
+        [ "$(cat "$state.lock" 2>/dev/null)" = "$pid" ]
+}
+says() { grep -q -- "$2" "$1" 2>/dev/null; } # says FILE PATTERN
+
+# Killed (SIGKILL, which no trap sees) during a walk, the run leaves neither its host nor its
+# sandbox: both stop as on SIGTERM, letting go of the state and their temporary folders, and the
+# next run serves from the state at once.
+"$script" "$work/build/bin" app >"$work/walk.out" 2>"$work/walk.err" &
+walk=$!
+until_true "the walk's host and sandbox" eval 'sandbox_up && host_up'
+kill -KILL "$walk"
+wait "$walk" 2>/dev/null || true
+until_true "the end of the killed run's programs" nothing_left
+state_free || fail "the killed run's sandbox still holds $state"
+[ -z "$(leftovers)" ] || fail "the killed run left: $(leftovers | tr '\n' ' ')"
+"$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/next.out" 2>"$work/next.err" ||
+    fail "the run after the killed one failed"
+! says "$work/next.err" waiting || fail "the run after the killed one waited"
+# A sandbox whose starter is gone before it asks to follow it (its parent is not the process
+# named) stops at once, as on SIGTERM, having made nothing.
+status=0
+timeout 60 "$work/build/bin/tarvello-sandbox" --parent-pid 1 --state "$state" >"$work/orphan.out" \
+    2>&1 || status=$?
+[ "$status" -eq 143 ] || fail "a sandbox whose starter had gone ended with status $status"
+! [ -s "$work/orphan.out" ] || fail "a sandbox whose starter had gone started"
+[ -z "$(leftovers)" ] || fail "a sandbox whose starter had gone left: $(leftovers | tr '\n' ' ')"
+echo "run-demo.sh killed: its host and sandbox end, and the next run serves at once"
+
+# A stop as the sandbox starts (once it serves from the state, and a moment later, up to the time
+# the run takes to go on) ends the run with the signal's status, without an error of its own,
+# and leaves nothing.
+for moment in TERM:0 INT:0 HUP:0 TERM:0.01 INT:0.02 HUP:0.03 TERM:0.04 INT:0.05 HUP:0.06 \
+    TERM:0.08 INT:0.1 HUP:0.15; do
+    signal=${moment%:*}
+    set -m
+    "$script" "$work/build/bin" batches >"$work/stop.out" 2>"$work/stop.err" &
+    run=$!
+    set +m
+    until_true "the sandbox's start" serving
+    sleep "${moment#*:}"
+    kill -"$signal" "$run" 2>/dev/null || true
+    status=0
+    wait "$run" || status=$?
+    # A run that had ended by that moment ends as it did.
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || [ "$status" -eq 0 ] ||
+        fail "SIG$signal ${moment#*:} s after the sandbox starts: status $status"
+    ! says "$work/stop.err" 'Traceback\|Error' ||
+        fail "SIG$signal ${moment#*:} s after the sandbox starts printed: $(cat "$work/stop.err")"
+    [ -z "$(running)" ] || fail "SIG$signal as the sandbox starts left: $(running | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "SIG$signal then left: $(leftovers | tr '\n' ' ')"
+done
+echo "run-demo.sh stopped as its sandbox starts ends quietly, leaving nothing"
+
+# A run with a command beside the scripted run shares neither its sandbox nor its logs: it does
+# not wait, and the scripted run's logs stay. A run that writes pictures to one of the scripted
+# run's folders waits for it, saying what it waits for.
+echo "an earlier run's line" >"$logs/sandbox.log"
+"$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/args.out" 2>"$work/args.err" ||
+    fail "a run with a command failed"
+says "$logs/sandbox.log" "an earlier run's line" ||
+    fail "a run with a command emptied the scripted run's sandbox.log"
+"$script" "$work/build/bin" >"$work/scripted.out" 2>"$work/scripted.err" &
+scripted=$!
+until_true "the scripted run's sandbox" says "$work/scripted.out" '^# sandbox back end at '
+"$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/args.out" 2>"$work/args.err" ||
+    fail "a run with a command beside the scripted run failed"
+! says "$work/args.err" waiting || fail "a run with a command waited for the scripted run"
+says "$work/args.out" '^{"success": true' || fail "the charge beside the scripted run failed"
+"$script" "$work/build/bin" settings </dev/null >"$work/settings.out" 2>"$work/settings.err" &
+settings=$!
+until_true "the settings run's wait" \
+    says "$work/settings.err" "^# waiting for the run of process $scripted, which writes the \
+scripted run's logs in $logs or pictures in $work/build/screenshots/demo$"
+echo "run-demo.sh beside the scripted run waits only for the pictures it shares"
+
+# The scripted run whose sandbox ends meanwhile says the back end has gone, names the step and
+# fails; the run that waited goes on.
+pkill -TERM -f "^$work/build/bin/tarvello-sandbox .*--fixture [^ ]*$" ||
+    fail "no sandbox of the scripted run to stop"
+status=0
+wait "$scripted" || status=$?
+[ "$status" -eq 1 ] || fail "the scripted run without its back end ended with status $status"
+says "$work/scripted.err" '^# the back end has gone (.*): the run stops at "..*"$' ||
+    fail "the scripted run did not say its back end had gone, naming the step"
+[ "$(grep -c '^# the back end has gone' "$work/scripted.err")" -eq 1 ] ||
+    fail "the scripted run said more than once that its back end had gone"
+status=0
+wait "$settings" || status=$?
+[ "$status" -eq 0 ] || fail "the settings run that waited ended with status $status"
+until_true "the end of the runs' programs" nothing_left
+echo "the scripted run without its back end fails, naming the step"
+
+# Two runs at once on a back end of their own each write a log of their own: the second, while
+# the first waits on a back end that does not answer, gets command-2.log.
+"$work/build/bin/tarvello-sandbox" >"$work/silent.out" 2>/dev/null &
+silent=$!
+until_true "the silent sandbox" says "$work/silent.out" caFile
+url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' "$work/silent.out")
+ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/silent.out")
+kill -STOP "$silent"
+"$script" "$work/build/bin" --base-url "$url" --ca-file "$ca" batches </dev/null \
+    >"$work/first.out" 2>"$work/first.err" &
+first=$!
+until_true "the first run's request" says "$logs/command.log" '^tarvello\.api: '
+"$script" "$work/build/bin" --base-url https://127.0.0.1:9 batches </dev/null >"$work/second.out" \
+    2>"$work/second.err" || true
+says "$work/second.err" "^# the log of this run: $logs/command-2.log$" ||
+    fail "the second run at once did not name a log of its own"
+! says "$logs/command.log" 127.0.0.1:9 || fail "the second run wrote the first one's log"
+kill -TERM "$first"
+wait "$first" || true
+kill -CONT "$silent"
+kill -TERM "$silent"
+wait "$silent" || true
+until_true "the end of the runs' programs" nothing_left
+[ -z "$(leftovers)" ] || fail "the runs left in the temporary folder: $(leftovers | tr '\n' ' ')"
+echo "run-demo.sh: two runs at once write logs of their own"
