@@ -102,7 +102,13 @@ public:
         , socket_(socket)
         , server_(server) {
         connect(socket, &QTcpSocket::readyRead, this, [this] { process(); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // Whoever hears of a request may run events, in which the client can hang up: the
+        // socket (and this connection, its child) goes once nothing of it is under way.
+        connect(socket, &QTcpSocket::disconnected, this, [this] {
+            hungUp_ = true;
+            if (depth_ == 0)
+                socket_->deleteLater();
+        });
         process();
     }
 
@@ -110,6 +116,13 @@ private:
     enum class Parse { Incomplete, Done, Failed };
 
     void process() {
+        ++depth_;
+        serve();
+        if (--depth_ == 0 && hungUp_)
+            socket_->deleteLater();
+    }
+
+    void serve() {
         while (!busy_ && socket_->state() == QAbstractSocket::ConnectedState) {
             buffer_ += socket_->readAll();
             SandboxRequest request;
@@ -257,6 +270,8 @@ private:
     QByteArray buffer_;
     bool busy_ = false;
     bool closeAfterReply_ = false;
+    int depth_ = 0; // calls of process() under way
+    bool hungUp_ = false;
 };
 
 } // namespace

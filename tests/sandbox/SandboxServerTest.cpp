@@ -389,3 +389,30 @@ TEST(SandboxServer, AnswersMalformedRequestsWithAClearError) {
     EXPECT_EQ(recorded.body, "a=12&b=xyz");
     EXPECT_EQ(recorded.field("b"), "xyz");
 }
+
+// A listener of the requests may run events, in which a client that hangs up takes its
+// connection away: the server answers nobody and goes on serving.
+TEST(SandboxServer, AClientThatHangsUpWhileItsRequestIsHeardIsLeftAlone) {
+    SandboxFixture sandbox;
+    QSslSocket socket;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(sandbox.caFile()));
+    socket.setSslConfiguration(ssl);
+    socket.connectToHostEncrypted("127.0.0.1", sandbox->port());
+    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }, 10000));
+    bool heard = false;
+    const QMetaObject::Connection listener =
+        QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, [&] {
+            heard = true;
+            socket.abort();
+            // Until the server's side has seen the hang-up and let its socket go.
+            for (int turn = 0; turn < 50; ++turn) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        });
+    socket.write("GET /developers/api/nowhere.json HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return heard; }, 10000));
+    QObject::disconnect(listener);
+    EXPECT_TRUE(exchangeRaw(sandbox, "GET /x HTTP/1.1\r\nHost: a\r\n\r\n").startsWith("HTTP/1.1 "));
+}

@@ -277,10 +277,10 @@ bool ViewController::isDisplayingActivityIndicator() {
 
 namespace {
 // The overlay shows on the view or a view inside it, short of the windows it holds (the
-// presentations over it, which answer for themselves).
+// presentations over it, which answer for themselves); one fading out waits for nothing.
 bool overlayInOwnWindow(const QWidget* view) {
     if (View::tag(view) == ActivityIndicator::kOverlayTag)
-        return true;
+        return !view->property("tarvelloHiding").toBool();
     for (const QObject* child : view->children())
         if (const auto* widget = qobject_cast<const QWidget*>(child);
             widget && !widget->isWindow() && overlayInOwnWindow(widget))

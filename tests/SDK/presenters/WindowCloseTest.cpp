@@ -534,8 +534,8 @@ protected:
     }
 
     // Runs the moment once, as soon as the back end has received the first request to the path
-    // and before its answer can reach the client (posted first, it runs first); outside the
-    // back end's own handling of the request.
+    // and before it answers: inside the back end's handling of the request, so the client
+    // cannot have the answer yet.
     QMetaObject::Connection onArrival(const QString& path, std::function<void()> moment) {
         auto pending = std::make_shared<bool>(true);
         return QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host,
@@ -543,7 +543,7 @@ protected:
                                     if (!*pending || request.path != path)
                                         return;
                                     *pending = false;
-                                    QMetaObject::invokeMethod(&host, moment, Qt::QueuedConnection);
+                                    moment();
                                 });
     }
 
@@ -652,19 +652,6 @@ protected:
         expectNoWindowLeft();
     }
 
-    // Runs the event loop, the clock standing still, until the condition holds (or about ten
-    // seconds pass).
-    static bool waitClockStill(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 10000)
-                return false;
-            runEventLoopTurn(10);
-        }
-        return true;
-    }
-
     // Reaches the screen before the lookup, sends the lookup, and closes the window of the
     // screen on top as the back end receives it; the lookup then brings what it brings when it
     // comes. The clock stands still from the close until the client is done with the lookup.
@@ -712,7 +699,7 @@ protected:
         }
         EXPECT_TRUE(closed) << "the lookup was not sent";
         if (brings != Brings::Nothing) {
-            EXPECT_TRUE(waitClockStill(std::cref(over))) << "the client kept the lookup";
+            EXPECT_TRUE(waitUntil(std::cref(over))) << "the client kept the lookup";
         }
         QObject::disconnect(moment);
         settle();
