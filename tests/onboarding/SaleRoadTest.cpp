@@ -601,7 +601,18 @@ TEST_F(SaleRoadTest, ACardSaleOnADiscountPlanShowsWhatWasRegistered) {
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->installmentsDetail()->text(), "1 pago");
     plans->tapRowAtIndexPath({0, 0});
-    step();
+    // Once approved, the card-reading screen tells what was charged.
+    auto* reading = waitForScreen<DeviceController>();
+    ASSERT_NE(reading, nullptr);
+    const QPointer<QLabel> header = reading->view()->findChild<QLabel*>("total");
+    ASSERT_NE(header, nullptr);
+    QString headerShown;
+    EXPECT_TRUE(waitFor([&] {
+        if (header)
+            headerShown = header->text();
+        return !header || headerShown == "Cobrar $ 270.00";
+    }));
+    EXPECT_EQ(headerShown.toStdString(), "Cobrar $ 270.00");
     auto* signature = waitForScreen<SignatureViewController>();
     ASSERT_NE(signature, nullptr);
     // The cardholder signs for what was charged.

@@ -433,7 +433,11 @@ void DeviceController::updateTotal() {
         const QString prefix = sale_->trxType() == TrxType::Sale
                                    ? QStringLiteral("%1 ").arg(text("Payment", "charge"))
                                    : QString();
-        total_->setText(prefix + sale_->total()->getAmount());
+        // Once approved, what the back end registered (a plan's discount taken).
+        const AmountPtr shown = sale_->realAmount().isEmpty()
+                                    ? sale_->total()
+                                    : sale_->amountOf(sale_->realAmount().toDouble());
+        total_->setText(prefix + shown->getAmount());
     }
     if (sale_ && sale_->trxType() != TrxType::Sale && !total_->text().startsWith(QLatin1Char('-')))
         total_->setText(QStringLiteral("-") + total_->text());

@@ -325,8 +325,10 @@ void DeviceController::paymentApproved() {
     cardWasAccepted_ = true;
     // What the back end registered, whichever way the answer came (the reader's submission or
     // this screen's request): the result screen shows it.
-    if (sale_ && sale_->json())
+    if (sale_ && sale_->json()) {
         sale_->keepRegisteredAmount(*sale_->json());
+        updateTotal();
+    }
     // The reader session's end keeps the approved sale's method name and installments.
     if (a19_)
         a19_->saleApproved();
