@@ -498,9 +498,6 @@ void PickPaymentMethodController::endForClosedSession() {
 
 void PickPaymentMethodController::apiDidFailWithMessage(const std::optional<QString>& message) {
     hideLoadingIndicator();
-    // A screen on its way out shows nothing: nobody could answer the message there.
-    if (isBeingDismissed())
-        return;
     showMessage(message.value_or(text("GlobalTexts", "connError")), QStringLiteral("OK"));
 }
 
