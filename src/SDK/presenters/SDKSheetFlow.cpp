@@ -97,6 +97,26 @@ void SDKSheetFlow::startInViewController(QWidget* host) {
     }
     prepareSheet(sheet);
     Window* window = Window::forWidget(host);
+    if (!window) {
+        presentSheet(sheet, nullptr);
+        return;
+    }
+    // A flow started while another's sheet still leaves (from that flow's completion) shows
+    // once it has gone, as it would started later.
+    QPointer<QWidget> from(host);
+    QPointer<NavigationController> waiting(sheet);
+    window->whenNoPresentationLeaves([self, from, waiting] {
+        if (waiting)
+            self->presentSheet(waiting, from ? Window::forWidget(from) : nullptr);
+    });
+}
+
+void SDKSheetFlow::presentSheet(NavigationController* sheet, Window* window) {
+    if (ended_) {
+        // The flow ended before its sheet could show (its session check failed, a logout).
+        delete sheet;
+        return;
+    }
     if (window && window->topViewController())
         window->topViewController()->presentViewController(sheet, true);
     if (!sheet->presentingViewController()) {

@@ -14,6 +14,7 @@
 class QWidget;
 class Sale;
 class ViewController;
+class Window;
 
 // One flow of the SDK's screens, shown as a sheet over the host's screen, from the session check
 // to the one call of the host's completion. With a merchant logged in the sheet opens on the
@@ -109,6 +110,9 @@ private:
     // The session was closed: the flow on screen, if any, ends (endForClosedSession).
     static void endFlowOnScreenForClosedSession();
 
+    // Presents the flow's sheet over the window's top screen, unless the flow has ended; without
+    // a window to show it in, the flow ends as closed.
+    void presentSheet(NavigationController* sheet, Window* window);
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);
     // Keeps a copy of the operation the sheet's screens say the back end approved; false when
     // none did.

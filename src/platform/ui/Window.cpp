@@ -310,6 +310,28 @@ ViewController* Window::topViewController() const {
     return top;
 }
 
+void Window::whenNoPresentationLeaves(std::function<void()> then) {
+    ViewController* leaving = nullptr;
+    for (ViewController* c : presentedViewControllers())
+        if (c->beingDismissed_) {
+            leaving = c;
+            break;
+        }
+    if (!leaving) {
+        then();
+        return;
+    }
+    // The dismissal takes the screens above the one leaving with it. Asked again once it is
+    // over, in case another one has begun meanwhile.
+    QPointer<Window> self(this);
+    leaving->presenting_->dismissPresented(true, [self, then = std::move(then)]() mutable {
+        if (self)
+            self->whenNoPresentationLeaves(std::move(then));
+        else
+            then();
+    });
+}
+
 QWidget* Window::presentationContainer(ViewController* presented) const {
     return presented ? presented->presentationContainer_.data() : nullptr;
 }

@@ -42,6 +42,10 @@ public:
     ViewController* topViewController() const;
     // The widget that holds a presented screen (a modal dialog), or null.
     QWidget* presentationContainer(ViewController* presented) const;
+    // Runs `then` once no presentation of the window is on its way out: at once, or when the
+    // dismissal under way has finished, so what it presents then finds the window as it would
+    // later. It runs whatever goes meanwhile, the window included: `then` looks again.
+    void whenNoPresentationLeaves(std::function<void()> then);
 
 private:
     friend class ViewController;
