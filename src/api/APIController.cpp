@@ -94,6 +94,11 @@ Expiry sessionTest(const std::optional<QVariantMap>& answer) {
     return expiry;
 }
 
+std::function<void()>& workerReadGate() {
+    static std::function<void()> gate;
+    return gate;
+}
+
 bool isSuccessfulAnswer(const std::optional<QVariantMap>& answer) {
     if (!answer)
         return false;
@@ -123,6 +128,10 @@ APIController::~APIController() {
 
 QString APIController::urlForPath(const QString& path) {
     return QStringLiteral("%1/developers/api%2").arg(APIConfiguration::current()->baseURL(), path);
+}
+
+void APIController::setWorkerReadGate(std::function<void()> gate) {
+    workerReadGate() = std::move(gate);
 }
 
 QString APIController::escapedComponent(const QString& value) {
@@ -210,6 +219,7 @@ bool APIController::send(const QString& method, const QString& path, const QVari
     };
     receivedData_ = QByteArray("");
     withBackEnd_ = true;
+    ++sent_;
     if (MainThread::isCurrent())
         start();
     else
@@ -236,7 +246,6 @@ void APIController::startReply(QNetworkReply* reply, const QByteArray& body) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, body]() {
         receivedData_ += reply->readAll();
         reply_ = nullptr;
-        withBackEnd_ = false;
         reply->deleteLater();
         routeReply(reply, body);
     });
@@ -273,6 +282,7 @@ void APIController::routeReply(QNetworkReply* reply, const QByteArray& body) {
     // one failure, nothing routed.
     const NetworkManagerFactory::Outcome outcome = NetworkManagerFactory::outcomeOf(reply);
     if (!outcome.answered) {
+        withBackEnd_ = false;
         LogRedaction::log(QStringLiteral("Connection error: %1").arg(outcome.error.description));
         if (delegate_)
             delegate_->apiDidFailWithError(outcome.error, code);
@@ -281,19 +291,28 @@ void APIController::routeReply(QNetworkReply* reply, const QByteArray& body) {
 
     const QString requestURL = reply->request().url().toString(QUrl::FullyEncoded);
     if (receivedData_.size() < kReadOnWorkerBytes) {
+        withBackEnd_ = false;
         connectionDidFinishLoading(requestURL, body);
         return;
     }
-    // A large answer is read off the main thread; it reaches the delegate unless the client is
-    // gone by then.
+    // A large answer is read off the main thread, the request still with the back end meanwhile;
+    // it reaches the delegate unless the client is gone by then or sent another request. The
+    // read touches nothing of the client: a lookup dropped meanwhile deletes it safely.
     const QByteArray buffer = receivedData_;
     receivedData_ = QByteArray();
     Worker::run(
-        [code, buffer, requestURL, body, contentType = replyContentType_] {
+        [code, buffer, requestURL, body, contentType = replyContentType_, gate = workerReadGate()] {
+            if (gate)
+                gate();
             return std::make_shared<ReadReply>(
                 readReply(code, buffer, requestURL, body, contentType));
         },
-        [this, code](const std::shared_ptr<ReadReply>& read) { routeReadReply(code, *read); },
+        [this, code, sent = sent_](const std::shared_ptr<ReadReply>& read) {
+            if (sent != sent_)
+                return;
+            withBackEnd_ = false;
+            routeReadReply(code, *read);
+        },
         this);
 }
 

@@ -115,7 +115,9 @@ public:
     void connectionDidFinishLoading(const QString& requestURL, const QByteArray& requestBody);
 
     // ---- the request with the back end
-    // A delegate-style request went out and its reply has not come in yet.
+    // A delegate-style request went out and its reply has not reached the delegate yet: a large
+    // reply being read off the main thread is still with the back end, so a lookup may still be
+    // dropped then (its reply reaches nobody) and a write is still waited for.
     bool isWithBackEnd() const override { return withBackEnd_; }
     // The request writes, unless its function code is a lookup's (FunctionCode::isLookup).
     bool writes() const override { return !FunctionCode::isLookup(functionName_); }
@@ -132,6 +134,9 @@ public:
     // A network reply of at least this many bytes is read (logged and parsed) off the main
     // thread before it is routed.
     static constexpr qsizetype kReadOnWorkerBytes = 16 * 1024;
+    // For tests: runs on the worker before each large reply is read there, so a test can hold the
+    // read; none by default. Set it while no reply is being read.
+    static void setWorkerReadGate(std::function<void()> gate);
     // Multipart form body of the delegate-style POSTs. Nothing (and the reason in *error) when a
     // key or value holds the boundary or a key holds a quote or a line break.
     static std::optional<QByteArray> bodyFromDictionary(const QVariantMap& fields,
@@ -540,4 +545,7 @@ private:
     QString replyContentType_;
     bool timerHandedOver_ = false;
     bool withBackEnd_ = false;
+    // Counts the requests sent: the read reply of one that a later request replaced reaches
+    // nobody.
+    quint64 sent_ = 0;
 };

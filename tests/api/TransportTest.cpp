@@ -1,9 +1,11 @@
 #include "ApiSandbox.h"
+#include "api/FunctionCode.h"
 #include "platform/core/UserDefaults.h"
 #include "session/SessionTimer.h"
 #include "session/User.h"
 
 #include "platform/core/MainThread.h"
+#include "support/HeldReplyReads.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -513,4 +515,60 @@ TEST_F(DelegateStyle, ALargeReplyForAClientGoneMeanwhileReachesNobody) {
     pool->waitForDone();
     runEventLoopTurn();
     EXPECT_TRUE(recorder.events.isEmpty());
+}
+
+// While a large reply is read on its worker the request is still with the back end, a lookup as a
+// lookup and a write as a write, until the reply reaches the delegate.
+TEST_F(DelegateStyle, ALargeReplyBeingReadIsStillWithTheBackEnd) {
+    const QVariantMap large{{"success", "OK"},
+                            {"pad", QString(int(APIController::kReadOnWorkerBytes), u'x')}};
+    struct Case {
+        const char* what;
+        int code;
+        bool writes;
+    };
+    const Case cases[] = {{"operation lookup", FunctionCode::OperationInfo, false},
+                          {"cash void", FunctionCode::Annulation, true}};
+    for (const Case& c : cases) {
+        HeldReplyReads held;
+        sandbox->script("*", "/*", SandboxReply::json(large));
+        RecordingDelegate recorder;
+        APIController client;
+        client.setDelegate(&recorder);
+        client.loadUrlWithCode(c.code, "/operations/getOperationInfo.json",
+                               {{"operationId", "88"}});
+        ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; })) << c.what;
+        EXPECT_TRUE(client.isWithBackEnd()) << c.what;
+        EXPECT_EQ(client.writes(), c.writes) << c.what;
+        EXPECT_TRUE(recorder.events.isEmpty()) << c.what;
+        held.releaseOne();
+        ASSERT_TRUE(recorder.wait()) << c.what;
+        EXPECT_FALSE(client.isWithBackEnd()) << c.what;
+        EXPECT_EQ(recorder.events, QStringList{QStringLiteral("dict:%1").arg(c.code)}) << c.what;
+    }
+}
+
+TEST_F(DelegateStyle, ARequestSentAgainWhileTheLastReplyIsReadReplacesIt) {
+    HeldReplyReads held;
+    sandbox->script("*", "/*", SandboxReply::json(QVariantMap{{"success", "OK"}, {"n", 2}}));
+    sandbox->scriptOnce("*", "/*",
+                        SandboxReply::json(QVariantMap{
+                            {"success", "OK"},
+                            {"n", 1},
+                            {"pad", QString(int(APIController::kReadOnWorkerBytes), u'x')}}));
+    RecordingDelegate recorder;
+    APIController client;
+    client.setDelegate(&recorder);
+    client.getSaleInfo(88, "17", "T0K");
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; }));
+    client.getSaleInfo(88, "17", "T0K");
+    ASSERT_TRUE(recorder.wait());
+    EXPECT_FALSE(client.isWithBackEnd());
+    held.releaseOne();
+    ASSERT_TRUE(waitUntil(&HeldReplyReads::workersIdle));
+    runEventLoopTurn();
+    // The second answer alone, once.
+    ASSERT_EQ(recorder.events.size(), 1);
+    EXPECT_EQ(recorder.dictionary->value("content").toMap().value("n").toInt(), 2);
+    EXPECT_FALSE(client.isWithBackEnd());
 }

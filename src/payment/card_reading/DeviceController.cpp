@@ -1,9 +1,7 @@
 #include "payment/card_reading/DeviceController.h"
 
-#include "payment/card_reading/CardFlowCancel.h"
 #include "payment/card_reading/InstallmentsChoice.h"
 #include "payment/card_reading/SaleAnswers.h"
-#include "payment/card_reading/ScreenRequest.h"
 #include "payment/card_reading/SecurityCodePrompt.h"
 
 #include "model/Buyers.h"
@@ -12,7 +10,6 @@
 #include "model/values/Amount.h"
 #include "payment/FlowSale.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
-#include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/core/Fonts.h"
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
@@ -93,40 +90,6 @@ protected:
             painter.drawPath(outline);
         }
     }
-};
-
-// The application's signature step: the signature screen alone in a navigation controller
-// without a bar, which takes the end the screen reports (no flow is above it) and brings the
-// operation back to the card-reading screen once it is gone.
-class ApplicationSignatureStep : public NavigationController, public FlowEndDelegate {
-public:
-    ApplicationSignatureStep(ViewController* signature, DeviceController* screen)
-        : NavigationController(signature)
-        , screen_(screen) {
-        setNavigationBarHidden(true, false);
-    }
-    void paymentDone(std::shared_ptr<Sale> sale) override {
-        (void)sale;
-        end(true);
-    }
-    void operationDone(std::shared_ptr<Sale> sale) override {
-        end(!sale || sale->trxType() == TrxType::Sale);
-    }
-
-private:
-    void end(bool payment) {
-        if (ended_)
-            return;
-        ended_ = true;
-        QPointer<DeviceController> screen = screen_;
-        dismissViewControllerAnimated(true, [screen, payment] {
-            if (screen)
-                screen->signatureStepEnded(payment);
-        });
-    }
-
-    QPointer<DeviceController> screen_;
-    bool ended_ = false;
 };
 
 } // namespace
@@ -739,158 +702,8 @@ void DeviceController::hideBatteryIndicator() {
     blink_ = 0;
 }
 
-// ---------------------------------------------------------------- sending
-
-void DeviceController::savePaymentEncrypting(bool encryptExpiry) {
-    std::shared_ptr<CreditCard> card = sale_ ? sale_->creditCard() : nullptr;
-    if (encryptExpiry && card && !expiryEncrypted_) {
-        const QString token = user_ ? user_->token() : User::instance().token();
-        if (!card->encryptCardDataWithKey(token, false, false, true)) {
-            // Nothing is sent without the encrypted expiry.
-            answers_->refuseUnencryptedCard();
-            return;
-        }
-        expiryEncrypted_ = true;
-    }
-    processSale();
-}
-
-void DeviceController::send(Endpoint endpoint) {
-    if (!sale_)
-        return;
-    requestOut_ = true;
-    if (endpoint == Endpoint::OperationStatus) {
-        auto* request = new ScreenRequest(this, this);
-        request->client().operationStatus(true, sale_->saleId(), sentUserId_, sentToken_);
-        return;
-    }
-    const User& user = user_ ? *user_ : User::instance();
-    sentUserId_ = user.userId();
-    sentToken_ = user.token();
-    ScreenRequest::sendOperation(this, this,
-                                 endpoint == Endpoint::RegisterSale
-                                     ? ScreenRequest::Operation::Registration
-                                     : ScreenRequest::Operation::ForTrxType,
-                                 sale_, sentUserId_, sentToken_);
-}
-
-void DeviceController::processSale() {
-    send(Endpoint::ForTrxType);
-}
-
-void DeviceController::payInCash() {
-    setBarButtonsEnabled(false);
-    cancelReaders();
-    if (sale_ && sale_->creditCard())
-        sale_->creditCard()->setTransactionType(QString(""));
-    displayLoadingIndicator();
-    if (!sale_)
-        return;
-    sale_->setPaidWithCreditCard(false);
-    send(Endpoint::RegisterSale);
-}
-
-// ---------------------------------------------------------------- answers (SaleAnswers)
-
-bool DeviceController::apiDidFinishDownloadingWithDictionary(
-    int code, const std::optional<QVariantMap>& dictionary) {
-    requestOut_ = false;
-    answers_->apiDidFinishDownloadingWithDictionary(code, dictionary);
-    return true;
-}
-
-void DeviceController::apiDidFailWithError(const TarvelloError& error, int code) {
-    (void)code;
-    requestOut_ = false;
-    answers_->apiDidFailWithError(error);
-}
-
-SystemAlert* DeviceController::forceTransaction() const {
-    return answers_->forceTransaction();
-}
-
-bool DeviceController::sessionExpired() {
-    requestOut_ = false;
-    answers_->sessionExpiredByReply();
-    return true;
-}
-
-bool DeviceController::sessionExpiredFromTimer() {
-    answers_->sessionExpired();
-    return true;
-}
-
-void DeviceController::endFlow(std::optional<TarvelloError> error) {
-    if (handedOver_)
-        return;
-    FlowEndDelegate* end = flowEndDelegate();
-    if (!end)
-        return;
-    handedOver_ = true;
-    end->canceled(std::move(error));
-}
-
-void DeviceController::saleDeclinedByUser() {
-    if (handedOver_)
-        return;
-    // An SDK flow ends here, once.
-    handedOver_ = flowEndDelegate() != nullptr;
-    cancelCardFlowByUser(this);
-}
-
 void DeviceController::optionButtonTouched() {
     performSegueWithIdentifier(QStringLiteral("enterCardSegue"), this);
-}
-
-void DeviceController::handOver(bool payment) {
-    if (handedOver_)
-        return;
-    handedOver_ = true;
-    FlowEndDelegate* end = flowEndDelegate();
-    if (end) {
-        if (payment)
-            end->paymentDone(sale_);
-        else
-            end->operationDone(sale_);
-        return;
-    }
-    // The application goes on to the receipt form; it offers no refund or void, so such an
-    // operation ends as a cancel would.
-    if (payment)
-        performSegueWithIdentifier(QStringLiteral("gotoPrintReceiptSegueNoClients"), this);
-    else
-        endFlowAsCanceled();
-}
-
-ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& sale,
-                                                  std::shared_ptr<Client> client) {
-    SignatureViewController* signature =
-        SignatureViewController::instanceWithSale(sale, std::move(client));
-    if (flowEndDelegate())
-        return signature;
-    return new ApplicationSignatureStep(signature, this);
-}
-
-void DeviceController::readerCardAccepted() {
-    cardWasAccepted_ = true;
-    // The flow ended with the operation during the approval (the session expired): nothing
-    // follows.
-    if (handedOver_)
-        return;
-    // The reader controller decides on the signature and hands the operation on; the steps after
-    // the approval need the session, so a session closed meanwhile hands it on at once.
-    if (a19_ && !answers_->sessionClosed())
-        a19_->DSpread_CardAccepted();
-    else
-        handOver(!sale_ || sale_->trxType() == TrxType::Sale);
-}
-
-void DeviceController::goSendReceipt() {
-    handOver(true);
-}
-
-void DeviceController::refundDone() {
-    handOver(false);
 }
 
 void DeviceController::readerDemoDismissed() {

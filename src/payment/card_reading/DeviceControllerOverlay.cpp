@@ -13,6 +13,7 @@
 #include "platform/core/Logging.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "reader/CardAttempt.h"

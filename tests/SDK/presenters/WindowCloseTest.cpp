@@ -6,6 +6,7 @@
 #include "PresenterFixture.h"
 #include "support/ClientExchangeDone.h"
 #include "support/FixedCameras.h"
+#include "support/HeldReplyReads.h"
 #include "support/MouseStroke.h"
 #include "support/PaymentMethodRows.h"
 
@@ -1328,6 +1329,78 @@ TEST_F(WindowCloseTest, ACloseDuringALookupHoldsWhateverTheLookupBringsAndWhenev
                 NetworkManagerFactory::mainThreadManager()->clearConnectionCache();
                 before = nullptr;
             }
+}
+
+// The back end's answer to a request, large enough to be read off the main thread, is being read
+// when the window is closed: the request is still with the back end. A lookup is dropped: the
+// sheet goes at once, the flow ends once with 1000, and the read's result changes nothing. A
+// write is waited for: the sheet stays, and the flow ends as its answer says.
+TEST_F(WindowCloseTest, ACloseWhileALargeAnswerIsReadDropsALookupAndWaitsForAWrite) {
+    // The lines of a sale of many products: the lookup of the sale answers them.
+    QVariantList lines;
+    for (int line = 1; line <= 150; ++line)
+        lines << QVariantMap{{"productName", QStringLiteral("Producto de catálogo %1").arg(line)},
+                             {"productDescription", QStringLiteral("Presentación de 500 g")},
+                             {"productPrice", "12.50"},
+                             {"quantity", 1},
+                             {"totalAmount", "12.50"}};
+    struct LargeRow {
+        const char* flow;
+        const char* request;
+        std::function<void()> start;
+        // What shows while the answer is read, the close done.
+        std::function<void()> whileRead;
+        // What shows once the answer has been read and handed on.
+        std::function<void()> then;
+    };
+    const QList<LargeRow> rows = {
+        {"refund", "the operation lookup",
+         [&] {
+             const QString id = closedCardSale();
+             sandbox.state().sale(id.toLongLong())->data.insert("items", lines);
+             TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount(
+                 id, true, &host, completions.completion());
+         },
+         [&] {
+             EXPECT_EQ(completions.count(), 1);
+             EXPECT_EQ(sheet(), nullptr);
+         },
+         [&] { expectClosedAndGone(); }},
+        {"void", "the cash void",
+         [&] {
+             const QString id = openSale("cash");
+             sandbox->scriptOnce("*", kCashVoid,
+                                 SandboxReply::ok({{"saleId", id.toLongLong()}, {"items", lines}}));
+             TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
+         },
+         [&] {
+             EXPECT_NE(sheet(), nullptr);
+             EXPECT_EQ(completions.count(), 0);
+         },
+         [&] {
+             expectEnded(0);
+             expectNoWindowLeft();
+         }},
+    };
+    for (const LargeRow& row : rows)
+        for (const WindowClose gesture : {WindowClose::CloseButton, WindowClose::Escape}) {
+            SCOPED_TRACE(QStringLiteral("%1: %2, %3")
+                             .arg(QLatin1String(row.flow), QLatin1String(row.request),
+                                  QLatin1String(named(gesture)))
+                             .toStdString());
+            HeldReplyReads held;
+            row.start();
+            ASSERT_TRUE(waitFor([&] { return held.arrived() == 1; }));
+            close(topScreen(), gesture);
+            settle();
+            row.whileRead();
+            held.releaseOne();
+            EXPECT_TRUE(waitFor(&HeldReplyReads::workersIdle));
+            settle();
+            row.then();
+            clearUp();
+            sandbox->clearScripts();
+        }
 }
 
 } // namespace window_close_test
