@@ -12,6 +12,7 @@
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QFontMetricsF>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
@@ -1022,4 +1023,41 @@ TEST_F(PickPaymentMethodTest, TheApplicationsCurrencyLeavesAnOpenCharge) {
     EXPECT_EQ(saves.first().field("totalAmount"), "90.00");
     EXPECT_EQ(saves.first().field("currency"), "484");
     Currency::instance()->reset();
+}
+
+// A host's line is priced in the currency of its charge: the price registered stays the host's
+// when the application's currency changes while the charge is open, whatever the exchange rate
+// of the merchant's main currency.
+TEST_F(PickPaymentMethodTest, AHostsLineKeepsTheCurrencyOfItsCharge) {
+    struct CurrencyAfter {
+        ~CurrencyAfter() { Currency::instance()->reset(); }
+    } currencyAfter;
+    // Pesos, the main currency, at 20 to the dollar.
+    AccountSettings::instance().setCurrencies(
+        {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}, {"exchangeRate", "20"}},
+         QVariantMap{
+             {"code", "840"}, {"symbol", "USD"}, {"es", "Dólares"}, {"exchangeRate", "1"}}});
+    for (const QString charged : {"484", "840"}) {
+        SCOPED_TRACE(charged.toStdString());
+        sandbox->clearRequests();
+        completions.calls.clear();
+        Currency::instance()->reset(); // the application in pesos
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(100, charged, &host,
+                                                      completions.completion());
+        settle();
+        PickPaymentMethodController* screen = pickScreen();
+        ASSERT_NE(screen, nullptr);
+        waitFor([&] { return !screen->isDisplayingActivityIndicator(); });
+        settle();
+        // The merchant application picks dollars, as its amount screen does.
+        Currency::instance()->setCurrencyFormat("USD", "840", "Dólares");
+        const auto saves = payInCash(screen);
+        ASSERT_EQ(saves.size(), 1);
+        EXPECT_EQ(saves.first().field("currency"), charged);
+        EXPECT_EQ(saves.first().field("totalAmount"), "100.00");
+        const QJsonArray lines = saleInformation(saves.first()).value("items").toArray();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines.first().toObject().value("productPrice").toString(), "100.00");
+        settle();
+    }
 }
