@@ -1,5 +1,6 @@
 #include "model/Item.h"
 
+#include "model/values/Currency.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 
@@ -56,19 +57,35 @@ std::shared_ptr<Item> Item::fromDictionary(const QVariant& value) {
 }
 
 double Item::getTotalTax() const {
-    return product_->getTotalTax() * quantity_;
+    return getTotalTax(Currency::instance()->code());
 }
 
 double Item::getPriceWithNoTax() const {
-    return product_->getPriceWithNoTax() * quantity_;
+    return getPriceWithNoTax(Currency::instance()->code());
 }
 
 double Item::getPriceWithTax() const {
-    return getPriceWithNoTax() + getTotalTax();
+    return getPriceWithTax(Currency::instance()->code());
 }
 
 double Item::getPriceWithTaxAndDiscount() const {
-    const double price = getPriceWithTax();
+    return getPriceWithTaxAndDiscount(Currency::instance()->code());
+}
+
+double Item::getTotalTax(const QString& saleCurrencyCode) const {
+    return product_->getTotalTax(saleCurrencyCode) * quantity_;
+}
+
+double Item::getPriceWithNoTax(const QString& saleCurrencyCode) const {
+    return product_->getPriceWithNoTax(saleCurrencyCode) * quantity_;
+}
+
+double Item::getPriceWithTax(const QString& saleCurrencyCode) const {
+    return getPriceWithNoTax(saleCurrencyCode) + getTotalTax(saleCurrencyCode);
+}
+
+double Item::getPriceWithTaxAndDiscount(const QString& saleCurrencyCode) const {
+    const double price = getPriceWithTax(saleCurrencyCode);
     if (discountAmount_)
         return price - discountAmount_->doubleValue();
     return price - discountPercentage_ * price;

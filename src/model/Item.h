@@ -23,13 +23,18 @@ public:
     // A line from a sale record's line dictionary; none for a missing or non-object value.
     static std::shared_ptr<Item> fromDictionary(const QVariant& dictionary);
 
-    // The whole line (unit figures times quantity).
+    // The whole line (unit figures times quantity), in the currency in force.
     double getTotalTax() const;
     double getPriceWithNoTax() const;
     double getPriceWithTax() const;
     // Price with tax less the line discount: the discount amount when present, else the
     // fraction of the price with tax.
     double getPriceWithTaxAndDiscount() const;
+    // The same in the currency of the code given: the currency of the sale the line is in.
+    double getTotalTax(const QString& saleCurrencyCode) const;
+    double getPriceWithNoTax(const QString& saleCurrencyCode) const;
+    double getPriceWithTax(const QString& saleCurrencyCode) const;
+    double getPriceWithTaxAndDiscount(const QString& saleCurrencyCode) const;
 
     // The line as the sale counts and sends it. Gross: the product's price as stored, to cents,
     // times the quantity. Discount: the discount amount plus the discount fraction of the gross,

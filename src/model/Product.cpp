@@ -1,10 +1,10 @@
 #include "model/Product.h"
 
-#include "session/AccountSettings.h"
 #include "model/values/Currency.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
+#include "session/AccountSettings.h"
 
 #include <cmath>
 
@@ -127,8 +127,20 @@ double Product::getTotalTaxRate() const {
 }
 
 double Product::getPriceWithNoTax() const {
+    return getPriceWithNoTax(Currency::instance()->code());
+}
+
+double Product::getTotalTax() const {
+    return getTotalTax(Currency::instance()->code());
+}
+
+double Product::getPriceWithTax() const {
+    return getPriceWithTax(Currency::instance()->code());
+}
+
+double Product::getPriceWithNoTax(const QString& saleCurrencyCode) const {
     double factor = 1;
-    const qint64 current = Values::lenientInteger(Currency::instance()->code());
+    const qint64 current = Values::lenientInteger(saleCurrencyCode);
     const qint64 own = Values::lenientInteger(currencyCode_);
     if (current != own) {
         const QVariantList currencies = AccountSettings::instance().currencies();
@@ -149,12 +161,12 @@ double Product::getPriceWithNoTax() const {
     return taxIncludedInPrice_ ? price / (1 + getTotalTaxRate()) : price;
 }
 
-double Product::getTotalTax() const {
-    return getPriceWithNoTax() * getTotalTaxRate();
+double Product::getTotalTax(const QString& saleCurrencyCode) const {
+    return getPriceWithNoTax(saleCurrencyCode) * getTotalTaxRate();
 }
 
-double Product::getPriceWithTax() const {
-    return getPriceWithNoTax() + getTotalTax();
+double Product::getPriceWithTax(const QString& saleCurrencyCode) const {
+    return getPriceWithNoTax(saleCurrencyCode) + getTotalTax(saleCurrencyCode);
 }
 
 void Product::takeFieldsOf(const Product& source) {

@@ -39,6 +39,10 @@ public:
     double getPriceWithNoTax() const;
     double getTotalTax() const;
     double getPriceWithTax() const;
+    // The same in the currency of the code given (the currency of the sale the product is in).
+    double getPriceWithNoTax(const QString& saleCurrencyCode) const;
+    double getTotalTax(const QString& saleCurrencyCode) const;
+    double getPriceWithTax(const QString& saleCurrencyCode) const;
 
     // A copy sharing this one's price, tax list and picture.
     std::shared_ptr<Product> copy() const;

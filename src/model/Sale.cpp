@@ -410,7 +410,9 @@ double Sale::itemTaxShare(const Item& item) const {
     // A price that already holds its tax is charged as it is: its tax is not added again.
     if (item.product()->taxIncludedInPrice())
         return 0;
-    const double tax = item.getPriceWithTax() - item.getPriceWithNoTax();
+    // A line keeps the currency of the sale it is in.
+    const QString currency = shownCurrency()->code();
+    const double tax = item.getPriceWithTax(currency) - item.getPriceWithNoTax(currency);
     return roundedDouble(tax * (1 - item.discountPercentage()));
 }
 
@@ -445,10 +447,12 @@ double Sale::discountedAmountForDiscount(const Discount& d) const {
     if (d.amount() > 0 && d.percentage() == 0)
         return d.amount();
     double base = 0;
+    const QString currency = shownCurrency()->code();
     for (const ItemPtr& item : *items_) {
         const double lineDiscount =
             item->discountAmount() ? item->discountAmount()->doubleValue() : 0;
-        base += (item->getPriceWithNoTax() - lineDiscount) * (1 - item->discountPercentage());
+        base +=
+            (item->getPriceWithNoTax(currency) - lineDiscount) * (1 - item->discountPercentage());
     }
     for (const DiscountPtr& e : *discounts_) {
         if (e->percentage() > 0 && e->amount() == 0) {

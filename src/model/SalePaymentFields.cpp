@@ -2,6 +2,7 @@
 
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "model/values/Currency.h"
 #include "model/values/DecimalNumber.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Logging.h"
@@ -36,7 +37,8 @@ QJsonObject lineTaxObject(const Tax& tax, Form form) {
             {"amount", amount > 0 ? Values::printfDouble("%.4lf", amount) : QStringLiteral("0")}};
 }
 
-QJsonObject lineObject(const Item& item, Form form, Pictures* pictures) {
+// The line's figures are in the currency of the sale it is in (its code given).
+QJsonObject lineObject(const Item& item, const QString& currency, Form form, Pictures* pictures) {
     const Product& product = *item.product();
     QJsonArray taxes;
     for (const TaxPtr& tax : product.taxes())
@@ -49,15 +51,16 @@ QJsonObject lineObject(const Item& item, Form form, Pictures* pictures) {
     }
     const bool prepaid = form == Form::Prepaid;
     const double unitPrice =
-        prepaid ? product.getPriceWithNoTax() : product.getPriceWithTax() - product.getTotalTax();
+        prepaid ? product.getPriceWithNoTax(currency)
+                : product.getPriceWithTax(currency) - product.getTotalTax(currency);
     // The payment's line is its gross and the discount the sale takes off it; the prepaid form
     // takes the discount off the price with tax.
-    const QString lineTotal =
-        prepaid ? money(item.getPriceWithTaxAndDiscount()) : item.grossAmount().fixedText(2, false);
+    const QString lineTotal = prepaid ? money(item.getPriceWithTaxAndDiscount(currency))
+                                      : item.grossAmount().fixedText(2, false);
     const DecimalNumber discount =
-        prepaid
-            ? item.discountOn(DecimalNumber::fromDouble(item.getPriceWithTax()).roundedToCents())
-            : item.lineDiscount();
+        prepaid ? item.discountOn(
+                      DecimalNumber::fromDouble(item.getPriceWithTax(currency)).roundedToCents())
+                : item.lineDiscount();
     return {
         {"isCustomAmount", item.isCustomAmount()},
         {"productId", product.productId()},
@@ -77,8 +80,9 @@ QJsonObject lineObject(const Item& item, Form form, Pictures* pictures) {
 
 QString description(const Sale& sale, Form form, Pictures* pictures) {
     QJsonArray lines;
+    const QString currency = sale.shownCurrency()->code();
     for (const ItemPtr& item : sale.items())
-        lines.append(lineObject(*item, form, pictures));
+        lines.append(lineObject(*item, currency, form, pictures));
     QJsonArray discounts;
     for (const DiscountPtr& discount : sale.discounts())
         discounts.append(QJsonObject{

@@ -97,6 +97,8 @@ void PaymentSDK::setupPayment() {
     sale.setCurrencyCode(currency->code());
     for (const TQItem& line : sale_.items()) {
         auto product = Product::init();
+        // A line is priced in the currency of the sale it is in.
+        product->setCurrencyCode(currency->code());
         product->setPrice(Amount::initWithDouble(line.product().price()));
         if (line.product().name())
             product->setName(*line.product().name());

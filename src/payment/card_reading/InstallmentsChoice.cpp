@@ -69,6 +69,9 @@ void InstallmentsChoice::installmentsSelection(const QVariantMap& institution, b
         cancelInstallmentPicker();
         return;
     }
+    // The options' prices show in the currency of the sale this screen charges.
+    if (auto* saleReceiver = dynamic_cast<SaleReceiver*>(screen))
+        saleReceiver->setSale(screenSale);
     QPointer<DeviceController> self(&screen_);
     receiver->setSelection(
         institution.value(key), screenSale ? screenSale->creditCard() : nullptr, mode,

@@ -1,6 +1,7 @@
 #include "payment/flow/InstallmentOptionTableViewCell.h"
 
 #include "model/Installment.h"
+#include "model/values/Amount.h"
 #include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
 #include "texts/Language.h"
@@ -47,7 +48,8 @@ InstallmentOptionTableViewCell::InstallmentOptionTableViewCell(QWidget* parent)
     row->addLayout(figures);
 }
 
-void InstallmentOptionTableViewCell::setInstallment(std::shared_ptr<Installment> installment) {
+void InstallmentOptionTableViewCell::setInstallment(std::shared_ptr<Installment> installment,
+                                                    std::shared_ptr<Currency> currency) {
     installment_ = std::move(installment);
     if (!installment_) {
         nameLabel_->setFont(optionFont(true));
@@ -70,8 +72,14 @@ void InstallmentOptionTableViewCell::setInstallment(std::shared_ptr<Installment>
             Language::textForFile(QStringLiteral("CFT"), QStringLiteral("cftNoInterest")));
         CFTLabel_->setText(QString());
     } else {
-        amountLabel_->setText(installment_->amount() ? installment_->amount()->getAmount()
-                                                     : QString());
+        QString price;
+        if (const AmountPtr amount = installment_->amount()) {
+            // A copy: the option's own amount keeps its currency.
+            const AmountPtr shown = Amount::initWithDecimal(amount->amountNumber());
+            shown->setCurrency(currency ? std::move(currency) : amount->currency());
+            price = shown->getAmount();
+        }
+        amountLabel_->setText(price);
         CFTLabel_->setText(QStringLiteral("%1%").arg(cft));
     }
     CFTLabel_->show();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+class Currency;
 class Installment;
 
 // A row of the installments selection: the option's name, and with a promotion its total
@@ -20,8 +21,10 @@ public:
     QLabel* CFTLabel() const { return CFTLabel_; }
     QLabel* amountLabel() const { return amountLabel_; }
     std::shared_ptr<Installment> installment() const { return installment_; }
-    // Fills the cell; none makes it the free-count row.
-    void setInstallment(std::shared_ptr<Installment> installment);
+    // Fills the cell; none makes it the free-count row. The price shows in the currency given
+    // (the sale's), else in its own.
+    void setInstallment(std::shared_ptr<Installment> installment,
+                        std::shared_ptr<Currency> currency = nullptr);
 
 private:
     QPointer<QLabel> nameLabel_, CFTLabel_, amountLabel_;

@@ -2,6 +2,9 @@
 
 #include "model/CreditCard.h"
 #include "model/Installment.h"
+#include "model/Sale.h"
+#include "model/values/Currency.h"
+#include "payment/FlowSale.h"
 #include "payment/flow/InstallmentOptionTableViewCell.h"
 #include "payment/flow/InstallmentsInputViewController.h"
 #include "payment/flow/InstitutionEntry.h"
@@ -136,9 +139,11 @@ void InstallmentsSelectionViewController::buildRows() {
             options << option;
         }
     }
+    const std::shared_ptr<Sale> sale = sale_ ? sale_ : FlowSale::saleFor(this);
+    const std::shared_ptr<Currency> currency = sale ? sale->shownCurrency() : nullptr;
     for (const auto& option : options) {
         auto* cell = new InstallmentOptionTableViewCell();
-        cell->setInstallment(option);
+        cell->setInstallment(option, currency);
         rows_ << cell;
     }
     if (allowCustomInstallment_) {

@@ -518,6 +518,10 @@ double PickPaymentMethodController::subtotal() const {
     return sale_->subtotal()->doubleValue();
 }
 
+double PickPaymentMethodController::maxTipAmount() const {
+    return QString::asprintf("%.02f", maxTip_ / 100 * subtotal()).toDouble();
+}
+
 int PickPaymentMethodController::zeroDiscountRow() const {
     return int(discountsArray_.size()) * kDiscountRepeats / 2;
 }
@@ -702,7 +706,7 @@ void PickPaymentMethodController::setTipFormat() {
         return;
     }
     double a = double(float(stringAmountToFloat(current, erased)));
-    const double max = maxTip_ / 100 * subtotal();
+    const double max = maxTipAmount();
     if (a > max)
         a = max;
     header_.tip->setText(Amount::initWithDouble(a)->getAmountwithCurrencyFormat(symbol()));
@@ -733,7 +737,11 @@ void PickPaymentMethodController::setTaxFormat() {
 }
 
 void PickPaymentMethodController::doneWithNumericTextField() {
-    checkNumericTextFields();
+    confirmEditedField();
+}
+
+bool PickPaymentMethodController::confirmEditedField() {
+    const bool taken = checkNumericTextFields();
     header_.discount->resignFirstResponder();
     headerCellUntouch(header_.discountButton);
     header_.tip->resignFirstResponder();
@@ -744,6 +752,7 @@ void PickPaymentMethodController::doneWithNumericTextField() {
     header_.tax->setEnabled(false);
     header_.numberToolbar->hide();
     header_.tipToolBar->hide();
+    return taken;
 }
 
 void PickPaymentMethodController::reopenTaxRow() {
@@ -753,9 +762,10 @@ void PickPaymentMethodController::reopenTaxRow() {
     header_.numberToolbar->show();
 }
 
-void PickPaymentMethodController::checkNumericTextFields() {
+bool PickPaymentMethodController::checkNumericTextFields() {
     Sale& sale = *sale_;
     const double sub = subtotal();
+    bool taken = false;
     if (!header_.discountView->isHidden() && header_.discount->isFirstResponder()) {
         const QString t = header_.discount->text();
         if (t.endsWith(u'%')) {
@@ -772,6 +782,7 @@ void PickPaymentMethodController::checkNumericTextFields() {
             const DecimalNumber whole = sale.subtotal()->amountNumber();
             sale.setDiscountAmount(Amount::initWithDecimal(whole < typed ? whole : typed));
         }
+        taken = true;
         const double fixed = sale.discountAmount() ? sale.discountAmount()->doubleValue() : 0;
         if (fixed == 0 && sale.discountPercentage() == 0) {
             header_.discount->setEnabled(false);
@@ -809,27 +820,30 @@ void PickPaymentMethodController::checkNumericTextFields() {
         } else {
             sale.addOrRemoveTax(
                 Tax::initWithAmount(double(amount), Limits::init(), std::nullopt, QString()));
+            taken = true;
         }
     }
     if (!header_.tipView->isHidden() && header_.tip->isFirstResponder()) {
         const QString t = header_.tip->text();
+        // A refused tip leaves the sale's tip, both its forms, as it was.
         bool refused = false;
         if (t.endsWith(u'%')) {
-            sale.setTipAmount(Amount::initWithDouble(0));
             const double p = PaymentHeaderView::percentValue(t);
-            if (p > 1.0 || p < 0)
-                refused = true;
-            else
+            refused = p > 1.0 || p < 0;
+            if (!refused) {
+                sale.setTipAmount(Amount::initWithDouble(0));
                 sale.setTipPercentage(p);
+            }
         } else {
-            sale.setTipPercentage(0);
             const float a = float(stringAmountToFloat(t, true));
-            const float max = QString::asprintf("%.02f", maxTip_ / 100 * sub).toFloat();
-            if (a > max)
-                refused = true;
-            else
+            const float max = float(maxTipAmount());
+            refused = a > max;
+            if (!refused) {
+                sale.setTipPercentage(0);
                 sale.setTipAmount(Amount::initWithDouble(double(a)));
+            }
         }
+        taken = !refused;
         if (refused) {
             QPointer<PickPaymentMethodController> self(this);
             showMessage(text("PickPaymentMethod", "tipNotAllowed"), QStringLiteral("OK"), [self] {
@@ -839,6 +853,7 @@ void PickPaymentMethodController::checkNumericTextFields() {
         }
     }
     updateFinalAmount(sale.total()->getAmount());
+    return taken;
 }
 
 void PickPaymentMethodController::doneWithDiscountPicker() {
@@ -886,8 +901,9 @@ void PickPaymentMethodController::fixedTipButtonTapped(QPushButton* button) {
 
 void PickPaymentMethodController::tipDoneBarButtonTapped() {
     const QString t = header_.tip->text();
-    doneWithNumericTextField();
-    if (!t.endsWith(u'%'))
+    const bool tipEdited = !header_.tipView->isHidden() && header_.tip->isFirstResponder();
+    // Only a tip the check took is set, to the exact amount typed.
+    if (confirmEditedField() && tipEdited && !t.endsWith(u'%'))
         sale_->setTipAmount(Amount::initWithDouble(stringAmountToFloat(t, true)));
 }
 

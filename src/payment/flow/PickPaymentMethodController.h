@@ -81,7 +81,9 @@ public:
     void setTipFormat();
     void setTaxFormat();
     void doneWithNumericTextField();
-    void checkNumericTextFields();
+    // Checks the field being edited and writes it to the sale: true when the sale took it; false
+    // when it was refused or asked about (the sale stays as it was), or no field was edited.
+    bool checkNumericTextFields();
     void doneWithDiscountPicker();
     void fixedTipButtonTapped(QPushButton* button);
     void tipDoneBarButtonTapped();
@@ -137,7 +139,12 @@ private:
     void showMessage(const QString& message, const QString& button,
                      std::function<void()> action = {});
     void reopenTaxRow();
+    // doneWithNumericTextField, telling whether the sale took the field being edited.
+    bool confirmEditedField();
     double subtotal() const;
+    // The highest tip amount, maxTip per cent of the subtotal to cents: what typing is held to
+    // and what confirming allows.
+    double maxTipAmount() const;
     int zeroDiscountRow() const;
     QString symbol() const;
     // Whether the edit just made to the field stands for deleting its last digit: a backspace

@@ -578,6 +578,46 @@ TEST_F(InstallmentsSelectionTest, BankPictureBeforeTheNumber) {
     EXPECT_GT(screen->outlet<QLabel>("paymentOptionLabel")->x(), picture->geometry().right());
 }
 
+// The promotion rows of a host's charge show its price in the charge's own currency, not in
+// the application's.
+TEST_F(InstallmentsSelectionTest, PromotionRowsShowTheChargesCurrency) {
+    AccountSettings::instance().setCurrencies(
+        {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}},
+         QVariantMap{{"code", "840"}, {"symbol", "USD"}, {"es", "Dólares"}}});
+    Currency::instance()->reset(); // the application in pesos
+    TarvelloSDK::sharedSDK().chargeAmountCurrency(120, "840", &host, completions.completion());
+    settle();
+    PickPaymentMethodController* pick = pickScreen();
+    ASSERT_NE(pick, nullptr);
+    waitFor([&] { return !pick->isDisplayingActivityIndicator(); });
+    settle();
+    const QVariantMap plans{
+        {"1", QVariantMap{{"installmentId", "A1"}, {"PromotionId", "P1"}, {"CFT", 0}}},
+        {"3",
+         QVariantMap{
+             {"installmentId", "A3"}, {"PromotionId", "P3"}, {"CFT", 12.5}, {"amount", 40.5}}}};
+    auto card = std::make_shared<CreditCard>();
+    card->setNumber("450000******0010");
+    Answer answer;
+    InstallmentsSelectionViewController::presentOnViewController(
+        pick, plans, card, 0, false,
+        [&answer](ViewController*, std::shared_ptr<Installment> option) {
+            ++answer.calls;
+            answer.option = std::move(option);
+        });
+    settle();
+    auto* nav = qobject_cast<NavigationController*>(pick->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    auto* screen = qobject_cast<InstallmentsSelectionViewController*>(nav->topViewController());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->rows().size(), 2);
+    InstallmentOptionTableViewCell* promotion = screen->rows().at(1);
+    EXPECT_EQ(promotion->nameLabel()->text(), "3 pagos");
+    EXPECT_TRUE(promotion->amountLabel()->isVisibleTo(promotion));
+    EXPECT_EQ(promotion->amountLabel()->text(), "USD 40.50");
+    EXPECT_EQ(promotion->CFTLabel()->text(), "12.5%");
+}
+
 // ---------------------------------------------------------------- issuer choice
 
 TEST(InstallmentsPlanDescription, BestPlanOfAnInstitution) {

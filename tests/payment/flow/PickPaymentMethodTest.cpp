@@ -12,6 +12,7 @@
 #include "ui_kit/iPadNumericKeyboard.h"
 
 #include <QFontMetricsF>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
@@ -643,16 +644,19 @@ TEST_F(PickPaymentMethodTest, TheHighestTipIsAPercentageOfTheSubtotal) {
         QString chosen; // after a tap on the third fixed tip
         QString typed;  // after typing 50.00 in the amount form
         QString sentTip, sentTotal;
+        double sale = 100;
     } cases[] = {
         {1, {"0%", "0%", "5%"}, "$ 1.00", "$ 1.00", "1.00", "101.00"},
         {30, {"10%", "20%", "30%"}, "$ 30.00", "$ 30.00", "30.00", "130.00"},
+        // 25 % of 10.70 is 2.675: the field is held to 2.67, which confirming takes.
+        {25, {"10%", "20%", "25%"}, "$ 2.67", "$ 2.67", "2.67", "13.37", 10.70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.highest);
         sandbox->clearRequests();
         AccountSettings::instance().setGlobalMaxTipPercentage(c.highest);
         AccountSettings::instance().setTipsList({});
-        PickPaymentMethodController* screen = charge(100);
+        PickPaymentMethodController* screen = charge(c.sale);
         ASSERT_NE(screen, nullptr);
         screen->outlet<QWidget>("tipView")->show();
         auto* tip = screen->outlet<TextField>("tip");
@@ -663,6 +667,7 @@ TEST_F(PickPaymentMethodTest, TheHighestTipIsAPercentageOfTheSubtotal) {
         EXPECT_EQ(buttons, c.buttons);
         screen->outlet<QPushButton>("fixedTipButton2")->click();
         EXPECT_EQ(tip->text(), c.chosen);
+        EXPECT_EQ(shownAlert(screen), nullptr);
 
         screen->outlet<QPushButton>("tipButton")->click();
         tip->setText("$ 0.00");
@@ -713,6 +718,95 @@ TEST_F(PickPaymentMethodTest, PercentageTipShowsWhatTheBodySends) {
     const QJsonObject body = saleInformation(saves.first());
     EXPECT_EQ(body.value("tipAmount").toString().toStdString(), "1.09");
     EXPECT_EQ(body.value("totalAmount").toString().toStdString(), "11.94");
+}
+
+// A tip above the highest (30 % switched to an amount, with a highest of 20 %) is refused on
+// the tip bar's OK whichever way it was typed: the sale keeps the tip it had, the header its
+// total, and the cash sale sends them.
+TEST_F(PickPaymentMethodTest, ARefusedTipLeavesTheSaleAsItWas) {
+    AccountSettings::instance().setGlobalMaxTipPercentage(20);
+    AccountSettings::instance().setTipsList({});
+    struct Case {
+        const char* way;
+        QString before; // the tip typed and taken first: 10 % or $ 10.00; "" for none
+        QString refused;
+        double tipPercentage, tipAmount;
+        QString total, sentTip;
+    } cases[] = {
+        {"keys", "", "$ 30.00", 0, 0, "$ 100.00", "0.00"},
+        {"paste", "$ 10.00", "$ 33.00", 0, 10, "$ 110.00", "10.00"},
+        {"keypad", "$ 10.00", "$ 33.00", 0, 10, "$ 110.00", "10.00"},
+        {"keys", "10%", "$ 33.00", 0.10, 0, "$ 110.00", "10.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 after \"%2\"").arg(c.way, c.before).toStdString());
+        sandbox->clearRequests();
+        completions.calls.clear();
+        const bool pad = QLatin1String(c.way) == QLatin1String("keypad");
+        if (pad) {
+            Device::current().setIdiom(Device::Idiom::Pad);
+            host.resize(768, 1024);
+        }
+        PickPaymentMethodController* screen = charge(100);
+        ASSERT_NE(screen, nullptr);
+        screen->outlet<QWidget>("tipView")->show();
+        auto* tip = screen->outlet<TextField>("tip");
+        auto* done = screen->outlet<QPushButton>("doneTipBarButton");
+        if (!c.before.isEmpty()) {
+            screen->outlet<QPushButton>("tipButton")->click(); // the amount form: "$ 0.00"
+            if (c.before.endsWith('%')) {
+                screen->outlet<QPushButton>("percentageSegment")->click();
+                editWithKeys(tip, "all 10");
+            } else {
+                editWithKeys(tip, "all 1000");
+            }
+            EXPECT_EQ(tip->text(), c.before);
+            done->click();
+            settle();
+            ASSERT_EQ(shownAlert(screen), nullptr);
+        }
+        const double totalBefore = chargeSale().total()->doubleValue();
+
+        // The tip row opens in the form of its text; 30 % is typed, then shown as an amount.
+        screen->outlet<QPushButton>("tipButton")->click();
+        if (!tip->text().endsWith('%'))
+            screen->outlet<QPushButton>("percentageSegment")->click();
+        if (pad) {
+            editWithKeys(tip, "all");
+            auto* keypad = qobject_cast<iPadNumericKeyboard*>(screen->numericKeyBoard());
+            ASSERT_NE(keypad, nullptr);
+            for (const char* key : {"button3", "button0"})
+                keypad->findChild<QPushButton*>(key)->click();
+        } else {
+            editWithKeys(tip, QLatin1String(c.way) == QLatin1String("paste") ? "all paste:30"
+                                                                             : "all 30");
+        }
+        EXPECT_EQ(tip->text(), "30%");
+        screen->outlet<QPushButton>("amountSegment")->click();
+        EXPECT_EQ(tip->text(), c.refused);
+        done->click();
+        settle();
+        ASSERT_NE(shownAlert(screen), nullptr);
+        EXPECT_EQ(shownAlert(screen)->message(), "La propina excede el máximo permitido");
+        shownAlert(screen)->tapButtonWithTitle("OK");
+        settle();
+        EXPECT_EQ(tip->text(), "$ 0.00");
+
+        EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), c.tipPercentage);
+        EXPECT_DOUBLE_EQ(chargeSale().tipAmount() ? chargeSale().tipAmount()->doubleValue() : 0,
+                         c.tipAmount);
+        EXPECT_DOUBLE_EQ(chargeSale().total()->doubleValue(), totalBefore);
+        EXPECT_EQ(screen->outlet<QLabel>("total")->text(), c.total);
+        const auto saves = payInCash(screen);
+        ASSERT_EQ(saves.size(), 1);
+        EXPECT_EQ(saves.first().field("totalAmount"), QString(c.total).remove("$ "));
+        EXPECT_EQ(saleInformation(saves.first()).value("tipAmount").toString(), c.sentTip);
+        settle();
+        if (pad) {
+            Device::current().setIdiom(Device::Idiom::Phone);
+            host.resize(375, 667);
+        }
+    }
 }
 
 TEST_F(PickPaymentMethodTest, TaxTypedByKeyAndCheckedAgainstTheLimit) {
@@ -929,4 +1023,41 @@ TEST_F(PickPaymentMethodTest, TheApplicationsCurrencyLeavesAnOpenCharge) {
     EXPECT_EQ(saves.first().field("totalAmount"), "90.00");
     EXPECT_EQ(saves.first().field("currency"), "484");
     Currency::instance()->reset();
+}
+
+// A host's line is priced in the currency of its charge: the price registered stays the host's
+// when the application's currency changes while the charge is open, whatever the exchange rate
+// of the merchant's main currency.
+TEST_F(PickPaymentMethodTest, AHostsLineKeepsTheCurrencyOfItsCharge) {
+    struct CurrencyAfter {
+        ~CurrencyAfter() { Currency::instance()->reset(); }
+    } currencyAfter;
+    // Pesos, the main currency, at 20 to the dollar.
+    AccountSettings::instance().setCurrencies(
+        {QVariantMap{{"code", "484"}, {"symbol", "$"}, {"es", "Pesos"}, {"exchangeRate", "20"}},
+         QVariantMap{
+             {"code", "840"}, {"symbol", "USD"}, {"es", "Dólares"}, {"exchangeRate", "1"}}});
+    for (const QString charged : {"484", "840"}) {
+        SCOPED_TRACE(charged.toStdString());
+        sandbox->clearRequests();
+        completions.calls.clear();
+        Currency::instance()->reset(); // the application in pesos
+        TarvelloSDK::sharedSDK().chargeAmountCurrency(100, charged, &host,
+                                                      completions.completion());
+        settle();
+        PickPaymentMethodController* screen = pickScreen();
+        ASSERT_NE(screen, nullptr);
+        waitFor([&] { return !screen->isDisplayingActivityIndicator(); });
+        settle();
+        // The merchant application picks dollars, as its amount screen does.
+        Currency::instance()->setCurrencyFormat("USD", "840", "Dólares");
+        const auto saves = payInCash(screen);
+        ASSERT_EQ(saves.size(), 1);
+        EXPECT_EQ(saves.first().field("currency"), charged);
+        EXPECT_EQ(saves.first().field("totalAmount"), "100.00");
+        const QJsonArray lines = saleInformation(saves.first()).value("items").toArray();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines.first().toObject().value("productPrice").toString(), "100.00");
+        settle();
+    }
 }
