@@ -386,7 +386,7 @@ bool SandboxServer::openStateFile(const QString& path) {
         }
     }
     const QByteArray records = state_.recordsJson();
-    if (rewrite && !writeFile(path, records)) {
+    if (rewrite && !stateLock_.write(records)) {
         error_ = QStringLiteral("Cannot write the state file %1").arg(path);
         return false;
     }
@@ -401,7 +401,7 @@ void SandboxServer::saveRecords() {
     const QByteArray records = state_.recordsJson();
     if (records == savedRecords_)
         return;
-    if (!writeFile(stateFile_, records)) {
+    if (!stateLock_.write(records)) {
         // The records stay in memory; the next change tries again.
         qWarning("Sandbox: cannot write the state file %s", qPrintable(stateFile_));
         return;
