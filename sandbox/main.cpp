@@ -17,11 +17,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether process `pid` runs: it exists and has not ended (a process that ended is kept as a
+// zombie until its parent takes its status).
+bool isRunning(qint64 pid) {
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "PID (COMMAND) STATE ...", the command possibly holding spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : '?';
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -77,8 +97,17 @@ int main(int argc, char** argv) {
             std::perror("tarvello-sandbox: prctl");
             return 1;
         }
-        if (qint64(::getppid()) != parent)
-            return 128 + SIGTERM;
+        const qint64 actual = qint64(::getppid());
+        if (actual != parent) {
+            if (!isRunning(parent))
+                return 128 + SIGTERM;
+            // Followed, a process that is not the parent would never stop it.
+            std::fprintf(stderr,
+                         "tarvello-sandbox: --parent-pid %lld names a running process that did "
+                         "not start this one (its parent is process %lld)\n",
+                         static_cast<long long>(parent), static_cast<long long>(actual));
+            return 2;
+        }
     }
 
     bool portOk = false;

@@ -60,11 +60,14 @@ state_free || fail "the killed run's sandbox still holds $state"
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/next.out" 2>"$work/next.err" ||
     fail "the run after the killed one failed"
 ! says "$work/next.err" waiting || fail "the run after the killed one waited"
-# A sandbox whose starter is gone before it asks to follow it (its parent is not the process
-# named) stops at once, as on SIGTERM, having made nothing.
+# A sandbox whose starter is gone before it asks to follow it (the process named has ended)
+# stops at once, as on SIGTERM, having made nothing.
+sh -c : &
+gone=$!
+wait "$gone"
 status=0
-timeout 60 "$work/build/bin/tarvello-sandbox" --parent-pid 1 --state "$state" >"$work/orphan.out" \
-    2>&1 || status=$?
+timeout 60 "$work/build/bin/tarvello-sandbox" --parent-pid "$gone" --state "$state" \
+    >"$work/orphan.out" 2>&1 || status=$?
 [ "$status" -eq 143 ] || fail "a sandbox whose starter had gone ended with status $status"
 ! [ -s "$work/orphan.out" ] || fail "a sandbox whose starter had gone started"
 [ -z "$(leftovers)" ] || fail "a sandbox whose starter had gone left: $(leftovers | tr '\n' ' ')"

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -467,4 +468,47 @@ TEST(SandboxProgram, PrintsItsAddressAndServes) {
     EXPECT_EQ(client.get(baseUrl + "/developers/api/nowhere").status, 404);
     process.terminate();
     process.waitForFinished(5000);
+}
+
+// --parent-pid follows the process that started it only: a running process that did not is
+// refused at once, saying so; one that has ended stops it at once, as a SIGTERM would, quietly.
+// Either way it makes nothing.
+TEST(SandboxProgram, FollowsOnlyTheProcessThatStartedIt) {
+    QProcess ended;
+    ended.start("/bin/true");
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    const struct {
+        const char* name;
+        qint64 pid;
+        int status;
+        const char* says; // on its error output, or nothing at all
+    } cases[] = {
+        {"a running process not its parent", 1, 2, "--parent-pid 1 names a running process"},
+        {"a process that has ended", gone, 128 + SIGTERM, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QProcess process;
+        process.start(
+            QCoreApplication::applicationDirPath() + "/tarvello-sandbox",
+            {"--parent-pid", QString::number(c.pid), "--cert-dir", dir.filePath("certs")});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            FAIL() << "the sandbox went on";
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status);
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        if (c.says)
+            EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.filePath("certs")));
+    }
 }
