@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -468,6 +470,32 @@ TEST(SandboxProgram, PrintsItsAddressAndServes) {
     EXPECT_EQ(client.get(baseUrl + "/developers/api/nowhere").status, 404);
     process.terminate();
     process.waitForFinished(5000);
+}
+
+namespace {
+
+// The permission bits of a file.
+mode_t modeOf(const QString& path) {
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// Its private key is its owner's only, also over the key of an earlier run left readable.
+TEST(SandboxServer, KeepsItsPrivateKeyToItsOwner) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath("server-key.pem");
+    QFile earlier(key);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0644), 0);
+    SandboxServer::Options options;
+    options.certificateDirectory = dir.path();
+    SandboxFixture sandbox(options);
+    EXPECT_EQ(modeOf(key), mode_t(0600));
+    EXPECT_TRUE(QFile(key).size() > 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no file of its writing left";
 }
 
 // --parent-pid follows the process that started it only: a running process that did not is
