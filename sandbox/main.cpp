@@ -2,10 +2,12 @@
 //   tarvello-sandbox [--port N] [--cert-dir DIR] [--fixture FILE] [--state FILE]
 //                    [--foreign-certificate] [--parent-pid N]
 // Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until stopped. Without
-// --cert-dir its CA and key go to a temporary folder, removed at the end, a stop by SIGTERM,
-// SIGINT or SIGHUP included. A state file another sandbox serves from stops the start, naming
-// that sandbox's process. With --parent-pid it stops as on SIGTERM once process N, which started
-// it, is gone, also when it was gone before the sandbox got that far.
+// --cert-dir its CA and key go to a temporary folder, tarvello-sandbox-PID-XXXXXX, removed at the
+// end, a stop by SIGTERM, SIGINT or SIGHUP included (after a SIGKILL, its starter removes it). A
+// state file another sandbox serves from stops the start, naming that sandbox's process. With
+// --parent-pid it stops as on SIGTERM once process N, which started it, is gone, also when it was
+// gone before the sandbox got that far; a running process N that did not start it is refused at
+// once.
 
 #include "sandbox/SandboxServer.h"
 #include "sandbox/StopSignals.h"
@@ -124,7 +126,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(certOption)) {
         options.certificateDirectory = QDir(parser.value(certOption)).absolutePath();
     } else {
-        temporary = std::make_unique<QTemporaryDir>();
+        // Named after this process, so the one that started it can find and remove it after an
+        // end that leaves no time to (SIGKILL).
+        temporary = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/tarvello-sandbox-%1-XXXXXX").arg(::getpid()));
         options.certificateDirectory = temporary->path();
     }
     if (parser.isSet(fixtureOption)) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -496,6 +497,30 @@ TEST(SandboxServer, KeepsItsPrivateKeyToItsOwner) {
     EXPECT_EQ(modeOf(key), mode_t(0600));
     EXPECT_TRUE(QFile(key).size() > 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no file of its writing left";
+}
+
+// Without --cert-dir, its folder is named after its process, so that whoever started it can
+// remove it after it was killed outright; its key there is its owner's only.
+TEST(SandboxProgram, ItsOwnFolderIsNamedAfterItsProcess) {
+    QTemporaryDir temporary;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary.path());
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationDirPath() + "/tarvello-sandbox");
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return process.canReadLine(); }, 15000))
+        << process.readAllStandardError().toStdString();
+    const QVariantMap info = QJsonDocument::fromJson(process.readLine()).toVariant().toMap();
+    const QFileInfo ca(info.value("caFile").toString());
+    EXPECT_EQ(QFileInfo(ca.absolutePath()).path(), temporary.path());
+    EXPECT_TRUE(ca.dir().dirName().startsWith(
+        QStringLiteral("tarvello-sandbox-%1-").arg(process.processId())))
+        << ca.dir().dirName().toStdString();
+    EXPECT_EQ(modeOf(ca.dir().filePath("server-key.pem")), mode_t(0600));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
 }
 
 // --parent-pid follows the process that started it only: a running process that did not is
