@@ -116,6 +116,8 @@ cleanup() {
         kill -TERM "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+    # A sandbox killed outright (SIGKILL) leaves its folder, with its CA and key, named after it.
+    [ -z "$sandbox_pid" ] || rm -rf -- "${TMPDIR:-/tmp}/tarvello-sandbox-$sandbox_pid-"??????
     [ -z "$step_out" ] || rm -f "$step_out"
 }
 trap cleanup EXIT

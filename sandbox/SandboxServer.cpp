@@ -13,7 +13,10 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +94,23 @@ QList<QPair<QString, QString>> parseQuery(const QByteArray& text) {
 bool writeFile(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+// A private key, for its owner's eyes only from the moment the file is made (mkostemp makes it
+// 0600, whatever the umask), put in place by rename as writeFile does.
+bool writeKeyFile(const QString& path, const QByteArray& data) {
+    QByteArray made = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
+    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
+                   file.write(data) == data.size() && file.flush();
+    file.close();
+    written = written && ::rename(made.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!written)
+        ::unlink(made.constData());
+    return written;
 }
 
 // Reads HTTP/1.1 requests from one connection (TLS, or plain HTTP) and writes the server's
@@ -322,8 +342,8 @@ bool SandboxServer::serve(const Options& options) {
     if (!writeFile(caFile_, trusted.authority.certificatePem) ||
         !writeFile(dir.absoluteFilePath(QStringLiteral("server.pem")),
                    served.server.certificatePem + served.authority.certificatePem) ||
-        !writeFile(dir.absoluteFilePath(QStringLiteral("server-key.pem")),
-                   served.server.privateKeyPem)) {
+        !writeKeyFile(dir.absoluteFilePath(QStringLiteral("server-key.pem")),
+                      served.server.privateKeyPem)) {
         error_ = QStringLiteral("Cannot write the certificates into %1").arg(dir.absolutePath());
         return false;
     }
@@ -386,7 +406,7 @@ bool SandboxServer::openStateFile(const QString& path) {
         }
     }
     const QByteArray records = state_.recordsJson();
-    if (rewrite && !writeFile(path, records)) {
+    if (rewrite && !stateLock_.write(records)) {
         error_ = QStringLiteral("Cannot write the state file %1").arg(path);
         return false;
     }
@@ -401,7 +421,7 @@ void SandboxServer::saveRecords() {
     const QByteArray records = state_.recordsJson();
     if (records == savedRecords_)
         return;
-    if (!writeFile(stateFile_, records)) {
+    if (!stateLock_.write(records)) {
         // The records stay in memory; the next change tries again.
         qWarning("Sandbox: cannot write the state file %s", qPrintable(stateFile_));
         return;

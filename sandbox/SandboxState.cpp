@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUuid>
 #include <QtNumeric>
 
@@ -392,13 +393,20 @@ QList<SandboxBatch> SandboxState::batches(qint64 merchantId) const {
 
 QList<SandboxBatch> SandboxState::closeBatch(qint64 merchantId, qint64 batchId) {
     QList<SandboxBatch> closed;
+    QSet<qint64> closedIds;
     for (SandboxBatch& batch : batches_) {
         if (batch.merchantId != merchantId || !batch.open || (batchId != 0 && batch.id != batchId))
             continue;
         batch.open = false;
         batch.closedAt = QDateTime::currentDateTimeUtc();
         closed << batch;
+        closedIds.insert(batch.id);
     }
+    // A card read whose completion has not come is not settled yet: it goes on to the next
+    // batch, where its completion counts it or not, and leaves the closed one as it closed.
+    for (SandboxSale& sale : sales_)
+        if (closedIds.contains(sale.batchId) && sale.status == QLatin1String("pending"))
+            sale.batchId = openBatch(merchantId).id;
     return closed;
 }
 
@@ -423,11 +431,13 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     // What was charged and kept: a sale undone whole (voided, reversed) is out, one refunded
     // counts for what remains of it, as the refund's answer gives it, and one refunded whole
     // is out. A shop order is in no batch. A closed batch keeps the figures it closed with:
-    // refunds made after its closing do not change them.
+    // voids and refunds made after its closing do not change them.
+    const QDateTime until = batch.open ? QDateTime() : batch.closedAt;
     for (const SandboxSale& sale : sales_) {
-        if (sale.batchId != batch.id || isShopOrder(sale) || isUndone(sale))
+        if (sale.batchId != batch.id || isShopOrder(sale) ||
+            (isUndone(sale) && !voidedAfter(sale, until)))
             continue;
-        const qint64 cents = remainingCents(sale, batch.open ? QDateTime() : batch.closedAt);
+        const qint64 cents = remainingCents(sale, until);
         if (cents <= 0)
             continue;
         total.add(cents);
@@ -501,18 +511,31 @@ qint64 SandboxState::remainingCents(const SandboxSale& sale, const QDateTime& un
     return remaining;
 }
 
+bool SandboxState::voidedAfter(const SandboxSale& sale, const QDateTime& until) const {
+    if (!until.isValid())
+        return false;
+    for (const SandboxRefund& refund : refunds_)
+        if (refund.saleId == sale.id && refund.isVoid && refund.createdAt.isValid() &&
+            refund.createdAt > until)
+            return true;
+    return false;
+}
+
+bool SandboxState::inClosedBatch(const SandboxSale& sale) const {
+    const SandboxBatch* own = batch(sale.batchId);
+    return (own && !own->open) || sale.data.value(QStringLiteral("isClose")).toBool();
+}
+
 bool SandboxState::isUndone(const SandboxSale& sale) {
     return sale.status == QLatin1String("voided") || sale.status == QLatin1String("reversed") ||
            sale.data.value(QStringLiteral("canceled")).toBool();
 }
 
 QVariantMap SandboxState::standing(const SandboxSale& sale) const {
-    const SandboxBatch* own = batch(sale.batchId);
     const bool canceled = isUndone(sale);
     // A sale undone whole is closed whatever its batch: a refund of it is told it was undone
     // already, card or cash, as for a sale of a closed batch.
-    const bool closed =
-        (own && !own->open) || canceled || sale.data.value(QStringLiteral("isClose")).toBool();
+    const bool closed = inClosedBatch(sale) || canceled;
     // Refunds a test wrote into the sale's own data come first, then those made here.
     QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
     for (const SandboxRefund& refund : refunds_)

@@ -152,12 +152,17 @@ public:
     SandboxBatch& openBatch(qint64 merchantId); // the open batch, made when there is none
     const SandboxBatch* batch(qint64 id) const;
     QList<SandboxBatch> batches(qint64 merchantId) const;
-    // Closes one open batch, or every open batch for id 0; answers the batches it closed.
+    // Closes one open batch, or every open batch for id 0; answers the batches it closed. A card
+    // sale still "pending" (its completion not come) is not settled by the closing: it goes on
+    // to the merchant's open batch.
     QList<SandboxBatch> closeBatch(qint64 merchantId, qint64 batchId);
     // A batch as the batch answers list it: its figures, and the same under "sdk". They count
     // what was charged and kept: a sale voided or reversed is out, one refunded counts for what
-    // remains of it ("remainingAmount" of the refund's answer), one refunded whole is out.
+    // remains of it ("remainingAmount" of the refund's answer), one refunded whole is out. A
+    // closed batch's are those it closed with, whatever its sales went through afterwards.
     QVariantMap batchEntry(const SandboxBatch& batch) const;
+    // The sale's batch is closed (or the sale's own "isClose" says so, as a fixture writes it).
+    bool inClosedBatch(const SandboxSale& sale) const;
 
     // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed,
     // or it is voided or reversed), "canceled" (voided or reversed), "canAnnulate", "canRefund",
@@ -168,6 +173,8 @@ public:
     // fixture writes into the sale's own data have no time and always count).
     qint64 refundedCents(const SandboxSale& sale, const QDateTime& until = {}) const;
     qint64 remainingCents(const SandboxSale& sale, const QDateTime& until = {}) const;
+    // A void of the sale was made after `until` (none for an invalid `until`).
+    bool voidedAfter(const SandboxSale& sale, const QDateTime& until) const;
 
     // The records a request may change: sales, refunds, batches, the next id and the merchants
     // and users of sign-ups, as one JSON object, and the same read back over the fixture's

@@ -2,10 +2,12 @@
 //   tarvello-sandbox [--port N] [--cert-dir DIR] [--fixture FILE] [--state FILE]
 //                    [--foreign-certificate] [--parent-pid N]
 // Prints {"baseUrl": ..., "caFile": ...} as one line on stdout, then serves until stopped. Without
-// --cert-dir its CA and key go to a temporary folder, removed at the end, a stop by SIGTERM,
-// SIGINT or SIGHUP included. A state file another sandbox serves from stops the start, naming
-// that sandbox's process. With --parent-pid it stops as on SIGTERM once process N, which started
-// it, is gone, also when it was gone before the sandbox got that far.
+// --cert-dir its CA and key go to a temporary folder, tarvello-sandbox-PID-XXXXXX, removed at the
+// end, a stop by SIGTERM, SIGINT or SIGHUP included (after a SIGKILL, its starter removes it). A
+// state file another sandbox serves from stops the start, naming that sandbox's process. With
+// --parent-pid it stops as on SIGTERM once process N, which started it, is gone, also when it was
+// gone before the sandbox got that far; a running process N that did not start it is refused at
+// once.
 
 #include "sandbox/SandboxServer.h"
 #include "sandbox/StopSignals.h"
@@ -17,11 +19,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether process `pid` runs: it exists and has not ended (a process that ended is kept as a
+// zombie until its parent takes its status).
+bool isRunning(qint64 pid) {
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "PID (COMMAND) STATE ...", the command possibly holding spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : '?';
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -77,8 +99,17 @@ int main(int argc, char** argv) {
             std::perror("tarvello-sandbox: prctl");
             return 1;
         }
-        if (qint64(::getppid()) != parent)
-            return 128 + SIGTERM;
+        const qint64 actual = qint64(::getppid());
+        if (actual != parent) {
+            if (!isRunning(parent))
+                return 128 + SIGTERM;
+            // Followed, a process that is not the parent would never stop it.
+            std::fprintf(stderr,
+                         "tarvello-sandbox: --parent-pid %lld names a running process that did "
+                         "not start this one (its parent is process %lld)\n",
+                         static_cast<long long>(parent), static_cast<long long>(actual));
+            return 2;
+        }
     }
 
     bool portOk = false;
@@ -95,7 +126,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(certOption)) {
         options.certificateDirectory = QDir(parser.value(certOption)).absolutePath();
     } else {
-        temporary = std::make_unique<QTemporaryDir>();
+        // Named after this process, so the one that started it can find and remove it after an
+        // end that leaves no time to (SIGKILL).
+        temporary = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/tarvello-sandbox-%1-XXXXXX").arg(::getpid()));
         options.certificateDirectory = temporary->path();
     }
     if (parser.isSet(fixtureOption)) {

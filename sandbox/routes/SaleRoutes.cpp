@@ -72,11 +72,17 @@ SandboxReply alreadyUndone() {
                                  QStringLiteral("ALREADY_REFUNDED"));
 }
 
-// A void gives the whole sale back, while nothing of it was refunded.
+// A void gives the whole sale back, while nothing of it was refunded. A card sale of a closed
+// batch was settled with it: it is refunded, no longer voided. Cash is voided whatever its
+// batch; a closed batch keeps the figures it closed with all the same.
 SandboxReply voidSale(SandboxState& state, SandboxSale* sale) {
     if (sale->status != QLatin1String("approved") || state.refundedCents(*sale) > 0 ||
         sale->data.value("canceled").toBool())
         return alreadyUndone();
+    if (sale->paymentMethod != QLatin1String("cash") && state.inClosedBatch(*sale))
+        return SandboxReply::failure(
+            400, QStringLiteral("La operación es de un lote cerrado: se devuelve, no se anula"),
+            QStringLiteral("BATCH_CLOSED"));
     SandboxRefund refund;
     refund.saleId = sale->id;
     refund.amount = sale->amount;

@@ -60,15 +60,30 @@ state_free || fail "the killed run's sandbox still holds $state"
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/next.out" 2>"$work/next.err" ||
     fail "the run after the killed one failed"
 ! says "$work/next.err" waiting || fail "the run after the killed one waited"
-# A sandbox whose starter is gone before it asks to follow it (its parent is not the process
-# named) stops at once, as on SIGTERM, having made nothing.
+# A sandbox whose starter is gone before it asks to follow it (the process named has ended)
+# stops at once, as on SIGTERM, having made nothing.
+sh -c : &
+gone=$!
+wait "$gone"
 status=0
-timeout 60 "$work/build/bin/tarvello-sandbox" --parent-pid 1 --state "$state" >"$work/orphan.out" \
-    2>&1 || status=$?
+timeout 60 "$work/build/bin/tarvello-sandbox" --parent-pid "$gone" --state "$state" \
+    >"$work/orphan.out" 2>&1 || status=$?
 [ "$status" -eq 143 ] || fail "a sandbox whose starter had gone ended with status $status"
 ! [ -s "$work/orphan.out" ] || fail "a sandbox whose starter had gone started"
 [ -z "$(leftovers)" ] || fail "a sandbox whose starter had gone left: $(leftovers | tr '\n' ' ')"
 echo "run-demo.sh killed: its host and sandbox end, and the next run serves at once"
+
+# Its sandbox killed outright (SIGKILL, which leaves it no time to remove its folder, with its CA
+# and key), the run removes that folder as it ends.
+"$script" "$work/build/bin" app >"$work/walk.out" 2>"$work/walk.err" &
+walk=$!
+until_true "the walk's host and sandbox" eval 'sandbox_up && host_up'
+kill -KILL "$(pgrep -f "^$work/build/bin/tarvello-sandbox")"
+kill -TERM "$walk" 2>/dev/null || true
+wait "$walk" 2>/dev/null || true
+until_true "the end of the run's programs" nothing_left
+[ -z "$(leftovers)" ] || fail "the run whose sandbox was killed left: $(leftovers | tr '\n' ' ')"
+echo "run-demo.sh whose sandbox is killed removes the sandbox's folder"
 
 # A stop as the sandbox starts (once it serves from the state, and a moment later, up to the time
 # the run takes to go on) ends the run with the signal's status, without an error of its own,

@@ -2,6 +2,7 @@
 
 #include "support/SandboxFixture.h"
 
+#include <QJsonDocument>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -440,6 +441,96 @@ TEST(SandboxOperations, ARefundAfterTheClosingLeavesTheClosedBatchAsItClosed) {
     EXPECT_EQ(closedTotal(), "200.00");
     EXPECT_EQ(merchant.refund(id, "80.00").json().value("success"), "OK");
     EXPECT_EQ(closedTotal(), "200.00");
+}
+
+// A closed batch keeps the figures it closed with, in its closing's answer and in the list of
+// closed batches alike, whatever its sales go through afterwards: a cash sale voided (cash is
+// voided whatever its batch), a card sale refunded, a card sale's void refused (it is refunded
+// once its batch is closed). A card read still "pending" at the closing is not settled by it:
+// it goes on to the open batch, which its completion counts it in, or not.
+TEST(SandboxOperations, AClosedBatchKeepsTheFiguresItClosedWith) {
+    MerchantSession merchant;
+    const QString cash = merchant.sell("cash", "95.50");
+    const QString chip = merchant.sell("chip", "1000.00");
+    const QString swipe = merchant.sell("swipe", "12.00");
+    // Registered, their completions not sent yet.
+    QStringList pending;
+    for (const char* amount : {"77.00", "5.00"}) {
+        const QVariantMap answer =
+            merchant
+                .post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                     {"currency", "484"},
+                                                     {"totalAmount", amount},
+                                                     {"paymentMethod", "card"},
+                                                     {"transactionType", "emv"},
+                                                     {"cardNumber", "4111111111111111"}})
+                .json();
+        ASSERT_EQ(answer.value("success"), "OK");
+        pending << answer.value("id").toString();
+    }
+    const QVariantList closing = merchant.post("/batch/closeBatch.json", {{"installmentId", "0"}})
+                                     .json()
+                                     .value("data")
+                                     .toList();
+    ASSERT_EQ(closing.size(), 1);
+    // Its figures as JSON text, which a failure shows as it is.
+    const auto text = [](const QVariant& sdk) {
+        return QJsonDocument::fromVariant(sdk).toJson(QJsonDocument::Compact).toStdString();
+    };
+    const std::string closed = text(closing.first().toMap().value("sdk"));
+    for (const char* figure :
+         {R"("operations":3)", R"("totalAmount":"1107.50")",
+          R"("paymentMethods":[{"amount":"1012.00","operations":2,"paymentMethod":"card"},)"
+          R"({"amount":"95.50","operations":1,"paymentMethod":"cash"}])"})
+        EXPECT_NE(closed.find(figure), std::string::npos) << figure << " in " << closed;
+    const auto closedNow = [&merchant, &text] {
+        const QVariantList data =
+            merchant.post("/batchs/getBatchClousures.json").json().value("data").toList();
+        return data.size() == 1 ? text(data.first().toMap().value("sdk")) : std::string();
+    };
+    EXPECT_EQ(closedNow(), closed);
+
+    const struct {
+        const char* name;
+        std::function<ClientReply()> then;
+        const char* error; // the refusal's, or none
+    } later[] = {
+        {"the cash sale voided", [&] { return merchant.voidCash(cash); }, nullptr},
+        {"the chip sale refunded in part", [&] { return merchant.refund(chip, "400.00"); },
+         nullptr},
+        {"the swipe sale's void", [&] { return merchant.voidCard(swipe); }, "BATCH_CLOSED"},
+        {"the swipe sale refunded whole", [&] { return merchant.refund(swipe, "12.00"); }, nullptr},
+        {"a pending sale completed",
+         [&] {
+             return merchant.post("/payments/operationCompletion.json",
+                                  {{"operationId", pending[0]}, {"status", "1"}});
+         },
+         nullptr},
+        {"a pending sale failed at its completion",
+         [&] {
+             return merchant.post("/payments/operationCompletion.json",
+                                  {{"operationId", pending[1]}, {"status", "0"}});
+         },
+         nullptr},
+    };
+    for (const auto& step : later) {
+        SCOPED_TRACE(step.name);
+        const QVariantMap answer = step.then().json();
+        if (step.error)
+            EXPECT_EQ(answer.value("error"), step.error);
+        else
+            EXPECT_EQ(answer.value("success"), "OK");
+        EXPECT_EQ(closedNow(), closed);
+    }
+    EXPECT_EQ(merchant.info(cash).value("canceled"), true);
+    EXPECT_EQ(merchant.info(swipe).value("canceled"), false);
+    // The sale completed after the closing is the open batch's; the one that failed is none.
+    const QVariantList open =
+        merchant.post("/batch/getPaymentMethods.json").json().value("data").toList();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.first().toMap().value("sdk").toMap().value("totalAmount"), "77.00");
+    EXPECT_EQ(open.first().toMap().value("sdk").toMap().value("operations").toInt(), 1);
+    EXPECT_EQ(merchant.info(pending[0]).value("isClose"), false);
 }
 
 // Refunds a sale's record already holds count against what remains.

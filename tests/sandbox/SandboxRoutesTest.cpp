@@ -5,13 +5,17 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -467,4 +471,97 @@ TEST(SandboxProgram, PrintsItsAddressAndServes) {
     EXPECT_EQ(client.get(baseUrl + "/developers/api/nowhere").status, 404);
     process.terminate();
     process.waitForFinished(5000);
+}
+
+namespace {
+
+// The permission bits of a file.
+mode_t modeOf(const QString& path) {
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// Its private key is its owner's only, also over the key of an earlier run left readable.
+TEST(SandboxServer, KeepsItsPrivateKeyToItsOwner) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath("server-key.pem");
+    QFile earlier(key);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0644), 0);
+    SandboxServer::Options options;
+    options.certificateDirectory = dir.path();
+    SandboxFixture sandbox(options);
+    EXPECT_EQ(modeOf(key), mode_t(0600));
+    EXPECT_TRUE(QFile(key).size() > 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no file of its writing left";
+}
+
+// Without --cert-dir, its folder is named after its process, so that whoever started it can
+// remove it after it was killed outright; its key there is its owner's only.
+TEST(SandboxProgram, ItsOwnFolderIsNamedAfterItsProcess) {
+    QTemporaryDir temporary;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary.path());
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationDirPath() + "/tarvello-sandbox");
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return process.canReadLine(); }, 15000))
+        << process.readAllStandardError().toStdString();
+    const QVariantMap info = QJsonDocument::fromJson(process.readLine()).toVariant().toMap();
+    const QFileInfo ca(info.value("caFile").toString());
+    EXPECT_EQ(QFileInfo(ca.absolutePath()).path(), temporary.path());
+    EXPECT_TRUE(ca.dir().dirName().startsWith(
+        QStringLiteral("tarvello-sandbox-%1-").arg(process.processId())))
+        << ca.dir().dirName().toStdString();
+    EXPECT_EQ(modeOf(ca.dir().filePath("server-key.pem")), mode_t(0600));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+}
+
+// --parent-pid follows the process that started it only: a running process that did not is
+// refused at once, saying so; one that has ended stops it at once, as a SIGTERM would, quietly.
+// Either way it makes nothing.
+TEST(SandboxProgram, FollowsOnlyTheProcessThatStartedIt) {
+    QProcess ended;
+    ended.start("/bin/true");
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    const struct {
+        const char* name;
+        qint64 pid;
+        int status;
+        const char* says; // on its error output, or nothing at all
+    } cases[] = {
+        {"a running process not its parent", 1, 2, "--parent-pid 1 names a running process"},
+        {"a process that has ended", gone, 128 + SIGTERM, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QProcess process;
+        process.start(
+            QCoreApplication::applicationDirPath() + "/tarvello-sandbox",
+            {"--parent-pid", QString::number(c.pid), "--cert-dir", dir.filePath("certs")});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            FAIL() << "the sandbox went on";
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status);
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        if (c.says)
+            EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.filePath("certs")));
+    }
 }

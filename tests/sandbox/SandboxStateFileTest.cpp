@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -392,6 +393,43 @@ TEST(SandboxStateFile, IsHeldByTheFileNotTheName) {
     first.server.stop();
     SandboxRun next(alias); // the file's once the first has let it go
     EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
+}
+
+// A hard link to the state file is another name of the file itself: another sandbox on it does
+// not start, naming the name it was given and the process that has the file, also once the file
+// has been written anew (by rename) since the start. It starts once the first has let go.
+TEST(SandboxStateFile, AHardLinkToItIsHeldToo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    SandboxRun first(path);
+    ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+    const QString alias = dir.filePath("alias.json");
+    const auto linkedThenRefused = [&] {
+        QFile::remove(alias);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()),
+                  0);
+        SandboxRun other(alias);
+        EXPECT_FALSE(other.start());
+        EXPECT_FALSE(other.server.isListening());
+        const QString error = other.server.errorString();
+        EXPECT_TRUE(error.contains(alias)) << error.toStdString();
+        EXPECT_TRUE(
+            error.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+            << error.toStdString();
+    };
+    {
+        SCOPED_TRACE("the file as made at the start");
+        linkedThenRefused();
+    }
+    EXPECT_FALSE(first.sellCash("15.00").isEmpty()); // the file written anew
+    {
+        SCOPED_TRACE("the file written after a sale");
+        linkedThenRefused();
+    }
+    first.server.stop();
+    SandboxRun next(alias);
+    EXPECT_TRUE(next.start()) << next.server.errorString().toStdString();
+    EXPECT_EQ(next.server.state().sales().size(), 1);
 }
 
 // While a sandbox serves from a state file, the file is its own: another one on it does not
