@@ -498,10 +498,25 @@ QString appCommandUsage() {
         "      for cash\n");
 }
 
-void openMerchantApplication(const QString& apiKey) {
-    // One application: opened again, its window comes back as it was left.
+namespace {
+
+// The one application of the demo window's button: opened again, its window comes back as it
+// was left.
+QPointer<MerchantApplication>& windowsApplication() {
     static QPointer<MerchantApplication> app;
+    return app;
+}
+
+} // namespace
+
+void openMerchantApplication(const QString& apiKey) {
+    QPointer<MerchantApplication>& app = windowsApplication();
     if (!app)
         app = new MerchantApplication(QCoreApplication::instance());
     app->startWithAPIKey(apiKey);
+}
+
+Window* merchantApplicationWindow() {
+    const QPointer<MerchantApplication>& app = windowsApplication();
+    return app ? app->window() : nullptr;
 }

@@ -20,6 +20,10 @@ bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& co
                    QString* error);
 QString appCommandUsage();
 
+class Window;
+
 // Opens the merchant application in its own window (the demo window's button); opened again,
 // the window comes back as it was left.
 void openMerchantApplication(const QString& apiKey);
+// The window of the application the button opened, or null.
+Window* merchantApplicationWindow();

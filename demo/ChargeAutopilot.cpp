@@ -264,10 +264,16 @@ void ChargeAutopilot::act(ViewController* screen, bool pictured) {
     if (!pictured || tapped_ ||
         ActivityIndicator::isDisplayingActivityIndicator(screen->mainView()))
         return;
-    if (signOrSendReceipt(screen, script_.receipt.isEmpty()
-                                      ? QStringLiteral("comprador@ejemplo.com")
-                                      : script_.receipt)) {
+    const QString address =
+        script_.receipt.isEmpty() ? QStringLiteral("comprador@ejemplo.com") : script_.receipt;
+    if (signOrSendReceipt(screen, address)) {
         tapped_ = true;
+        // An address the form refuses is not sent: the form says so at once, and nothing else
+        // comes to wait for.
+        if (const QString refusal = receiptAddressRefusal(screen); !refusal.isEmpty())
+            fail(QStringLiteral("the receipt form refused the address \"%1\" (\"%2\") and sent "
+                                "nothing")
+                     .arg(address, refusal));
         return;
     }
     if (pickPaymentMethod(screen) || pickInstallments(screen) || typeCount(screen) ||

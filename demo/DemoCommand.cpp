@@ -132,12 +132,31 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
 
     bool finished = false;
     bool succeeded = false;
-    auto completion = [&](const QVariantMap& result, bool success) {
+    // The sale a charge with --receipt registered, once its receipt step is on.
+    QString receiptOf;
+    auto completion = [&](const QVariantMap& given, bool success) {
         if (finished)
             return;
         finished = true;
         succeeded = success;
+        QVariantMap result = given;
+        // The receipt step's end without the receipt, the autopilot's included, says why; the
+        // sale stays registered.
+        if (!success && !receiptOf.isEmpty()) {
+            const QString why =
+                given.value(QStringLiteral("reason"), given.value(QStringLiteral("autopilot")))
+                    .toString();
+            result = {{QStringLiteral("saleId"), receiptOf},
+                      {QStringLiteral("receiptSent"), false},
+                      {QStringLiteral("reason"), why}};
+        }
         printLine(completionLine(result, success));
+        if (!success && !receiptOf.isEmpty())
+            std::fprintf(stderr,
+                         "the back end registered the sale with operationId %s, but its receipt "
+                         "was not sent: %s\n",
+                         qPrintable(receiptOf),
+                         qPrintable(result.value(QStringLiteral("reason")).toString()));
         // Whatever error the SDK gave, a back end it never reached is named, and so is a
         // credential the back end says it refused.
         if (const QString unreached = DemoLog::unreachedBackEnd(); !success && !unreached.isEmpty())
@@ -185,6 +204,7 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
                     return;
                 }
                 printLine(completionLine(result, success));
+                receiptOf = result.value(QStringLiteral("operationId")).toString();
                 openReceiptStep(host, result, completion);
             };
         if (options.bins)

@@ -7,15 +7,20 @@
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
+#include "platform/core/AppQuit.h"
 #include "platform/core/Assert.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +32,26 @@ struct Misuse : std::runtime_error {
 std::optional<QString> optionalText(const QLineEdit* field) {
     const QString text = field->text().trimmed();
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// The screen, or a screen it shows (a navigation controller's top, an embedded child), has a
+// write with the back end.
+bool writes(ViewController* screen) {
+    if (!screen || !screen->isViewLoaded())
+        return false;
+    if (screen->isWaitingForBackEnd())
+        return true;
+    const QList<ViewController*> shown = screen->childViewControllersForAppearance();
+    return std::any_of(shown.begin(), shown.end(), writes);
+}
+
+// A screen of the window, its root or one presented over it, writes to the back end.
+bool writesToBackEnd(const Window* window) {
+    if (!window)
+        return false;
+    QList<ViewController*> screens = window->presentedViewControllers();
+    screens.prepend(window->rootViewController());
+    return std::any_of(screens.begin(), screens.end(), writes);
 }
 
 } // namespace
@@ -126,6 +151,8 @@ DemoWindow::DemoWindow(QWidget* parent)
                 &DemoWindow::showCardPanel);
     }
     resize(640, 560);
+    // A quit's closes are told apart from the merchant's.
+    AppQuit::watch();
 }
 
 DemoWindow::~DemoWindow() = default;
@@ -135,7 +162,19 @@ void DemoWindow::showEvent(QShowEvent* event) {
     showCardPanel();
 }
 
+// The demo's main window: closing it quits the demo, and the quit closes the other windows first,
+// the merchant application's among them. Not while a screen writes to the back end: the close
+// is refused, as on the screens themselves, and the flow goes on.
 void DemoWindow::closeEvent(QCloseEvent* event) {
+    if (!AppQuit::quitting()) {
+        if (writesToBackEnd(findChild<Window*>(QString(), Qt::FindDirectChildrenOnly)) ||
+            writesToBackEnd(merchantApplicationWindow())) {
+            event->ignore();
+            log_->appendPlainText("quit: refused while a screen writes to the back end");
+            return;
+        }
+        QCoreApplication::quit();
+    }
     QWidget::closeEvent(event);
     if (cardPanel_ && event->isAccepted())
         cardPanel_->close();

@@ -9,7 +9,8 @@ class QPlainTextEdit;
 class SimulatedCardPanel;
 
 // The demo host's window: starts the SDK with an API key and a token, then runs charges,
-// refunds, settings and the operations without screens, showing each completion.
+// refunds, settings and the operations without screens, showing each completion. It is the
+// demo's main window: closing it quits the demo, unless a screen writes to the back end.
 class DemoWindow : public QWidget {
     Q_OBJECT
 public:

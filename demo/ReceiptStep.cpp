@@ -1,4 +1,5 @@
 #include "ReceiptStep.h"
+#include "LoggedAnswer.h"
 
 #include "model/Sale.h"
 #include "model/values/Amount.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
+#include <QDateTime>
 #include <QWidget>
 #include <utility>
 
@@ -16,23 +18,43 @@ namespace {
 // The sheet of the step: takes the end of the form and of the result screen after it, once.
 class ReceiptSheet : public NavigationController, public FlowEndDelegate {
 public:
-    ReceiptSheet(ViewController* root, TarvelloSDK::Completion done)
+    ReceiptSheet(ViewController* root, QString saleId, TarvelloSDK::Completion done)
         : NavigationController(root)
+        , saleId_(std::move(saleId))
+        , openedAtMs_(QDateTime::currentMSecsSinceEpoch())
         , done_(std::move(done)) {}
 
-    void paymentDone(std::shared_ptr<Sale> sale) override { finish(sale, true); }
-    void operationDone(std::shared_ptr<Sale> sale) override { finish(sale, true); }
-    void canceled(std::optional<TarvelloError>) override { finish(nullptr, false); }
+    void paymentDone(std::shared_ptr<Sale> sale) override { finish(sale); }
+    void operationDone(std::shared_ptr<Sale> sale) override { finish(sale); }
+    void canceled(std::optional<TarvelloError>) override { finish(nullptr); }
 
 private:
-    void finish(const std::shared_ptr<Sale>& sale, bool success) {
+    void finish(const std::shared_ptr<Sale>& sale) {
         if (!done_)
             return;
-        const QVariantMap result{{"saleId", sale ? sale->saleId() : QString()},
-                                 {"receiptSent", sale && sale->receiptSent()}};
-        std::exchange(done_, nullptr)(result, success);
+        const bool sent = sale && sale->receiptSent();
+        QVariantMap result{{"saleId", saleId_}, {"receiptSent", sent}};
+        if (!sent)
+            result.insert("reason", whyNotSent());
+        std::exchange(done_, nullptr)(result, sent);
     }
 
+    // The form goes on to the result screen whatever the back end answered: its answer, as the
+    // request log keeps it, says why the receipt was not sent.
+    QString whyNotSent() const {
+        const std::optional<QVariantMap> answer =
+            lastLoggedAnswer(QLatin1String("/buyers/saveBuyer.json"), openedAtMs_);
+        if (!answer)
+            return QStringLiteral("the receipt form was left without sending it");
+        if (answer->isEmpty())
+            return QStringLiteral("no readable answer came from the back end");
+        const QString message = refusalMessage(*answer);
+        return message.isEmpty() ? QStringLiteral("the back end did not take it")
+                                 : QStringLiteral("the back end refused it (\"%1\")").arg(message);
+    }
+
+    const QString saleId_;
+    const qint64 openedAtMs_;
     TarvelloSDK::Completion done_;
 };
 
@@ -45,15 +67,16 @@ void openReceiptStep(QWidget* host, const QVariantMap& charge, TarvelloSDK::Comp
     auto* receiver = dynamic_cast<SaleReceiver*>(form);
     if (!below || !receiver) {
         delete form;
-        done({{"error", QStringLiteral("no receipt form to open")}}, false);
+        done({{"reason", QStringLiteral("no receipt form to open")}}, false);
         return;
     }
+    const QString saleId = charge.value(QStringLiteral("operationId")).toString();
     auto sale = Sale::init();
-    sale->setSaleId(charge.value(QStringLiteral("operationId")).toString());
+    sale->setSaleId(saleId);
     sale->setSubtotal(Amount::initWithDouble(charge.value(QStringLiteral("amount")).toDouble()));
     sale->setPaidWithCreditCard(true);
     receiver->setSale(sale);
-    auto* sheet = new ReceiptSheet(form, std::move(done));
+    auto* sheet = new ReceiptSheet(form, saleId, std::move(done));
     sheet->setModalPresentationStyle(ViewController::ModalPresentationStyle::FullScreen);
     while (below->presentedViewController())
         below = below->presentedViewController();

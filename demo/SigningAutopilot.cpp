@@ -3,6 +3,7 @@
 #include "payment/flow/PaymentDoneController.h"
 #include "payment/signature_receipts/SendReceiptDataController.h"
 #include "payment/signature_receipts/SignatureView.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -81,4 +82,12 @@ bool signOrSendReceipt(ViewController* screen, const QString& receiptEmail) {
     drawSignature(pad);
     next->click();
     return true;
+}
+
+QString receiptAddressRefusal(ViewController* screen) {
+    auto* form = qobject_cast<SendReceiptDataController*>(screen);
+    if (!form || !form->isInvalidEmailTipShown())
+        return QString();
+    auto* tip = form->view()->findChild<PopoverTip*>(QStringLiteral("invalidEmailTip"));
+    return tip && !tip->text().isEmpty() ? tip->text() : QStringLiteral("an invalid address");
 }

@@ -12,3 +12,8 @@ void drawSignature(QWidget* pad);
 // stroke on the pad and taps continue; on the buyer-data form it types the receipt address and
 // taps send; on the result screen after it, it taps continue. True when it acted on the screen.
 bool signOrSendReceipt(ViewController* screen, const QString& receiptEmail);
+
+// What the buyer-data form says against the address it was given when it refused to send the
+// receipt (its invalid-address tip, shown as send is tapped): it sends nothing then, and nothing
+// else comes. Empty otherwise.
+QString receiptAddressRefusal(ViewController* screen);

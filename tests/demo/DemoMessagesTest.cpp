@@ -1,4 +1,5 @@
 #include "DemoChild.h"
+#include "texts/Language.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -83,6 +84,70 @@ TEST_F(DemoMessages, ACardAskedForAgainSaysWhy) {
         const QString why =
             completionOf(ended).value("result").toObject().value("autopilot").toString();
         EXPECT_TRUE(why.contains(run.says)) << ended.out.toStdString() << ended.err.toStdString();
+    }
+}
+
+// A card charge with --receipt whose receipt is not sent: the address refused by the receipt form
+// (which sends nothing) or by the back end. The run says why, names the registered sale and ends
+// with status 1, at once: the autopilot does not sit on the form until it gives up and skips it.
+TEST_F(DemoMessages, AReceiptNotSentSaysWhyAndNamesTheSale) {
+    const QString saveBuyer = SandboxServer::apiPath(QStringLiteral("/buyers/saveBuyer.json"));
+    const struct {
+        const char* what;
+        const char* address;
+        std::optional<SandboxReply> answer; // none: the back end's own
+        QString says;                       // empty: the receipt is sent
+    } runs[] = {
+        {"refused by the form", "notanemail", std::nullopt,
+         QStringLiteral("the receipt form refused the address \"notanemail\" (\"%1\")")
+             .arg(Language::textForFile("SendReceiptData", "invalidEmail"))},
+        {"refused by the back end", "comprador@correo.com",
+         SandboxReply::failure(400, QString::fromUtf8("El correo electrónico no es válido"),
+                               QStringLiteral("INVALID_EMAIL")),
+         QString::fromUtf8("the back end refused it (\"El correo electrónico no es válido\")")},
+        {"sent", "comprador@correo.com", std::nullopt, QString()},
+    };
+    const QString token = cardToken();
+    // The SDK's log apart: the run's own lines tell what happened.
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        sandbox->clearScripts();
+        if (run.answer)
+            sandbox->scriptOnce("POST", saveBuyer, *run.answer);
+        const qsizetype receiptsBefore = sandbox->requestsTo(saveBuyer).size();
+        const demo_child::Run ended = demo_child::Child().runOn(
+            sandbox, {"--log", logs.filePath("demo.log"), "--token", token, "--reader", "simulated",
+                      "--card", "chip-pin", "charge", "20", "--pay", "card", "--institution",
+                      "Banco Sur", "--receipt", run.address});
+        const QString said = ended.out + ended.err;
+        ASSERT_FALSE(sandbox.state().sales().isEmpty());
+        const QString sale = QString::number(sandbox.state().sales().last().id);
+        const QStringList lines = ended.out.trimmed().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << said.toStdString();
+        const QJsonObject receipt = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+        const QJsonObject result = receipt.value("result").toObject();
+        EXPECT_EQ(result.value("saleId").toString(), sale) << said.toStdString();
+        // The form's answer, or the back end's, came at once: nothing was waited out.
+        EXPECT_FALSE(ended.err.contains("nothing more to do")) << said.toStdString();
+        if (run.says.isEmpty()) {
+            EXPECT_EQ(ended.exitCode, 0) << said.toStdString();
+            EXPECT_TRUE(result.value("receiptSent").toBool()) << said.toStdString();
+            continue;
+        }
+        EXPECT_EQ(ended.exitCode, 1) << said.toStdString();
+        EXPECT_FALSE(receipt.value("success").toBool(true)) << said.toStdString();
+        EXPECT_FALSE(result.value("receiptSent").toBool(true)) << said.toStdString();
+        const QString why = result.value("reason").toString();
+        EXPECT_TRUE(why.contains(run.says)) << said.toStdString();
+        EXPECT_TRUE(ended.err.contains(
+            QStringLiteral("the back end registered the sale with operationId %1, but its receipt "
+                           "was not sent: %2\n")
+                .arg(sale, why)))
+            << said.toStdString();
+        // The form sends nothing for an address it refuses.
+        EXPECT_EQ(sandbox->requestsTo(saveBuyer).size(), receiptsBefore + (run.answer ? 1 : 0));
     }
 }
 

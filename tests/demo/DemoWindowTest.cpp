@@ -31,6 +31,7 @@
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
+#include "support/WindowClose.h"
 #include "texts/Language.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -607,6 +609,39 @@ INSTANTIATE_TEST_SUITE_P(ClosedOn, DemoWindowMerchantApp, ::testing::Values(fals
                              return closed.param ? "TheResultScreen" : "TheReceiptForm";
                          });
 
+namespace {
+
+class DemoWindowMerchantAppWrites : public DemoWindowMerchantApp {};
+
+} // namespace
+
+// Closing the host's window quits the demo, but not while a screen writes to the back end: the
+// window system's close of the host's window as the application's cash sale reaches the back end
+// is refused, and the sale goes on to its receipt form, registered once.
+TEST_F(DemoWindowMerchantAppWrites, TheHostsCloseIsRefusedWhileTheApplicationWrites) {
+    window = windowFor({});
+    window->setApiKey(sandbox.apiKey());
+    window->show();
+    settleClock(clock.clock(), 2);
+    salesBefore = sandbox.state().sales().size();
+    const QString sale = SandboxServer::apiPath(QStringLiteral("/payments/savePayment.json"));
+    bool closed = false;
+    bool stayed = false;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, window.get(),
+                     [&](const SandboxRequest& request) {
+                         if (closed || request.path != sale)
+                             return;
+                         closed = true;
+                         closeByWindowSystem(window.get(), WindowClose::CloseButton);
+                         stayed = window->isVisible() && app()->widget()->isVisible();
+                     });
+    ASSERT_NO_FATAL_FAILURE(sellCashOnTheKeypad());
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("quit: refused"));
+}
+
 namespace demo_window_quit {
 
 // Quitting the demo after "Merchant app": the window's application is a child of the application
@@ -615,8 +650,9 @@ namespace demo_window_quit {
 // does; its status is the program's.
 const char* const kSceneVariable = "TARVELLO_DEMO_QUIT_SCENE";
 
-// The child's side: the parent's sandbox (base URL, CA file, API key) and whether the merchant
-// closes the application's window before the host's.
+// The child's side: the parent's sandbox (base URL, CA file, API key) and how the scene ends:
+// the host's window closed with the application's window open or after it, and the application
+// quit; or the host's window closed by the window system alone, which quits the demo.
 TEST(DemoWindowQuitScene, QuitsAfterTheMerchantApplication) {
     const auto scene = child_scene::handedOver(kSceneVariable, 4);
     if (!scene)
@@ -649,11 +685,21 @@ TEST(DemoWindowQuitScene, QuitsAfterTheMerchantApplication) {
         QTest::qWait(100);
         ASSERT_FALSE(app->widget()->isVisible());
     }
-    window.windowHandle()->close();
-    // The application's event loop ends as the demo's does, its last window closed or quit.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    const QPointer<QWidget> appWidget = app->widget();
+    if (scene->at(3) == QLatin1String("host closed")) {
+        // The merchant closes the host's window, the demo's main one, as the program runs: the
+        // demo quits, the application's window closed with it.
+        QTimer::singleShot(0, &window,
+                           [&window] { closeByWindowSystem(&window, WindowClose::CloseButton); });
+    } else {
+        window.windowHandle()->close();
+        // The application's event loop ends as the demo's does, its last window closed or quit.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
     QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the demo did not quit";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(appWidget && appWidget->isVisible());
 }
 
 class DemoWindowQuit : public ::testing::TestWithParam<const char*> {};
@@ -677,9 +723,13 @@ TEST_P(DemoWindowQuit, EndsWellWithTheMerchantApplicationOpenOrAfterIt) {
     EXPECT_TRUE(tail.contains("[  PASSED  ] 1 test")) << tail.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(TheApplication, DemoWindowQuit, ::testing::Values("open", "closed"),
+INSTANTIATE_TEST_SUITE_P(TheApplication, DemoWindowQuit,
+                         ::testing::Values("open", "closed", "host closed"),
                          [](const ::testing::TestParamInfo<const char*>& how) {
-                             return std::string(how.param) == "open" ? "LeftOpen" : "ClosedFirst";
+                             const std::string param = how.param;
+                             return param == "open"     ? "LeftOpen"
+                                    : param == "closed" ? "ClosedFirst"
+                                                        : "OpenAsTheHostsWindowCloses";
                          });
 
 } // namespace demo_window_quit
