@@ -78,7 +78,21 @@ public:
     }
 
 private:
+    // Over a sheet still on its way out (a flow's completion opened the shop), the shop shows
+    // once that sheet has gone.
     void open() {
+        Window* window = Window::forWidget(host_);
+        if (!window) {
+            present();
+            return;
+        }
+        QPointer<ShopOpening> self(this);
+        window->whenNoPresentationLeaves([self] {
+            if (self)
+                self->present();
+        });
+    }
+    void present() {
         auto* offer = qobject_cast<BuyReader*>(Storyboard::instantiate(ShopScreens::buyReader));
         if (offer)
             offer->setFromSaleButton(fromSaleButton_);

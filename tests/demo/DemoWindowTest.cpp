@@ -1,5 +1,6 @@
 #include "DemoWindow.h"
 #include "DemoOptions.h"
+#include "ShopCommands.h"
 #include "SimulatedCardPanel.h"
 #include "catalog/InputTabBarViewController.h"
 #include "model/Sale.h"
@@ -37,6 +38,7 @@
 #include <TarvelloSDK/TarvelloSDK.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -417,6 +419,35 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
     clickThroughWindow(offer->outlet<QPushButton>("buyNow"));
     EXPECT_TRUE(waitFor([&] { return qobject_cast<BuyReaderStartController*>(front()); }));
     EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
+}
+
+// The host opens the reader shop from inside the completion of a charge the merchant closed with
+// Escape: the offer shows once the charge's sheet has gone, as opened later, and takes the keys.
+TEST_F(DemoWindowCharge, TheReaderShopOpenedFromAChargesCompletionShows) {
+    ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({}));
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    int ended = 0;
+    TarvelloSDK::sharedSDK().chargeAmount(10, window.get(), [&](const QVariantMap&, bool) {
+        ++ended;
+        openReaderShop(window.get(), {});
+    });
+    ASSERT_TRUE(waitFor([&] {
+        auto* methods = qobject_cast<PickPaymentMethodController*>(front());
+        return methods && !methods->isDisplayingActivityIndicator();
+    }));
+    closeByWindowSystem(front()->view(), WindowClose::Escape);
+    BuyReader* offer = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        offer = qobject_cast<BuyReader*>(front());
+        return offer && offer->isVisible();
+    }));
+    settleClock(clock.clock(), 4);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(front(), offer);
+    EXPECT_EQ(sheets()->presentedViewControllers().size(), 1);
+    EXPECT_EQ(QApplication::activeWindow(),
+              sheets()->presentationContainer(sheets()->presentedViewControllers().first()));
 }
 
 // A chip-and-PIN charge from the window, the card presented on the panel: its line says what the

@@ -9,6 +9,7 @@
 #include "payment/flow/PickPaymentMethodController.h"
 #include "payment/flow/RefundController.h"
 
+#include <QApplication>
 #include <list>
 
 namespace next_flow_test {
@@ -118,6 +119,8 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
          [this](HostCompletions& next) {
              PickPaymentMethodController* screen = methodsShown();
              ASSERT_NE(screen, nullptr);
+             // The keys go to the new sheet, not to the host's window under it.
+             EXPECT_EQ(QApplication::activeWindow(), window->presentationContainer(sheet()));
              ASSERT_TRUE(tapPaymentMethod(screen, "Efectivo"));
              ASSERT_TRUE(waitFor([&] { return next.count() > 0; }));
              settle();
