@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <cmath>
 
 BuyReaderCell::BuyReaderCell(QWidget* parent)
     : TableViewCell(parent) {
@@ -102,9 +103,9 @@ QString BuyReaderCell::listStyleSheet() {
 }
 
 QString BuyReaderCell::priceText(double price) {
-    // The device's locale (the default one, which is the system's unless set), with two
-    // decimals like every other amount: a whole price beside one with cents reads as a price.
-    return QLocale().toString(price, 'f', 2);
+    // The device's locale (the default one, which is the system's unless set).
+    const bool whole = price - std::trunc(price) == 0;
+    return QLocale().toString(price, 'f', whole ? 0 : 2);
 }
 
 void BuyReaderCell::setDevice(const QVariantMap& device) {

@@ -36,7 +36,8 @@ public:
     // The look of the rows, set once on the widget the rows are made in: a sheet of its own on
     // every row and label would be parsed and matched again for each row.
     static QString listStyleSheet();
-    // The price as shown, in the device's locale with its grouping, with two decimals.
+    // The price as shown, in the device's locale with its grouping: no decimals for a whole
+    // number, else two.
     static QString priceText(double price);
 
 private:

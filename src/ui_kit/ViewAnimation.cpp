@@ -158,6 +158,18 @@ void ViewAnimation::translate(QWidget* view, const QPoint& offset) {
             }
 }
 
+void ViewAnimation::mapFrames(QWidget* view, const std::function<QRect(const QRect&)>& map) {
+    if (!view || !map)
+        return;
+    view->setGeometry(map(view->geometry()));
+    for (const auto& group : runningGroups())
+        for (Change& c : group->changes)
+            if (c.view == view && c.isFrame) {
+                c.fromFrame = map(c.fromFrame);
+                c.toFrame = map(c.toFrame);
+            }
+}
+
 bool ViewAnimation::isInWindow(const QWidget* view) {
     return view && view->isVisible();
 }

@@ -34,6 +34,9 @@ public:
     // Moves the view, and the frames its running animations go from and to, by the offset (as
     // when the room around the view changed size).
     static void translate(QWidget* view, const QPoint& offset);
+    // Gives the view, and the frames its running animations go from and to, what the map makes
+    // of them (as when the picture the view belongs to is scaled anew).
+    static void mapFrames(QWidget* view, const std::function<QRect(const QRect&)>& map);
 
     // Whether the view is in a shown window: it and every widget above it are on screen. A
     // view that is not starts no new animation loop.

@@ -2,9 +2,11 @@
 
 #include "payment/card_reading/DeviceController.h"
 #include "payment/card_reading/DeviceSelector.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "reader/ReaderScreens.h"
+#include "reader/views/DSpreadPinpad.h"
 #include "support/SandboxBackEnd.h"
 
 #include <QFontMetrics>
@@ -146,41 +148,69 @@ TEST_F(CutOrCovered, ApprovalTextSlidesInFromBeyondTheEdge) {
     }
 }
 
-// The card pictures of the reader's illustration stand whole inside the window and inside the
-// illustration (either would cut them) through a whole pass of the card loop, at the phones'
-// sizes and the demo's sheet; both cards are seen sliding.
-TEST_F(CutOrCovered, TheCardsStayInsideTheWindowThroughTheirSlides) {
-    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(640, 560)}) {
+// The cards of the reader's illustration come from beyond the picture's edges and pass out
+// beyond them: the picture cuts them there, so nothing of them shows over the screen around it,
+// at the phones' sizes, the demo's sheet and a window narrower than the picture, which shows the
+// picture scaled down to its width (the reader stands inside it). Both cards are seen sliding.
+TEST_F(CutOrCovered, TheCardsShowOnlyInsideTheReaderPicture) {
+    for (const QSize size : {QSize(320, 480), QSize(375, 667), QSize(640, 560), QSize(240, 427)}) {
         const std::string name =
             QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
         SCOPED_TRACE(name);
         std::unique_ptr<Window> window;
         openCardReading(window, size);
         QWidget* shown = window->widget();
-        auto* pinpad = shown->findChild<QWidget*>(QStringLiteral("DSpreadPinpad"));
+        auto* pinpad = shown->findChild<DSpreadPinpad*>();
         ASSERT_NE(pinpad, nullptr);
+        const QRect picture(pinpad->mapTo(shown, QPoint(0, 0)), pinpad->size());
+        EXPECT_TRUE(shown->rect().contains(picture));
+        EXPECT_EQ(pinpad->reader()->width(), qRound(130 * std::min(1.0, size.width() / 320.0)));
+        // The screen around the picture.
+        const QList<QRect> around{
+            QRect(0, 0, shown->width(), picture.top()),
+            QRect(0, picture.bottom() + 1, shown->width(), shown->height() - picture.bottom() - 1),
+            QRect(0, picture.top(), picture.left(), picture.height()),
+            QRect(picture.right() + 1, picture.top(), shown->width() - picture.right() - 1,
+                  picture.height())};
         QHash<QString, QSet<int>> placesSeen;
+        QSet<QString> cameFromBeyond, seenAcrossTheEdge, halfInShot;
         // A pass: the reader's moves, the chip card in and out, the swipe, the pause; 25 ms frames.
         for (int ms = 0; ms <= 8000; ms += 25) {
             stepClock(clock(), 25);
-            const QRect bounds =
-                shown->rect() & QRect(pinpad->mapTo(shown, QPoint(0, 0)), pinpad->size());
-            for (const char* card : {"cardChip", "cardSwipe"}) {
-                auto* picture = pinpad->findChild<QWidget*>(QLatin1String(card));
-                ASSERT_NE(picture, nullptr) << card;
-                if (!picture->isVisibleTo(shown) || View::alpha(picture) <= 0)
+            const QRect reader = pinpad->reader()->geometry();
+            EXPECT_TRUE(reader.left() >= 0 && reader.right() < pinpad->width())
+                << ms << " ms: reader " << reader.x() << " to " << reader.right();
+            for (ImageView* card : {pinpad->cardChip(), pinpad->cardSwipe()}) {
+                const QString which = card->objectName();
+                if (!card->isVisibleTo(shown) || View::alpha(card) <= 0)
                     continue;
-                const QRect frame(picture->mapTo(shown, QPoint(0, 0)), picture->size());
-                EXPECT_TRUE(bounds.contains(frame))
-                    << card << " at " << ms << " ms: (" << frame.x() << ", " << frame.y() << ", "
-                    << frame.width() << ", " << frame.height() << ") in " << bounds.width() << "x"
-                    << bounds.height();
-                placesSeen[QLatin1String(card)].insert(frame.x());
+                const QRect frame = card->geometry();
+                placesSeen[which].insert(frame.x());
+                if (!frame.intersects(pinpad->rect()))
+                    cameFromBeyond << which;
+                if (!halfInShot.contains(which) && !pinpad->rect().contains(frame) &&
+                    pinpad->rect().contains(frame.center())) {
+                    halfInShot << which;
+                    shown->grab().save(areaScreenshotPath(
+                        QStringLiteral("layout"),
+                        QStringLiteral("%1_half_in_%2.png").arg(which, name.c_str())));
+                }
+                if (seenAcrossTheEdge.contains(which) || pinpad->rect().contains(frame) ||
+                    !frame.intersects(pinpad->rect()))
+                    continue;
+                // Standing across the picture's edge: what shows of it is inside the picture.
+                seenAcrossTheEdge << which;
+                const QImage seen = shown->grab().toImage();
+                card->hide();
+                const QImage alone = shown->grab().toImage();
+                card->show();
+                for (const QRect& rect : around)
+                    EXPECT_EQ(differingPixels(seen, alone, rect), 0) << which.toStdString();
+                EXPECT_GT(differingPixels(seen, alone, picture), 0) << which.toStdString();
             }
-            if (ms == 2600)
-                shown->grab().save(areaScreenshotPath(QStringLiteral("layout"),
-                                                      ("card_sliding_" + name + ".png").c_str()));
         }
+        EXPECT_EQ(cameFromBeyond, (QSet<QString>{"cardChip", "cardSwipe"}));
+        EXPECT_EQ(seenAcrossTheEdge, (QSet<QString>{"cardChip", "cardSwipe"}));
         EXPECT_GT(placesSeen.value("cardChip").size(), 2);
         EXPECT_GT(placesSeen.value("cardSwipe").size(), 2);
         close(std::move(window));

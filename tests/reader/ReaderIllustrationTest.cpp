@@ -31,8 +31,9 @@ template <class T> struct Shown {
 // The card loop of the pinpad picture, read at each phase boundary (A 1.0 s, B 0.5, C 1.0,
 // D 1.0, E 0.5, F 2.0, then 0.5 s before the next pass): in B the reader moves sideways so that
 // its centre line is where the chip card stops (W - chip width - 10), in C the chip card slides
-// in to that line from its place against the right edge, in E the reader goes back to its
-// connected place, in F the swipe card crosses from the left edge to the right one.
+// in to that line from just beyond the right edge (W + 10), in E the reader goes back to its
+// connected place, in F the swipe card crosses from just beyond the left edge and out at the
+// right one.
 TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
     for (const QSize size : {QSize(320, 568), QSize(375, 603), QSize(414, 832)}) {
         const int W = size.width();
@@ -51,9 +52,7 @@ TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
         EXPECT_EQ(connected.y(), qRound(size.height() / 2.0f - 0.35f * 220));
         const int shiftedX = W - chipWidth - 10 - rw / 2;
         const int chipStop = W - chipWidth - 10;
-        const int chipStart = W - chipWidth;
-        const int swipeStart = 0;
-        const int swipeEnd = W - view->cardSwipe()->width();
+        const int swipeStart = -view->cardSwipe()->width();
 
         view->deviceConnected();
         view->startAnimations();
@@ -65,14 +64,14 @@ TEST(ReaderIllustration, CardLoopPlacesAtEachPhaseBoundary) {
             double chipAlpha;
             int swipeX;
         } boundaries[] = {
-            {"start", 0, view->disconnectedReaderFrame().x(), chipStart, 1, swipeStart},
-            {"end of A", 1000, connected.x(), chipStart, 1, swipeStart},
-            {"end of B", 500, shiftedX, chipStart, 1, swipeStart},
+            {"start", 0, view->disconnectedReaderFrame().x(), W + 10, 1, swipeStart},
+            {"end of A", 1000, connected.x(), W + 10, 1, swipeStart},
+            {"end of B", 500, shiftedX, W + 10, 1, swipeStart},
             {"end of C", 1000, shiftedX, chipStop, 1, swipeStart},
             {"end of D", 1000, shiftedX, chipStop, 0, swipeStart},
-            // The chip card goes back to its place against the right edge.
-            {"end of E", 500, connected.x(), chipStart, 1, swipeStart},
-            {"end of F", 2000, connected.x(), chipStart, 1, swipeEnd},
+            // The chip card goes back off the right edge.
+            {"end of E", 500, connected.x(), W + 10, 1, swipeStart},
+            {"end of F", 2000, connected.x(), W + 10, 1, W},
         };
         for (const Boundary& b : boundaries) {
             SCOPED_TRACE(b.phase);
@@ -193,8 +192,8 @@ TEST(ReaderIllustration, SwipeCardPassesWholeInsideTheView) {
     }
 }
 
-// A chip card in the reader stays in it when the view changes size; one waiting against the
-// right edge stays against it.
+// A chip card in the reader stays in it when the view changes size; one waiting off the edge
+// stays off the edge, and so does a swipe card that has passed out at the right.
 TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
     Shown<DSpreadPinpad> s;
     s.view->startSearching();
@@ -211,7 +210,118 @@ TEST(ReaderIllustration, InsertedChipCardMovesWithTheReader) {
     Shown<DSpreadPinpad> t;
     t.view->startSearching();
     t.view->resize(600, 500);
-    EXPECT_EQ(t.view->cardChip()->x(), 600 - 100);
+    EXPECT_EQ(t.view->cardChip()->x(), 610);
+
+    Shown<DSpreadPinpad> u;
+    u.view->startSearching();
+    u.view->deviceConnected();
+    u.view->startAnimations();
+    u.view->cardPresented(false);
+    u.advance(6000);
+    ASSERT_EQ(u.view->cardSwipe()->x(), 320);
+    u.view->resize(600, 500);
+    EXPECT_EQ(u.view->cardSwipe()->x(), 600);
+}
+
+// The pinpad picture filling a shown host of the size, on the clock of the caller.
+struct Hosted {
+    QWidget host;
+    DSpreadPinpad* view;
+    explicit Hosted(QSize size) {
+        host.resize(size);
+        view = new DSpreadPinpad(&host);
+        view->setGeometry(host.rect());
+        host.show();
+    }
+    void resize(QSize size) {
+        host.resize(size);
+        view->resize(size);
+    }
+    QList<QWidget*> pictures() const {
+        return {view->reader(), view->readerFront(), view->cardChip(), view->cardSwipe(),
+                view->noConnection()};
+    }
+};
+
+// The cards wait and pass beyond the picture's edges, and the picture cuts them there: nothing
+// of them is drawn over the widgets beside it, while what stands inside shows.
+TEST(ReaderIllustration, ThePictureCutsTheCardsAtItsEdges) {
+    ScopedManualClock clock;
+    const QColor beside(0, 160, 0);
+    QWidget host;
+    host.resize(520, 568);
+    View::setBackgroundColor(&host, beside);
+    auto* view = new DSpreadPinpad(&host);
+    view->setGeometry(100, 0, 320, 568);
+    View::setBackgroundColor(view, Qt::white);
+    host.show();
+    view->startSearching();
+    view->deviceConnected();
+    view->startAnimations();
+    // A quarter into F: the swipe card stands across the left edge, the chip card waits beyond
+    // the right one.
+    clock->advance(1000 + 500 + 1000 + 1000 + 500 + 500);
+    const QRect swipe = view->cardSwipe()->geometry();
+    ASSERT_LT(swipe.left(), 0);
+    ASSERT_GT(swipe.right(), 0);
+    ASSERT_GE(view->cardChip()->x(), view->width());
+    const QImage seen = host.grab().toImage();
+    int besideDrawnOver = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x : {0, 50, 99, 420, 430, 470, 519})
+            besideDrawnOver += seen.pixelColor(x, y) != beside;
+    EXPECT_EQ(besideDrawnOver, 0);
+    // The part of the swipe card inside the picture, along its left edge.
+    int cardShown = 0;
+    for (int y = swipe.top(); y <= swipe.bottom(); ++y)
+        cardShown += seen.pixelColor(100, y) != QColor(Qt::white);
+    EXPECT_GT(cardShown, swipe.height() / 2);
+}
+
+// A view narrower than the picture shows the whole picture scaled down to its width: every
+// picture smaller by the view's width to the picture's and standing where the picture puts it,
+// through the card loop; a view narrowed or widened while the loop runs shows it at its new
+// scale from then on.
+TEST(ReaderIllustration, ANarrowViewShowsThePictureScaledToItsWidth) {
+    ScopedManualClock clock;
+    const QSize full(320, 568);
+    const QSize threeQuarters(240, 426);
+    Hosted wide(full), narrow(threeQuarters), narrowed(full), widened(threeQuarters);
+    for (Hosted* hosted : {&wide, &narrow, &narrowed, &widened}) {
+        hosted->view->startSearching();
+        hosted->view->deviceConnected();
+        hosted->view->startAnimations();
+    }
+    EXPECT_EQ(narrow.view->cardChip()->size(), QSize(75, 48));
+    EXPECT_EQ(narrow.view->reader()->size(), QSize(98, 165));
+    int at = 0;
+    // Inside the phases and at their ends over two passes; the two views change size in C.
+    for (const int ms : {0, 500, 1000, 1250, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5500, 6000,
+                         6500, 7500, 8000, 9000, 12500}) {
+        SCOPED_TRACE(ms);
+        clock->advance(ms - at);
+        at = ms;
+        if (ms == 2000) {
+            narrowed.resize(threeQuarters);
+            widened.resize(full);
+        }
+        const QList<QWidget*> expected = wide.pictures();
+        for (Hosted* hosted : {&narrow, &narrowed, &widened}) {
+            const double scale = hosted->view->width() / 320.0;
+            const QList<QWidget*> shown = hosted->pictures();
+            for (int i = 0; i < shown.size(); ++i) {
+                SCOPED_TRACE(shown.at(i)->objectName().toStdString() + " " +
+                             std::to_string(hosted->view->width()));
+                const QRect want = expected.at(i)->geometry();
+                const QRect got = shown.at(i)->geometry();
+                EXPECT_NEAR(got.x(), want.x() * scale, 1);
+                EXPECT_NEAR(got.y(), want.y() * scale, 1);
+                EXPECT_NEAR(got.width(), want.width() * scale, 1);
+                EXPECT_NEAR(got.height(), want.height() * scale, 1);
+                EXPECT_DOUBLE_EQ(View::alpha(shown.at(i)), View::alpha(expected.at(i)));
+            }
+        }
+    }
 }
 
 // The three badge loops: searching, Bluetooth off and not connected.
@@ -303,7 +413,7 @@ TEST(ReaderIllustration, PresentedCardsStopTheLoopWhereTheyShould) {
         s.view->cardPresented(true);
         s.advance(5000);
         EXPECT_FALSE(s.view->cardAnimated());
-        EXPECT_EQ(s.view->cardChip()->x(), 320 - 100);
+        EXPECT_EQ(s.view->cardChip()->x(), 330);
     }
     {
         SCOPED_TRACE("swipe: the loop stops after its swipe pass");
@@ -314,7 +424,7 @@ TEST(ReaderIllustration, PresentedCardsStopTheLoopWhereTheyShould) {
         s.advance(1200);
         s.view->cardPresented(false);
         s.advance(4800);
-        EXPECT_EQ(s.view->cardSwipe()->x(), 320 - 190);
+        EXPECT_EQ(s.view->cardSwipe()->x(), 320);
         EXPECT_FALSE(s.view->cardAnimated());
         EXPECT_EQ(s.view->pendingDelayedCalls("animateCard"), 0);
     }
@@ -366,7 +476,7 @@ TEST(ReaderIllustration, StoppingOrLeavingTheWindowLeavesNothingRunning) {
     t.view->deviceConnected();
     t.view->startAnimations();
     t.advance(3000);
-    EXPECT_EQ(t.view->cardChip()->x(), 320 - 100);
+    EXPECT_EQ(t.view->cardChip()->x(), 330);
     EXPECT_EQ(t.clock->pendingCount(), 0);
 }
 

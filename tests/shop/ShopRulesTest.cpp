@@ -180,7 +180,7 @@ TEST(ShopRules, TextsOfTheSummaryCatalogueAndAddresses) {
     Currency::instance()->reset();
     {
         const shoptest::ScopedLocale english(QStringLiteral("en_US"));
-        EXPECT_EQ(BuyReaderCell::priceText(1500), "1,500.00");
+        EXPECT_EQ(BuyReaderCell::priceText(1500), "1,500");
         EXPECT_EQ(BuyReaderCell::priceText(1499.5), "1,499.50");
     }
     EXPECT_FALSE(BuyReaderPaymentController::amountText(1500).contains('.'));

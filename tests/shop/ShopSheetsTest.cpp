@@ -104,8 +104,8 @@ TEST_F(ShopSheetTest, CataloguePricesAreGroupedAsTheDevicesLocaleGroups) {
         const char* withCents;
         const char* whole;
     } cases[] = {
-        {"en_US", "12,500.50", "1,500.00"},
-        {"es_AR", "12.500,50", "1.500,00"},
+        {"en_US", "12,500.50", "1,500"},
+        {"es_AR", "12.500,50", "1.500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);

@@ -33,6 +33,13 @@ QRect withY(const QRect& frame, float y) {
     return QRect(frame.x(), qRound(y), frame.width(), frame.height());
 }
 
+// The status badge's own size.
+constexpr QSize kBadgeSize(44, 44);
+
+QSize scaledSize(const QSize& size, float scale) {
+    return QSize(qRound(float(size.width()) * scale), qRound(float(size.height()) * scale));
+}
+
 } // namespace
 
 DSpreadPinpad::DSpreadPinpad(QWidget* parent)
@@ -45,7 +52,8 @@ DSpreadPinpad::DSpreadPinpad(QWidget* parent)
                                      {190, 150}}) {}
 
 DSpreadPinpad::DSpreadPinpad(QWidget* parent, const Pictures& pictures)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , pictures_(pictures) {
     setObjectName(QStringLiteral("DSpreadPinpad"));
     buildSubviews(pictures);
 }
@@ -67,8 +75,8 @@ void DSpreadPinpad::buildSubviews(const Pictures& pictures) {
     readerFront_ =
         ReaderViews::imageOutlet(this, QStringLiteral("readerFront"),
                                  QRect(QPoint(95, 150), pictures.readerSize), pictures.readerFront);
-    noConnection_ =
-        ReaderViews::imageOutlet(this, QStringLiteral("noConnection"), QRect(138, 238, 44, 44));
+    noConnection_ = ReaderViews::imageOutlet(this, QStringLiteral("noConnection"),
+                                             QRect(QPoint(138, 238), kBadgeSize));
     cardChip_->hide();
     cardSwipe_->hide();
     View::setAlpha(noConnection_, 0);
@@ -97,12 +105,51 @@ float DSpreadPinpad::getScreenXCenterForFrame(const QRect& frame) const {
 
 float DSpreadPinpad::XPositionForFrame(const QRect& frame, float value) const {
     (void)frame;
-    return float(width()) - 320.0f + value;
+    return float(width()) - scaled(320.0f - value);
 }
 
 float DSpreadPinpad::YPositionForFrame(const QRect& frame, float value) const {
     (void)frame;
     return float(height()) - 64.0f - 504.0f + value;
+}
+
+float DSpreadPinpad::pictureScale() const {
+    return width() > 0 && width() < kPictureWidth ? float(width()) / float(kPictureWidth) : 1.0f;
+}
+
+void DSpreadPinpad::fitPictures() {
+    const float scale = pictureScale();
+    const auto fit = [scale](QWidget* view, const QSize& size) {
+        if (view)
+            view->resize(scaledSize(size, scale));
+    };
+    fit(reader_, pictures_.readerSize);
+    fit(readerFront_, pictures_.readerSize);
+    fit(cardChip_, pictures_.chipSize);
+    fit(cardSwipe_, pictures_.swipeSize);
+    fit(noConnection_, kBadgeSize);
+}
+
+void DSpreadPinpad::rescalePlacedPicture() {
+    const float scale = pictureScale();
+    if (scale == placedScale_)
+        return;
+    const float ratio = scale / placedScale_;
+    const auto toScale = [ratio, scale](const QSize& size) {
+        return [ratio, size = scaledSize(size, scale)](const QRect& frame) {
+            return QRect(QPoint(qRound(float(frame.x()) * ratio), qRound(float(frame.y()) * ratio)),
+                         size);
+        };
+    };
+    ViewAnimation::mapFrames(reader_, toScale(pictures_.readerSize));
+    ViewAnimation::mapFrames(readerFront_, toScale(pictures_.readerSize));
+    ViewAnimation::mapFrames(cardChip_, toScale(pictures_.chipSize));
+    ViewAnimation::mapFrames(cardSwipe_, toScale(pictures_.swipeSize));
+    ViewAnimation::mapFrames(noConnection_, toScale(kBadgeSize));
+    connectedReaderFrame_ = toScale(pictures_.readerSize)(connectedReaderFrame_);
+    disconnectedReaderFrame_ = toScale(pictures_.readerSize)(disconnectedReaderFrame_);
+    placedSize_ = scaledSize(placedSize_, ratio);
+    placedScale_ = scale;
 }
 
 void DSpreadPinpad::placeReaderFrames() {
@@ -123,31 +170,24 @@ void DSpreadPinpad::placeReaderFrames() {
 
 float DSpreadPinpad::swipeCardY() const {
     // Above the connected reader, no higher than the view's top where the view is short.
-    return std::max(0.0f, float(connectedReaderFrame_.y()) - 135.0f);
+    return std::max(0.0f, float(connectedReaderFrame_.y()) - scaled(135.0f));
 }
 
 float DSpreadPinpad::chipStopX() const {
     const float chipWidth = cardChip_ ? float(View::frame(cardChip_).width()) : 0.0f;
-    return float(width()) - chipWidth - 10.0f;
-}
-
-float DSpreadPinpad::insideX(float x, int pictureWidth, int viewWidth) {
-    return std::max(0.0f, std::min(x, float(viewWidth - pictureWidth)));
+    return float(width()) - chipWidth - scaled(10.0f);
 }
 
 float DSpreadPinpad::chipStartX() const {
-    if (!cardChip_)
-        return 0.0f;
-    const QRect frame = View::frame(cardChip_);
-    return insideX(XPositionForFrame(frame, 330), frame.width(), width());
+    return cardChip_ ? XPositionForFrame(View::frame(cardChip_), 330) : 0.0f;
 }
 
 float DSpreadPinpad::swipeStartX() const {
-    return cardSwipe_ ? insideX(-float(cardSwipe_->width()), cardSwipe_->width(), width()) : 0.0f;
+    return cardSwipe_ ? -float(cardSwipe_->width()) : 0.0f;
 }
 
 float DSpreadPinpad::swipeEndX() const {
-    return cardSwipe_ ? insideX(float(width()), cardSwipe_->width(), width()) : 0.0f;
+    return float(width());
 }
 
 QRect DSpreadPinpad::shiftedReaderFrame() const {
@@ -156,6 +196,8 @@ QRect DSpreadPinpad::shiftedReaderFrame() const {
 
 void DSpreadPinpad::initialReaderPosition() {
     placedSize_ = size();
+    placedScale_ = pictureScale();
+    fitPictures();
     placeReaderFrames();
     const float c = float(connectedReaderFrame_.y());
     readerPlace_ = ReaderPlace::Centred;
@@ -164,7 +206,8 @@ void DSpreadPinpad::initialReaderPosition() {
     reader_->setImageNamed(QStringLiteral("tq-qposMini.png"));
     readerFront_->setImageNamed(QStringLiteral("tq-qposMini-Top.png"));
     if (cardChip_)
-        View::setFrame(cardChip_, withY(withX(View::frame(cardChip_), chipStartX()), c + 75.0f));
+        View::setFrame(cardChip_,
+                       withY(withX(View::frame(cardChip_), chipStartX()), c + scaled(75.0f)));
     if (cardSwipe_)
         View::setFrame(cardSwipe_,
                        withY(withX(View::frame(cardSwipe_), swipeStartX()), swipeCardY()));
@@ -309,11 +352,15 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!placedSize_.isValid() || placedSize_ == size())
         return;
+    // A picture scaled anew stands as it would have at the new scale first.
+    rescalePlacedPicture();
     // The reader and the badge keep to their places for the new size (the centred place, the
     // connected one or the one moved sideways, whichever the reader is in); the chip card stays
-    // in the reader when it is on its way in or inserted, else keeps to its place against the
-    // right edge; the swipe card keeps its distance to the left and follows the vertical centre.
+    // in the reader when it is on its way in or inserted, else keeps its distance to the right
+    // edge; the swipe card follows the vertical centre and keeps its distance to the left edge
+    // while it waits beyond it, else to the right one, where its pass ends.
     const auto half = [](int length) { return qRound(float(length) / 2.0f); };
+    const int dx = width() - placedSize_.width();
     const int dy = half(height()) - half(placedSize_.height());
     const QRect wasConnected = connectedReaderFrame_;
     const QRect wasDisconnected = disconnectedReaderFrame_;
@@ -322,17 +369,17 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
     if (readerPlace_ == ReaderPlace::Connected)
         readerMove = connectedReaderFrame_.topLeft() - wasConnected.topLeft();
     else if (readerPlace_ == ReaderPlace::Shifted)
-        readerMove =
-            QPoint(width() - placedSize_.width(), connectedReaderFrame_.y() - wasConnected.y());
+        readerMove = QPoint(dx, connectedReaderFrame_.y() - wasConnected.y());
     ViewAnimation::translate(reader_, readerMove);
     ViewAnimation::translate(readerFront_, readerMove);
     ViewAnimation::translate(noConnection_, readerMove);
-    const bool chipInReader =
-        cardChip_ && cardChip_->x() < placedSize_.width() - cardChip_->width();
-    ViewAnimation::translate(cardChip_,
-                             chipInReader ? readerMove : QPoint(width() - placedSize_.width(), dy));
-    if (cardSwipe_)
-        ViewAnimation::translate(cardSwipe_, QPoint(0, qRound(swipeCardY()) - cardSwipe_->y()));
+    const bool chipInReader = cardChip_ && cardChip_->x() < placedSize_.width();
+    ViewAnimation::translate(cardChip_, chipInReader ? readerMove : QPoint(dx, dy));
+    if (cardSwipe_) {
+        const bool swipeWaiting = cardSwipe_->x() <= -cardSwipe_->width();
+        ViewAnimation::translate(
+            cardSwipe_, QPoint(swipeWaiting ? 0 : dx, qRound(swipeCardY()) - cardSwipe_->y()));
+    }
     placedSize_ = size();
 }
 
@@ -450,7 +497,7 @@ void DSpreadPinpad::animateCard() {
                 .start(this, 500, [this, alive = QPointer<QObject>(this)](bool) {
                     if (!alive)
                         return; // the view is gone: its animations end without it
-                    // C: the chip card slides from the right edge into the reader.
+                    // C: the chip card slides in from the right edge.
                     ViewAnimation()
                         .frame(cardChip_, withX(View::frame(cardChip_), chipStopX()))
                         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
@@ -481,8 +528,7 @@ void DSpreadPinpad::animateCard() {
                                                                             chipStartX()));
                                                    if (chipPhaseEndsLoop())
                                                        return;
-                                                   // F: the magnetic card swipes across, from edge
-                                                   // to edge.
+                                                   // F: the magnetic card swipes across and out.
                                                    ViewAnimation()
                                                        .frame(reader_, connectedReaderFrame_)
                                                        .frame(readerFront_, connectedReaderFrame_)

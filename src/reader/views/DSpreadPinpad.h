@@ -20,6 +20,10 @@ class ViewAnimation;
 // "noConnection" (the status badge), "lowBatteryView", "lowBatteryTitle",
 // "lowBatteryDescription". Every animation and delayed start runs on the Clock; a loop step
 // that checks the window goes on only while the view is shown.
+//
+// The cards wait and pass beyond the view's edges; the view cuts what lies outside it. The
+// picture is laid out for a view kPictureWidth wide or wider: a narrower view shows it scaled
+// down to its width, the pictures smaller and every place the same in the picture.
 class DSpreadPinpad : public QWidget, public DSpreadView {
     Q_OBJECT
 public:
@@ -27,6 +31,8 @@ public:
     static constexpr int kBadgeMs = 350;
     static constexpr int kBadgeHoldMs = 1000;
     static constexpr int kLoopPauseMs = 500;
+    // The narrowest view the picture is shown in at its own size.
+    static constexpr int kPictureWidth = 320;
 
     explicit DSpreadPinpad(QWidget* parent = nullptr);
     ~DSpreadPinpad() override;
@@ -62,6 +68,8 @@ public:
 
     // Geometry helpers (single precision, as laid out for a 320-point-wide view).
     float getScreenXCenterForFrame(const QRect& frame) const;
+    // W - 320 + value in the picture: a value laid out for a 320-point-wide view, kept at the
+    // same distance from the right edge.
     virtual float XPositionForFrame(const QRect& frame, float value) const;
     virtual float YPositionForFrame(const QRect& frame, float value) const;
 
@@ -147,8 +155,9 @@ protected:
     QPointer<QLabel> lowBatteryDescription_;
     QRect connectedReaderFrame_;
     QRect disconnectedReaderFrame_;
-    // The size the pictures were last placed for.
+    // The size the pictures were last placed for, and the picture's scale then.
     QSize placedSize_;
+    float placedScale_ = 1.0f;
     // Where the reader is (or is on its way to): centred, connected, or connected and moved
     // sideways for the chip card.
     enum class ReaderPlace { Centred, Connected, Shifted };
@@ -156,6 +165,16 @@ protected:
 
 private:
     void buildSubviews(const Pictures& pictures);
+    // The view's points to one point of the picture: 1 in a view kPictureWidth wide or wider,
+    // less in a narrower one.
+    float pictureScale() const;
+    // A length of the picture in the view's points.
+    float scaled(float length) const { return length * pictureScale(); }
+    // The pictures at their sizes for the picture's scale, each where it stands.
+    void fitPictures();
+    // The picture placed for the size it was last placed at comes to the view's scale: every
+    // picture, and the frames its animations run between, scaled to it.
+    void rescalePlacedPicture();
     // The reader's connected and disconnected frames for the view's size.
     void placeReaderFrames();
     // Where the chip card stops: W - chip width - 10, its left edge on the centre line of the
@@ -166,12 +185,9 @@ private:
     QRect shiftedReaderFrame() const;
     // The swipe card's height in the view as it passes.
     float swipeCardY() const;
-    // The x nearest to `x` at which a picture `pictureWidth` wide stands whole in a view
-    // `viewWidth` wide: a card drawn past an edge is cut there.
-    static float insideX(float x, int pictureWidth, int viewWidth);
-    // Where the chip card waits to slide into the reader: against the right edge.
+    // Where the chip card waits to slide into the reader: just beyond the right edge (W + 10).
     float chipStartX() const;
-    // Where the swipe card's pass starts and ends: against the left and the right edge.
+    // Where the swipe card's pass starts and ends: just beyond the left edge and the right one.
     float swipeStartX() const;
     float swipeEndX() const;
 
@@ -184,5 +200,7 @@ private:
     bool bluetoothEnabled_ = false;
     bool searchingDevice_ = false;
     QPointer<ViewController> connectionErrorViewController_;
+    // The pictures' own sizes, shown at them in a view kPictureWidth wide or wider.
+    Pictures pictures_;
     DelayedCalls delayed_{this};
 };
