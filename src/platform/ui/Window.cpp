@@ -27,6 +27,39 @@ QPointer<Window>& application() {
 }
 const char* const kWindowProperty = "tarvelloWindow";
 
+// The top-level widget of a window of its own. The window system's close (its close button)
+// leaves it shown while a screen of the window writes to the back end: a sale sent and not
+// answered would go on unseen, and the merchant could charge it again. The application closing
+// its windows as it quits closes it.
+class OwnWindowWidget : public QWidget {
+public:
+    explicit OwnWindowWidget(Window* window)
+        : window_(window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (!AppQuit::quitting() && window_ && window_->writesToBackEnd()) {
+            event->ignore();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QPointer<Window> window_;
+};
+
+// The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
+// writes to the back end.
+bool writesShown(ViewController* screen) {
+    if (!screen->isViewLoaded())
+        return false;
+    if (screen->isWaitingForBackEnd())
+        return true;
+    const QList<ViewController*> shown = screen->childViewControllersForAppearance();
+    return std::any_of(shown.begin(), shown.end(), writesShown);
+}
+
 // An anchored popover: its distance from the window's edges and from its source, its arrow's
 // height, its corners' radius and the frame around its content.
 constexpr int kPopoverMargin = 8;
@@ -177,7 +210,9 @@ void placeAnchoredPopover(PresentationDialog* popover, ViewController* presented
 
 Window::Window(QObject* parent)
     : QObject(parent)
-    , widget_(new QWidget()) {
+    , widget_(new OwnWindowWidget(this)) {
+    // Closing it as the application quits is told apart from the user's close.
+    AppQuit::watch();
     widget_->resize(Device::current().screenSize());
     ScreenLook::markScreenWidget(widget_);
     auto* layout = View::edgeColumn(widget_);
@@ -312,6 +347,13 @@ ViewController* Window::topViewController() const {
 
 QWidget* Window::presentationContainer(ViewController* presented) const {
     return presented ? presented->presentationContainer_.data() : nullptr;
+}
+
+bool Window::writesToBackEnd() const {
+    QList<ViewController*> screens = presentedViewControllers();
+    if (root_)
+        screens.prepend(root_);
+    return std::any_of(screens.begin(), screens.end(), writesShown);
 }
 
 void Window::showPresentation(ViewController* presented) {

@@ -42,6 +42,10 @@ public:
     ViewController* topViewController() const;
     // The widget that holds a presented screen (a modal dialog), or null.
     QWidget* presentationContainer(ViewController* presented) const;
+    // A screen of the window (its root, a presented screen, or a screen they show) writes to the
+    // back end (ViewController::isWaitingForBackEnd). A window of its own refuses the window
+    // system's close meanwhile, as its presentations do.
+    bool writesToBackEnd() const;
 
 private:
     friend class ViewController;
