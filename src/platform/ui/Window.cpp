@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -218,6 +219,7 @@ Window::Window(QObject* parent)
     auto* layout = View::edgeColumn(widget_);
     // The window is the screen: its root's minimum size must not grow it past the screen.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    widget_->installEventFilter(this);
 }
 
 Window::Window(QWidget* external, bool)
@@ -226,6 +228,7 @@ Window::Window(QWidget* external, bool)
     , ownsWidget_(false) {
     // Told before the widget deletes its children, this window among them.
     connect(external, &QObject::destroyed, this, &Window::hostWidgetDestroyed);
+    external->installEventFilter(this);
 }
 
 void Window::hostWidgetDestroyed() {
@@ -405,8 +408,40 @@ void Window::showPresentation(ViewController* presented) {
     layout->addWidget(presented->view());
     presented->view()->show();
     presented->presentationContainer_ = dialog;
+    dialog->installEventFilter(this);
     placePresentation(presented);
     dialog->show();
+}
+
+QWidget* Window::keyboardContainer() const {
+    const QList<ViewController*> stack = presentedViewControllers();
+    for (auto screen = stack.rbegin(); screen != stack.rend(); ++screen) {
+        QWidget* container = (*screen)->presentationContainer_;
+        if (container && container->isVisible())
+            return container->windowType() == Qt::Popup ? nullptr : container;
+    }
+    return nullptr;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // Passed on once the activation is done: the window system may report it again meanwhile.
+    if (event->type() == QEvent::WindowActivate && watched != keyboardContainer())
+        QMetaObject::invokeMethod(this, &Window::passKeyboardUp, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void Window::passKeyboardUp() {
+    QWidget* top = keyboardContainer();
+    QWidget* active = QApplication::activeWindow();
+    if (!top || !active || active == top)
+        return;
+    const QList<ViewController*> stack = presentedViewControllers();
+    const bool under = active == widget_ ||
+                       std::any_of(stack.begin(), stack.end(), [active](ViewController* screen) {
+                           return screen->presentationContainer_ == active;
+                       });
+    if (under)
+        top->activateWindow();
 }
 
 void Window::placePresentation(ViewController* presented) {
