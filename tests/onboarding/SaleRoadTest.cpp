@@ -27,6 +27,7 @@
 #include "support/MouseStroke.h"
 #include "support/PaymentMethodRows.h"
 #include "support/Printers.h"
+#include "support/WindowClose.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -437,6 +438,42 @@ TEST_F(SaleRoadTest, StartedAgainAfterARegisteredSaleItOffersANewSale) {
     EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
               Amount::initWithDouble(0)->getAmount());
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+}
+
+// The window system's close of the application's window while a cash sale is with the back end
+// leaves the window shown, on the sale being written: the merchant sees it registered and goes on
+// to its receipt form. Once nothing is written, the close closes the window again.
+TEST_F(SaleRoadTest, TheWindowStaysWhileACashSaleIsWrittenAndClosesOnceItIsAnswered) {
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "5", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    QWidget* shownWindow = window->widget();
+    bool sent = false;
+    const QMetaObject::Connection whileSent = QObject::connect(
+        &sandbox.server(), &SandboxServer::requestReceived, shownWindow,
+        [&](const SandboxRequest& request) {
+            if (sent || request.path != SandboxServer::apiPath("/payments/savePayment.json"))
+                return;
+            sent = true;
+            EXPECT_TRUE(methods->isDisplayingActivityIndicator());
+            for (const WindowClose gesture : {WindowClose::Escape, WindowClose::CloseButton}) {
+                SCOPED_TRACE(named(gesture));
+                closeByWindowSystem(shownWindow, gesture);
+                EXPECT_TRUE(shownWindow->isVisible());
+            }
+        });
+    tapMethod(methods, cash());
+    auto* form = waitForScreen<SendReceiptDataController>();
+    QObject::disconnect(whileSent);
+    ASSERT_TRUE(sent);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(shownWindow->isVisible());
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+    EXPECT_EQ(payments().size(), 1);
+
+    closeByWindowSystem(shownWindow, WindowClose::CloseButton);
+    step();
+    EXPECT_FALSE(shownWindow->isVisible());
+    EXPECT_EQ(shown(), form);
 }
 
 // A host's charge and the merchant application in one process: neither touches the other's

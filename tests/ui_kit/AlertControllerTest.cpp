@@ -1,5 +1,7 @@
 #include "ui_kit/AlertController.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -231,6 +233,98 @@ TEST_F(AlertFixture, AWindowSystemCloseRunsTheCancelActionOrTheOnlyOne) {
             EXPECT_EQ(window.presentedViewControllers().isEmpty(), !c.ran.isEmpty());
             window.rootViewController()->dismissViewControllerAnimated(false);
         }
+}
+
+namespace {
+
+// A screen with a text field being edited and a way out of its own, which it counts.
+class EditingScreen : public ViewController {
+public:
+    QWidget* loadView() override {
+        auto* view = new QWidget();
+        field = new TextField(view);
+        field->setGeometry(16, 80, 200, 32);
+        return view;
+    }
+    bool leaveByOwnWayOut() override {
+        ++waysOut;
+        return true;
+    }
+    QPointer<TextField> field;
+    int waysOut = 0;
+};
+
+// A click as a person's: through the window system, on the window that shows the widget.
+void clickThroughWindow(QWidget* widget) {
+    QWidget* shown = widget->window();
+    QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(shown, widget->rect().center()));
+}
+
+} // namespace
+
+// A message answered over a sheet that stands over a host's window gives the keyboard back to
+// the sheet, to the field being edited there, and keeps it there: the host's window stays under
+// the sheet, blocked, even when the window system hands it the keyboard as the message's window
+// goes. Escape then reaches the sheet.
+TEST(AlertOverASheet, AnsweredTheKeyboardGoesBackToTheSheet) {
+    ScopedManualClock clock;
+    QWidget host;
+    host.resize(320, 568);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow(); }));
+    Window* window = Window::forWidget(&host);
+    auto* screen = new EditingScreen();
+    auto* sheet = new NavigationController(screen);
+    sheet->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
+    window->rootViewController()->presentViewController(sheet, true);
+    clock->advance(ViewController::kTransitionMs);
+    QWidget* sheetWindow = window->presentationContainer(sheet);
+    ASSERT_NE(sheetWindow, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheetWindow->isActiveWindow(); }));
+    ASSERT_TRUE(screen->field->becomeFirstResponder());
+
+    const struct {
+        const char* name;
+        std::function<QWidget*()> answer; // presents the message; its OK button
+    } messages[] = {
+        {"the platform's alert",
+         [&]() -> QWidget* {
+             auto* alert = SystemAlert::alertControllerWithTitle(QString(), "Transacción denegada");
+             alert->addAction("OK", SystemAlertAction::Cancel);
+             screen->presentViewController(alert, true);
+             return alert->buttonForAction(0);
+         }},
+        {"the message box",
+         [&]() -> QWidget* {
+             auto* box =
+                 AlertController::alertControllerWithTitle(QString(), "Transacción abortada");
+             box->addAction(AlertAction::actionWithTitle("OK", 0));
+             screen->presentViewController(box, true);
+             return box->actionsTableView()->cellForRowAtIndexPath({0, 0});
+         }},
+    };
+    for (const auto& message : messages) {
+        SCOPED_TRACE(message.name);
+        QWidget* ok = message.answer();
+        clock->advance(ViewController::kTransitionMs);
+        ASSERT_NE(ok, nullptr);
+        QWidget* messageWindow = ok->window();
+        ASSERT_TRUE(waitUntil([&] { return messageWindow->isActiveWindow(); }));
+        clickThroughWindow(ok);
+        clock->advance(ViewController::kTransitionMs);
+        ASSERT_EQ(sheet->presentedViewController(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->field; }));
+        // The window system gives the keyboard to the host's window the message stood over.
+        host.activateWindow();
+        runEventLoopTurn();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheetWindow; }));
+        EXPECT_EQ(QApplication::focusWidget(), screen->field);
+    }
+    QTest::keyClick(QApplication::activeWindow()->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(screen->waysOut, 1);
+    window->rootViewController()->dismissViewControllerAnimated(false);
 }
 
 TEST(AlertController, APopoverWithoutRegularWidthBecomesOverCurrentContext) {

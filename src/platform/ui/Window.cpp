@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -26,6 +27,39 @@ QPointer<Window>& application() {
     return window;
 }
 const char* const kWindowProperty = "tarvelloWindow";
+
+// The top-level widget of a window of its own. The window system's close (its close button)
+// leaves it shown while a screen of the window writes to the back end: a sale sent and not
+// answered would go on unseen, and the merchant could charge it again. The application closing
+// its windows as it quits closes it.
+class OwnWindowWidget : public QWidget {
+public:
+    explicit OwnWindowWidget(Window* window)
+        : window_(window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (!AppQuit::quitting() && window_ && window_->writesToBackEnd()) {
+            event->ignore();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QPointer<Window> window_;
+};
+
+// The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
+// writes to the back end.
+bool writesShown(ViewController* screen) {
+    if (!screen->isViewLoaded())
+        return false;
+    if (screen->isWaitingForBackEnd())
+        return true;
+    const QList<ViewController*> shown = screen->childViewControllersForAppearance();
+    return std::any_of(shown.begin(), shown.end(), writesShown);
+}
 
 // An anchored popover: its distance from the window's edges and from its source, its arrow's
 // height, its corners' radius and the frame around its content.
@@ -177,12 +211,15 @@ void placeAnchoredPopover(PresentationDialog* popover, ViewController* presented
 
 Window::Window(QObject* parent)
     : QObject(parent)
-    , widget_(new QWidget()) {
+    , widget_(new OwnWindowWidget(this)) {
+    // Closing it as the application quits is told apart from the user's close.
+    AppQuit::watch();
     widget_->resize(Device::current().screenSize());
     ScreenLook::markScreenWidget(widget_);
     auto* layout = View::edgeColumn(widget_);
     // The window is the screen: its root's minimum size must not grow it past the screen.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    widget_->installEventFilter(this);
 }
 
 Window::Window(QWidget* external, bool)
@@ -191,6 +228,7 @@ Window::Window(QWidget* external, bool)
     , ownsWidget_(false) {
     // Told before the widget deletes its children, this window among them.
     connect(external, &QObject::destroyed, this, &Window::hostWidgetDestroyed);
+    external->installEventFilter(this);
 }
 
 void Window::hostWidgetDestroyed() {
@@ -336,6 +374,13 @@ QWidget* Window::presentationContainer(ViewController* presented) const {
     return presented ? presented->presentationContainer_.data() : nullptr;
 }
 
+bool Window::writesToBackEnd() const {
+    QList<ViewController*> screens = presentedViewControllers();
+    if (root_)
+        screens.prepend(root_);
+    return std::any_of(screens.begin(), screens.end(), writesShown);
+}
+
 void Window::showPresentation(ViewController* presented) {
     // Closing the container as the application quits is told apart from the user's close.
     AppQuit::watch();
@@ -385,8 +430,40 @@ void Window::showPresentation(ViewController* presented) {
     layout->addWidget(presented->view());
     presented->view()->show();
     presented->presentationContainer_ = dialog;
+    dialog->installEventFilter(this);
     placePresentation(presented);
     dialog->show();
+}
+
+QWidget* Window::keyboardContainer() const {
+    const QList<ViewController*> stack = presentedViewControllers();
+    for (auto screen = stack.rbegin(); screen != stack.rend(); ++screen) {
+        QWidget* container = (*screen)->presentationContainer_;
+        if (container && container->isVisible())
+            return container->windowType() == Qt::Popup ? nullptr : container;
+    }
+    return nullptr;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // Passed on once the activation is done: the window system may report it again meanwhile.
+    if (event->type() == QEvent::WindowActivate && watched != keyboardContainer())
+        QMetaObject::invokeMethod(this, &Window::passKeyboardUp, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void Window::passKeyboardUp() {
+    QWidget* top = keyboardContainer();
+    QWidget* active = QApplication::activeWindow();
+    if (!top || !active || active == top)
+        return;
+    const QList<ViewController*> stack = presentedViewControllers();
+    const bool under = active == widget_ ||
+                       std::any_of(stack.begin(), stack.end(), [active](ViewController* screen) {
+                           return screen->presentationContainer_ == active;
+                       });
+    if (under)
+        top->activateWindow();
 }
 
 void Window::placePresentation(ViewController* presented) {

@@ -47,9 +47,25 @@ public:
     // later. It runs whatever goes meanwhile, the window included: `then` looks again.
     void whenNoPresentationLeaves(std::function<void()> then);
 
+    // A screen of the window (its root, a presented screen, or a screen they show) writes to the
+    // back end (ViewController::isWaitingForBackEnd). A window of its own refuses the window
+    // system's close meanwhile, as its presentations do.
+    bool writesToBackEnd() const;
+
+protected:
+    // A window under a modal presentation that becomes active passes the keyboard on to the
+    // topmost presentation: a window system may hand it to the window a closed message stood
+    // over, which the sheet still blocks.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class ViewController;
     Window(QWidget* external, bool);
+    // The container of the topmost presentation shown, which takes the keyboard; null when
+    // nothing is presented, or when a popup is on top (it keeps the keyboard itself).
+    QWidget* keyboardContainer() const;
+    // The keyboard, with the window or a presentation under the topmost one, goes to that one.
+    void passKeyboardUp();
     // The host's widget is being destroyed, its children not yet.
     void hostWidgetDestroyed();
     // A window that outlived its host's widget goes once nothing is presented any more.
