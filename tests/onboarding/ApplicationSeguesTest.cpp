@@ -79,6 +79,10 @@ QList<PerformedSegue> performedSegues(const QString& sources) {
         QStringLiteral(R"re((?:(\w+)\s*->\s*)?performSegueWithIdentifier\s*\()re"));
     static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([^"]*)"\))re"));
     static const QRegularExpression named(QStringLiteral(R"re(^\s*(?:\w+::)*(\w+)\s*$)re"));
+    // A member function's definition at the start of a line: "bool Class::name(".
+    static const QRegularExpression memberDefinition(
+        QStringLiteral(R"re(^[\w:<>*& ]*?\b([A-Z]\w*)::~?\w+\()re"),
+        QRegularExpression::MultilineOption);
     QList<PerformedSegue> found;
     QDirIterator it(sources, {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -89,7 +93,16 @@ QList<PerformedSegue> performedSegues(const QString& sources) {
         const QString text = readAll(path);
         for (const auto& match : call.globalMatch(text)) {
             const QString receiver = match.captured(1);
-            QString screenClass = QFileInfo(path).completeBaseName();
+            // The file's class, or the class a file of a part of it is named after
+            // (DeviceControllerAnswers.cpp holds members of DeviceController).
+            const QString base = QFileInfo(path).completeBaseName();
+            QString screenClass = base;
+            for (const auto& definition : memberDefinition.globalMatch(text)) {
+                if (definition.capturedStart() > match.capturedStart())
+                    break;
+                if (base.startsWith(definition.captured(1)))
+                    screenClass = definition.captured(1);
+            }
             if (!receiver.isEmpty() && receiver != QLatin1String("self") &&
                 receiver != QLatin1String("this"))
                 screenClass = kOtherScreen.value({file, receiver});

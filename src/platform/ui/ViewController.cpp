@@ -365,10 +365,7 @@ bool ViewController::isAnchoredPopover() const {
            Device::current().isIpad();
 }
 
-namespace {
-// The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
-// answers the question.
-bool anyShown(ViewController* screen, bool (ViewController::*question)()) {
+bool ViewController::anyShown(ViewController* screen, bool (ViewController::*question)()) {
     if (!screen->isViewLoaded())
         return false;
     if ((screen->*question)())
@@ -377,7 +374,6 @@ bool anyShown(ViewController* screen, bool (ViewController::*question)()) {
     return std::any_of(shown.begin(), shown.end(),
                        [question](ViewController* child) { return anyShown(child, question); });
 }
-} // namespace
 
 void ViewController::leaveLookups() {
     bool dropped = false;
@@ -419,15 +415,8 @@ void ViewController::presentationClosedByUser() {
     if (ViewController* over = presentedViewController(); over && !over->isBeingDismissed())
         return;
     // Nothing leaves while a write of the window is with the back end.
-    if (Window* in = window()) {
-        QList<ViewController*> screens = in->presentedViewControllers();
-        if (in->rootViewController())
-            screens.prepend(in->rootViewController());
-        if (std::any_of(screens.begin(), screens.end(), [](ViewController* screen) {
-                return anyShown(screen, &ViewController::isWaitingForBackEnd);
-            }))
-            return;
-    }
+    if (Window* in = window(); in && in->writesToBackEnd())
+        return;
     if (leaveByOwnWayOut())
         return;
     if (goesWhenClosedWithoutWayOut()) {

@@ -299,6 +299,9 @@ private:
     // Presented once, and that presentation dismissed since.
     bool leftPresentation() const;
     void dismissPresented(bool animated, std::function<void()> completion);
+    // The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
+    // answers the question.
+    static bool anyShown(ViewController* screen, bool (ViewController::*question)());
 
     QPointer<QWidget> view_;
     bool ownsView_ = true;

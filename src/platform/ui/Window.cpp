@@ -50,17 +50,6 @@ private:
     QPointer<Window> window_;
 };
 
-// The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
-// writes to the back end.
-bool writesShown(ViewController* screen) {
-    if (!screen->isViewLoaded())
-        return false;
-    if (screen->isWaitingForBackEnd())
-        return true;
-    const QList<ViewController*> shown = screen->childViewControllersForAppearance();
-    return std::any_of(shown.begin(), shown.end(), writesShown);
-}
-
 // An anchored popover: its distance from the window's edges and from its source, its arrow's
 // height, its corners' radius and the frame around its content.
 constexpr int kPopoverMargin = 8;
@@ -378,7 +367,9 @@ bool Window::writesToBackEnd() const {
     QList<ViewController*> screens = presentedViewControllers();
     if (root_)
         screens.prepend(root_);
-    return std::any_of(screens.begin(), screens.end(), writesShown);
+    return std::any_of(screens.begin(), screens.end(), [](ViewController* screen) {
+        return ViewController::anyShown(screen, &ViewController::isWaitingForBackEnd);
+    });
 }
 
 void Window::showPresentation(ViewController* presented) {
