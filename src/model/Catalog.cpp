@@ -1,10 +1,10 @@
 #include "model/Catalog.h"
 
-#include "session/User.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 #include <QJsonDocument>
 #include <algorithm>

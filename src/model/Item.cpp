@@ -57,35 +57,35 @@ std::shared_ptr<Item> Item::fromDictionary(const QVariant& value) {
 }
 
 double Item::getTotalTax() const {
-    return getTotalTax(Currency::instance()->code());
+    return getTotalTaxInCurrency(Currency::instance()->code());
 }
 
 double Item::getPriceWithNoTax() const {
-    return getPriceWithNoTax(Currency::instance()->code());
+    return getPriceWithNoTaxInCurrency(Currency::instance()->code());
 }
 
 double Item::getPriceWithTax() const {
-    return getPriceWithTax(Currency::instance()->code());
+    return getPriceWithTaxInCurrency(Currency::instance()->code());
 }
 
 double Item::getPriceWithTaxAndDiscount() const {
-    return getPriceWithTaxAndDiscount(Currency::instance()->code());
+    return getPriceWithTaxAndDiscountInCurrency(Currency::instance()->code());
 }
 
-double Item::getTotalTax(const QString& saleCurrencyCode) const {
-    return product_->getTotalTax(saleCurrencyCode) * quantity_;
+double Item::getTotalTaxInCurrency(const QString& saleCurrencyCode) const {
+    return product_->getTotalTaxInCurrency(saleCurrencyCode) * quantity_;
 }
 
-double Item::getPriceWithNoTax(const QString& saleCurrencyCode) const {
-    return product_->getPriceWithNoTax(saleCurrencyCode) * quantity_;
+double Item::getPriceWithNoTaxInCurrency(const QString& saleCurrencyCode) const {
+    return product_->getPriceWithNoTaxInCurrency(saleCurrencyCode) * quantity_;
 }
 
-double Item::getPriceWithTax(const QString& saleCurrencyCode) const {
-    return getPriceWithNoTax(saleCurrencyCode) + getTotalTax(saleCurrencyCode);
+double Item::getPriceWithTaxInCurrency(const QString& saleCurrencyCode) const {
+    return getPriceWithNoTaxInCurrency(saleCurrencyCode) + getTotalTaxInCurrency(saleCurrencyCode);
 }
 
-double Item::getPriceWithTaxAndDiscount(const QString& saleCurrencyCode) const {
-    const double price = getPriceWithTax(saleCurrencyCode);
+double Item::getPriceWithTaxAndDiscountInCurrency(const QString& saleCurrencyCode) const {
+    const double price = getPriceWithTaxInCurrency(saleCurrencyCode);
     if (discountAmount_)
         return price - discountAmount_->doubleValue();
     return price - discountPercentage_ * price;

@@ -31,10 +31,10 @@ public:
     // fraction of the price with tax.
     double getPriceWithTaxAndDiscount() const;
     // The same in the currency of the code given: the currency of the sale the line is in.
-    double getTotalTax(const QString& saleCurrencyCode) const;
-    double getPriceWithNoTax(const QString& saleCurrencyCode) const;
-    double getPriceWithTax(const QString& saleCurrencyCode) const;
-    double getPriceWithTaxAndDiscount(const QString& saleCurrencyCode) const;
+    double getTotalTaxInCurrency(const QString& saleCurrencyCode) const;
+    double getPriceWithNoTaxInCurrency(const QString& saleCurrencyCode) const;
+    double getPriceWithTaxInCurrency(const QString& saleCurrencyCode) const;
+    double getPriceWithTaxAndDiscountInCurrency(const QString& saleCurrencyCode) const;
 
     // The line as the sale counts and sends it. Gross: the product's price as stored, to cents,
     // times the quantity. Discount: the discount amount plus the discount fraction of the gross,

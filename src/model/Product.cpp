@@ -127,18 +127,18 @@ double Product::getTotalTaxRate() const {
 }
 
 double Product::getPriceWithNoTax() const {
-    return getPriceWithNoTax(Currency::instance()->code());
+    return getPriceWithNoTaxInCurrency(Currency::instance()->code());
 }
 
 double Product::getTotalTax() const {
-    return getTotalTax(Currency::instance()->code());
+    return getTotalTaxInCurrency(Currency::instance()->code());
 }
 
 double Product::getPriceWithTax() const {
-    return getPriceWithTax(Currency::instance()->code());
+    return getPriceWithTaxInCurrency(Currency::instance()->code());
 }
 
-double Product::getPriceWithNoTax(const QString& saleCurrencyCode) const {
+double Product::getPriceWithNoTaxInCurrency(const QString& saleCurrencyCode) const {
     double factor = 1;
     const qint64 current = Values::lenientInteger(saleCurrencyCode);
     const qint64 own = Values::lenientInteger(currencyCode_);
@@ -161,12 +161,12 @@ double Product::getPriceWithNoTax(const QString& saleCurrencyCode) const {
     return taxIncludedInPrice_ ? price / (1 + getTotalTaxRate()) : price;
 }
 
-double Product::getTotalTax(const QString& saleCurrencyCode) const {
-    return getPriceWithNoTax(saleCurrencyCode) * getTotalTaxRate();
+double Product::getTotalTaxInCurrency(const QString& saleCurrencyCode) const {
+    return getPriceWithNoTaxInCurrency(saleCurrencyCode) * getTotalTaxRate();
 }
 
-double Product::getPriceWithTax(const QString& saleCurrencyCode) const {
-    return getPriceWithNoTax(saleCurrencyCode) + getTotalTax(saleCurrencyCode);
+double Product::getPriceWithTaxInCurrency(const QString& saleCurrencyCode) const {
+    return getPriceWithNoTaxInCurrency(saleCurrencyCode) + getTotalTaxInCurrency(saleCurrencyCode);
 }
 
 void Product::takeFieldsOf(const Product& source) {

@@ -40,9 +40,9 @@ public:
     double getTotalTax() const;
     double getPriceWithTax() const;
     // The same in the currency of the code given (the currency of the sale the product is in).
-    double getPriceWithNoTax(const QString& saleCurrencyCode) const;
-    double getTotalTax(const QString& saleCurrencyCode) const;
-    double getPriceWithTax(const QString& saleCurrencyCode) const;
+    double getPriceWithNoTaxInCurrency(const QString& saleCurrencyCode) const;
+    double getTotalTaxInCurrency(const QString& saleCurrencyCode) const;
+    double getPriceWithTaxInCurrency(const QString& saleCurrencyCode) const;
 
     // A copy sharing this one's price, tax list and picture.
     std::shared_ptr<Product> copy() const;

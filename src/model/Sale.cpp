@@ -412,7 +412,8 @@ double Sale::itemTaxShare(const Item& item) const {
         return 0;
     // A line keeps the currency of the sale it is in.
     const QString currency = shownCurrency()->code();
-    const double tax = item.getPriceWithTax(currency) - item.getPriceWithNoTax(currency);
+    const double tax =
+        item.getPriceWithTaxInCurrency(currency) - item.getPriceWithNoTaxInCurrency(currency);
     return roundedDouble(tax * (1 - item.discountPercentage()));
 }
 
@@ -451,8 +452,8 @@ double Sale::discountedAmountForDiscount(const Discount& d) const {
     for (const ItemPtr& item : *items_) {
         const double lineDiscount =
             item->discountAmount() ? item->discountAmount()->doubleValue() : 0;
-        base +=
-            (item->getPriceWithNoTax(currency) - lineDiscount) * (1 - item->discountPercentage());
+        base += (item->getPriceWithNoTaxInCurrency(currency) - lineDiscount) *
+                (1 - item->discountPercentage());
     }
     for (const DiscountPtr& e : *discounts_) {
         if (e->percentage() > 0 && e->amount() == 0) {

@@ -50,17 +50,18 @@ QJsonObject lineObject(const Item& item, const QString& currency, Form form, Pic
             pictures->append({uploadKey, product.image()});
     }
     const bool prepaid = form == Form::Prepaid;
-    const double unitPrice =
-        prepaid ? product.getPriceWithNoTax(currency)
-                : product.getPriceWithTax(currency) - product.getTotalTax(currency);
+    const double unitPrice = prepaid ? product.getPriceWithNoTaxInCurrency(currency)
+                                     : product.getPriceWithTaxInCurrency(currency) -
+                                           product.getTotalTaxInCurrency(currency);
     // The payment's line is its gross and the discount the sale takes off it; the prepaid form
     // takes the discount off the price with tax.
-    const QString lineTotal = prepaid ? money(item.getPriceWithTaxAndDiscount(currency))
+    const QString lineTotal = prepaid ? money(item.getPriceWithTaxAndDiscountInCurrency(currency))
                                       : item.grossAmount().fixedText(2, false);
     const DecimalNumber discount =
-        prepaid ? item.discountOn(
-                      DecimalNumber::fromDouble(item.getPriceWithTax(currency)).roundedToCents())
-                : item.lineDiscount();
+        prepaid
+            ? item.discountOn(DecimalNumber::fromDouble(item.getPriceWithTaxInCurrency(currency))
+                                  .roundedToCents())
+            : item.lineDiscount();
     return {
         {"isCustomAmount", item.isCustomAmount()},
         {"productId", product.productId()},
