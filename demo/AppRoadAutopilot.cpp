@@ -2,6 +2,7 @@
 
 #include "AmountReadBack.h"
 #include "LoggedAnswer.h"
+#include "ReceiptStep.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -431,7 +433,7 @@ void AppRoadAutopilot::planEnd() {
             [this](ViewController* screen) { return fillReceipt(screen); }, {}, true);
         add(
             {form}, QStringLiteral("tap \"Enviar\""),
-            [](ViewController* screen) { return tapBarButton(screen, tx("GlobalTexts", "send")); },
+            [this](ViewController* screen) { return sendReceipt(screen); },
             QStringLiteral("receipt form filled"), true);
     }
     add({QStringLiteral("result")}, QStringLiteral("tap \"Nuevo cobro\""),
@@ -649,9 +651,7 @@ void AppRoadAutopilot::fail(const QString& why) {
     result.insert(QStringLiteral("stoppedAt"), visitName_);
     if (next_ < steps_.size())
         result.insert(QStringLiteral("nextStep"), steps_.at(next_).what);
-    const auto done = done_;
-    deleteLater();
-    done(result, false);
+    end(result, false);
 }
 
 void AppRoadAutopilot::finish() {
@@ -667,9 +667,21 @@ void AppRoadAutopilot::finish() {
                       QStringLiteral("the keypad shows \"%1\" after \"Nuevo cobro\"").arg(keypad));
     say(zero ? QStringLiteral("the keypad shows %1 again; the walk ends").arg(keypad)
              : result.value(QStringLiteral("autopilot")).toString());
+    end(result, zero);
+}
+
+// The sale is registered by then: a receipt asked for and not sent fails the walk, saying why.
+void AppRoadAutopilot::end(QVariantMap result, bool success) {
+    finished_ = true;
+    ticker_.stop();
+    if (!receiptUnsent_.isEmpty()) {
+        result.insert(QStringLiteral("receiptSent"), false);
+        result.insert(QStringLiteral("reason"), receiptUnsent_);
+        success = false;
+    }
     const auto done = done_;
     deleteLater();
-    done(result, zero);
+    done(result, success);
 }
 
 // ---------------------------------------------------------------- acts
@@ -861,11 +873,30 @@ void AppRoadAutopilot::followReader(ViewController* screen) {
     readerMessage_ = message;
 }
 
+// An address the form refuses is not sent: the form says so at once, nothing else comes and the
+// walk ends there.
+bool AppRoadAutopilot::sendReceipt(ViewController* screen) {
+    receiptSentAtMs_ = QDateTime::currentMSecsSinceEpoch();
+    if (!tapBarButton(screen, tx("GlobalTexts", "send")))
+        return false;
+    receiptUnsent_ = receiptAddressRefusal(screen, script_.receipt);
+    if (!receiptUnsent_.isEmpty()) {
+        say(receiptUnsent_);
+        end(outcome(), false);
+    }
+    return true;
+}
+
 bool AppRoadAutopilot::readResult(ViewController* screen) {
     QWidget* view = screen->view();
     seen_.insert(QStringLiteral("collected"), labelText(view, "paymentAmount"));
     auto* sent = view->findChild<QLabel*>(QStringLiteral("receiptSent"));
     seen_.insert(QStringLiteral("receiptSent"), sent && sent->isVisible());
+    // The form goes on to this screen whatever the back end answered it.
+    if (!script_.receipt.isEmpty() && !(sent && sent->isVisible())) {
+        receiptUnsent_ = receiptNotSentReason(receiptSentAtMs_);
+        say(QStringLiteral("the receipt was not sent: ") + receiptUnsent_);
+    }
     return tapButton(view, tx("PaymentDone", "newPayment")) ||
            tapButton(view, QStringLiteral("continueButton"));
 }

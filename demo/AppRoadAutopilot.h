@@ -36,7 +36,9 @@ class Window;
 //
 // The completion gets {"road", "screens", "saleId", "approved", "collected", "receiptSent",
 // "keypadAfter", ...} and success true when the keypad shows zero again; when the walk gets stuck
-// or runs out of time, {"autopilot": why, "stoppedAt", "screens", ...} and success false.
+// or runs out of time, {"autopilot": why, "stoppedAt", "screens", ...} and success false. A
+// receipt asked for and not sent fails the walk too, with "receiptSent" false and "reason": why
+// (the receipt form's refusal of the address, which ends the walk at once, or the back end's).
 class AppRoadAutopilot : public QObject {
 public:
     struct Script {
@@ -85,6 +87,8 @@ private:
     void picture(const QString& name);
     void fail(const QString& why);
     void finish();
+    void end(QVariantMap result, bool success);
+    bool sendReceipt(ViewController* screen);
     QVariantMap outcome() const;
 
     // What a person does on the screens.
@@ -132,6 +136,8 @@ private:
     QString readerMessage_, readerShowing_;
     qint64 readerShowingSinceMs_ = 0;
     bool signatureSent_ = false;
+    qint64 receiptSentAtMs_ = 0; // when "Enviar" was tapped on the receipt form, since the epoch
+    QString receiptUnsent_;      // why the receipt asked for was not sent
     bool finished_ = false;
     CardPresenter cardholder_; // card: the cardholder at the simulated reader
 };

@@ -270,10 +270,8 @@ void ChargeAutopilot::act(ViewController* screen, bool pictured) {
         tapped_ = true;
         // An address the form refuses is not sent: the form says so at once, and nothing else
         // comes to wait for.
-        if (const QString refusal = receiptAddressRefusal(screen); !refusal.isEmpty())
-            fail(QStringLiteral("the receipt form refused the address \"%1\" (\"%2\") and sent "
-                                "nothing")
-                     .arg(address, refusal));
+        if (const QString refusal = receiptAddressRefusal(screen, address); !refusal.isEmpty())
+            fail(refusal);
         return;
     }
     if (pickPaymentMethod(screen) || pickInstallments(screen) || typeCount(screen) ||

@@ -151,12 +151,10 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
                       {QStringLiteral("reason"), why}};
         }
         printLine(completionLine(result, success));
-        if (!success && !receiptOf.isEmpty())
-            std::fprintf(stderr,
-                         "the back end registered the sale with operationId %s, but its receipt "
-                         "was not sent: %s\n",
-                         qPrintable(receiptOf),
-                         qPrintable(result.value(QStringLiteral("reason")).toString()));
+        // A charge's receipt step or the application's sale road: the registered sale is named.
+        if (const QString unsent = success ? QString() : receiptNotSentLine(result);
+            !unsent.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(unsent));
         // Whatever error the SDK gave, a back end it never reached is named, and so is a
         // credential the back end says it refused.
         if (const QString unreached = DemoLog::unreachedBackEnd(); !success && !unreached.isEmpty())

@@ -35,22 +35,8 @@ private:
         const bool sent = sale && sale->receiptSent();
         QVariantMap result{{"saleId", saleId_}, {"receiptSent", sent}};
         if (!sent)
-            result.insert("reason", whyNotSent());
+            result.insert("reason", receiptNotSentReason(openedAtMs_));
         std::exchange(done_, nullptr)(result, sent);
-    }
-
-    // The form goes on to the result screen whatever the back end answered: its answer, as the
-    // request log keeps it, says why the receipt was not sent.
-    QString whyNotSent() const {
-        const std::optional<QVariantMap> answer =
-            lastLoggedAnswer(QLatin1String("/buyers/saveBuyer.json"), openedAtMs_);
-        if (!answer)
-            return QStringLiteral("the receipt form was left without sending it");
-        if (answer->isEmpty())
-            return QStringLiteral("no readable answer came from the back end");
-        const QString message = refusalMessage(*answer);
-        return message.isEmpty() ? QStringLiteral("the back end did not take it")
-                                 : QStringLiteral("the back end refused it (\"%1\")").arg(message);
     }
 
     const QString saleId_;
@@ -59,6 +45,31 @@ private:
 };
 
 } // namespace
+
+// The form goes on to the result screen whatever the back end answered.
+QString receiptNotSentReason(qint64 sinceMs) {
+    const std::optional<QVariantMap> answer =
+        lastLoggedAnswer(QLatin1String("/buyers/saveBuyer.json"), sinceMs);
+    if (!answer)
+        return QStringLiteral("the receipt form was left without sending it");
+    if (answer->isEmpty())
+        return QStringLiteral("no readable answer came from the back end");
+    const QString message = refusalMessage(*answer);
+    return message.isEmpty() ? QStringLiteral("the back end did not take it")
+                             : QStringLiteral("the back end refused it (\"%1\")").arg(message);
+}
+
+QString receiptNotSentLine(const QVariantMap& result) {
+    const QString saleId = result.value(QStringLiteral("saleId")).toString();
+    const QString reason = result.value(QStringLiteral("reason")).toString();
+    if (!result.contains(QStringLiteral("receiptSent")) ||
+        result.value(QStringLiteral("receiptSent")).toBool() || saleId.isEmpty() ||
+        reason.isEmpty())
+        return QString();
+    return QStringLiteral("the back end registered the sale with operationId %1, but its receipt "
+                          "was not sent: %2")
+        .arg(saleId, reason);
+}
 
 void openReceiptStep(QWidget* host, const QVariantMap& charge, TarvelloSDK::Completion done) {
     Window* window = host ? Window::forWidget(host) : nullptr;

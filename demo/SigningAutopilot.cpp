@@ -84,10 +84,13 @@ bool signOrSendReceipt(ViewController* screen, const QString& receiptEmail) {
     return true;
 }
 
-QString receiptAddressRefusal(ViewController* screen) {
+QString receiptAddressRefusal(ViewController* screen, const QString& address) {
     auto* form = qobject_cast<SendReceiptDataController*>(screen);
     if (!form || !form->isInvalidEmailTipShown())
         return QString();
     auto* tip = form->view()->findChild<PopoverTip*>(QStringLiteral("invalidEmailTip"));
-    return tip && !tip->text().isEmpty() ? tip->text() : QStringLiteral("an invalid address");
+    const QString says =
+        tip && !tip->text().isEmpty() ? tip->text() : QStringLiteral("an invalid address");
+    return QStringLiteral("the receipt form refused the address \"%1\" (\"%2\") and sent nothing")
+        .arg(address, says);
 }

@@ -13,7 +13,7 @@ void drawSignature(QWidget* pad);
 // taps send; on the result screen after it, it taps continue. True when it acted on the screen.
 bool signOrSendReceipt(ViewController* screen, const QString& receiptEmail);
 
-// What the buyer-data form says against the address it was given when it refused to send the
-// receipt (its invalid-address tip, shown as send is tapped): it sends nothing then, and nothing
-// else comes. Empty otherwise.
-QString receiptAddressRefusal(ViewController* screen);
+// Why the buyer-data form did not send the receipt to the address it was given, when it refused
+// the address (its invalid-address tip, shown as send is tapped, quoted): it sends nothing then,
+// and nothing else comes. Empty otherwise.
+QString receiptAddressRefusal(ViewController* screen, const QString& address);

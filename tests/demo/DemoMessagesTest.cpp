@@ -87,9 +87,10 @@ TEST_F(DemoMessages, ACardAskedForAgainSaysWhy) {
     }
 }
 
-// A card charge with --receipt whose receipt is not sent: the address refused by the receipt form
-// (which sends nothing) or by the back end. The run says why, names the registered sale and ends
-// with status 1, at once: the autopilot does not sit on the form until it gives up and skips it.
+// A sale with --receipt whose receipt is not sent, by the SDK's charge and on the merchant
+// application's sale road: the address refused by the receipt form (which sends nothing) or by the
+// back end. The run says why, names the registered sale and ends with status 1, at once: the
+// autopilot does not sit on the form until it gives up.
 TEST_F(DemoMessages, AReceiptNotSentSaysWhyAndNamesTheSale) {
     const QString saveBuyer = SandboxServer::apiPath(QStringLiteral("/buyers/saveBuyer.json"));
     const struct {
@@ -108,46 +109,63 @@ TEST_F(DemoMessages, AReceiptNotSentSaysWhyAndNamesTheSale) {
         {"sent", "comprador@correo.com", std::nullopt, QString()},
     };
     const QString token = cardToken();
-    // The SDK's log apart: the run's own lines tell what happened.
+    // The SDK's log and the pictures apart: the run's own lines tell what happened.
     QTemporaryDir logs;
     ASSERT_TRUE(logs.isValid());
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.what);
-        sandbox->clearScripts();
-        if (run.answer)
-            sandbox->scriptOnce("POST", saveBuyer, *run.answer);
-        const qsizetype receiptsBefore = sandbox->requestsTo(saveBuyer).size();
-        const demo_child::Run ended = demo_child::Child().runOn(
-            sandbox, {"--log", logs.filePath("demo.log"), "--token", token, "--reader", "simulated",
-                      "--card", "chip-pin", "charge", "20", "--pay", "card", "--institution",
-                      "Banco Sur", "--receipt", run.address});
-        const QString said = ended.out + ended.err;
-        ASSERT_FALSE(sandbox.state().sales().isEmpty());
-        const QString sale = QString::number(sandbox.state().sales().last().id);
-        const QStringList lines = ended.out.trimmed().split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 2) << said.toStdString();
-        const QJsonObject receipt = QJsonDocument::fromJson(lines.last().toUtf8()).object();
-        const QJsonObject result = receipt.value("result").toObject();
-        EXPECT_EQ(result.value("saleId").toString(), sale) << said.toStdString();
-        // The form's answer, or the back end's, came at once: nothing was waited out.
-        EXPECT_FALSE(ended.err.contains("nothing more to do")) << said.toStdString();
-        if (run.says.isEmpty()) {
-            EXPECT_EQ(ended.exitCode, 0) << said.toStdString();
-            EXPECT_TRUE(result.value("receiptSent").toBool()) << said.toStdString();
-            continue;
+    const struct {
+        const char* what;
+        QStringList arguments;
+        qsizetype lines;     // printed on the way out, the receipt's last
+        const char* waitOut; // what the autopilot says when it waits the form out
+    } roads[] = {
+        {"charge",
+         {"--token", token, "--reader", "simulated", "--card", "chip-pin", "charge", "20", "--pay",
+          "card", "--institution", "Banco Sur"},
+         2,
+         "nothing more to do"},
+        {"app sale",
+         {"--screenshots", logs.filePath("app-sale"), "app", "sale", "45", "--pay", "cash"},
+         1,
+         "gives up"},
+    };
+    for (const auto& road : roads) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(road.what) + ", " + run.what);
+            sandbox->clearScripts();
+            if (run.answer)
+                sandbox->scriptOnce("POST", saveBuyer, *run.answer);
+            const qsizetype receiptsBefore = sandbox->requestsTo(saveBuyer).size();
+            const demo_child::Run ended = demo_child::Child().runOn(
+                sandbox, QStringList{"--log", logs.filePath("demo.log")} + road.arguments +
+                             QStringList{"--receipt", run.address});
+            const QString said = ended.out + ended.err;
+            ASSERT_FALSE(sandbox.state().sales().isEmpty());
+            const QString sale = QString::number(sandbox.state().sales().last().id);
+            const QStringList lines = ended.out.trimmed().split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), road.lines) << said.toStdString();
+            const QJsonObject receipt = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+            const QJsonObject result = receipt.value("result").toObject();
+            EXPECT_EQ(result.value("saleId").toVariant().toString(), sale) << said.toStdString();
+            // The form's answer, or the back end's, came at once: nothing was waited out.
+            EXPECT_FALSE(ended.err.contains(road.waitOut)) << said.toStdString();
+            if (run.says.isEmpty()) {
+                EXPECT_EQ(ended.exitCode, 0) << said.toStdString();
+                EXPECT_TRUE(result.value("receiptSent").toBool()) << said.toStdString();
+                continue;
+            }
+            EXPECT_EQ(ended.exitCode, 1) << said.toStdString();
+            EXPECT_FALSE(receipt.value("success").toBool(true)) << said.toStdString();
+            EXPECT_FALSE(result.value("receiptSent").toBool(true)) << said.toStdString();
+            const QString why = result.value("reason").toString();
+            EXPECT_TRUE(why.contains(run.says)) << said.toStdString();
+            EXPECT_TRUE(ended.err.contains(
+                QStringLiteral("the back end registered the sale with operationId %1, but its "
+                               "receipt was not sent: %2\n")
+                    .arg(sale, why)))
+                << said.toStdString();
+            // The form sends nothing for an address it refuses.
+            EXPECT_EQ(sandbox->requestsTo(saveBuyer).size(), receiptsBefore + (run.answer ? 1 : 0));
         }
-        EXPECT_EQ(ended.exitCode, 1) << said.toStdString();
-        EXPECT_FALSE(receipt.value("success").toBool(true)) << said.toStdString();
-        EXPECT_FALSE(result.value("receiptSent").toBool(true)) << said.toStdString();
-        const QString why = result.value("reason").toString();
-        EXPECT_TRUE(why.contains(run.says)) << said.toStdString();
-        EXPECT_TRUE(ended.err.contains(
-            QStringLiteral("the back end registered the sale with operationId %1, but its receipt "
-                           "was not sent: %2\n")
-                .arg(sale, why)))
-            << said.toStdString();
-        // The form sends nothing for an address it refuses.
-        EXPECT_EQ(sandbox->requestsTo(saveBuyer).size(), receiptsBefore + (run.answer ? 1 : 0));
     }
 }
 
