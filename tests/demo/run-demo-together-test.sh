@@ -202,6 +202,8 @@ until_true "the silent sandbox" says "$work/silent.out" caFile
 url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' "$work/silent.out")
 ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/silent.out")
 kill -STOP "$silent"
+# The lines an earlier run left in command.log are not the first run's request.
+: >"$logs/command.log"
 "$script" "$work/build/bin" --base-url "$url" --ca-file "$ca" batches </dev/null \
     >"$work/first.out" 2>"$work/first.err" &
 first=$!
