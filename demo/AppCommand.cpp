@@ -26,8 +26,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "reader/service/ReaderFactory.h"
-#include "reader/simulated/CardProfile.h"
-#include "reader/simulated/SimulatedReader.h"
 #include "session/User.h"
 #include "texts/Language.h"
 #include "ui_kit/AlertController.h"
@@ -405,55 +403,26 @@ private:
     QPointer<MerchantApplication> app_;
 };
 
-// The simulated reader the walk presents its card to; the card's profile in *profile.
-bool prepareSimulatedCard(const DemoOptions& options, QString* profile, QString* error) {
+// The simulated reader in force for the walk's card sale (without --reader the walk puts it in
+// force; another --reader is refused with the line); the card's profile.
+QString prepareSimulatedCard(const DemoOptions& options) {
     if (!options.readerKind)
-        TarvelloSDK::sharedSDK().setCardReaderKind(QStringLiteral("simulated"));
-    auto reader = std::dynamic_pointer_cast<SimulatedReader>(Services::get<ReaderFactory>());
-    if (!reader) {
-        *error = QStringLiteral("app sale: --pay card needs the simulated reader");
-        return false;
-    }
-    *profile = options.card.isEmpty() ? QStringLiteral("chip-pin") : options.card;
-    if (!CardProfile::named(*profile)) {
-        *error = QStringLiteral("unknown card profile: ") + *profile;
-        return false;
-    }
-    return true;
+        TarvelloSDK::sharedSDK().setCardReaderKind(QLatin1String(ReaderFactory::kSimulated));
+    return options.card.isEmpty() ? QStringLiteral("chip-pin") : options.card;
 }
 
-// app sale AMOUNT --pay cash|card ... and app cart: the walk through a sale.
-bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& completion,
-                  QString* error) {
+// app sale AMOUNT --pay cash|card ... and app cart, their line checked: the walk through a sale.
+void startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& completion) {
     const QString road = options.arguments.value(0);
     AppRoadAutopilot::Script script;
     script.cart = road == QLatin1String("cart");
-    if (road == QLatin1String("sale")) {
-        bool number = false;
-        const double amount = options.arguments.value(1).toDouble(&number);
-        if (options.arguments.size() != 2 || !number || amount <= 0) {
-            *error = QStringLiteral("app sale takes one AMOUNT above zero") +
-                     amountHint(options.arguments.value(1));
-            return false;
-        }
-        if (options.pay.isEmpty()) {
-            *error = QStringLiteral("app sale needs --pay cash or --pay card");
-            return false;
-        }
-        if (options.pay == QLatin1String("card") &&
-            !prepareSimulatedCard(options, &script.card, error))
-            return false;
-        script.amount = options.arguments.value(1);
-        script.pay = options.pay;
-    } else if (script.cart) {
-        if (options.arguments.size() != 1 || options.pay == QLatin1String("card")) {
-            *error = QStringLiteral("app cart takes no arguments and pays cash");
-            return false;
-        }
+    if (script.cart) {
         script.pay = QStringLiteral("cash");
     } else {
-        *error = QStringLiteral("app: sale AMOUNT, cart, or nothing");
-        return false;
+        script.amount = options.arguments.value(1);
+        script.pay = options.pay;
+        if (options.pay == QLatin1String("card"))
+            script.card = prepareSimulatedCard(options);
     }
     script.email = kMerchant;
     script.password = kMerchantPassword;
@@ -470,18 +439,45 @@ bool startAppRoad(const DemoOptions& options, const TarvelloSDK::Completion& com
         },
         session);
     pilot->start();
-    return true;
 }
 
 } // namespace
 
-bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& completion,
-                   QString* error) {
+bool checkAppCommand(const DemoOptions& options, QString* error) {
+    error->clear();
     if (options.command != QLatin1String("app"))
         return false;
-    if (!options.arguments.isEmpty())
-        return startAppRoad(options, completion, error);
-    new AppWalk(options, completion);
+    if (options.arguments.isEmpty())
+        return true;
+    const QString road = options.arguments.value(0);
+    if (road == QLatin1String("sale")) {
+        bool number = false;
+        const double amount = options.arguments.value(1).toDouble(&number);
+        if (options.arguments.size() != 2 || !number || amount <= 0)
+            *error = QStringLiteral("app sale takes one AMOUNT above zero") +
+                     amountHint(options.arguments.value(1));
+        else if (options.pay.isEmpty())
+            *error = QStringLiteral("app sale needs --pay cash or --pay card");
+        else if (options.pay == QLatin1String("card") && options.readerKind &&
+                 readerKindInForce(options) != QLatin1String(ReaderFactory::kSimulated))
+            *error = QStringLiteral("app sale: --pay card needs the simulated reader");
+    } else if (road == QLatin1String("cart")) {
+        if (options.arguments.size() != 1 || options.pay == QLatin1String("card"))
+            *error = QStringLiteral("app cart takes no arguments and pays cash");
+    } else {
+        *error = QStringLiteral("app: sale AMOUNT, cart, or nothing");
+    }
+    return true;
+}
+
+bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& completion,
+                   QString* error) {
+    if (!checkAppCommand(options, error) || !error->isEmpty())
+        return false;
+    if (options.arguments.isEmpty())
+        new AppWalk(options, completion);
+    else
+        startAppRoad(options, completion);
     return true;
 }
 

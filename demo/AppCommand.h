@@ -15,7 +15,11 @@ struct DemoOptions;
 // instead (AppRoadAutopilot), with the simulated reader for a card and one JSON line at the end.
 // The pictures go to --screenshots DIR, else build/screenshots/demo/app (app-pad, app-sale,
 // app-cart).
-// Answers false, with an empty *error, for another command.
+// Whether the command is app; then *error says what is wrong with its arguments and options
+// (empty when nothing is). Starts nothing: the run checks them so before it starts.
+bool checkAppCommand(const DemoOptions& options, QString* error);
+// Answers false, with an empty *error, for another command; false with *error on bad
+// arguments.
 bool runAppCommand(const DemoOptions& options, const TarvelloSDK::Completion& completion,
                    QString* error);
 QString appCommandUsage();

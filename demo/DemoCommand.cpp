@@ -53,7 +53,7 @@ ChargeAutopilot* prepareAutopilot(const DemoOptions& options, QWidget* host,
     });
     QString error;
     if (!pilot->prepareReader(&error)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(options.command), qPrintable(error));
+        refuseCommandLine(options.command + QStringLiteral(": ") + error);
         delete pilot;
         return nullptr;
     }
@@ -76,6 +76,40 @@ bool refundAmountTaken(const QString& text) {
         return false;
     const std::optional<DecimalNumber> asked = AmountReadBack::asked(text);
     return asked && !asked->isZero();
+}
+
+// --card names a card the simulated reader presents: the reader in force must be that one.
+QString cardReaderProblem(const DemoOptions& options) {
+    if (options.card.isEmpty() ||
+        readerKindInForce(options) == QLatin1String(ReaderFactory::kSimulated))
+        return QString();
+    return options.command + QStringLiteral(": --card needs --reader simulated");
+}
+
+// charge AMOUNT, with a point.
+QString chargeProblem(const DemoOptions& options) {
+    if (options.arguments.size() != 1)
+        return QStringLiteral("charge takes one AMOUNT");
+    const QString text = options.arguments.value(0);
+    bool number = false;
+    text.toDouble(&number);
+    if (!number)
+        return QStringLiteral("charge: not an amount: ") + text + amountHint(text);
+    return cardReaderProblem(options);
+}
+
+// refund OPERATION_ID [--amount X], the amount with a point.
+QString refundProblem(const DemoOptions& options) {
+    if (options.arguments.size() != 1)
+        return QStringLiteral("refund takes one OPERATION_ID");
+    if (!options.amount.isEmpty() && !refundAmountTaken(options.amount))
+        return QStringLiteral("refund: --amount is not a finite amount above zero: ") +
+               options.amount + amountHint(options.amount);
+    return cardReaderProblem(options);
+}
+
+QString unknownCommand(const QString& command) {
+    return QStringLiteral("unknown command: ") + command;
 }
 
 // Passes the catalog's requests on to the source in force and, at the first, quits a moment
@@ -111,6 +145,37 @@ private:
 };
 
 } // namespace
+
+QString commandLineProblem(const DemoOptions& options) {
+    if (!options.error.isEmpty())
+        return options.error;
+    if (options.command.isEmpty() && headlessByEnvironment())
+        return QStringLiteral(
+            "without a display the demo's window takes no clicks: give a command");
+    if (QString problem = readerOptionProblem(options); !problem.isEmpty())
+        return problem;
+    const QString& command = options.command;
+    if (command.isEmpty())
+        return QString();
+    if (command == QLatin1String("charge"))
+        return chargeProblem(options);
+    if (command == QLatin1String("refund"))
+        return refundProblem(options);
+    if (command == QLatin1String("logout"))
+        return options.arguments.isEmpty() ? QString()
+                                           : QStringLiteral("logout takes no arguments");
+    QString problem;
+    if (checkReaderCommand(command, options.arguments, &problem))
+        return problem.isEmpty() && command == QLatin1String("reader-sale")
+                   ? cardReaderProblem(options)
+                   : problem;
+    if (checkScreenlessCommand(command, options.arguments, &problem) ||
+        checkSettingsCommand(command, options.arguments, &problem) ||
+        checkShopCommand(command, options.arguments, &problem) ||
+        checkAppCommand(options, &problem))
+        return problem;
+    return unknownCommand(command);
+}
 
 int runDemoCommand(const DemoOptions& options, QWidget* host) {
     // Misuse of the SDK ends the command with its message instead of a bare abort.
@@ -178,14 +243,7 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         sdk.logout();
         completion({}, true);
     } else if (options.command == "charge") {
-        bool ok = false;
-        const double amount = options.arguments.value(0).toDouble(&ok);
-        if (!ok) {
-            const QString text = options.arguments.value(0);
-            std::fprintf(stderr, "charge: not an amount: %s%s\n", qPrintable(text),
-                         qPrintable(amountHint(text)));
-            return 2;
-        }
+        const double amount = options.arguments.value(0).toDouble();
         // Headless, nobody picks the payment method: without --pay the autopilot ends the run
         // there, naming --pay, instead of a wait for a tap that never comes.
         if ((!options.pay.isEmpty() || runsHeadless()) &&
@@ -216,18 +274,11 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
     } else if (options.command == "shop") {
         QString error;
         if (!runShopCommand(options.command, options.arguments, host,
-                            options.screenshotFolder(QStringLiteral("shop")), completion, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 2;
-        }
+                            options.screenshotFolder(QStringLiteral("shop")), completion, &error))
+            return refuseCommandLine(error);
     } else if (options.command == "refund") {
         // A cash operation is voided at once; a card one goes on to the card-reading screen,
         // through the refund-amount screen when an amount is given.
-        if (!options.amount.isEmpty() && !refundAmountTaken(options.amount)) {
-            std::fprintf(stderr, "refund: --amount is not a finite amount above zero: %s%s\n",
-                         qPrintable(options.amount), qPrintable(amountHint(options.amount)));
-            return 2;
-        }
         // On the simulated reader the autopilot always plays the refund: the reader reads only
         // the card it presents, so without --card the run ends at the card wait. Headless too:
         // nobody else answers the card-reading screen.
@@ -265,14 +316,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
             (!error.isEmpty() ||
              !runSettingsCommand(options.command, options.arguments, host,
                                  options.screenshotFolder(options.command), completion, &error)) &&
-            (!error.isEmpty() || !runAppCommand(options, completion, &error))) {
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(error.isEmpty()
-                                        ? "unknown command: " + options.command +
-                                              " (tarvello-demo --help lists the commands)"
-                                        : error));
-            return 2;
-        }
+            (!error.isEmpty() || !runAppCommand(options, completion, &error)))
+            return refuseCommandLine(error.isEmpty() ? unknownCommand(options.command) : error);
     }
 
     QCoreApplication::exec();

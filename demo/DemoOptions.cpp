@@ -7,6 +7,7 @@
 #include "ShopCommands.h"
 #include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
+#include "reader/service/ReaderFactory.h"
 #include "reader/simulated/CardProfile.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <cstdio>
 
 DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     DemoOptions options;
@@ -138,14 +140,6 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     // The application's receipt form follows cash sales too; the SDK's charge has it for cards.
     if (!options.receipt.isEmpty() && options.pay != "card" && options.command != "app")
         options.error = "--receipt goes with --pay card";
-    if (!options.error.isEmpty())
-        return options;
-    if (options.command == "charge" && options.arguments.size() != 1)
-        options.error = "charge takes one AMOUNT";
-    else if (options.command == "refund" && options.arguments.size() != 1)
-        options.error = "refund takes one OPERATION_ID";
-    else if (options.command == "logout" && !options.arguments.isEmpty())
-        options.error = "logout takes no arguments";
     return options;
 }
 
@@ -174,6 +168,8 @@ QString DemoOptions::usage() {
            "An AMOUNT takes a point (12.50); a negative one goes after -- (charge -- -5 --pay\n"
            "cash: -- takes the one value after it as it is). Without a command the demo opens its\n"
            "window, which needs a display. -h, --help prints this.\n"
+           "--check-args ARGS..., first, reads ARGS as a run would and starts nothing: the usage\n"
+           "for --help, a mistake with status 2, else the command and its arguments, one a line.\n"
            "--card PROFILE names a card of the simulated reader:\n  " +
            CardProfile::names().join(", ") + "\n";
 }
@@ -189,9 +185,43 @@ QString amountHint(const QString& text) {
     return QStringLiteral(" (amounts take a point: %1)").arg(pointed);
 }
 
-bool runsHeadless() {
-    const QString platform = QGuiApplication::platformName();
+QString helpPointer() {
+    const QString calledAs = qEnvironmentVariableIsEmpty("TARVELLO_DEMO_CALLED_AS")
+                                 ? QStringLiteral("tarvello-demo")
+                                 : qEnvironmentVariable("TARVELLO_DEMO_CALLED_AS");
+    return QStringLiteral("Run %1 --help for its commands.").arg(calledAs);
+}
+
+int refuseCommandLine(const QString& message) {
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(message), qPrintable(helpPointer()));
+    std::fflush(stderr);
+    return 2;
+}
+
+namespace {
+
+bool headlessPlatform(const QString& platform) {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
+
+bool runsHeadless() {
+    return headlessPlatform(QGuiApplication::platformName());
+}
+
+bool noDisplayGiven() {
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+           qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool headlessByEnvironment() {
+    // "offscreen:fontengine=freetype", or the first of "offscreen;xcb", is the offscreen platform.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM")
+                                 .section(QLatin1Char(';'), 0, 0)
+                                 .section(QLatin1Char(':'), 0, 0)
+                                 .trimmed();
+    return headlessPlatform(platform) || noDisplayGiven();
 }
 
 bool applyBackEndOptions(const DemoOptions& options, QString* problem) {
@@ -209,4 +239,30 @@ bool applyBackEndOptions(const DemoOptions& options, QString* problem) {
 
 bool applyReaderOption(const DemoOptions& options) {
     return !options.readerKind || TarvelloSDK::sharedSDK().setCardReaderKind(*options.readerKind);
+}
+
+namespace {
+
+// The reader kind a name gives, in any case as the SDK takes it; empty for another name.
+QString readerKindNamed(const QString& name) {
+    const QString kind = name.trimmed().toLower();
+    return kind == QLatin1String(ReaderFactory::kBluetooth) ||
+                   kind == QLatin1String(ReaderFactory::kSimulated)
+               ? kind
+               : QString();
+}
+
+} // namespace
+
+QString readerOptionProblem(const DemoOptions& options) {
+    if (!options.readerKind || !readerKindNamed(*options.readerKind).isEmpty())
+        return QString();
+    return QStringLiteral("unknown reader: %1 (the readers: %2, %3)")
+        .arg(*options.readerKind, QLatin1String(ReaderFactory::kBluetooth),
+             QLatin1String(ReaderFactory::kSimulated));
+}
+
+QString readerKindInForce(const DemoOptions& options) {
+    return options.readerKind ? readerKindNamed(*options.readerKind)
+                              : ReaderFactory::configuredKind();
 }

@@ -25,7 +25,7 @@ struct DemoOptions {
     int plan = 0;
     bool pad = false;  // app --pad: the merchant application on a pad
     bool help = false; // --help or -h: print the usage and end
-    QString error;     // set when the command line cannot be used
+    QString error;     // set when the options cannot be used (see commandLineProblem())
     // --quit-while-catalog-loads: the run ends by quitting while the first catalog list loads.
     bool quitWhileCatalogLoads = false;
 
@@ -38,17 +38,31 @@ struct DemoOptions {
     static QString usage();
 };
 
-// The line after a mistake on the command line.
-inline constexpr char kHelpPointer[] = "Run tarvello-demo --help for its commands.";
+// The line after every refusal of the command line (status 2): "Run tarvello-demo --help for its
+// commands.", the program named as TARVELLO_DEMO_CALLED_AS says it was called (./run demo).
+QString helpPointer();
+// Says the refusal and then the help pointer on standard error; returns 2, the status of a
+// refused command line.
+int refuseCommandLine(const QString& message);
 
 // For the message about an AMOUNT that is no number: " (amounts take a point: 12.50)" when it
 // has a comma ("12,50", "1,234.50"), else empty.
 QString amountHint(const QString& text);
 // No display: nobody clicks the screens, so a run that waits for a click would wait forever.
 bool runsHeadless();
+// Neither QT_QPA_PLATFORM nor DISPLAY nor WAYLAND_DISPLAY is set: the demo then runs offscreen.
+bool noDisplayGiven();
+// runsHeadless() as the environment tells it before Qt starts: QT_QPA_PLATFORM offscreen or
+// minimal, or no display given.
+bool headlessByEnvironment();
 // Hands the back-end address and trusted CA file to the SDK's API client; false, with *problem
 // naming the file and what is wrong with it, when the CA file cannot be used.
 bool applyBackEndOptions(const DemoOptions& options, QString* problem);
 // Puts the reader --reader names in force (without it, TARVELLO_READER names it), before the
 // window or a command is made; false when the kind is unknown.
 bool applyReaderOption(const DemoOptions& options);
+// What is wrong with --reader, by its name alone: "unknown reader: ..."; empty when it names a
+// reader or is not given.
+QString readerOptionProblem(const DemoOptions& options);
+// The kind of the reader a run has in force, by name: --reader's, else TARVELLO_READER's.
+QString readerKindInForce(const DemoOptions& options);

@@ -218,35 +218,54 @@ private:
     bool finished_ = false;
 };
 
+// reader-sale's arguments, [--card PROFILE] AMOUNT: false, with *error, when they are not.
+bool readReaderSale(const QStringList& arguments, double* amount, QString* card, QString* error) {
+    QStringList rest = arguments;
+    *card = QStringLiteral("chip-pin");
+    if (rest.size() >= 2 && rest.first() == "--card") {
+        *card = rest.at(1);
+        rest = rest.mid(2);
+    }
+    bool ok = false;
+    *amount = rest.value(0).toDouble(&ok);
+    if (rest.size() != 1 || !ok || *amount <= 0) {
+        *error = "reader-sale takes one AMOUNT" + amountHint(rest.value(0));
+        return false;
+    }
+    if (!CardProfile::named(*card)) {
+        *error = "unknown card: " + *card + " (" + CardProfile::names().join(", ") + ")";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool runReaderCommand(const QString& command, const QStringList& arguments,
-                      const TarvelloSDK::Completion& completion, QString* error) {
+bool checkReaderCommand(const QString& command, const QStringList& arguments, QString* error) {
+    error->clear();
     if (command == "reader-sale") {
-        QStringList rest = arguments;
-        QString card = "chip-pin";
-        if (rest.size() >= 2 && rest.first() == "--card") {
-            card = rest.at(1);
-            rest = rest.mid(2);
-        }
-        bool ok = false;
-        const double amount = rest.value(0).toDouble(&ok);
-        if (rest.size() != 1 || !ok || amount <= 0) {
-            *error = "reader-sale takes one AMOUNT" + amountHint(rest.value(0));
-            return false;
-        }
-        if (!CardProfile::named(card)) {
-            *error = "unknown card: " + card + " (" + CardProfile::names().join(", ") + ")";
-            return false;
-        }
-        new ReaderSaleRun(amount, card, completion);
+        double amount = 0;
+        QString card;
+        readReaderSale(arguments, &amount, &card, error);
         return true;
     }
     if (command != "reader")
         return false;
-    if (!arguments.isEmpty()) {
+    if (!arguments.isEmpty())
         *error = "reader takes no arguments";
+    return true;
+}
+
+bool runReaderCommand(const QString& command, const QStringList& arguments,
+                      const TarvelloSDK::Completion& completion, QString* error) {
+    if (!checkReaderCommand(command, arguments, error) || !error->isEmpty())
         return false;
+    if (command == "reader-sale") {
+        double amount = 0;
+        QString card;
+        readReaderSale(arguments, &amount, &card, error);
+        new ReaderSaleRun(amount, card, completion);
+        return true;
     }
     new ReaderSessionRun(completion);
     return true;

@@ -15,6 +15,9 @@
 //            end in the merchant's currency and answers the reader: {"outcome",
 //            "authorisationResponses", "operationId", "statusReported", "message", "sdk",
 //            "currency"}; the outcome "sessionRefused" when the session check fails.
+// Whether the command is one of them; then *error says what is wrong with its arguments (empty
+// when nothing is). Starts nothing: the run checks them so before it starts.
+bool checkReaderCommand(const QString& command, const QStringList& arguments, QString* error);
 // Answers false, with an empty *error, for another command; false with *error on bad
 // arguments.
 bool runReaderCommand(const QString& command, const QStringList& arguments,

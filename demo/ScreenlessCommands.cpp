@@ -5,15 +5,32 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 
-bool needs(const QStringList& arguments, int count, const QString& usage, QString* error) {
-    if (arguments.size() == count)
-        return true;
-    if (error)
-        *error = QStringLiteral("usage: ") + usage;
-    return false;
+// A command's form and the count of its arguments; payment-info has two.
+struct Form {
+    const char* usage;
+    qsizetype count;
+};
+
+std::optional<Form> formOf(const QString& command, const QStringList& arguments) {
+    if (command == QLatin1String("payment-info"))
+        return arguments.value(0) == QLatin1String("--reference")
+                   ? Form{"payment-info --reference R", 2}
+                   : Form{"payment-info ID", 1};
+    static const Form forms[] = {{"send-receipt ID EMAIL", 2},
+                                 {"receipt-pdf ID OUT.pdf", 2},
+                                 {"batches", 0},
+                                 {"close-batch ID", 1},
+                                 {"close-all-batches", 0},
+                                 {"agreements", 0},
+                                 {"logo FILE", 1}};
+    for (const Form& form : forms)
+        if (command == QString::fromLatin1(form.usage).section(QLatin1Char(' '), 0, 0))
+            return form;
+    return std::nullopt;
 }
 
 // Why the SDK gave no printable receipt: the back end's refusal, as the request log keeps the
@@ -46,30 +63,37 @@ QString screenlessCommandsUsage() {
                           "  logo FILE\n");
 }
 
+bool checkScreenlessCommand(const QString& command, const QStringList& arguments, QString* error) {
+    error->clear();
+    const std::optional<Form> form = formOf(command, arguments);
+    if (!form)
+        return false;
+    if (arguments.size() != form->count)
+        *error = QStringLiteral("usage: ") + QLatin1String(form->usage);
+    return true;
+}
+
 bool runScreenlessCommand(const QString& command, const QStringList& arguments,
                           const TarvelloSDK::Completion& completion, QString* error) {
+    QString problem;
+    const bool known = checkScreenlessCommand(command, arguments, &problem);
+    if (error)
+        *error = problem;
+    if (!known || !problem.isEmpty())
+        return false;
     TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
     if (command == QLatin1String("payment-info")) {
-        if (arguments.value(0) == QLatin1String("--reference")) {
-            if (!needs(arguments, 2, QStringLiteral("payment-info --reference R"), error))
-                return false;
+        if (arguments.value(0) == QLatin1String("--reference"))
             sdk.retrievePaymentInfoForReference(arguments.at(1), completion);
-            return true;
-        }
-        if (!needs(arguments, 1, QStringLiteral("payment-info ID"), error))
-            return false;
-        sdk.retrievePaymentInfoForOperationID(arguments.at(0), completion);
+        else
+            sdk.retrievePaymentInfoForOperationID(arguments.at(0), completion);
         return true;
     }
     if (command == QLatin1String("send-receipt")) {
-        if (!needs(arguments, 2, QStringLiteral("send-receipt ID EMAIL"), error))
-            return false;
         sdk.sendReceiptForOperationID(arguments.at(0), arguments.at(1), completion);
         return true;
     }
     if (command == QLatin1String("receipt-pdf")) {
-        if (!needs(arguments, 2, QStringLiteral("receipt-pdf ID OUT.pdf"), error))
-            return false;
         const QString operationId = arguments.at(0);
         const QString path = arguments.at(1);
         sdk.getPDFReceiptForOperationID(operationId, [completion, operationId, path](
@@ -96,32 +120,22 @@ bool runScreenlessCommand(const QString& command, const QStringList& arguments,
         return true;
     }
     if (command == QLatin1String("batches")) {
-        if (!needs(arguments, 0, QStringLiteral("batches"), error))
-            return false;
         sdk.retrieveBatchInformation(completion);
         return true;
     }
     if (command == QLatin1String("close-batch")) {
-        if (!needs(arguments, 1, QStringLiteral("close-batch ID"), error))
-            return false;
         sdk.closeBatchWithId(arguments.at(0), completion);
         return true;
     }
     if (command == QLatin1String("close-all-batches")) {
-        if (!needs(arguments, 0, QStringLiteral("close-all-batches"), error))
-            return false;
         sdk.closeAllBatches(completion);
         return true;
     }
     if (command == QLatin1String("agreements")) {
-        if (!needs(arguments, 0, QStringLiteral("agreements"), error))
-            return false;
         sdk.retrieveAgreementNumbersWithCompletion(completion);
         return true;
     }
     if (command == QLatin1String("logo")) {
-        if (!needs(arguments, 1, QStringLiteral("logo FILE"), error))
-            return false;
         const QImage image(arguments.at(0));
         if (image.isNull()) {
             if (error)
@@ -131,7 +145,5 @@ bool runScreenlessCommand(const QString& command, const QStringList& arguments,
         sdk.changeMerchantLogo(image, completion);
         return true;
     }
-    if (error)
-        error->clear();
     return false;
 }

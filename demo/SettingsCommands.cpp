@@ -218,24 +218,29 @@ private:
 
 } // namespace
 
-bool runSettingsCommand(const QString& command, const QStringList& arguments, QWidget* host,
-                        const QString& screenshots, const TarvelloSDK::Completion& completion,
-                        QString* error) {
+bool checkSettingsCommand(const QString& command, const QStringList& arguments, QString* error) {
+    error->clear();
     if (command == QLatin1String("bank-link")) {
-        if (arguments.size() != 1) {
+        if (arguments.size() != 1)
             *error = QStringLiteral("bank-link: takes the CBU or alias to link");
-            return false;
-        }
-        new BankLinkRun(host, arguments.first(), screenshots, completion);
         return true;
     }
     if (command != QLatin1String("settings"))
         return false;
-    if (!arguments.isEmpty()) {
+    if (!arguments.isEmpty())
         *error = QStringLiteral("settings: takes no arguments");
+    return true;
+}
+
+bool runSettingsCommand(const QString& command, const QStringList& arguments, QWidget* host,
+                        const QString& screenshots, const TarvelloSDK::Completion& completion,
+                        QString* error) {
+    if (!checkSettingsCommand(command, arguments, error) || !error->isEmpty())
         return false;
-    }
-    new SettingsRun(host, screenshots, completion);
+    if (command == QLatin1String("bank-link"))
+        new BankLinkRun(host, arguments.first(), screenshots, completion);
+    else
+        new SettingsRun(host, screenshots, completion);
     return true;
 }
 

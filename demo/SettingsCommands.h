@@ -15,6 +15,9 @@ class QWidget;
 //             account, types TEXT on the link screen, sends it and reports {"outcome"
 //             (linked, failed, invalid), "answers", "tryToPay", "message", "screenshots"}.
 // A picture of each screen shown goes to the folder `screenshots`.
+// Whether the command is one of them; then *error says what is wrong with its arguments (empty
+// when nothing is). Starts nothing: the run checks them so before it starts.
+bool checkSettingsCommand(const QString& command, const QStringList& arguments, QString* error);
 // Answers false, with an empty *error, for another command; false with *error on bad
 // arguments.
 bool runSettingsCommand(const QString& command, const QStringList& arguments, QWidget* host,

@@ -357,24 +357,24 @@ private:
 
 } // namespace
 
+bool checkShopCommand(const QString& command, const QStringList& arguments, QString* error) {
+    error->clear();
+    if (command != QLatin1String("shop"))
+        return false;
+    for (const QString& argument : arguments)
+        if (argument != QLatin1String("--from-sale-button") &&
+            argument != QLatin1String("--wallet"))
+            *error = "shop takes only --from-sale-button and --wallet";
+    return true;
+}
+
 bool runShopCommand(const QString& command, const QStringList& arguments, QWidget* host,
                     const QString& screenshots, const TarvelloSDK::Completion& completion,
                     QString* error) {
-    if (command != QLatin1String("shop"))
+    if (!checkShopCommand(command, arguments, error) || !error->isEmpty())
         return false;
-    bool fromSaleButton = false;
-    bool wallet = false;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--from-sale-button")) {
-            fromSaleButton = true;
-        } else if (argument == QLatin1String("--wallet")) {
-            wallet = true;
-        } else {
-            *error = "shop takes only --from-sale-button and --wallet";
-            return false;
-        }
-    }
-    new ShopRun(host, fromSaleButton, wallet, screenshots, completion);
+    new ShopRun(host, arguments.contains(QLatin1String("--from-sale-button")),
+                arguments.contains(QLatin1String("--wallet")), screenshots, completion);
     return true;
 }
 

@@ -14,6 +14,9 @@ class QWidget;
 //            plan. Reports {"orderId", "items", "shipping", "installments", "screen",
 //            "screenshots"} (no card data); a screenshot of each screen goes to the folder
 //            `screenshots`.
+// Whether the command is shop; then *error says what is wrong with its arguments (empty when
+// nothing is). Starts nothing: the run checks them so before it starts.
+bool checkShopCommand(const QString& command, const QStringList& arguments, QString* error);
 // Answers false, with an empty *error, for another command; false with *error on bad
 // arguments.
 bool runShopCommand(const QString& command, const QStringList& arguments, QWidget* host,

@@ -5,7 +5,6 @@
 #include "LoggedAnswer.h"
 #include "ScratchFolder.h"
 #include "platform/core/RuntimeFolder.h"
-#include "reader/service/ReaderFactory.h"
 #include "sandbox/StopSignals.h"
 
 #include <QApplication>
@@ -49,9 +48,46 @@ void removeBeforeFatalEnd() {
     std::_Exit(1);
 }
 
+// The answer to a line that does not run: the usage for --help (status 0), a refusal (status 2);
+// none when the line runs.
+std::optional<int> answerWithoutRunning(const DemoOptions& options) {
+    if (options.help) {
+        std::fputs(qPrintable(DemoOptions::usage()), stdout);
+        return 0;
+    }
+    if (const QString problem = commandLineProblem(options); !problem.isEmpty())
+        return refuseCommandLine(problem);
+    return std::nullopt;
+}
+
+// tarvello-demo --check-args ARGS...: ARGS read as a run reads them, starting nothing. A line the
+// run answers without running is answered the same way; a line it runs prints its command and
+// the command's arguments, one a line.
+int checkCommandLine(const DemoOptions& options) {
+    if (const std::optional<int> status = answerWithoutRunning(options))
+        return *status;
+    if (!options.command.isEmpty())
+        std::fputs(qPrintable((QStringList{options.command} + options.arguments).join('\n') + '\n'),
+                   stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The line as the program was given it (Qt's application object is not made yet).
+    QStringList line;
+    for (int i = 0; i < argc; ++i)
+        line << QString::fromLocal8Bit(argv[i]);
+    if (line.value(1) == QLatin1String("--check-args")) {
+        line.removeAt(1);
+        return checkCommandLine(DemoOptions::parse(line));
+    }
+    // Help, or a line the run refuses, before anything starts.
+    const DemoOptions options = DemoOptions::parse(line);
+    if (const std::optional<int> status = answerWithoutRunning(options))
+        return *status;
+
     // A stop before its handling is set up below waits for it, so the folders made meanwhile go
     // with the run as after any stop.
     std::optional<HeldStops> held(std::in_place);
@@ -59,8 +95,7 @@ int main(int argc, char** argv) {
     const FolderRemoval folders;
     runtimeFolder.emplace(ScratchFolder::folderTemplate(QStringLiteral("runtime")));
     // Without a display the demo runs headless.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (noDisplayGiven())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qtStarted = true;
@@ -76,36 +111,15 @@ int main(int argc, char** argv) {
     stop.catchUntilExit();
     held.reset();
 
-    const DemoOptions options = DemoOptions::parse(QApplication::arguments());
-    if (options.help) {
-        std::fputs(qPrintable(DemoOptions::usage()), stdout);
-        return 0;
-    }
-    if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(options.error), kHelpPointer);
-        return 2;
-    }
-    if (options.command.isEmpty() && runsHeadless()) {
-        std::fprintf(stderr, "without a display the demo's window takes no clicks: give a command "
-                             "(tarvello-demo --help)\n");
-        return 2;
-    }
-    if (QString problem; !options.log.isEmpty() && !DemoLog::sendTo(options.log, &problem)) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 2;
-    }
-    if (QString problem; !applyBackEndOptions(options, &problem)) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 2;
-    }
+    if (QString problem; !options.log.isEmpty() && !DemoLog::sendTo(options.log, &problem))
+        return refuseCommandLine(problem);
+    if (QString problem; !applyBackEndOptions(options, &problem))
+        return refuseCommandLine(problem);
 
-    // The window's simulated-card panel and every command use the reader in force from here.
-    if (!applyReaderOption(options)) {
-        std::fprintf(stderr, "unknown reader: %s (the readers: %s, %s)\n",
-                     qPrintable(*options.readerKind), ReaderFactory::kBluetooth,
-                     ReaderFactory::kSimulated);
-        return 2;
-    }
+    // The window's simulated-card panel and every command use the reader in force from here (its
+    // name was checked with the line).
+    if (!applyReaderOption(options))
+        return refuseCommandLine(readerOptionProblem(options));
 
     DemoWindow window;
     if (options.apiKey)

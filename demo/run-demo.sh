@@ -16,20 +16,47 @@
 #                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
 #                                  sandbox starts; the key and token still default to the sandbox's.
 #                                  The SDK's log goes to demo/command.log of the build folder (an
-#                                  app walk's to demo/app.log), or command-2.log, ... while another
-#                                  run writes that one; the sandbox's to demo/command-sandbox.log.
+#                                  app walk's to demo/app.log), the sandbox's to
+#                                  demo/command-sandbox.log, or command-2.log, ... while another
+#                                  run has that one, waiting or not: a run takes its logs as it
+#                                  starts, so none takes the logs of a run it waits for.
+#                                  tarvello-demo's own check of ARGS comes first: --help and a
+#                                  mistake are answered at once, touching no log, taking no turn
+#                                  and starting no sandbox.
 # A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them. The programs
 # it starts stop on SIGINT as on SIGTERM, though a script's background job starts with SIGINT
 # ignored, and stop as on SIGTERM when this script is gone, even killed; it keeps no file of its
-# own. Runs wait only for what they share, and say what it is: runs that start the sandbox on one
-# build folder's state take turns on it; scripted runs take turns on their logs and pictures, and
-# so do the runs that write pictures in one of the scripted run's folders.
+# own. Runs wait only for what they share, and say what the run they wait for does: runs that
+# start the sandbox on one build folder's state take turns on it; scripted runs take turns on
+# their logs and pictures, and so do the runs that write pictures in one of the scripted run's
+# folders, wherever their command stands among the options.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
+# The demo's refusals name its --help as the person typed the command: ./run sets it, and run
+# by hand this script names itself.
+export TARVELLO_DEMO_CALLED_AS="${TARVELLO_DEMO_CALLED_AS:-$0 $bin}"
 key=sbx_live_4f1c9a7e2d
 # Card data is encrypted with the session token: card operations use a session that can.
 card_token=tok_aurora_ana_card_reader_session
+
+# The demo program checks ARGS itself, starting nothing: --help prints the usage (status 0), a
+# mistake is said with the line that points at --help (status 2), and a line it runs comes back
+# as its command and the command's arguments, one a line, so the command is found wherever it
+# stands among the options.
+words=()
+if (($#)); then
+    status=0
+    said=$("$demo" --check-args "$@") || status=$?
+    ((status == 0)) || exit "$status"
+    if [[ $said == "usage: "* ]]; then
+        printf '%s\n' "$said"
+        exit 0
+    fi
+    [ -z "$said" ] || mapfile -t words <<<"$said"
+fi
+command=${words[0]:-}
+
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$bin/.." && pwd)
 # What a run leaves to look at afterwards: the logs and the receipt PDF; and the pictures.
@@ -37,37 +64,43 @@ out="$build/demo"
 shots="$build/screenshots/demo"
 mkdir -p "$out" "$build/sandbox"
 
-# Whether the demo's arguments set the option (--name VALUE or --name=VALUE) before any "--".
+# Whether the demo's arguments set the option (--name VALUE or --name=VALUE); "--" takes the one
+# value after it as it is.
 #   given --name ARGS...
 given() {
-    local option=$1 a
+    local option=$1
     shift
-    for a in "$@"; do
-        [ "$a" = -- ] && return 1
-        if [ "$a" = "$option" ] || [[ "$a" == "$option="* ]]; then
+    while (($#)); do
+        if [ "$1" = -- ]; then
+            shift
+        elif [ "$1" = "$option" ] || [[ $1 == "$option="* ]]; then
             return 0
         fi
+        shift || return 1
     done
     return 1
 }
 
-# Waits for the lock of FILE, which a run holds while it uses WHAT, saying so, and keeps it on a
-# descriptor of its own until this script and its programs are gone (a sandbox still stopping
-# after its run was killed holds the state's turn until it has let go of the state).
+# Waits for the lock of FILE, saying which run holds it and what that run does (the holder
+# writes both in FILE), and keeps it on a descriptor of its own until this script and its
+# programs are gone (a sandbox still stopping after its run was killed holds the state's turn
+# until it has let go of the state). WHAT is what this run does while it holds it.
 #   take_turn FILE WHAT
 take_turn() {
-    local file=$1 what=$2 fd
+    local file=$1 what=$2 fd pid doing
     exec {fd}>>"$file"
     if ! flock -n "$fd"; then
-        echo "# waiting for the run of process $(cat "$file"), which $what" >&2
+        read -r pid doing <"$file" || true
+        echo "# waiting for the run of process $pid, which $doing" >&2
         until flock -w 1 "$fd"; do :; done
     fi
-    echo $$ >"$file"
+    echo "$$ $what" >"$file"
 }
 
-# A log of this run's own in $out: NAME.log, or NAME-2.log, ... while another run writes that
-# one. Its path goes to $claimed; the run keeps it (as take_turn does) until it is gone, and the
-# next run that finds it free empties it.
+# A log of this run's own in $out: NAME.log, or NAME-2.log, ... while another run has that one.
+# Its path goes to $claimed; the run keeps it (as take_turn does) until it is gone, and the next
+# run that finds it free empties it. A run takes its logs before it waits for anything, so the
+# run it waits for keeps its own.
 #   claim NAME
 claimed=""
 claim() {
@@ -83,42 +116,39 @@ claim() {
     : >"$claimed"
 }
 
-# Whether the run writes pictures to a folder the scripted run writes too: `app sale`, `app
-# cart`, and settings, bank-link or shop without --screenshots.
-#   shares_pictures ARGS...
-shares_pictures() {
-    local a
-    if [ "${1:-}" = app ]; then
-        [ "${2:-}" = sale ] || [ "${2:-}" = cart ]
-        return
-    fi
-    ! given --screenshots "$@" || return 1
-    for a in "$@"; do
-        case "$a" in
-        --) return 1 ;;
-        settings | bank-link | shop) return 0 ;;
-        esac
-    done
-    return 1
+# The folder of the scripted run's that this run writes pictures to, in $pictures (none: empty):
+# that of `app sale`, `app cart`, and settings, bank-link or shop without --screenshots.
+#   shared_pictures ARGS...
+pictures=""
+shared_pictures() {
+    case "$command" in
+    app)
+        case "${words[1]:-}" in sale | cart) pictures="$shots/app-${words[1]}" ;; esac
+        ;;
+    settings | bank-link | shop)
+        given --screenshots "$@" || pictures="$shots/$command"
+        ;;
+    esac
 }
-scripted_turn() { # the turn of the runs that write the scripted run's pictures or logs
-    take_turn "$out/run.lock" "writes the scripted run's logs in $out or pictures in $shots"
+# The turn of the runs that write the scripted run's logs or pictures.
+#   scripted_turn WHAT
+scripted_turn() {
+    take_turn "$out/run.lock" "$1"
 }
 
 sandbox_pid=""
 demo_pid=""
-step_out=""
-# The programs still running are stopped and waited for, the host first.
+# The programs still running are stopped and waited for, the host first (also one whose id was
+# not kept yet: a stop as it starts).
 cleanup() {
     local pid
     trap '' TERM INT HUP # a stop meanwhile cuts no cleanup short
-    for pid in $demo_pid $sandbox_pid; do
+    for pid in $demo_pid $(jobs -p) $sandbox_pid; do
         kill -TERM "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
     # A sandbox killed outright (SIGKILL) leaves its folder, with its CA and key, named after it.
     [ -z "$sandbox_pid" ] || rm -rf -- "${TMPDIR:-/tmp}/tarvello-sandbox-$sandbox_pid-"??????
-    [ -z "$step_out" ] || rm -f "$step_out"
 }
 trap cleanup EXIT
 for signal in TERM INT HUP; do
@@ -129,15 +159,29 @@ defaults=()
 if (($#)); then
     given --api-key "$@" || defaults+=(--api-key "$key")
     # The merchant application logs in on its own screens.
-    [ "$1" = app ] || given --token "$@" || defaults+=(--token "$card_token")
+    [ "$command" = app ] || given --token "$@" || defaults+=(--token "$card_token")
+    remote=""
+    if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
+        remote=yes
+    fi
     # The SDK's log goes to the build folder, which the demo names at the end: the terminal keeps
-    # the results, the demo's own messages and the warnings. A walk keeps its own log (below).
-    if [ "$1" != app ] && ! given --log "$@"; then
+    # the results, the demo's own messages and the warnings. A walk keeps its own log, as the
+    # sandbox does.
+    if [ "$command" != app ] && ! given --log "$@"; then
         claim command
         defaults+=(--log "$claimed")
     fi
-    ! shares_pictures "$@" || scripted_turn
-    if given --base-url "$@" || [ -n "${TARVELLO_BASE_URL:-}" ]; then
+    if [ -z "$remote" ]; then
+        if [ "$command" = app ]; then
+            claim app
+            log=$claimed
+        fi
+        claim command-sandbox
+        sandbox_log=$claimed
+    fi
+    shared_pictures "$@"
+    [ -z "$pictures" ] || scripted_turn "writes pictures in $pictures"
+    if [ -n "$remote" ]; then
         # The host holds this run's log and turn until it ends.
         exec env --default-signal=INT "$demo" "${defaults[@]}" "$@"
     fi
@@ -162,9 +206,8 @@ if (($#)); then
     # run started meanwhile waits here. The scripted run keeps its sales to itself.
     take_turn "$build/sandbox/run.lock" "serves from $state"
     kept=(--state "$state")
-    sandbox_log="$out/command-sandbox.log"
 else
-    scripted_turn
+    scripted_turn "writes the scripted run's logs in $out and pictures in $shots"
     sandbox_log="$out/sandbox.log"
 fi
 # The sandbox's line (its address and CA file) comes through a pipe: no file to leave behind.
@@ -185,23 +228,21 @@ if (($#)); then
     defaults+=(--base-url "$base_url")
     given --ca-file "$@" || defaults+=(--ca-file "$ca_file")
     status=0
-    if [ "$1" = app ]; then
-        shift
+    if [ "$command" = app ]; then
         walk=app
-        for a in "$@"; do [ "$a" = --pad ] && walk=app-pad; done
+        ! given --pad "$@" || walk=app-pad
         # A sale's walk keeps its pictures apart: app-sale, app-cart.
-        case "${1:-}" in sale | cart) walk=app-$1 ;; esac
+        case "${words[1]:-}" in sale | cart) walk=app-${words[1]} ;; esac
         walk="$shots/$walk"
         rm -rf "$walk" # no pictures left from an earlier walk
-        claim app
-        log=$claimed
-        host "${defaults[@]}" --screenshots "$walk" app "$@" 2>"$log" || status=$?
+        host "${defaults[@]}" --screenshots "$walk" "$@" 2>"$log" || status=$?
         # A command line the demo refuses (status 2): its message is all the log holds.
         [ "$status" -ne 2 ] || cat "$log" >&2
         echo "# the walk's log: $log" >&2
     else
         host "${defaults[@]}" "$@" || status=$?
     fi
+    echo "# the sandbox's log: $sandbox_log" >&2
     exit $status
 fi
 
@@ -209,7 +250,13 @@ echo "# sandbox back end at $base_url"
 log="$out/demo.log"
 rm -f "$log" "$out/receipt.pdf"
 : >"$log"
-step_out="$out/step.json"
+# Each step's output: a file gone from the folder as soon as it is made (one an earlier run left
+# goes first), written and read again through this script's descriptor of it, so nothing of it
+# stays once the run has gone, however it ends.
+rm -f "$out/step.json"
+exec {step}<>"$out/step.json"
+rm -f "$out/step.json"
+step_out="/proc/$$/fd/$step"
 token=tok_aurora_ana_valid
 failed=()
 

@@ -37,6 +37,7 @@ public:
         environment_.remove(QStringLiteral("TARVELLO_BASE_URL"));
         environment_.remove(QStringLiteral("TARVELLO_CA_FILE"));
         environment_.remove(QStringLiteral("TARVELLO_READER"));
+        environment_.remove(QStringLiteral("TARVELLO_DEMO_CALLED_AS"));
         // A sanitizer's report must not pass for the run's status; leaks are the suite's
         // business.
         environment_.insert(QStringLiteral("ASAN_OPTIONS"),

@@ -37,7 +37,7 @@ TEST(DemoHelp, AMistakeOnTheCommandLineSaysWhatToDo) {
     } mistakes[] = {
         {{"--reader", "simulatd", "batches"},
          "unknown reader: simulatd (the readers: bluetooth, simulated)"},
-        {{"chrage", "15"}, "unknown command: chrage (tarvello-demo --help lists the commands)"},
+        {{"chrage", "15"}, "unknown command: chrage\nRun tarvello-demo --help for its commands."},
         {{"--api-key", "K", "--token", "T", "refund", "5002", "--amount", "1e400"},
          "refund: --amount is not a finite amount above zero: 1e400"},
     };

@@ -18,6 +18,11 @@ work=$(mktemp -d)
 running() {
     pgrep -f "^$work/build/bin/tarvello-" || true
 }
+# The demo hosts the runs started, one pid a line: a run's check of its command line, which starts
+# nothing and ends at once, is none.
+hosts() {
+    pgrep -f "^$work/build/bin/tarvello-demo .*--base-url" || true
+}
 # What a failed check left running (this workspace's own programs) ends with the test.
 stop_strays() {
     local pid

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs every `./run demo` command line of README.md's code blocks, as ./run demo runs it
-# (demo/run-demo.sh on the built programs), in the README's order: each must succeed and leave
-# no program running and nothing in the temporary folder; the files a run names are still there
-# after it, in the build folder. A line with a placeholder (ARGS...) shows a form, not a command.
-# The runs share the sandbox's state, as runs of ./run demo do, and a command that names an
-# operation id (refund 5005) takes the one the last run before it printed.
+# Runs every `./run demo` command line of README.md's code blocks as it is written there, as
+# ./run demo runs it (demo/run-demo.sh on the built programs), in the README's order, from a fresh
+# state: each must succeed and leave no program running and nothing in the temporary folder; the
+# files a run names are still there after it, in the build folder. A line with a placeholder
+# (ARGS...) shows a form, not a command. The runs share the sandbox's state, as runs of ./run demo
+# do, so an operation id the README names (refund 5006) must be the one its earlier lines make.
 #   tests/demo/readme-commands-test.sh BIN_DIR
 # BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own,
 # so their state and pictures stay out of the real one.
@@ -35,22 +35,11 @@ fail() { # fail WHY: the command running, why it failed, its output and the end 
     exit 1
 }
 
-# A sale made before the runs: the scripted run leaves it where it is, and gives its id to no other.
-"$root/demo/run-demo.sh" "$work/build/bin" charge 17 --pay cash </dev/null >"$work/out" \
-    2>"$work/err" || { args=(charge 17 --pay cash); fail "the sale before the runs failed"; }
-kept=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out")
-[ -n "$kept" ] || { args=(charge 17 --pay cash); fail "no operation id for the sale before the runs"; }
-
-id=""
+state="$work/build/sandbox/state.json"
 while IFS= read -r line; do
     eval "args=($line)"
-    # The operation id the README shows is the one its earlier command printed.
-    for i in "${!args[@]}"; do
-        if ((i > 0)) && [ "${args[i - 1]}" = refund ] && [[ ${args[i]} =~ ^[0-9]+$ ]]; then
-            [ -n "$id" ] || fail "no earlier run printed an operation id"
-            args[i]=$id
-        fi
-    done
+    # The scripted run keeps its sales to itself: the state stays as it was.
+    before=$(cat "$state" 2>/dev/null || echo none)
     status=0
     "$root/demo/run-demo.sh" "$work/build/bin" "${args[@]}" </dev/null >"$work/out" 2>"$work/err" ||
         status=$?
@@ -87,15 +76,8 @@ NAMED
         log=$(sed -n 's/^# the SDK.s own log (redacted) of these runs: \(.*\) ([0-9]* lines)$/\1/p' \
             "$work/out")
         [ -n "$log" ] && [ -s "$log" ] || fail "the closing line names no log that is kept"
+        [ "$(cat "$state" 2>/dev/null || echo none)" = "$before" ] ||
+            fail "the scripted run changed the state of the runs with a command"
     fi
-    printed=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | tail -n 1)
-    [ -z "$printed" ] || id=$printed
     echo "ok: ./run demo ${args[*]}"
 done <<<"$commands"
-python3 - "$work/build/sandbox/state.json" "$kept" <<'KEPT' || { args=(); fail "the sale $kept made before the runs did not stay as it was"; }
-import json, sys
-sales = json.load(open(sys.argv[1]))["sales"]
-kept = [s for s in sales if str(s["id"]) == sys.argv[2]]
-sys.exit(not (len(kept) == 1 and float(kept[0]["amount"]) == 17 and kept[0]["status"] == "approved"))
-KEPT
-echo "ok: the sale $kept made before the runs stays as it was"

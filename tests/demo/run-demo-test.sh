@@ -139,19 +139,64 @@ while IFS='|' read -r expected args says; do
 done <<'CASES'
 1|charge 15|{"success": false, "result": {"autopilot":"the payment-method screen waits for a choice and none was given (--pay cash|card)"}}
 1|refund 5001|{"success": false, "result": {"autopilot":"the card-reading screen waits for a card reader; only the simulated one reads cards here (--reader simulated --card PROFILE)"}}
+1|charge -- -5|"error":{"code":1100,"description":"Invalid amount"
+1|refund 5002 --amount 5|{"success": false, "result": {"refund":"operation 5002 is a cash sale, which can only be voided whole: leave out --amount"}}
+1|--base-url https://127.0.0.1:9 charge 15 --pay cash|could not reach the back end at https://127.0.0.1:9: Connection refused
+1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
+CASES
+
+# A mistake and --help are answered at once by the demo's own check: each ends with its status,
+# touching no log, taking no turn and starting no sandbox, though another run holds the state's
+# turn and the scripted run's. A mistake's last line points at --help as the command was typed.
+#   STATUS|ARGS|WHAT IT SAYS (in its output or on stderr)
+logs="$work/build/demo"
+for name in command app command-sandbox; do
+    echo "an earlier run's line" >"$logs/$name.log"
+done
+exec {state_turn}>>"$work/build/sandbox/run.lock" {scripted_turn}>>"$logs/run.lock"
+flock -n "$state_turn" && flock -n "$scripted_turn" || fail "the turns are taken already"
+kept() { ls -l --time-style=full-iso "$logs" "$work/build/sandbox"; }
+before=$(kept)
+pointer="Run $root/demo/run-demo.sh $work/build/bin --help for its commands."
+while IFS='|' read -r expected args says; do
+    eval "set -- $args"
+    status=0
+    "$root/demo/run-demo.sh" "$work/build/bin" "$@" </dev/null >"$work/out" 2>"$work/err" &
+    run=$!
+    for _ in $(seq 1200); do
+        kill -0 "$run" 2>/dev/null && ! grep -q '^# waiting' "$work/err" || break
+        sleep 0.1
+    done
+    if kill -0 "$run" 2>/dev/null; then
+        kill -TERM "$run"
+        wait "$run" || true
+        fail "$args waited: $(head -n 1 "$work/err")"
+    fi
+    wait "$run" || status=$?
+    [ "$status" -eq "$expected" ] || fail "$args ended with status $status, not $expected"
+    grep -qF -- "$says" "$work/out" "$work/err" || fail "$args does not say: $says"
+    if [ "$expected" -eq 2 ]; then
+        [ "$(tail -n 1 "$work/err")" = "$pointer" ] || fail "$args does not end with: $pointer"
+    fi
+    [ -z "$(running)" ] || fail "$args started: $(running | tr '\n' ' ')"
+    [ "$(kept)" = "$before" ] ||
+        fail "$args touched a log or a turn: $(diff <(echo "$before") <(kept))"
+done <<'CASES'
+0|--help|usage: tarvello-demo
+0|charge 15 --pay cash -h|--card PROFILE names a card of the simulated reader
 2|--reader simulated|without a display the demo's window takes no clicks: give a command
+2|chrage 15|unknown command: chrage
+2|--reader simulatd batches|unknown reader: simulatd (the readers: bluetooth, simulated)
+2|--api-key K app sale 5 --pya cash|Unknown option 'pya'.
 2|--reader simulated --card chip-pni charge 30 --pay card|unknown card profile: chip-pni (the profiles: bad-swipe, card-removed,
 2|charge 12,50 --pay cash|charge: not an amount: 12,50 (amounts take a point: 12.50)
 2|charge -5|-5 is no option: a negative amount goes after -- (as in charge -- -5)
-1|charge -- -5|"error":{"code":1100,"description":"Invalid amount"
 2|--reader simulated --card chip-pin refund 5003 --amount 12,50|refund: --amount is not a finite amount above zero: 12,50 (amounts take a point: 12.50)
-1|refund 5002 --amount 5|{"success": false, "result": {"refund":"operation 5002 is a cash sale, which can only be voided whole: leave out --amount"}}
-1|--base-url https://127.0.0.1:9 charge 15 --pay cash|could not reach the back end at https://127.0.0.1:9: Connection refused
 2|app sale 45,50 --pay cash|app sale takes one AMOUNT above zero (amounts take a point: 45.50)
 2|--reader simulated reader-sale 1,234.50|reader-sale takes one AMOUNT (amounts take a point: 1234.50)
 2|--reader simulated --card chip-pin charge 30 --pay card --institution "Banco Sur" --plan x|--plan takes an installment count (1, 3, ...): x
-1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
+exec {state_turn}>&- {scripted_turn}>&-
 export XDG_RUNTIME_DIR=$runtime
 python3 -c 'import json, sys; sys.exit(not any(s["id"] == 5002 and s["status"] == "approved" for s in json.load(open(sys.argv[1]))["sales"]))' \
     "$work/build/sandbox/state.json" || fail "a refund of part of 5002 voided it"
@@ -172,14 +217,18 @@ echo "run-demo.sh: mistakes and headless waits end at once, saying what to do"
 # ./run tests everything: ./run in a folder of its own, with cmake and ctest that only say how
 # they were called.
 fake="$work/fake"
-mkdir -p "$fake/demo" "$fake/build/bin" "$fake/path"
+mkdir -p "$fake/demo" "$fake/build/bin" "$fake/path" "$fake/src"
 cp "$root/run" "$fake/"
 printf '#!/bin/sh\necho "$*" >>"%s/calls"\n' "$fake" >"$fake/path/cmake"
 printf '#!/bin/sh\necho "install ok installed"\n' >"$fake/path/dpkg-query"
-for stub in path/ctest demo/run-demo.sh build/bin/tarvello-bench; do
+printf '#!/bin/sh\necho "run-demo.sh QT_QPA_PLATFORM=$QT_QPA_PLATFORM" >>"%s/calls"\n' "$fake" \
+    >"$fake/demo/run-demo.sh"
+for stub in path/ctest build/bin/tarvello-bench; do
     printf '#!/bin/sh\n' >"$fake/$stub"
 done
 chmod +x "$fake/path/"* "$fake/demo/run-demo.sh" "$fake/build/bin/tarvello-bench"
+# The demo built, newer than everything it is built from.
+cp "$work/build/bin/tarvello-demo" "$fake/build/bin/"
 while IFS='|' read -r command targets; do
     : >"$fake/calls"
     PATH="$fake/path:$PATH" TARVELLO_JOBS=1 "$fake/run" $command >/dev/null 2>&1 ||
@@ -194,6 +243,48 @@ tests|
 BUILDS
 echo "./run demo builds the demo's programs only, ./run tests everything"
 
+# With the demo built and up to date, ./run demo answers --help and a mistake by the demo's own
+# check before anything is configured or built, pointing at --help as the command was typed.
+while IFS='|' read -r expected args says; do
+    : >"$fake/calls"
+    status=0
+    (cd "$fake" && PATH="$fake/path:$PATH" ./run demo $args) >"$work/out" 2>"$work/err" ||
+        status=$?
+    [ "$status" -eq "$expected" ] ||
+        fail "./run demo $args ended with status $status, not $expected"
+    grep -qxF -- "$says" "$work/out" "$work/err" || fail "./run demo $args does not say: $says"
+    [ ! -s "$fake/calls" ] || fail "./run demo $args ran: $(tr '\n' ' ' <"$fake/calls")"
+done <<'ANSWERED'
+0|--help|--card PROFILE names a card of the simulated reader:
+2|chrage 15|Run ./run demo --help for its commands.
+2|charge 12,50 --pay cash|Run ./run demo --help for its commands.
+ANSWERED
+# A demo older than its sources is built first: demo/run-demo.sh answers then.
+demo_targets="tarvello-demo tarvello-sandbox TarvelloSDKResources"
+touch -d "@$(($(date +%s) + 60))" "$fake/src/newer.cpp"
+: >"$fake/calls"
+(cd "$fake" && PATH="$fake/path:$PATH" TARVELLO_JOBS=1 ./run demo chrage 15) >/dev/null 2>&1 ||
+    fail "./run demo chrage 15 with a demo older than its sources did not go on to build"
+grep -qx -- "--build build --parallel 1 --target $demo_targets" "$fake/calls" ||
+    fail "./run demo with a demo older than its sources did not build it"
+rm "$fake/src/newer.cpp"
+echo "./run demo answers --help and a mistake before the build when the demo is up to date"
+
+# ./run demo runs headless without a display, on the platform the person set when there is one.
+while IFS='|' read -r environment platform; do
+    : >"$fake/calls"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $environment PATH="$fake/path:$PATH" \
+        "$fake/run" demo charge 15 --pay cash >/dev/null 2>&1 ||
+        fail "./run demo with '$environment' failed"
+    grep -qx "run-demo.sh QT_QPA_PLATFORM=$platform" "$fake/calls" ||
+        fail "./run demo with '$environment' ran on: $(grep '^run-demo' "$fake/calls")"
+done <<'PLATFORMS'
+|offscreen
+QT_QPA_PLATFORM=nosuchplatform|nosuchplatform
+DISPLAY=:99|
+PLATFORMS
+echo "./run demo keeps the QT_QPA_PLATFORM set for it"
+
 # A stop ends the run at once and leaves nothing: the host and the sandbox end with the script,
 # which ends with the signal's status, and no temporary folder stays (the script's, the host's,
 # the sandbox's). Started with job control, so SIGINT is not ignored as in a background job.
@@ -203,10 +294,10 @@ for signal in TERM INT HUP; do
     script=$!
     set +m
     for _ in $(seq 300); do
-        pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null && break
+        [ -n "$(hosts)" ] && break
         sleep 0.1
     done
-    pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null || fail "the walk never started"
+    [ -n "$(hosts)" ] || fail "the walk never started"
     kill -"$signal" "$script"
     status=0
     wait "$script" || status=$?
@@ -241,10 +332,15 @@ for program in tarvello-demo tarvello-sandbox; do
     "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
     script=$!
     for _ in $(seq 300); do
-        pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null && break
+        [ -n "$(hosts)" ] && break
         sleep 0.1
     done
-    pid=$(pgrep -f "^$work/build/bin/$program") || fail "the walk never started"
+    if [ "$program" = tarvello-demo ]; then
+        pid=$(hosts)
+    else
+        pid=$(pgrep -f "^$work/build/bin/$program" || true)
+    fi
+    [ -n "$pid" ] || fail "the walk never started"
     kill -INT "$pid"
     for _ in $(seq 50); do
         kill -0 "$pid" 2>/dev/null || break

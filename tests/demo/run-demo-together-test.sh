@@ -35,7 +35,7 @@ until_true() {
     fail "$what never came"
 }
 sandbox_up() { pgrep -f "^$work/build/bin/tarvello-sandbox" >/dev/null; }
-host_up() { pgrep -f "^$work/build/bin/tarvello-demo" >/dev/null; }
+host_up() { [ -n "$(hosts)" ]; }
 nothing_left() { [ -z "$(running)" ]; }
 state_free() { flock -n "$state.lock" true; }
 # A sandbox serves from the state: its process id is in the state's lock file, which it holds.
@@ -85,6 +85,17 @@ until_true "the end of the run's programs" nothing_left
 [ -z "$(leftovers)" ] || fail "the run whose sandbox was killed left: $(leftovers | tr '\n' ' ')"
 echo "run-demo.sh whose sandbox is killed removes the sandbox's folder"
 
+# Killed during a step, the scripted run leaves no file of its steps in its folder.
+"$script" "$work/build/bin" >"$work/killed.out" 2>"$work/killed.err" &
+killed=$!
+until_true "the scripted run's second step" says "$work/killed.out" '^# charge 12.50 '
+kill -KILL "$killed"
+wait "$killed" 2>/dev/null || true
+until_true "the end of the killed scripted run's programs" nothing_left
+! [ -e "$logs/step.json" ] || fail "the killed scripted run left $logs/step.json"
+[ -z "$(leftovers)" ] || fail "the killed scripted run left: $(leftovers | tr '\n' ' ')"
+echo "run-demo.sh killed during a step of the scripted run leaves no file of it"
+
 # A stop as the sandbox starts (once it serves from the state, and a moment later, up to the time
 # the run takes to go on) ends the run with the signal's status, without an error of its own,
 # and leaves nothing.
@@ -112,7 +123,8 @@ echo "run-demo.sh stopped as its sandbox starts ends quietly, leaving nothing"
 
 # A run with a command beside the scripted run shares neither its sandbox nor its logs: it does
 # not wait, and the scripted run's logs stay. A run that writes pictures to one of the scripted
-# run's folders waits for it, saying what it waits for.
+# run's folders waits for it, saying what it waits for, wherever its command stands among the
+# options.
 echo "an earlier run's line" >"$logs/sandbox.log"
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/args.out" 2>"$work/args.err" ||
     fail "a run with a command failed"
@@ -127,9 +139,13 @@ until_true "the scripted run's sandbox" says "$work/scripted.out" '^# sandbox ba
 says "$work/args.out" '^{"success": true' || fail "the charge beside the scripted run failed"
 "$script" "$work/build/bin" settings </dev/null >"$work/settings.out" 2>"$work/settings.err" &
 settings=$!
-until_true "the settings run's wait" \
-    says "$work/settings.err" "^# waiting for the run of process $scripted, which writes the \
-scripted run's logs in $logs or pictures in $work/build/screenshots/demo$"
+waits_for_scripted="^# waiting for the run of process $scripted, which writes the scripted run's \
+logs in $logs and pictures in $work/build/screenshots/demo$"
+until_true "the settings run's wait" says "$work/settings.err" "$waits_for_scripted"
+"$script" "$work/build/bin" --api-key sbx_live_4f1c9a7e2d app sale 5 --pay cash </dev/null \
+    >"$work/sale.out" 2>"$work/sale.err" &
+sale=$!
+until_true "the wait of the sale with an option first" says "$work/sale.err" "$waits_for_scripted"
 echo "run-demo.sh beside the scripted run waits only for the pictures it shares"
 
 # The scripted run whose sandbox ends meanwhile says the back end has gone, names the step and
@@ -143,11 +159,40 @@ says "$work/scripted.err" '^# the back end has gone (.*): the run stops at "..*"
     fail "the scripted run did not say its back end had gone, naming the step"
 [ "$(grep -c '^# the back end has gone' "$work/scripted.err")" -eq 1 ] ||
     fail "the scripted run said more than once that its back end had gone"
-status=0
-wait "$settings" || status=$?
-[ "$status" -eq 0 ] || fail "the settings run that waited ended with status $status"
+for run in settings sale; do
+    status=0
+    wait "${!run}" || status=$?
+    [ "$status" -eq 0 ] || fail "the $run run that waited ended with status $status"
+done
+says "$work/sale.out" '^{"success": true' || fail "the sale with an option first did not go through"
+[ -n "$(ls "$work/build/screenshots/demo/app-sale")" ] ||
+    fail "the sale with an option first left no pictures in app-sale"
 until_true "the end of the runs' programs" nothing_left
 echo "the scripted run without its back end fails, naming the step"
+
+# An app run that waits for another names that run and what it does, and each keeps its logs: the
+# one that waits takes logs of its own as it starts.
+"$script" "$work/build/bin" app cart </dev/null >"$work/first.out" 2>"$work/first.err" &
+first=$!
+until_true "the cart's host" host_up
+"$script" "$work/build/bin" app sale 7 --pay cash </dev/null >"$work/second.out" \
+    2>"$work/second.err" &
+second=$!
+until_true "the sale's wait" says "$work/second.err" "^# waiting for the run of process $first, \
+which writes pictures in $work/build/screenshots/demo/app-cart$"
+for run in first second; do
+    status=0
+    wait "${!run}" || status=$?
+    [ "$status" -eq 0 ] || fail "the $run app run ended with status $status"
+done
+for named in "first|the walk's log: $logs/app.log" \
+    "first|the sandbox's log: $logs/command-sandbox.log" "second|the walk's log: $logs/app-2.log" \
+    "second|the sandbox's log: $logs/command-sandbox-2.log"; do
+    says "$work/${named%%|*}.err" "^# ${named#*|}$" ||
+        fail "the ${named%%|*} app run did not name ${named#*|}"
+done
+until_true "the end of the runs' programs" nothing_left
+echo "run-demo.sh: an app run waits for another naming it, and each keeps its logs"
 
 # Two runs at once on a back end of their own each write a log of their own: the second, while
 # the first waits on a back end that does not answer, gets command-2.log.
@@ -157,6 +202,8 @@ until_true "the silent sandbox" says "$work/silent.out" caFile
 url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' "$work/silent.out")
 ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/silent.out")
 kill -STOP "$silent"
+# The lines an earlier run left in command.log are not the first run's request.
+: >"$logs/command.log"
 "$script" "$work/build/bin" --base-url "$url" --ca-file "$ca" batches </dev/null \
     >"$work/first.out" 2>"$work/first.err" &
 first=$!
