@@ -846,9 +846,11 @@ bool PickPaymentMethodController::checkNumericTextFields() {
         taken = !refused;
         if (refused) {
             QPointer<PickPaymentMethodController> self(this);
+            // The field then shows the tip the sale kept.
             showMessage(text("PickPaymentMethod", "tipNotAllowed"), QStringLiteral("OK"), [self] {
                 if (self)
-                    self->header_.tip->setText(self->sale_->amountOf(0.0)->getAmount());
+                    self->header_.tip->setText(
+                        self->sale_->amountOf(self->sale_->chargedTip())->getAmount());
             });
         }
     }

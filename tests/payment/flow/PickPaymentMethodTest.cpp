@@ -623,7 +623,8 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     EXPECT_EQ(shownAlert(screen), nullptr);
     EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), 1.0);
 
-    // A percentage above 100 % (pasted) is refused; "OK" puts a zero amount in the field.
+    // A percentage above 100 % (pasted) is refused; after "OK" the field shows the tip the sale
+    // kept.
     screen->addTip();
     tip->setText("150%");
     screen->outlet<QPushButton>("doneTipBarButton")->click();
@@ -632,7 +633,7 @@ TEST_F(PickPaymentMethodTest, TypedDigitsTipButtonsAndTipLimit) {
     EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), 1.0);
     shownAlert(screen)->tapButtonWithTitle("OK");
     settle();
-    EXPECT_EQ(tip->text(), "$ 0.00");
+    EXPECT_EQ(tip->text(), "$ 100.00");
 }
 
 // The highest tip is a percentage of the subtotal, 1 meaning 1 %: a tip chosen or typed above it
@@ -790,7 +791,8 @@ TEST_F(PickPaymentMethodTest, ARefusedTipLeavesTheSaleAsItWas) {
         EXPECT_EQ(shownAlert(screen)->message(), "La propina excede el máximo permitido");
         shownAlert(screen)->tapButtonWithTitle("OK");
         settle();
-        EXPECT_EQ(tip->text(), "$ 0.00");
+        // The field shows the tip the sale kept.
+        EXPECT_EQ(tip->text(), "$ " + QString(c.sentTip));
 
         EXPECT_DOUBLE_EQ(chargeSale().tipPercentage(), c.tipPercentage);
         EXPECT_DOUBLE_EQ(chargeSale().tipAmount() ? chargeSale().tipAmount()->doubleValue() : 0,
