@@ -76,6 +76,8 @@ struct Ending {
     std::function<void()> end;
     bool success;
     qint64 code; // when not a success
+    // The charge ends while its session check runs, before its first screen.
+    bool whileChecking = false;
 };
 
 // The next flow, started inside the first one's completion.
@@ -109,6 +111,14 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
              TarvelloSDK::sharedSDK().retrieveBatchInformation(another().completion());
          },
          false, 1003},
+        {"a session check the back end refuses",
+         [this] {
+             SessionCheck::setStarter(nullptr);
+             ASSERT_NE(pendingCheck, nullptr);
+             pendingCheck->delegate()->loginHelperShouldDisplayLoginUI(pendingCheck);
+             pendingCheck = nullptr;
+         },
+         false, 1003, true},
         {"the sheet closed by the host",
          [this] { window->rootViewController()->dismissViewControllerAnimated(true); }, false,
          1000},
@@ -179,8 +189,12 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
     for (const Ending& ending : endings) {
         for (const Next& following : nexts) {
             SCOPED_TRACE(std::string(ending.name) + ", then " + following.name);
-            if (!User::instance().isLoggedIn())
+            if (ending.whileChecking) {
+                User::instance().setIsLoggedIn(false);
+                holdSessionChecks();
+            } else if (!User::instance().isLoggedIn()) {
                 logIn();
+            }
             sandbox->clearRequests();
             sandbox->clearScripts();
             // A void looks up an operation of the open batch paid in cash; a refund one of a
@@ -199,7 +213,9 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
                 nextStarted = true;
                 following.start(&host, next.completion());
             });
-            ASSERT_NE(methodsShown(), nullptr);
+            if (!ending.whileChecking) {
+                ASSERT_NE(methodsShown(), nullptr);
+            }
 
             ending.end();
             ASSERT_TRUE(waitFor([&] { return nextStarted; }));
