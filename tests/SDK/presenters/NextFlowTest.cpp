@@ -60,6 +60,13 @@ protected:
         });
         return screen && paymentMethodRow(screen, "Efectivo") >= 0 ? screen : nullptr;
     }
+    // The flow ends, once, with success.
+    void endsOnceWithSuccess(HostCompletions& next) {
+        ASSERT_TRUE(waitFor([&] { return next.count() > 0; }));
+        settle();
+        ASSERT_EQ(next.count(), 1);
+        EXPECT_TRUE(next.calls[0].success);
+    }
     HostCompletions& another() {
         HostCompletions& added = kept_.emplace_back();
         added.window = window;
@@ -132,10 +139,7 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
              // The keys go to the new sheet, not to the host's window under it.
              EXPECT_EQ(QApplication::activeWindow(), window->presentationContainer(sheet()));
              ASSERT_TRUE(tapPaymentMethod(screen, "Efectivo"));
-             ASSERT_TRUE(waitFor([&] { return next.count() > 0; }));
-             settle();
-             ASSERT_EQ(next.count(), 1);
-             EXPECT_TRUE(next.calls[0].success);
+             ASSERT_NO_FATAL_FAILURE(endsOnceWithSuccess(next));
              EXPECT_DOUBLE_EQ(next.calls[0].result.value("amount").toDouble(), 12);
          }},
         {"a refund",
@@ -158,10 +162,7 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
              sdk.refundOperationID("4321", host, completion);
          },
          [this](HostCompletions& next) {
-             ASSERT_TRUE(waitFor([&] { return next.count() > 0; }));
-             settle();
-             ASSERT_EQ(next.count(), 1);
-             EXPECT_TRUE(next.calls[0].success);
+             ASSERT_NO_FATAL_FAILURE(endsOnceWithSuccess(next));
              EXPECT_EQ(sandbox->requestsTo(kCashVoid).size(), 1);
          }},
         {"the settings",
@@ -179,10 +180,7 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
              sdk.sendReceiptForOperationID("4321", "buyer@example.com", completion);
          },
          [this](HostCompletions& next) {
-             ASSERT_TRUE(waitFor([&] { return next.count() > 0; }));
-             settle();
-             ASSERT_EQ(next.count(), 1);
-             EXPECT_TRUE(next.calls[0].success);
+             ASSERT_NO_FATAL_FAILURE(endsOnceWithSuccess(next));
              EXPECT_EQ(sandbox->requestsTo(kReceipt).size(), 1);
          }},
     };
@@ -232,6 +230,29 @@ TEST_F(NextFlowTest, AFlowStartedInsideACompletionRunsAsOneStartedLater) {
             EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
         }
     }
+}
+
+// The next flow ends before its sheet could show (a logout while the last sheet still leaves):
+// it reports once, and no sheet of it ever shows.
+TEST_F(NextFlowTest, AFlowEndedBeforeItsSheetShowsLeavesNoSheet) {
+    logIn();
+    HostCompletions& first = another();
+    HostCompletions& next = another();
+    TarvelloSDK::Completion completion = first.completion();
+    TarvelloSDK::sharedSDK().chargeAmount(10, &host, [&](const QVariantMap& result, bool ok) {
+        completion(result, ok);
+        TarvelloSDK::sharedSDK().chargeAmount(12, &host, next.completion());
+        TarvelloSDK::sharedSDK().logout();
+    });
+    ASSERT_NE(methodsShown(), nullptr);
+    closeByWindowSystem(window->presentationContainer(sheet()), WindowClose::Escape);
+    ASSERT_TRUE(waitFor([&] { return next.count() > 0; }));
+    settle();
+    EXPECT_EQ(first.errorCode(), 1000);
+    ASSERT_EQ(next.count(), 1);
+    EXPECT_EQ(next.errorCode(), 1003);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
 }
 
 } // namespace next_flow_test
