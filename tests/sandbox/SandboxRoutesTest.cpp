@@ -84,7 +84,7 @@ TEST_F(SandboxRoutesTest, TokenValidationAnswersEachScriptedVariant) {
     EXPECT_EQ(valid.value("success"), "OK");
     EXPECT_EQ(valid.value("userId").toInt(), 17);
     EXPECT_EQ(valid.value("token"), sandbox.merchantToken());
-    EXPECT_EQ(valid.value("email"), "ana@cafe-aurora.example");
+    EXPECT_EQ(valid.value("email"), "ana@cafe-aurora.com");
     EXPECT_FALSE(valid.value("firstName").toString().isEmpty());
     EXPECT_FALSE(valid.value("currencies").toList().isEmpty());
     EXPECT_TRUE(valid.value("subsidiaries").canConvert<QVariantList>());
@@ -114,13 +114,13 @@ TEST_F(SandboxRoutesTest, TokenValidationAnswersEachScriptedVariant) {
 
 TEST_F(SandboxRoutesTest, LoginIssuesATokenTheOtherRoutesAccept) {
     const ClientReply wrong =
-        post("/users/login.json", {{"email", "ana@cafe-aurora.example"}, {"password", "nope"}});
+        post("/users/login.json", {{"email", "ana@cafe-aurora.com"}, {"password", "nope"}});
     EXPECT_FALSE(wrong.json().contains("success"));
     EXPECT_EQ(wrong.response().value("code").toInt(), 400);
 
     const QVariantMap answer =
         post("/users/login.json",
-             {{"email", "ana@cafe-aurora.example"}, {"password", "Aurora2024"}, {"clients", "1"}})
+             {{"email", "ana@cafe-aurora.com"}, {"password", "Aurora2024"}, {"clients", "1"}})
             .json();
     ASSERT_EQ(answer.value("success"), "OK");
     const QString token = answer.value("token").toString();
