@@ -4,9 +4,11 @@
 #include "DemoWindow.h"
 #include "LoggedAnswer.h"
 #include "ScratchFolder.h"
+#include "api/APIController.h"
 #include "platform/core/RuntimeFolder.h"
 #include "sandbox/StopSignals.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
 #include <atomic>
@@ -72,6 +74,30 @@ int checkCommandLine(const DemoOptions& options) {
     return 0;
 }
 
+// A run killed outright (SIGKILL, a crash) says nothing: the last sale the back end registered is
+// noted in the scratch folder as soon as the event loop goes idle after its answer, for
+// demo/run-demo.sh to name, as a stopped run names it itself.
+void noteRegisteredSales(QObject* context) {
+    QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, context,
+        [noted = QString(), seen = QString()]() mutable {
+            // The log read again only once it has grown or moved on.
+            const QVariantList log = APIController::getRequestLog();
+            const QVariantMap last = log.isEmpty() ? QVariantMap() : log.last().toMap();
+            const QString now =
+                QStringLiteral("%1 %2 %3")
+                    .arg(QString::number(log.size()), last.value(QStringLiteral("time")).toString(),
+                         last.value(QStringLiteral("host")).toString());
+            if (now == seen)
+                return;
+            seen = now;
+            const QString sale = lastRegisteredSale();
+            if (!sale.isEmpty() && sale != noted &&
+                ScratchFolder::keepNote(QStringLiteral("registered-sale"), sale.toUtf8()))
+                noted = sale;
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +136,7 @@ int main(int argc, char** argv) {
     // A stop while the run unwinds waits for nothing: the folders still go.
     stop.catchUntilExit();
     held.reset();
+    noteRegisteredSales(&app);
 
     if (QString problem; !options.log.isEmpty() && !DemoLog::sendTo(options.log, &problem))
         return refuseCommandLine(problem);

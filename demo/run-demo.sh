@@ -26,7 +26,9 @@
 # A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them. The programs
 # it starts stop on SIGINT as on SIGTERM, though a script's background job starts with SIGINT
 # ignored, and stop as on SIGTERM when this script is gone, even killed; it keeps no file of its
-# own. Runs wait only for what they share, and say what the run they wait for does: runs that
+# own. A host killed outright (SIGKILL, a crash) leaves its temporary folder, with the merchant's
+# session: the script removes it and names the sale the back end registered before the host died.
+# Runs wait only for what they share, and say what the run they wait for does: runs that
 # start the sandbox on one build folder's state take turns on it; scripted runs take turns on
 # their logs and pictures, and so do the runs that write pictures in one of the scripted run's
 # folders, wherever their command stands among the options.
@@ -137,15 +139,35 @@ scripted_turn() {
 }
 
 sandbox_pid=""
+sandbox_out=""
 demo_pid=""
+# A host that ended: killed outright (SIGKILL, as by the out-of-memory killer; a crash), it leaves
+# its folder, named after it, with the stores of its walks and the merchant's session in them. The
+# folder goes, and the sale the back end registered before the host died, which the host noted
+# there, is named, as a host stopped by a signal names it.
+#   host_ended PID STATUS
+host_ended() {
+    local folder sale
+    for folder in "${TMPDIR:-/tmp}/tarvello-demo-$1-"??????; do
+        [ -d "$folder" ] || continue
+        sale=$(cat "$folder/registered-sale" 2>/dev/null || true)
+        if [ -n "$sale" ] && (($2 > 128)); then
+            echo "# the demo host ended by signal $(($2 - 128)) ($(kill -l "$2")) after the back" \
+                "end registered the sale with operationId $sale" >&2
+        fi
+        rm -rf -- "$folder"
+    done
+}
 # The programs still running are stopped and waited for, the host first (also one whose id was
 # not kept yet: a stop as it starts).
 cleanup() {
-    local pid
+    local pid status
     trap '' TERM INT HUP # a stop meanwhile cuts no cleanup short
     for pid in $demo_pid $(jobs -p) $sandbox_pid; do
         kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        status=0
+        wait "$pid" 2>/dev/null || status=$?
+        [ "$pid" = "$sandbox_pid" ] || host_ended "$pid" "$status"
     done
     # A sandbox killed outright (SIGKILL) leaves its folder, with its CA and key, named after it.
     [ -z "$sandbox_pid" ] || rm -rf -- "${TMPDIR:-/tmp}/tarvello-sandbox-$sandbox_pid-"??????
@@ -154,6 +176,23 @@ trap cleanup EXIT
 for signal in TERM INT HUP; do
     trap "exit $((128 + $(kill -l $signal)))" $signal
 done
+
+# Runs the demo host in the background and waits for it, so a stop's trap runs at once. The host
+# stops as on SIGTERM when this script is gone; one killed outright leaves nothing (host_ended).
+# The sandbox's line is none of its business.
+#   host ARGS...
+host() {
+    (
+        [ -z "$sandbox_out" ] || exec {sandbox_out}<&-
+        exec setpriv --pdeathsig TERM env --default-signal=INT "$demo" "$@"
+    ) &
+    demo_pid=$!
+    local status=0
+    wait "$demo_pid" || status=$?
+    host_ended "$demo_pid" "$status"
+    demo_pid=""
+    return "$status"
+}
 
 defaults=()
 if (($#)); then
@@ -182,22 +221,12 @@ if (($#)); then
     shared_pictures "$@"
     [ -z "$pictures" ] || scripted_turn "writes pictures in $pictures"
     if [ -n "$remote" ]; then
-        # The host holds this run's log and turn until it ends.
-        exec env --default-signal=INT "$demo" "${defaults[@]}" "$@"
+        # This run's log and turn are held until the host ends.
+        status=0
+        host "${defaults[@]}" "$@" || status=$?
+        exit "$status"
     fi
 fi
-
-# Runs the demo host in the background and waits for it, so a stop's trap runs at once. The host
-# stops as on SIGTERM when this script is gone.
-#   host ARGS...
-host() {
-    setpriv --pdeathsig TERM env --default-signal=INT "$demo" "$@" {sandbox_out}<&- &
-    demo_pid=$!
-    local status=0
-    wait "$demo_pid" || status=$?
-    demo_pid=""
-    return "$status"
-}
 
 state="$build/sandbox/state.json"
 kept=()

@@ -93,9 +93,39 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         tokens.insert(token, Token{toId(map.value(QStringLiteral("userId"))), *validation});
     }
 
+    // The merchants' batches closed before the back end started, which the fixture's closed
+    // sales name ("batchId"). Closed when the fixture says, else as it loads.
+    const QDateTime loadedAt = QDateTime::currentDateTimeUtc();
+    QList<SandboxBatch> batches;
+    qint64 nextId = 1000;
+    for (const QVariant& entry : root.value(QStringLiteral("batches")).toList()) {
+        const QVariantMap map = entry.toMap();
+        SandboxBatch batch;
+        batch.id = toId(map.value(QStringLiteral("id")));
+        batch.merchantId = toId(map.value(QStringLiteral("merchantId")));
+        batch.open = false;
+        const auto date = [&map](const char* key, const QDateTime& otherwise) {
+            const QString text = map.value(QString::fromLatin1(key)).toString();
+            return text.isEmpty() ? otherwise : QDateTime::fromString(text, Qt::ISODateWithMs);
+        };
+        batch.closedAt = date("closedAt", loadedAt);
+        batch.openedAt = date("openedAt", batch.closedAt);
+        if (batch.id == 0 ||
+            std::none_of(merchants.cbegin(), merchants.cend(),
+                         [&](const SandboxMerchant& m) { return m.id == batch.merchantId; }) ||
+            std::any_of(batches.cbegin(), batches.cend(),
+                        [&](const SandboxBatch& other) { return other.id == batch.id; }))
+            return fail(QStringLiteral("a batch has no id, an unknown merchant or the id of "
+                                       "another"));
+        if (!batch.openedAt.isValid() || !batch.closedAt.isValid())
+            return fail(QStringLiteral("batch %1: \"openedAt\" or \"closedAt\" is not a date")
+                            .arg(batch.id));
+        nextId = std::max(nextId, batch.id + 1);
+        batches << batch;
+    }
+
     // Earlier sales the back end already knows, as a demo or a test may want to look them up.
     QList<SandboxSale> sales;
-    qint64 nextId = 1000;
     for (const QVariant& entry : root.value(QStringLiteral("sales")).toList()) {
         QVariantMap map = entry.toMap();
         SandboxSale sale;
@@ -110,11 +140,23 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         sale.reference = map.take(QStringLiteral("reference")).toString();
         sale.paymentMethod = map.take(QStringLiteral("paymentMethod")).toString();
         sale.status = map.take(QStringLiteral("status")).toString();
+        sale.batchId = toId(map.take(QStringLiteral("batchId")));
         sale.data = map;
         if (sale.id == 0 ||
             std::none_of(merchants.cbegin(), merchants.cend(),
                          [&](const SandboxMerchant& m) { return m.id == sale.merchantId; }))
             return fail(QStringLiteral("a sale has no id or an unknown merchant"));
+        if (sale.batchId != 0) {
+            const auto batch =
+                std::find_if(batches.cbegin(), batches.cend(), [&](const SandboxBatch& b) {
+                    return b.id == sale.batchId && b.merchantId == sale.merchantId;
+                });
+            if (batch == batches.cend())
+                return fail(QStringLiteral("sale %1: batch %2 is none of its merchant's batches")
+                                .arg(sale.id)
+                                .arg(sale.batchId));
+            sale.createdAt = batch->openedAt; // sold before the closing
+        }
         const std::optional<QString> unkept =
             cents ? unkeptAmount(sale) : std::optional<QString>(notTaken(QStringLiteral("amount")));
         if (unkept)
@@ -138,7 +180,7 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
     tokens_ = tokens;
     sales_.clear();
     refunds_.clear();
-    batches_.clear();
+    batches_ = batches;
     nextId_ = std::max(nextId_, nextId);
     for (const SandboxSale& sale : sales)
         addSale(sale);
@@ -307,9 +349,12 @@ SandboxSale& SandboxState::addSale(SandboxSale sale) {
         sale.id = nextId();
     if (!sale.createdAt.isValid())
         sale.createdAt = QDateTime::currentDateTimeUtc();
-    // A reader bought in the shop is the merchant's purchase, not a sale: it is in no batch.
+    // A reader bought in the shop is the merchant's purchase, not a sale: it is in no batch. A
+    // sale written closed is of a closed batch, never counted in the open one.
     if (isShopOrder(sale))
         sale.batchId = 0;
+    else if (sale.batchId == 0 && sale.data.value(QStringLiteral("isClose")).toBool())
+        sale.batchId = closedBatch(sale.merchantId, sale.createdAt).id;
     else if (sale.batchId == 0)
         sale.batchId = openBatch(sale.merchantId).id;
     sales_ << sale;
@@ -372,6 +417,17 @@ SandboxBatch& SandboxState::openBatch(qint64 merchantId) {
     batch.id = nextId();
     batch.merchantId = merchantId;
     batch.openedAt = QDateTime::currentDateTimeUtc();
+    batches_ << batch;
+    return batches_.last();
+}
+
+SandboxBatch& SandboxState::closedBatch(qint64 merchantId, const QDateTime& closedAt) {
+    SandboxBatch batch;
+    batch.id = nextId();
+    batch.merchantId = merchantId;
+    batch.open = false;
+    batch.openedAt = closedAt;
+    batch.closedAt = closedAt;
     batches_ << batch;
     return batches_.last();
 }

@@ -77,8 +77,10 @@ class SandboxState {
 public:
     SandboxState(); // loads the built-in fixture
 
-    // Replaces everything with the fixture's data. On a malformed fixture nothing changes and
-    // false is answered.
+    // Replaces everything with the fixture's data: merchants, users, tokens, earlier sales and
+    // the closed batches ("batches": "id", "merchantId", optional "openedAt" and "closedAt")
+    // whose sales name them ("batchId"). On a malformed fixture nothing changes and false is
+    // answered.
     bool loadFixture(const QByteArray& json, QString* error = nullptr);
     static QByteArray defaultFixture();
 
@@ -120,8 +122,9 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
-    // Gives the sale an id and puts it in the open batch (a shop order in none), keeping no
-    // card secrets in its data (dropCardSecrets). A sale whose figures do not add up
+    // Gives the sale an id and puts it in the open batch (a shop order in none; one written
+    // closed, "isClose" in its data, in a closed batch of its own, closed as it is added), keeping
+    // no card secrets in its data (dropCardSecrets). A sale whose figures do not add up
     // (unkeptAmount) is refused with std::invalid_argument.
     SandboxSale& addSale(SandboxSale sale);
     // The first of the sale's figures the sandbox cannot account for, named and said why: its
@@ -185,6 +188,9 @@ public:
     bool loadRecords(const QByteArray& json, QString* error = nullptr, bool* cleaned = nullptr);
 
 private:
+    // A new batch of the merchant's, closed at closedAt, as a sale written closed is put in.
+    SandboxBatch& closedBatch(qint64 merchantId, const QDateTime& closedAt);
+
     QString defaultApiKey_;
     QString defaultToken_;
     QStringList apiKeys_;

@@ -9,7 +9,7 @@ TEST_F(BackEnd, LoginAnswerFillsTheUserAndRestartsTheTimer) {
     RecordingDelegate recorder;
     APIController client;
     client.setDelegate(&recorder);
-    client.loadUser(" ana@cafe-aurora.example ", "Aurora2024", "dev_1", "Linux6", "PC", "", "1");
+    client.loadUser(" ana@cafe-aurora.com ", "Aurora2024", "dev_1", "Linux6", "PC", "", "1");
     ASSERT_TRUE(recorder.wait());
     ASSERT_EQ(recorder.events, QStringList{"dict:1"});
     ASSERT_EQ(recorder.dictionary->value("success").toString(), "OK");
@@ -23,7 +23,7 @@ TEST_F(BackEnd, LoginAnswerFillsTheUserAndRestartsTheTimer) {
     EXPECT_EQ(SessionTimer::instance().delegate(), &client);
 
     recorder.events.clear();
-    client.loadUser("ana@cafe-aurora.example", "wrong", "dev_1", "Linux6", "PC", "", "1");
+    client.loadUser("ana@cafe-aurora.com", "wrong", "dev_1", "Linux6", "PC", "", "1");
     ASSERT_TRUE(recorder.wait());
     EXPECT_EQ(recorder.events, QStringList{"dict:1"});
     EXPECT_NE(recorder.dictionary->value("success").toString(), "OK");

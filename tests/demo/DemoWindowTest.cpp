@@ -41,11 +41,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -644,7 +646,73 @@ namespace {
 
 class DemoWindowMerchantAppWrites : public DemoWindowMerchantApp {};
 
+// The merchant application's login of the README, as a newcomer types it.
+class DemoWindowReadmeLogin : public DemoWindowMerchantApp {
+protected:
+    // The README's words "The merchant application logs in as `ADDRESS` with the password
+    // `PASSWORD`": the address and the password; none when it says no such thing.
+    static QStringList readmeLogin() {
+        QFile readme(QString::fromLocal8Bit(qgetenv("TARVELLO_SOURCE_DIR")) + "/README.md");
+        if (!readme.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression words(
+            QStringLiteral("The merchant application logs in as `([^`]+)` with\\s+the password "
+                           "`([^`]+)`"));
+        const QRegularExpressionMatch said = words.match(QString::fromUtf8(readme.readAll()));
+        return said.hasMatch() ? QStringList{said.captured(1), said.captured(2)} : QStringList();
+    }
+    // Typed into the field as a person does, through the window system: a click on the field, its
+    // text selected with the keys, then the text key by key.
+    static void typeInto(QWidget* field, const QString& text) {
+        clickThroughWindow(field);
+        QWindow* shown = field->window()->windowHandle();
+        QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(shown, c.toLatin1());
+    }
+};
+
 } // namespace
+
+// The address and password the README gives for the merchant application, typed on its login
+// screen, log the merchant in to its main view: against the sandbox's built-in fixture and the
+// demo's, which both have that merchant.
+TEST_F(DemoWindowReadmeLogin, TheReadmesLoginTypedInLogsTheMerchantIn) {
+    const QStringList login = readmeLogin();
+    ASSERT_EQ(login.size(), 2) << "README.md gives no login for the merchant application";
+    QFile demoFixture(QString::fromLocal8Bit(qgetenv("TARVELLO_SOURCE_DIR")) +
+                      "/demo/sandbox-fixture.json");
+    ASSERT_TRUE(demoFixture.open(QIODevice::ReadOnly)) << demoFixture.fileName().toStdString();
+    const QByteArray fixtures[] = {SandboxState::defaultFixture(), demoFixture.readAll()};
+    const QString loginPath = SandboxServer::apiPath(QStringLiteral("/users/login.json"));
+    for (const QByteArray& fixture : fixtures) {
+        SCOPED_TRACE(&fixture == &fixtures[0] ? "the built-in fixture" : "the demo's fixture");
+        QString error;
+        ASSERT_TRUE(sandbox.state().loadFixture(fixture, &error)) << error.toStdString();
+        window = windowFor({});
+        window->setApiKey(sandbox.apiKey());
+        window->show();
+        settleClock(clock.clock(), 2);
+        openTheApplication();
+        auto* screen = waitForScreen<LoginController>();
+        ASSERT_NE(screen, nullptr);
+        typeInto(screen->outlet<TextField>("emailAddress"), login[0]);
+        typeInto(screen->outlet<TextField>("password"), login[1]);
+        ASSERT_EQ(screen->outlet<TextField>("emailAddress")->text(), login[0]);
+        const qsizetype tries = sandbox->requestsTo(loginPath).size();
+        clickThroughWindow(screen->outlet<QPushButton>("loginButtonSquared"));
+        EXPECT_NE(waitForScreen<InputTabBarViewController>(), nullptr)
+            << "the login screen took no login of " << login[0].toStdString();
+        ASSERT_EQ(sandbox->requestsTo(loginPath).size(), tries + 1);
+        EXPECT_EQ(sandbox->requestsTo(loginPath).last().field("email"), login[0]);
+
+        // The next fixture's login starts from an application not yet opened.
+        qDeleteAll(applications());
+        window.reset();
+        settleClock(clock.clock(), 10);
+        resetSession({.sale = true});
+    }
+}
 
 // Closing the host's window quits the demo, but not while a screen writes to the back end: the
 // window system's close of the host's window as the application's cash sale reaches the back end

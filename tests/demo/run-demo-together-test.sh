@@ -85,6 +85,39 @@ until_true "the end of the run's programs" nothing_left
 [ -z "$(leftovers)" ] || fail "the run whose sandbox was killed left: $(leftovers | tr '\n' ' ')"
 echo "run-demo.sh whose sandbox is killed removes the sandbox's folder"
 
+# Its host killed outright (SIGKILL, as by the out-of-memory killer) during an app sale, the run
+# removes the host's folder, which holds the walk's store with the merchant's session token, and
+# names the sale the back end registered before the host died, as a stopped host does. The back
+# end (on a state of its own) holds the chip sale's report, so the host dies with its sale
+# registered and unanswered.
+"$work/build/bin/tarvello-sandbox" --state "$work/held.json" >"$work/held.out" 2>/dev/null &
+held=$!
+until_true "the sandbox that holds the report" says "$work/held.out" caFile
+url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' "$work/held.out")
+ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/held.out")
+"$script" "$work/build/bin" --base-url "$url/faults/slow/600000/operationCompletion.json" \
+    --ca-file "$ca" app sale 40 --pay card --card chip-pin </dev/null >"$work/walk.out" \
+    2>"$work/walk.err" &
+walk=$!
+noted() { ls "$TMPDIR"/tarvello-demo-*/registered-sale >/dev/null 2>&1; }
+until_true "the walk's sale registered" noted
+grep -rqs "tok_" "$TMPDIR"/tarvello-demo-*/store-* ||
+    fail "the walk's store keeps no session token to remove"
+kill -KILL "$(hosts)"
+status=0
+wait "$walk" || status=$?
+[ "$status" -eq 137 ] || fail "the run whose host was killed ended with status $status"
+sale=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["sales"][-1]["id"])' \
+    "$work/held.json")
+says "$work/walk.err" "^# the demo host ended by signal 9 (KILL) after the back end registered \
+the sale with operationId $sale$" || fail "the run whose host was killed did not name sale $sale"
+! ls -d "$TMPDIR"/tarvello-demo-* 2>/dev/null || fail "the killed host's folder stayed"
+kill -TERM "$held"
+wait "$held" || true
+until_true "the end of the run's programs" nothing_left
+[ -z "$(leftovers)" ] || fail "the run whose host was killed left: $(leftovers | tr '\n' ' ')"
+echo "run-demo.sh whose host is killed removes the host's folder and names its sale"
+
 # Killed during a step, the scripted run leaves no file of its steps in its folder.
 "$script" "$work/build/bin" >"$work/killed.out" 2>"$work/killed.err" &
 killed=$!

@@ -1,6 +1,7 @@
 #include "SandboxClient.h"
 
 #include "sandbox/SandboxRoutes.h"
+#include "support/Printers.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
@@ -37,6 +38,16 @@ protected:
     SandboxFixture sandbox;
     SandboxClient client{sandbox.caFile()};
 };
+
+// The demo's fixture, demo/sandbox-fixture.json.
+QJsonObject demoFixture() {
+    const QByteArray root = qgetenv("TARVELLO_SOURCE_DIR");
+    QFile file((root.isEmpty() ? QCoreApplication::applicationDirPath() + "/../.."
+                               : QString::fromLocal8Bit(root)) +
+               "/demo/sandbox-fixture.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
 
 } // namespace
 
@@ -84,7 +95,7 @@ TEST_F(SandboxRoutesTest, TokenValidationAnswersEachScriptedVariant) {
     EXPECT_EQ(valid.value("success"), "OK");
     EXPECT_EQ(valid.value("userId").toInt(), 17);
     EXPECT_EQ(valid.value("token"), sandbox.merchantToken());
-    EXPECT_EQ(valid.value("email"), "ana@cafe-aurora.example");
+    EXPECT_EQ(valid.value("email"), "ana@cafe-aurora.com");
     EXPECT_FALSE(valid.value("firstName").toString().isEmpty());
     EXPECT_FALSE(valid.value("currencies").toList().isEmpty());
     EXPECT_TRUE(valid.value("subsidiaries").canConvert<QVariantList>());
@@ -114,13 +125,13 @@ TEST_F(SandboxRoutesTest, TokenValidationAnswersEachScriptedVariant) {
 
 TEST_F(SandboxRoutesTest, LoginIssuesATokenTheOtherRoutesAccept) {
     const ClientReply wrong =
-        post("/users/login.json", {{"email", "ana@cafe-aurora.example"}, {"password", "nope"}});
+        post("/users/login.json", {{"email", "ana@cafe-aurora.com"}, {"password", "nope"}});
     EXPECT_FALSE(wrong.json().contains("success"));
     EXPECT_EQ(wrong.response().value("code").toInt(), 400);
 
     const QVariantMap answer =
         post("/users/login.json",
-             {{"email", "ana@cafe-aurora.example"}, {"password", "Aurora2024"}, {"clients", "1"}})
+             {{"email", "ana@cafe-aurora.com"}, {"password", "Aurora2024"}, {"clients", "1"}})
             .json();
     ASSERT_EQ(answer.value("success"), "OK");
     const QString token = answer.value("token").toString();
@@ -376,12 +387,8 @@ TEST(SandboxFixtureData, MalformedFixtureStopsTheStartWithAnError) {
 // refunds of more than the sale, in a sale's record does not, naming the sale and the field,
 // and what was loaded stays.
 TEST(SandboxFixtureData, ASaleWhoseRefundsDoNotAddUpStopsTheStart) {
-    const QByteArray root = qgetenv("TARVELLO_SOURCE_DIR");
-    QFile file((root.isEmpty() ? QCoreApplication::applicationDirPath() + "/../.."
-                               : QString::fromLocal8Bit(root)) +
-               "/demo/sandbox-fixture.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    const QJsonObject demo = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject demo = demoFixture();
+    ASSERT_FALSE(demo.isEmpty());
     SandboxState state; // the built-in fixture, checked as it loads
     ASSERT_FALSE(state.defaultApiKey().isEmpty());
     QString error;
@@ -427,6 +434,129 @@ TEST(SandboxFixtureData, ASaleWhoseRefundsDoNotAddUpStopsTheStart) {
         } else {
             EXPECT_EQ(loaded.sales().size(), sales);
         }
+    }
+}
+
+// A fixture's sales written closed ("isClose") are of a closed batch, listed with their figures,
+// never of the open one, which counts only the open sales and whose closing settles nothing of
+// theirs: in the batch the fixture names, or, naming none, each in one of its own. The demo's
+// fixture keeps its first new sale at 5006.
+TEST(SandboxFixtureData, ItsClosedSalesAreOfAClosedBatchNotTheOpenOne) {
+    const QJsonObject demo = demoFixture();
+    ASSERT_FALSE(demo.isEmpty());
+    QJsonObject unbatched = demo;
+    unbatched.remove("batches");
+    QJsonArray sales = unbatched.value("sales").toArray();
+    for (QJsonValueRef sale : sales) {
+        QJsonObject record = sale.toObject();
+        record.remove("batchId");
+        sale = record;
+    }
+    unbatched.insert("sales", sales);
+    const struct {
+        const char* name;
+        QJsonObject fixture;
+        QStringList closedTotals; // of the closed batches listed
+        const char* firstSale;    // the id of the first sale made, when it is told
+    } cases[] = {
+        {"the demo's fixture, its closed batch named", demo, {"1080.50"}, "5006"},
+        {"no batch named", unbatched, {"80.50", "1000.00"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SandboxServer::Options options;
+        options.fixture = QJsonDocument(c.fixture).toJson();
+        SandboxFixture sandbox(options);
+        SandboxClient client(sandbox.caFile());
+        const auto post = [&](const char* endpoint, const Fields& more = {}) {
+            return client
+                .postFields(sandbox.baseUrl() + SandboxServer::apiPath(endpoint),
+                            Fields{{"userId", "17"}, {"token", sandbox.merchantToken()}} + more,
+                            sandbox.apiKey())
+                .json();
+        };
+        const auto figures = [](const QVariant& batch) {
+            const QVariantMap sdk = batch.toMap().value("sdk").toMap();
+            return sdk.value("status").toString() + " " + sdk.value("totalAmount").toString() +
+                   " in " + sdk.value("operations").toString();
+        };
+        const auto closedTotals = [&] {
+            QStringList totals;
+            for (const QVariant& batch :
+                 post("/batchs/getBatchClousures.json").value("data").toList())
+                totals << batch.toMap().value("sdk").toMap().value("totalAmount").toString();
+            totals.sort();
+            return totals;
+        };
+        const auto sorted = [](QStringList totals) {
+            totals.sort();
+            return totals;
+        };
+        for (const char* closed : {"5002", "5003"})
+            EXPECT_EQ(post("/operations/getOperationInfo.json", {{"operationId", closed}})
+                          .value("isClose"),
+                      true)
+                << closed;
+        const QVariantList open = post("/batch/getPaymentMethods.json").value("data").toList();
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_EQ(figures(open.first()), "open 370.00 in 2"); // 5001 and 5004
+        EXPECT_EQ(closedTotals(), sorted(c.closedTotals));
+        if (c.closedTotals.size() == 1) {
+            const QVariantMap sdk = post("/batchs/getBatchClousures.json")
+                                        .value("data")
+                                        .toList()
+                                        .value(0)
+                                        .toMap()
+                                        .value("sdk")
+                                        .toMap();
+            EXPECT_EQ(sdk.value("batchId").toString(), "5000");
+            EXPECT_EQ(sdk.value("operations").toInt(), 2);
+        }
+
+        const QVariantMap sold = post("/payments/savePayment.json", {{"saleInformationJson", "{}"},
+                                                                     {"currency", "484"},
+                                                                     {"totalAmount", "30.00"},
+                                                                     {"paymentMethod", "cash"}});
+        ASSERT_EQ(sold.value("success"), "OK");
+        if (c.firstSale) {
+            EXPECT_EQ(sold.value("saleId").toString(), c.firstSale);
+        }
+        const QVariantList closing =
+            post("/batch/closeBatch.json", {{"installmentId", "0"}}).value("data").toList();
+        ASSERT_EQ(closing.size(), 1);
+        EXPECT_EQ(figures(closing.first()), "closed 400.00 in 3");
+        EXPECT_EQ(closedTotals(), sorted(c.closedTotals + QStringList{"400.00"}));
+    }
+
+    // A batch the fixture cannot have, or a sale naming none of its merchant's: the fixture does
+    // not load, naming it, and what was loaded stays.
+    const char* merchants = R"("merchants": [{"id": 501}, {"id": 502}])";
+    const struct {
+        QByteArray batches, sales;
+        const char* says;
+    } wrong[] = {
+        {R"([{"id": 7, "merchantId": 501, "closedAt": "yesterday"}])", "[]",
+         R"(batch 7: "openedAt" or "closedAt" is not a date)"},
+        {R"([{"id": 7, "merchantId": 501}, {"id": 7, "merchantId": 501}])", "[]",
+         "a batch has no id, an unknown merchant or the id of another"},
+        {R"([{"id": 7, "merchantId": 503}])", "[]",
+         "a batch has no id, an unknown merchant or the id of another"},
+        {R"([{"id": 7, "merchantId": 502}])",
+         R"([{"id": 9, "merchantId": 501, "amount": 5, "batchId": 7}])",
+         "sale 9: batch 7 is none of its merchant's batches"},
+        {"[]", R"([{"id": 9, "merchantId": 501, "amount": 5, "batchId": 8}])",
+         "sale 9: batch 8 is none of its merchant's batches"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.says);
+        SandboxState state;
+        ASSERT_TRUE(state.loadFixture(QJsonDocument(demo).toJson()));
+        QString error;
+        EXPECT_FALSE(state.loadFixture(QByteArray("{") + merchants + R"(, "batches": )" +
+                                           w.batches + R"(, "sales": )" + w.sales + "}",
+                                       &error));
+        EXPECT_EQ(error, w.says);
+        EXPECT_NE(state.sale(5002), nullptr);
     }
 }
 

@@ -118,7 +118,7 @@ TEST_F(ConfigurationActions, PasswordResetSendsTheAddressAndAnEmptyPassword) {
     tap("changePasswordButton");
     ASSERT_TRUE(waitForRequest("/users/resetPassword.json"));
     const SandboxRequest request = sent("/users/resetPassword.json").first();
-    EXPECT_EQ(request.field("email"), "ana@cafe-aurora.example");
+    EXPECT_EQ(request.field("email"), "ana@cafe-aurora.com");
     EXPECT_TRUE(request.hasField("password"));
     EXPECT_EQ(request.field("password"), "");
     ASSERT_TRUE(waitForAlert());
@@ -148,7 +148,7 @@ TEST_F(ConfigurationActions, PinCheck) {
         ASSERT_TRUE(waitForAlert());
         SystemAlert* pin = alert();
         EXPECT_EQ(pin->title(), "Cambiar PIN");
-        EXPECT_EQ(pin->message(), "Ingresa la contraseña actual de ana@cafe-aurora.example");
+        EXPECT_EQ(pin->message(), "Ingresa la contraseña actual de ana@cafe-aurora.com");
         pin->textFields().first()->insertText(c.typed);
         pin->tapButtonWithTitle("Continuar");
         ASSERT_TRUE(waitForRequest("/users/checkPassword.json"));

@@ -72,7 +72,7 @@ TEST_F(SettingsTest, OpensThroughTheFacadeAfterTheTokenCheck) {
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(sent("/users/isValidToken.json").size(), 1);
     EXPECT_EQ(label("userName"), "Aurora Centro");
-    EXPECT_EQ(label("userEmail"), "ana@cafe-aurora.example\nMID MID-0501-AURORA");
+    EXPECT_EQ(label("userEmail"), "ana@cafe-aurora.com\nMID MID-0501-AURORA");
     EXPECT_EQ(label("branchUsed"), "Aurora Centro");
     EXPECT_EQ(settings->title(), "Cuenta Tarvello");
     EXPECT_EQ(settings->visibleRows(),
@@ -173,7 +173,7 @@ TEST_F(ConfigurationRows, RowsChangingBetweenAppearances) {
 }
 
 TEST_F(ConfigurationRows, HeaderVariants) {
-    User::instance().setEmailAddress("ana@cafe-aurora.example");
+    User::instance().setEmailAddress("ana@cafe-aurora.com");
     ConfigurationController* settings = show(false);
     settle();
     EXPECT_EQ(settings->outlet<QWidget>("userPictureContainerView"), nullptr);
@@ -182,15 +182,14 @@ TEST_F(ConfigurationRows, HeaderVariants) {
     EXPECT_EQ(settings->constraint("userEmailLeadingConstraint")->constant(), 19.0);
     EXPECT_EQ(settings->constraint("userEmailBottomConstraint")->constant(), 36.0);
     EXPECT_TRUE(settings->outlet<QLabel>("userName")->alignment() & Qt::AlignLeft);
-    EXPECT_EQ(settings->outlet<QLabel>("userEmail")->text(), "ana@cafe-aurora.example");
+    EXPECT_EQ(settings->outlet<QLabel>("userEmail")->text(), "ana@cafe-aurora.com");
 
     AccountSettings::instance().setHasVirtualAccount(true);
     AccountSettings::instance().setMidSouth("M-77");
     ConfigurationController* withPicture = show(true);
     EXPECT_NE(withPicture->outlet<QWidget>("userPicture"), nullptr);
     EXPECT_TRUE(withPicture->navigationItem()->rightBarButtonItems().isEmpty());
-    EXPECT_EQ(withPicture->outlet<QLabel>("userEmail")->text(),
-              "ana@cafe-aurora.example\nMID M-77");
+    EXPECT_EQ(withPicture->outlet<QLabel>("userEmail")->text(), "ana@cafe-aurora.com\nMID M-77");
 }
 
 TEST_F(ConfigurationRows, PackingOfTheShownRows) {

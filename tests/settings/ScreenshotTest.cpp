@@ -69,7 +69,7 @@ void fullAccount() {
     User& user = User::instance();
     user.setBranches({QVariantMap{{"id", 1}}, QVariantMap{{"id", 2}}});
     user.setBranchName("Aurora Centro");
-    user.setEmailAddress("ana@cafe-aurora.example");
+    user.setEmailAddress("ana@cafe-aurora.com");
     AccountSettings& account = AccountSettings::instance();
     account.setMidSouth("MID-0501-AURORA");
     account.setFeedbackSwitchEnabled(true);
