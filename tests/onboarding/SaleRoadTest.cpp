@@ -774,6 +774,42 @@ TEST_P(SessionClosedUnderASaleTest, TheResultShowsTheRegisteredSaleThenTheLoginS
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 2);
 }
 
+// A sale the back end refuses once the host has logged out under it, in cash or by card: no
+// result, and the merchant meets the login screen and its notice.
+TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
+    const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "cash");
+        if (card) {
+            ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+            ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
+        }
+        PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "3", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        sandbox->scriptOnce("POST", savePayment,
+                            SandboxReply::failure(51, QStringLiteral("Fondos insuficientes")));
+        bool loggedOut = false;
+        QObject whileWritten;
+        QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
+                         [&](const SandboxRequest& request) {
+                             if (loggedOut || request.path != savePayment)
+                                 return;
+                             loggedOut = true;
+                             TarvelloSDK::sharedSDK().logout();
+                         });
+        tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+        const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
+        ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; }))
+            << shownMessage().toStdString();
+        step();
+        EXPECT_TRUE(loggedOut);
+        EXPECT_NE(root<LoginController>(), nullptr);
+        EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
+        EXPECT_TRUE(tap("OK"));
+        step();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, SessionClosedUnderASaleTest,
     ::testing::Values(
