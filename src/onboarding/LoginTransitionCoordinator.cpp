@@ -6,9 +6,19 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
+#include "session/CacheHelper.h"
 #include "session/User.h"
 
 #include <QPointer>
+
+namespace {
+
+bool isMainView(const ViewController* root) {
+    return OnboardingScreens::isScreen(root, OnboardingScreens::mainView) ||
+           OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount);
+}
+
+} // namespace
 
 void LoginTransitionCoordinator::transitionToMainView() {
     const ScreenName scene = AccountSettings::instance().hasVirtualAccount()
@@ -61,10 +71,40 @@ void LoginTransitionCoordinator::logout() {
 void LoginTransitionCoordinator::expireSession() {
     const bool wasOpen = User::instance().isLoggedIn();
     LoginHelper().expireSession();
+    showLoginScreenForExpiredSession(wasOpen);
+}
+
+ViewController* LoginTransitionCoordinator::mainView() {
     Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
-    if (OnboardingScreens::isScreen(root, OnboardingScreens::mainView) ||
-        OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount)) {
+    return isMainView(root) ? root : nullptr;
+}
+
+void LoginTransitionCoordinator::sessionClosedUnderApplication(bool wasOpen) {
+    Window* window = Window::applicationWindow();
+    ViewController* root = window ? window->rootViewController() : nullptr;
+    // The login screen shows the notice as it appears: the marker goes only where it will.
+    const bool onTheWayIn = qobject_cast<SplashScreenController*>(root) ||
+                            (OnboardingScreens::isScreen(root, OnboardingScreens::login) &&
+                             root->presentedViewController());
+    if (!wasOpen || !(isMainView(root) || onTheWayIn))
+        return;
+    CacheHelper().setSessionExpired();
+    showLoginScreenForExpiredSession(wasOpen);
+}
+
+bool LoginTransitionCoordinator::leaveSaleForClosedSession() {
+    if (!mainView())
+        return false;
+    CacheHelper().setSessionExpired();
+    transitionToLoginScreen();
+    return true;
+}
+
+void LoginTransitionCoordinator::showLoginScreenForExpiredSession(bool wasOpen) {
+    Window* window = Window::applicationWindow();
+    ViewController* root = window ? window->rootViewController() : nullptr;
+    if (isMainView(root)) {
         transitionToLoginScreen();
         return;
     }

@@ -22,6 +22,22 @@ public:
     // screen or the splash, the login screen takes their place and tells the merchant the
     // session expired.
     void expireSession();
+    // The main view, when the application's window shows it; null otherwise.
+    static ViewController* mainView();
+    // The session was closed under the application's window by a host (its logout, or its
+    // request without screens finding the session expired), and nothing of a sale holds the
+    // merchant: where the window showed the merchant's session (wasOpen), the login screen takes
+    // its place and tells the merchant the session expired, as expireSession does.
+    void sessionClosedUnderApplication(bool wasOpen);
+    // The screens of a sale let go of it after the session closed under them: when the window
+    // shows the main view, the login screen takes its place and tells the merchant the session
+    // expired. Whether it did.
+    bool leaveSaleForClosedSession();
+
+private:
+    // The session is over: the screens of the window that stand for it give way to the login
+    // screen (wasOpen: a session was open, on the way in over the login screen or the splash).
+    void showLoginScreenForExpiredSession(bool wasOpen);
 };
 
 // Presents the logout screen full screen over the screen; it logs out a second later.

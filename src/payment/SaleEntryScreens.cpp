@@ -3,13 +3,18 @@
 #include "catalog/InputTabBarProtocol.h"
 #include "model/Sale.h"
 #include "model/values/Amount.h"
+#include "payment/flow/PaymentDoneController.h"
+#include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "platform/ui/FlowEnd.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TabBarController.h"
+#include "session/User.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 ViewController* saleEntryScreenFor(const ViewController* screen) {
     if (!screen)
@@ -60,7 +65,23 @@ bool resetSaleEntryScreen(ViewController* screen) {
     return true;
 }
 
+namespace {
+
+std::function<bool()>& closedSessionEnd() {
+    static std::function<bool()> end;
+    return end;
+}
+
+} // namespace
+
+void setClosedSessionEnd(std::function<bool()> end) {
+    closedSessionEnd() = std::move(end);
+}
+
 void returnToSaleEntryScreen(const ViewController* screen) {
+    if (const std::function<bool()> end = closedSessionEnd();
+        end && !User::instance().isLoggedIn() && end())
+        return;
     ViewController* entry = saleEntryScreenFor(screen);
     NavigationController* navigation = entry ? entry->navigationController() : nullptr;
     if (!navigation)
@@ -69,6 +90,57 @@ void returnToSaleEntryScreen(const ViewController* screen) {
         navigation->dismissViewControllerAnimated(true);
     if (navigation->viewControllers().size() > 1)
         navigation->popToRootViewControllerAnimated(true);
+}
+
+void endSaleForClosedSession(ViewController* screen, std::shared_ptr<Sale> registered) {
+    ViewController* entry = saleEntryScreenFor(screen);
+    NavigationController* navigation = entry ? entry->navigationController() : nullptr;
+    if (!registered || !navigation) {
+        returnToSaleEntryScreen(screen);
+        return;
+    }
+    if (qobject_cast<PaymentDoneController*>(navigation->topViewController()))
+        return;
+    ViewController* result = Storyboard::instantiate(SignatureReceiptScreens::paymentDone);
+    auto* receiver = dynamic_cast<SaleReceiver*>(result);
+    if (!receiver) {
+        delete result;
+        returnToSaleEntryScreen(screen);
+        return;
+    }
+    receiver->setSale(std::move(registered));
+    // The signature step over the card-reading screen goes with the sale's other screens.
+    if (navigation->presentedViewController())
+        navigation->dismissViewControllerAnimated(true);
+    navigation->setViewControllers({entry, result}, true);
+}
+
+bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>& close) {
+    // The main view's screens, each after those it holds: a navigation's top comes first.
+    QList<ViewController*> screens;
+    const std::function<void(ViewController*)> add = [&](ViewController* screen) {
+        screens.prepend(screen);
+        for (ViewController* child : screen->childViewControllers())
+            add(child);
+    };
+    if (mainView)
+        add(mainView);
+    const bool held = std::any_of(screens.begin(), screens.end(), [](ViewController* screen) {
+        auto* registering = dynamic_cast<RegistrationInFlight*>(screen);
+        return registering && registering->endFlowWhenRegistered();
+    });
+    ViewController* approvedOn = nullptr;
+    std::shared_ptr<Sale> approved;
+    for (auto it = screens.begin(); !held && !approved && it != screens.end(); ++it)
+        if (auto* operation = dynamic_cast<ApprovedOperation*>(*it))
+            if (const std::shared_ptr<Sale> sale = operation->approvedSaleForClosedSession()) {
+                approved = Sale::initWithSale(*sale);
+                approvedOn = *it;
+            }
+    close();
+    if (approved)
+        endSaleForClosedSession(approvedOn, std::move(approved));
+    return held || approvedOn;
 }
 
 void startSaleOver(ViewController* screen) {

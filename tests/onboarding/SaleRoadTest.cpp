@@ -173,9 +173,7 @@ protected:
         auto* result = waitForScreen<PaymentDoneController>();
         ASSERT_NE(result, nullptr);
         shoot("road_result.png");
-        QTextDocument amount;
-        amount.setHtml(result->outlet<QLabel>("paymentAmount")->text());
-        shownResult = amount.toPlainText().replace(QChar(QChar::Nbsp), u' ').trimmed();
+        shownResult = amountShownOn(result);
         auto* newSale = result->outlet<QPushButton>("continueButton");
         EXPECT_EQ(newSale->text(), Language::textForFile("PaymentDone", "newPayment"));
         newSale->click();
@@ -192,6 +190,13 @@ protected:
                   Amount::initWithDouble(0)->getAmount());
         EXPECT_FALSE(tabBar()->cartButton()->isEnabled());
         EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
+    }
+
+    // The amount the result screen shows, as read.
+    static QString amountShownOn(PaymentDoneController* result) {
+        QTextDocument amount;
+        amount.setHtml(result->outlet<QLabel>("paymentAmount")->text());
+        return amount.toPlainText().replace(QChar(QChar::Nbsp), u' ').trimmed();
     }
 
     // The merchant charges 45.00 typed on the keypad in cash, sends the receipt to a typed
@@ -665,5 +670,157 @@ TEST_F(SaleRoadTest, ACardSaleOnADiscountPlanShowsWhatWasRegistered) {
     EXPECT_DOUBLE_EQ(sandbox.state().sales().last().amount, 270);
     EXPECT_EQ(shownResult.toStdString(), "Has cobrado $ 270.00");
 }
+
+// The merchant's session closes under a sale of the application from a host in the same process:
+// the host logs out, or its request without screens is refused as from an expired session. A
+// screen that writes the sale keeps it until the back end answers, and the result shows what the
+// back end registered (the signature and receipt steps need the session); leaving it, the
+// merchant meets the login screen and its expiry notice, logs in again and sells as before.
+enum class SaleStep { CashWritten, CardWritten, Signature, Receipt };
+enum class HostEnd { Logout, Expired401 };
+
+struct ClosedUnderSale {
+    const char* name;
+    SaleStep step;
+    HostEnd end;
+};
+
+class SessionClosedUnderASaleTest : public SaleRoadTest,
+                                    public ::testing::WithParamInterface<ClosedUnderSale> {
+protected:
+    // The host ends the session: its logout, or its batch lookup answered 401, whose completion
+    // gets 1003.
+    void hostEndsTheSession(HostEnd end) {
+        if (end == HostEnd::Logout) {
+            TarvelloSDK::sharedSDK().logout();
+        } else {
+            sandbox->scriptOnce("POST", SandboxServer::apiPath("/batch/getPaymentMethods.json"),
+                                SandboxReply::unauthorized());
+            const auto code = std::make_shared<qint64>(0);
+            TarvelloSDK::sharedSDK().retrieveBatchInformation(
+                [code](const QVariantMap& result, bool) {
+                    *code = result.value("error").value<TarvelloError>().code;
+                });
+            EXPECT_TRUE(waitFor([&] { return *code != 0; }));
+            EXPECT_EQ(*code, 1003);
+        }
+        EXPECT_FALSE(User::instance().isLoggedIn());
+    }
+};
+
+TEST_P(SessionClosedUnderASaleTest, TheResultShowsTheRegisteredSaleThenTheLoginScreen) {
+    const ClosedUnderSale& c = GetParam();
+    const bool card = c.step == SaleStep::CardWritten || c.step == SaleStep::Signature;
+    const bool signs = c.step == SaleStep::Signature;
+    if (card) {
+        ASSERT_TRUE(reader->presentCardNamed(signs ? "chip-signature" : "chip-pin"));
+    }
+    PickPaymentMethodController* methods = chargeOnTheKeypad(
+        signs ? QStringList{"3", "0", "0", "0", "0"} : QStringList{"3", "3", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    // The written rows: the host ends the session once the back end has the sale, before it
+    // answers.
+    const bool written = c.step == SaleStep::CashWritten || c.step == SaleStep::CardWritten;
+    bool endedWhileWritten = false;
+    QObject whileWritten;
+    if (written)
+        QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
+                         [&](const SandboxRequest& request) {
+                             if (endedWhileWritten ||
+                                 request.path !=
+                                     SandboxServer::apiPath("/payments/savePayment.json"))
+                                 return;
+                             endedWhileWritten = true;
+                             hostEndsTheSession(c.end);
+                         });
+    tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+    if (signs) {
+        ASSERT_NE(waitForScreen<SignatureViewController>(), nullptr);
+    } else if (c.step == SaleStep::Receipt) {
+        ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+    }
+    if (!written)
+        hostEndsTheSession(c.end);
+
+    auto* result = waitForScreen<PaymentDoneController>();
+    EXPECT_EQ(endedWhileWritten, written);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(amountShownOn(result).toStdString(),
+              signs ? "Has cobrado $ 300.00" : "Has cobrado $ 33.00");
+    // The back end has the sale once, whole.
+    const QList<SandboxSale>& sales = sandbox.state().sales();
+    ASSERT_EQ(sales.size(), salesBefore + 1);
+    EXPECT_DOUBLE_EQ(sales.last().amount, signs ? 300 : 33);
+    EXPECT_EQ(sales.last().paymentMethod, card ? "card" : "cash");
+    EXPECT_TRUE(waitFor([&] { return sandbox.state().sales().last().status == "approved"; }));
+    EXPECT_EQ(payments().size(), 1);
+    EXPECT_TRUE(sandbox->requestsTo(SandboxServer::apiPath("/buyers/saveBuyer.json")).isEmpty());
+
+    // Leaving the result, the merchant meets the login screen and its notice.
+    result->outlet<QPushButton>("continueButton")->click();
+    const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
+    ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; }));
+    step();
+    EXPECT_NE(root<LoginController>(), nullptr);
+    EXPECT_TRUE(tap("OK"));
+    step();
+
+    // Logged in again, the next sale is registered as usual.
+    ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+    methods = chargeOnTheKeypad({"5", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, cash());
+    ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 2);
+}
+
+// A sale the back end refuses once the host has logged out under it, in cash or by card: no
+// result, and the merchant meets the login screen and its notice.
+TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
+    const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "cash");
+        if (card) {
+            ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+            ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
+        }
+        PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "3", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        sandbox->scriptOnce("POST", savePayment,
+                            SandboxReply::failure(51, QStringLiteral("Fondos insuficientes")));
+        bool loggedOut = false;
+        QObject whileWritten;
+        QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
+                         [&](const SandboxRequest& request) {
+                             if (loggedOut || request.path != savePayment)
+                                 return;
+                             loggedOut = true;
+                             TarvelloSDK::sharedSDK().logout();
+                         });
+        tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+        const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
+        ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; }))
+            << shownMessage().toStdString();
+        step();
+        EXPECT_TRUE(loggedOut);
+        EXPECT_NE(root<LoginController>(), nullptr);
+        EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
+        EXPECT_TRUE(tap("OK"));
+        step();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SessionClosedUnderASaleTest,
+    ::testing::Values(
+        ClosedUnderSale{"CashWrittenHostLogout", SaleStep::CashWritten, HostEnd::Logout},
+        ClosedUnderSale{"CashWrittenHostRequest401", SaleStep::CashWritten, HostEnd::Expired401},
+        ClosedUnderSale{"CardWrittenHostLogout", SaleStep::CardWritten, HostEnd::Logout},
+        ClosedUnderSale{"CardWrittenHostRequest401", SaleStep::CardWritten, HostEnd::Expired401},
+        ClosedUnderSale{"SignatureHostLogout", SaleStep::Signature, HostEnd::Logout},
+        ClosedUnderSale{"SignatureHostRequest401", SaleStep::Signature, HostEnd::Expired401},
+        ClosedUnderSale{"ReceiptHostLogout", SaleStep::Receipt, HostEnd::Logout},
+        ClosedUnderSale{"ReceiptHostRequest401", SaleStep::Receipt, HostEnd::Expired401}),
+    [](const ::testing::TestParamInfo<ClosedUnderSale>& info) { return info.param.name; });
 
 } // namespace

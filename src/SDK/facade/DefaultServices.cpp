@@ -3,8 +3,10 @@
 #include "SDK/presenters/SDKSheetFlow.h"
 #include "api/BackEndCatalogSource.h"
 #include "api/NetworkImageConnection.h"
+#include "login/LoginHelper.h"
 #include "model/values/ModelTexts.h"
 #include "onboarding/LoginTransitionCoordinator.h"
+#include "payment/SaleEntryScreens.h"
 #include "platform/core/Logging.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/print/PdfPrintService.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "session/SessionExpiry.h"
+#include "session/User.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ public:
         SDKSheetFlow::closeSessionUnder([] { LoginTransitionCoordinator().expireSession(); },
                                         SDKSheetFlow::SessionClose::Expiry);
     }
-    void logoutSession() override { SDKSheetFlow::logout(); }
+    void logoutSession() override { DefaultServices::logout(); }
 };
 
 // The model's plain alerts over the key window's top screen, or a console line when no window
@@ -52,12 +55,25 @@ public:
 
 namespace DefaultServices {
 
+void logout() {
+    SDKSheetFlow::closeSessionUnder(
+        [] {
+            const bool wasOpen = User::instance().isLoggedIn();
+            ViewController* mainView = wasOpen ? LoginTransitionCoordinator::mainView() : nullptr;
+            if (!closeSessionUnderSale(mainView, [] { LoginHelper().logout(); }))
+                LoginTransitionCoordinator().sessionClosedUnderApplication(wasOpen);
+        },
+        SDKSheetFlow::SessionClose::Logout);
+}
+
 void install() {
     Services::setDefault<CatalogSource>(std::make_shared<BackEndCatalogSource>());
     Services::setDefault<SessionExpiry>(std::make_shared<LoginSessionExpiry>());
     Services::setDefault<ImageConnectionFactory>(std::make_shared<NetworkImageConnectionFactory>());
     Services::setDefault<ModelAlertService>(std::make_shared<WindowModelAlerts>());
     Services::setDefault<PrintService>(std::make_shared<PdfPrintService>());
+    // A sale's screens left after the session closed under them give way to the login screen.
+    setClosedSessionEnd([] { return LoginTransitionCoordinator().leaveSaleForClosedSession(); });
 }
 
 } // namespace DefaultServices

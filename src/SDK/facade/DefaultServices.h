@@ -12,7 +12,17 @@
 // defined, or installed here if its users sit below it.
 namespace DefaultServices {
 
-// Installs the defaults above; installing them again replaces them with new ones.
+// Installs the defaults above; installing them again replaces them with new ones. Among them,
+// the payment screens' end for a sale left after the session closed under it: the application's
+// login screen (setClosedSessionEnd).
 void install();
+
+// Logs the merchant out around the screens on show: the SDK's flow on screen
+// (SDKSheetFlow::closeSessionUnder) and the sale screens of the application's main view
+// (closeSessionUnderSale); without a sale holding the merchant, the application's window gives
+// way to its login screen with the expiry notice at once (sessionClosedUnderApplication), else
+// once the merchant leaves the sale's screens. The one way the host's logout and every other
+// logout of the SDK take.
+void logout();
 
 } // namespace DefaultServices

@@ -1,5 +1,6 @@
 #include "SDK/facade/TarvelloSDKHandOver.h"
 
+#include "SDK/facade/DefaultServices.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
 #include "SDK/operations/SDKChangePictureAPI.h"
 #include "SDK/operations/SDKCloseBatchAPI.h"
@@ -10,7 +11,6 @@
 #include "SDK/presenters/PaymentSDK.h"
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
-#include "SDK/presenters/SDKSheetFlow.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ void TarvelloSDKHandOver::startOperation(const ScreenlessOperation& operation,
 
 void TarvelloSDKHandOver::logout() {
     // A flow whose operation is with the back end stays up until the outcome; any other ends as
-    // under an expired session, with its approved operation if it has one.
-    SDKSheetFlow::logout();
+    // under an expired session, with its approved operation if it has one. So does a sale of the
+    // application: its write is waited for, a sale approved goes to its result.
+    DefaultServices::logout();
 }

@@ -52,10 +52,6 @@ void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close, Session
         endFlowOnScreenForClosedSession();
 }
 
-void SDKSheetFlow::logout() {
-    closeSessionUnder([] { LoginHelper().logout(); }, SessionClose::Logout);
-}
-
 NavigationController* SDKSheetFlow::startSheet() {
     if (const std::optional<TarvelloError> refused = refusedAtStart()) {
         finish(refused->toResult(), false);

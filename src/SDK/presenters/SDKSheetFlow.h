@@ -64,9 +64,6 @@ public:
     // and ends with that operation, as a completed flow does (the sale's result and success),
     // else with InvalidUserToken "Invalid User Token", as a session that expired under it does.
     static void closeSessionUnder(const std::function<void()>& close, SessionClose how);
-    // Logs the merchant out around the flow on screen (Logout): the one way the host's logout
-    // and every other logout of the SDK take.
-    static void logout();
 
     void loginHelperDidFinishLogin(LoginHelper* helper) override;
     void loginHelperShouldDisplayLoginUI(LoginHelper* helper) override;

@@ -227,12 +227,16 @@ public:
     // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
     // once the operation was handed over.
     void endFlow(std::optional<TarvelloError> error);
+    // The session was closed under the operation, which the back end did not take: the flow ends
+    // once with "Invalid User Token"; in the application the sale's screens leave
+    // (endSaleForClosedSession).
+    void endForClosedSession();
     // The session is being closed under the flow. While the operation is with the back end
     // (sent by the screen or the reader controller and not answered), the flow waits for its
     // outcome, the screen working on its own copy of a shared sale: an approval hands the
-    // operation over without the steps after it, anything else ends with "Invalid User Token".
-    // Else the flow ends now, with the operation once the back end approved it
-    // (approvedSaleForClosedSession).
+    // operation over without the steps after it (in the application, to the result screen),
+    // anything else ends with "Invalid User Token". Else the flow ends now, with the operation
+    // once the back end approved it (approvedSaleForClosedSession).
     bool endFlowWhenRegistered() override;
     // The session is being closed: the sale once the back end approved it, until it is handed
     // over (the signature step shows over this screen meanwhile); the flow ends with it, so the

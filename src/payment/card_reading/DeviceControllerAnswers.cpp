@@ -10,6 +10,7 @@
 
 #include "model/CreditCard.h"
 #include "model/Sale.h"
+#include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "reader/DSpreadViewController.h"
@@ -146,6 +147,17 @@ void DeviceController::endFlow(std::optional<TarvelloError> error) {
     end->canceled(std::move(error));
 }
 
+void DeviceController::endForClosedSession() {
+    if (handedOver_)
+        return;
+    if (flowEndDelegate()) {
+        endFlow(TarvelloError::invalidUserToken());
+        return;
+    }
+    handedOver_ = true;
+    endSaleForClosedSession(this, nullptr);
+}
+
 void DeviceController::saleDeclinedByUser() {
     if (handedOver_)
         return;
@@ -166,9 +178,11 @@ void DeviceController::handOver(bool payment) {
             end->operationDone(sale_);
         return;
     }
-    // The application goes on to the receipt form; it offers no refund or void, so such an
-    // operation ends as a cancel would.
-    if (payment)
+    // The application goes on to the receipt form, or, the session closed meanwhile, to the
+    // result; it offers no refund or void, so such an operation ends as a cancel would.
+    if (payment && answers_->sessionClosed())
+        endSaleForClosedSession(this, sale_);
+    else if (payment)
         performSegueWithIdentifier(QStringLiteral("gotoPrintReceiptSegueNoClients"), this);
     else
         endFlowAsCanceled();

@@ -301,7 +301,7 @@ bool SaleAnswers::holdForClosedSession(bool inFlight) {
 
 void SaleAnswers::endForClosedSession() {
     // The session is already closed: only the flow is left to end.
-    screen_.endFlow(TarvelloError::invalidUserToken());
+    screen_.endForClosedSession();
 }
 
 void SaleAnswers::expireAndEnd() {

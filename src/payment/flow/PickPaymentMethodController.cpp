@@ -12,6 +12,7 @@
 #include "model/values/Limits.h"
 #include "model/values/Tax.h"
 #include "payment/FlowSale.h"
+#include "payment/SaleEntryScreens.h"
 #include "payment/card_reading/FailureText.h"
 #include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/PaymentMethodCell.h"
@@ -459,6 +460,8 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
             sale_->setCustomResponse(reply.value(QStringLiteral("sdk")).toMap());
         if (FlowEndDelegate* end = flowEndDelegate())
             end->paymentDone(sale_);
+        else if (sessionClosed_) // the receipt form needs the session: the result shows
+            endSaleForClosedSession(this, sale_);
         else // the application goes on to the receipt form
             performSegueWithIdentifier(QStringLiteral("gotoPrintReceiptSegueNoClients"), this);
     } else if (functionName == FunctionCode::GetInstallments) {
@@ -487,6 +490,9 @@ bool PickPaymentMethodController::endFlowWhenRegistered() {
     if (!cashPending_)
         return false;
     sessionClosed_ = true;
+    // The session's end cleans the application's sale: the registration keeps its own.
+    if (sale_.get() == &Sale::sharedSale())
+        sale_ = Sale::initWithSale(*sale_);
     return true;
 }
 
@@ -494,6 +500,8 @@ void PickPaymentMethodController::endForClosedSession() {
     hideLoadingIndicator();
     if (FlowEndDelegate* end = flowEndDelegate())
         end->canceled(TarvelloError::invalidUserToken());
+    else
+        endSaleForClosedSession(this, nullptr);
 }
 
 void PickPaymentMethodController::apiDidFailWithMessage(const std::optional<QString>& message) {

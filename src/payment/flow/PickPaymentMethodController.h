@@ -116,8 +116,9 @@ public:
                                           const std::optional<QVariantMap>& dictionary) override;
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
     void apiDidFailWithMessage(const std::optional<QString>& message);
-    // A cash registration in flight holds the flow when the session is closed: its answer ends
-    // it (the sale when registered, else "Invalid User Token").
+    // A cash registration in flight holds the flow when the session is closed, on a sale of its
+    // own: its answer ends it (the sale when registered, else "Invalid User Token"; in the
+    // application, the result screen, else the application's end for a closed session).
     bool endFlowWhenRegistered() override;
 
 protected:
