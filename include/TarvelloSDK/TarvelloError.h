@@ -43,6 +43,7 @@ inline constexpr qint64 NotLoggedIn = 1002;         // "User is not logged in"
 inline constexpr qint64 InvalidUserToken = 1003;    // "Invalid User Token", "Session expired"
 inline constexpr qint64 Denied = 1004;              // the refusal text
 inline constexpr qint64 OperationInProgress = 1005; // "Another operation is in progress"
+inline constexpr qint64 NoWindow = 1006;            // "No window to show the screens on"
 inline constexpr qint64 InvalidAmount = 1100;       // "Invalid amount"
 inline constexpr qint64 InvalidCurrencyCode = 1101; // "Invalid currency code"
 inline constexpr qint64 InvalidBins = 1102;         // "Invalid bins"

@@ -95,8 +95,12 @@ public:
     // a charge, refund or settings call while a charge, refund or settings flow runs (from its
     // call until its completion, the session check included) fails at once with 1005 "Another
     // operation is in progress", after the checks of its own arguments, and the running flow
-    // goes on untouched. A flow's sheet outlives the host's widget it was shown from, until the
-    // flow ends. Quitting the application ends a flow without calling its completion.
+    // goes on untouched. The sheet shows over the window of the host's widget; a null widget
+    // shows it over the application's key window (the merchant application's window, or the
+    // window of a widget an earlier flow was started from). With no window at all the flow ends
+    // at once with 1006 "No window to show the screens on", before any request. A flow's sheet
+    // outlives the host's widget it was shown from, until the flow ends. Quitting the
+    // application ends a flow without calling its completion.
 
     void chargeAmount(double amount, QWidget* viewController, Completion completion);
     void chargeAmountCurrency(double amount, const std::optional<QString>& currency,
@@ -164,14 +168,16 @@ public:
 
     // Refunds or voids an earlier operation, looked up by its id: decimal digits only, up to
     // 9223372036854775807. Any other text fails at once with 1202 "Invalid operation id"; while
-    // another flow runs, 1005 follows.
+    // another flow runs, 1005 follows. The widget as for a charge: a null one shows the sheet over
+    // the application's key window, and with no window at all the refund fails at once with 1006.
     void refundOperationID(const QString& operationId, QWidget* viewController,
                            Completion completion);
     void refundOperationIDEnablePartialAmount(const QString& operationId, bool enablePartialAmount,
                                               QWidget* viewController, Completion completion);
 
     // Opens the merchant's settings; closing them reports nothing. While another flow runs they do
-    // not open.
+    // not open. The widget as for a charge: a null one opens them over the application's key
+    // window; with no window at all they do not open.
     void presentSettingsFromViewControllerAllowReaderChange(QWidget* viewController,
                                                             bool allowReaderChange);
     void presentSettingsFromViewControllerAllowPictureChangeAllowReaderChange(

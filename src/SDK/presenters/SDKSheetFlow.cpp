@@ -83,6 +83,13 @@ void SDKSheetFlow::startInViewController(QWidget* host) {
     // The sheet owns this flow; keep it alive while starting.
     std::shared_ptr<SDKSheetFlow> self = shared_from_this();
     flowOnScreen() = self;
+    // No widget: the application's key window.
+    QPointer<Window> window = Window::forWidget(host);
+    if (!window && !refusedAtStart()) {
+        // Nothing to show the sheet on: no session check, screen or request.
+        endWithoutWindow();
+        return;
+    }
     NavigationController* sheet = startSheet();
     if (!sheet)
         return;
@@ -91,19 +98,22 @@ void SDKSheetFlow::startInViewController(QWidget* host) {
         delete sheet;
         return;
     }
-    prepareSheet(sheet);
-    Window* window = Window::forWidget(host);
     if (!window) {
-        presentSheet(sheet, nullptr);
+        // The window went while the flow started.
+        delete sheet;
+        endWithoutWindow();
         return;
     }
+    prepareSheet(sheet);
     // A flow started while another's sheet still leaves (from that flow's completion) shows
-    // once it has gone, as it would started later.
+    // once it has gone, as it would started later: over the host's widget's window, or over the
+    // key window it was started on.
     QPointer<QWidget> from(host);
     QPointer<NavigationController> waiting(sheet);
-    window->whenNoPresentationLeaves([self, from, waiting] {
+    window->whenNoPresentationLeaves([self, from, byWidget = host != nullptr, window, waiting] {
         if (waiting)
-            self->presentSheet(waiting, from ? Window::forWidget(from) : nullptr);
+            self->presentSheet(waiting, byWidget ? (from ? Window::forWidget(from) : nullptr)
+                                                 : window.data());
     });
 }
 
@@ -118,8 +128,15 @@ void SDKSheetFlow::presentSheet(NavigationController* sheet, Window* window) {
     if (!sheet->presentingViewController()) {
         // Nothing to present over: the flow cannot run.
         delete sheet;
-        closedController();
+        endWithoutWindow();
     }
+}
+
+void SDKSheetFlow::endWithoutWindow() {
+    finish(TarvelloError::sdk(TarvelloErrorCode::NoWindow,
+                              QStringLiteral("No window to show the screens on"))
+               .toResult(),
+           false);
 }
 
 void SDKSheetFlow::prepareSheet(NavigationController* sheet) {

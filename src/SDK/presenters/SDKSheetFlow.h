@@ -43,7 +43,9 @@ public:
     // True once the host's completion has been called (or the flow ended without one).
     bool ended() const { return ended_; }
 
-    // Presents the sheet as a form sheet over the host's widget (or ends at once).
+    // Presents the sheet as a form sheet over the host's widget's window, or for a null widget
+    // over the application's key window; with no window at all the flow ends at once with
+    // NoWindow, before its session check and any request.
     void startInViewController(QWidget* viewController);
 
     // True while a flow started and has not ended yet.
@@ -108,8 +110,10 @@ private:
     static void endFlowOnScreenForClosedSession();
 
     // Presents the flow's sheet over the window's top screen, unless the flow has ended; without
-    // a window to show it in, the flow ends as closed.
+    // a window to show it in, the flow ends with NoWindow.
     void presentSheet(NavigationController* sheet, Window* window);
+    // Ends the flow with NoWindow "No window to show the screens on".
+    void endWithoutWindow();
     void cancelLoadingSheet(const std::optional<TarvelloError>& error);
     // Keeps a copy of the operation the sheet's screens say the back end approved; false when
     // none did.

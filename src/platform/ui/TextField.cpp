@@ -74,6 +74,14 @@ bool endEditing(QWidget* view) {
     return resign();
 }
 
+void focusWithin(QWidget* view) {
+    QWidget* current = responder();
+    if (!current || !view || (current != view && !view->isAncestorOf(current)))
+        return;
+    if (current->window()->focusWidget() != current)
+        current->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace FirstResponder
 
 TextField::TextField(QWidget* parent)

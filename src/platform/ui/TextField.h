@@ -133,4 +133,8 @@ bool become(QWidget* widget);
 bool resign();
 // Resigns the first responder when it lies inside the view (the view's "end editing").
 bool endEditing(QWidget* view);
+// Gives the first responder, when it lies inside the view, the focus of the window the view now
+// shows in: a view moved into a window (a sheet's, a navigation stack's) loses the focus its field
+// had, and the window gives its keyboard to its focused widget when it is or becomes active.
+void focusWithin(QWidget* view);
 } // namespace FirstResponder

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenLook.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -151,6 +152,9 @@ void ViewController::endAppearanceTransition() {
         layoutIfNeeded();
         viewDidAppear(false);
         forwardAppearance([](ViewController* c) { c->endAppearanceTransition(); });
+        // The field being edited keeps the keyboard in the window the screen shows in, with or
+        // without a window manager to activate that window again once the screen is in it.
+        FirstResponder::focusWithin(view_);
     } else if (appearance_ == Appearance::Disappearing) {
         appearance_ = Appearance::Disappeared;
         viewDidDisappear(false);

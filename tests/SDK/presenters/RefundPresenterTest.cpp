@@ -7,7 +7,11 @@
 #include "api/APIController.h"
 #include "model/values/Amount.h"
 #include "payment/PaymentScreens.h"
+#include "payment/flow/PaymentFlowScreens.h"
+#include "payment/flow/RefundController.h"
+#include "platform/ui/TextField.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -528,6 +532,95 @@ TEST_F(RefundTest, OperationIdsAreNeverWrappedNorGuessed) {
     EXPECT_EQ(sandbox->requestsTo(kLookup).first().field("operationId"), "5000000000");
     ASSERT_EQ(sandbox->requestsTo(kCashVoid).size(), 1);
     EXPECT_EQ(sandbox->requestsTo(kCashVoid).first().field("operationId"), "5000000000");
+}
+
+// Without a window manager nothing activates a sheet's window once its screen is in it. Qt asks
+// the window system to activate a modal window as it maps (offscreen does so by itself), while the
+// sheet still shows its loading screen; or the window system leaves the keyboard with the host's
+// window, and the presentations pass it on to the sheet, still loading. Either way the
+// refund-amount screen that then takes the sheet's place takes the keys in its amount field
+// without a click: BackSpace and digits change the amount shown, and "Continuar" goes on with the
+// amount typed.
+TEST_F(RefundTest, TheAmountSheetTakesTheKeysWithoutAWindowManager) {
+    // The SDK's own refund-amount screen instead of the stand-in.
+    Storyboard::removeViewController(PaymentScreens::refund.storyboard,
+                                     PaymentScreens::refund.identifier);
+    PaymentFlowScreens::registerScreens();
+    QVariantMap answer = operation(true, false, false, true, "card");
+    answer.insert("totalAmount", 1000.0);
+    sandbox->script("POST", kLookup, SandboxReply::json(answer));
+    const struct {
+        const char* name;
+        std::function<void()> windowSystem; // what it does once the sheet's window is active
+    } windowSystems[] = {
+        {"the sheet's window activated as it maps", [] {}},
+        {"the keyboard left with the host's window", [this] { host.activateWindow(); }},
+    };
+    for (const auto& windowSystem : windowSystems) {
+        SCOPED_TRACE(windowSystem.name);
+        host.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return host.isActiveWindow(); }));
+        // The host's token is checked first; the check waits while the sheet still loads.
+        User::instance().setIsLoggedIn(false);
+        LoginHelper** check = holdSessionChecks();
+        HostCompletions refunded;
+        TarvelloSDK::sharedSDK().refundOperationIDEnablePartialAmount("4321", true, &host,
+                                                                      refunded.completion());
+        ASSERT_NE(*check, nullptr);
+        QWidget* sheetWindow = window->presentationContainer(sheet());
+        ASSERT_NE(sheetWindow, nullptr);
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == sheetWindow; }));
+        settle();
+        windowSystem.windowSystem();
+        runEventLoopTurn();
+        logIn();
+        SessionCheck::setStarter(nullptr);
+        (*check)->delegate()->loginHelperDidFinishLogin(*check);
+        RefundController* screen = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            auto* nav = qobject_cast<NavigationController*>(sheet());
+            screen = nav ? qobject_cast<RefundController*>(nav->topViewController()) : nullptr;
+            return screen != nullptr;
+        }));
+        settle();
+        ASSERT_EQ(QApplication::activeWindow(), sheetWindow);
+        auto* field = screen->outlet<TextField>("refundAmount");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "-$ 1,000.00");
+
+        // Keys come through the window system, to the window that has the keyboard.
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+            runEventLoopTurn();
+        };
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace})
+            press(key);
+        EXPECT_EQ(field->text(), "-$ 1.00");
+        for (Qt::Key key : {Qt::Key_2, Qt::Key_5})
+            press(key);
+        EXPECT_EQ(field->text(), "-$ 100.25");
+        auto* nav = qobject_cast<NavigationController*>(sheet());
+        ASSERT_NE(nav, nullptr);
+        QAbstractButton* next = nullptr;
+        for (auto* button : nav->navigationBar()->findChildren<QAbstractButton*>("continueButton"))
+            if (button->isVisibleTo(nav->navigationBar()))
+                next = button;
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->text(), "Continuar");
+        next->click();
+        settle();
+        StandInScreen* device = shownScreen();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->name(), "Device");
+        ASSERT_NE(device->sale(), nullptr);
+        EXPECT_EQ(device->sale()->trxType(), TrxType::Refund);
+        EXPECT_DOUBLE_EQ(device->sale()->subtotal()->doubleValue(), 100.25);
+        // The host closes the sheet; the refund ends as closed.
+        window->rootViewController()->dismissViewControllerAnimated(true);
+        settle();
+        ASSERT_EQ(refunded.count(), 1);
+        EXPECT_EQ(refunded.errorCode(), 1000);
+    }
 }
 
 // With the real clock, the loading screen and its fading overlay are destroyed while the fade
