@@ -300,6 +300,71 @@ TEST(ManualClock, AnAnimationStoppedEarlyReportsNotFinished) {
     EXPECT_DOUBLE_EQ(View::alpha(&view), 0.0);
 }
 
+// Work held for its context waits without losing time and goes on with what it had left; work
+// the context gets while held waits too; other work runs on.
+TEST(ManualClock, HeldWorkWaitsAndGoesOnWithTheTimeItHadLeft) {
+    ScopedManualClock clock;
+    QObject context;
+    QStringList order;
+    QList<double> steps;
+    std::optional<bool> finished;
+    Clock& c = Clock::current();
+    c.callAfter(100, &context, [&] { order << "call"; });
+    int ticks = 0;
+    const Clock::Handle repeat = c.repeatEvery(40, &context, [&] { ++ticks; });
+    c.animate(
+        200, &context, [&](double p) { steps << p; }, [&](bool f) { finished = f; });
+    c.callAfter(150, nullptr, [&] { order << "free"; });
+    clock->advance(60);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_DOUBLE_EQ(steps.last(), 0.3);
+
+    c.hold(&context);
+    EXPECT_TRUE(c.isHeld(&context));
+    c.callAfter(10, &context, [&] { order << "new"; });
+    clock->advance(1000);
+    EXPECT_EQ(order, QStringList({"free"}));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_DOUBLE_EQ(steps.last(), 0.3); // stands where it was
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_EQ(clock->pendingCount(), 4);
+    clock->runUntilIdle(); // held work is not waited for
+    EXPECT_EQ(order, QStringList({"free"}));
+
+    c.release(&context);
+    EXPECT_FALSE(c.isHeld(&context));
+    clock->advance(10);
+    EXPECT_EQ(order, QStringList({"free", "new"}));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_DOUBLE_EQ(steps.last(), 0.35);
+    clock->advance(30);
+    EXPECT_EQ(order, QStringList({"free", "new", "call"}));
+    EXPECT_EQ(ticks, 2);
+    clock->advance(100);
+    EXPECT_EQ(finished, true);
+    EXPECT_EQ(ticks, 5);
+
+    // Held work can still be cancelled.
+    c.hold(&context);
+    c.cancel(repeat);
+    EXPECT_EQ(clock->pendingCount(), 0);
+    c.release(&context);
+}
+
+// The real clock holds a context's delayed calls until its release.
+TEST(RealClock, HeldCallsWaitForTheRelease) {
+    QObject context;
+    int ran = 0;
+    Clock::current().hold(&context);
+    Clock::current().callAfter(0, &context, [&] { ++ran; });
+    Clock::current().animate(1, &context, {}, [&](bool) { ++ran; });
+    for (int turn = 0; turn < 3; ++turn)
+        runEventLoopTurn(20);
+    EXPECT_EQ(ran, 0);
+    Clock::current().release(&context);
+    EXPECT_TRUE(waitUntil([&] { return ran == 2; }));
+}
+
 TEST(RealClock, StoppedAnimationReportsNotFinished) {
     std::optional<bool> finished;
     const Clock::Handle handle =
@@ -312,7 +377,10 @@ TEST(RealClock, StoppedAnimationReportsNotFinished) {
 // the clock (the simulated reader's, dropped at exit after the registry's clock) then finds
 // nothing of the clock's when it goes.
 TEST(RealClock, PendingCallsEndWithTheClock) {
-    Services::setDefault<Clock>(nullptr); // a real clock of this test's own
+    // A real clock of this test's own (a manual clock's scope may have put back the real clock
+    // in force before it as an installed one).
+    Services::set<Clock>(nullptr);
+    Services::setDefault<Clock>(nullptr);
     auto context = std::make_unique<QObject>();
     int ran = 0;
     Clock::current().callAfter(0, context.get(), [&] { ++ran; });
