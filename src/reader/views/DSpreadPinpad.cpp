@@ -2,6 +2,7 @@
 
 #include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
+#include "platform/ui/OutOfSight.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "reader/views/ImageOutlet.h"
@@ -56,6 +57,9 @@ DSpreadPinpad::DSpreadPinpad(QWidget* parent, const Pictures& pictures)
     , pictures_(pictures) {
     setObjectName(QStringLiteral("DSpreadPinpad"));
     buildSubviews(pictures);
+    // In a hidden or minimised window the picture waits where it stands; the view taken out of
+    // its window stops (event()).
+    OutOfSight::holdWorkWhileUnseen(this, this, OutOfSight::Watch::Window);
 }
 
 DSpreadPinpad::~DSpreadPinpad() = default;
@@ -343,7 +347,10 @@ void DSpreadPinpad::setConnectionErrorViewController(ViewController* controller)
 
 bool DSpreadPinpad::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if ((event->type() == QEvent::Hide || event->type() == QEvent::ParentChange) && !isVisible())
+    // Hidden with its window, the view is still in it: its work only waits.
+    const bool leftWindow = event->type() == QEvent::ParentChange ||
+                            (event->type() == QEvent::Hide && OutOfSight::isWindowSeen(this));
+    if (leftWindow && !isVisible())
         stopAnimations();
     return handled;
 }
