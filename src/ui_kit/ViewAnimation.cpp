@@ -97,12 +97,19 @@ void ViewAnimation::start(QObject* context, int durationMs,
     std::weak_ptr<Group> weak = group;
     Clock::AnimationOptions options;
     options.delayMs = delayMs;
-    group->handle = group->clock->animate(
-        durationMs, context,
-        [weak](double progress) {
+    // Changes that change nothing take their time without a frame.
+    const bool changesSomething =
+        std::any_of(group->changes.begin(), group->changes.end(), [](const Change& c) {
+            return c.isFrame ? c.fromFrame != c.toFrame : c.fromAlpha != c.toAlpha;
+        });
+    std::function<void(double)> step;
+    if (changesSomething)
+        step = [weak](double progress) {
             if (auto g = weak.lock(); g && !g->ended)
                 applyChanges(g->changes, progress);
-        },
+        };
+    group->handle = group->clock->animate(
+        durationMs, context, std::move(step),
         [group](bool finished) {
             if (group->ended)
                 return; // removed: its completion was sent on its own
