@@ -3,6 +3,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Services.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -438,6 +440,73 @@ TEST(Clocks, AnAnimationWhoseTargetIsDestroyedStopsAndReportsOnceItIsGone) {
             QTest::qWait(100);
         }
         EXPECT_EQ(stepsAfter, 0);
+    }
+}
+
+// A picture's frames wait while what the window presents covers it wholly with opaque paint,
+// and go on from the frame on show once it is uncovered; a message box, whose dim lets the
+// picture show through, stops nothing.
+TEST_F(WindowFixture, FramesWaitUnderAPresentationThatCoversThemWhole) {
+    ScopedManualClock clock;
+    auto* picture = new ImageView(root->view());
+    picture->setGeometry(20, 60, 40, 40);
+    picture->show();
+    QList<QImage> frames;
+    for (const Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
+        QImage frame(4, 4, QImage::Format_ARGB32);
+        frame.fill(colour);
+        frames << frame;
+    }
+    picture->setAnimatedImage(frames, 400); // 100 ms a frame
+    runEventLoopTurn();
+    stepClock(clock.clock(), 100);
+    ASSERT_EQ(picture->currentFrameIndex(), 1);
+
+    const struct {
+        const char* name;
+        std::function<ViewController*()> make;
+        bool covers;
+    } cases[] = {
+        {"a message box",
+         [] {
+             auto* alert = SystemAlert::alertControllerWithTitle(QString(), "Transacción denegada");
+             alert->addAction("OK", SystemAlertAction::Cancel);
+             return alert;
+         },
+         false},
+        {"an opaque sheet",
+         [] {
+             auto* sheet = new ViewController();
+             View::setBackgroundColor(sheet->view(), Qt::white);
+             sheet->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
+             return sheet;
+         },
+         true},
+        {"an opaque screen over the full screen",
+         [] {
+             auto* screen = new ViewController();
+             View::setBackgroundColor(screen->view(), Qt::white);
+             screen->setModalPresentationStyle(
+                 ViewController::ModalPresentationStyle::OverFullScreen);
+             return screen;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shown = picture->currentFrameIndex();
+        root->presentViewController(c.make(), false);
+        runEventLoopTurn();
+        stepClock(clock.clock(), 1000);
+        if (c.covers)
+            EXPECT_EQ(picture->currentFrameIndex(), shown);
+        else
+            EXPECT_EQ(picture->currentFrameIndex(), (shown + 10) % 4);
+        root->dismissViewControllerAnimated(false);
+        runEventLoopTurn();
+        const int uncovered = picture->currentFrameIndex();
+        stepClock(clock.clock(), 100);
+        EXPECT_EQ(picture->currentFrameIndex(), (uncovered + 1) % 4);
     }
 }
 
