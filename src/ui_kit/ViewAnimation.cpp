@@ -83,6 +83,11 @@ ViewAnimation& ViewAnimation::alpha(QWidget* view, double to) {
     return *this;
 }
 
+ViewAnimation& ViewAnimation::framesEvery(int ms) {
+    frameMs_ = std::max(ms, 0);
+    return *this;
+}
+
 void ViewAnimation::start(QObject* context, int durationMs,
                           std::function<void(bool finished)> completion, int delayMs) {
     pruneOrphans();
@@ -97,6 +102,7 @@ void ViewAnimation::start(QObject* context, int durationMs,
     std::weak_ptr<Group> weak = group;
     Clock::AnimationOptions options;
     options.delayMs = delayMs;
+    options.frameMs = frameMs_;
     // Changes that change nothing take their time without a frame.
     const bool changesSomething =
         std::any_of(group->changes.begin(), group->changes.end(), [](const Change& c) {

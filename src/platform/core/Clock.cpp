@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPauseAnimation>
+#include <QTimeLine>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -37,28 +38,44 @@ public:
     Handle animate(int durationMs, QObject* context, std::function<void(double)> step,
                    std::function<void(bool)> completion, AnimationOptions options) override {
         const Handle handle = next_++;
-        QAbstractAnimation* animation = nullptr;
-        if (step) {
-            auto* frames = new QVariantAnimation();
-            frames->setStartValue(0.0);
-            frames->setEndValue(1.0);
-            frames->setDuration(std::max(durationMs, 1));
-            frames->setEasingCurve(options.easing);
-            auto stepFn = std::make_shared<std::function<void(double)>>(std::move(step));
-            QObject::connect(frames, &QVariantAnimation::valueChanged, frames,
-                             [stepFn](const QVariant& v) {
-                                 if (*stepFn)
-                                     (*stepFn)(v.toDouble());
-                             });
-            animation = frames;
-        } else {
-            // Nothing to show on the way: the animation timer wakes at its end alone.
-            animation = new QPauseAnimation(std::max(durationMs, 1));
-        }
-        animation->setLoopCount(options.repeat ? -1 : 1);
         auto finishedFlag = std::make_shared<bool>(false);
-        QObject::connect(animation, &QAbstractAnimation::finished, animation,
-                         [finishedFlag] { *finishedFlag = true; });
+        QObject* animation = nullptr;
+        if (step && options.frameMs > 0) {
+            // Frames at an interval of its own, not at the display's rate.
+            auto* line = new QTimeLine(std::max(durationMs, 1));
+            line->setUpdateInterval(options.frameMs);
+            line->setEasingCurve(options.easing);
+            line->setLoopCount(options.repeat ? 0 : 1);
+            QObject::connect(line, &QTimeLine::valueChanged, line,
+                             [step = std::move(step)](qreal value) { step(value); });
+            QObject::connect(line, &QTimeLine::finished, line, [finishedFlag, line] {
+                *finishedFlag = true;
+                line->deleteLater();
+            });
+            animation = line;
+        } else {
+            QAbstractAnimation* run = nullptr;
+            if (step) {
+                auto* frames = new QVariantAnimation();
+                frames->setStartValue(0.0);
+                frames->setEndValue(1.0);
+                frames->setDuration(std::max(durationMs, 1));
+                frames->setEasingCurve(options.easing);
+                QObject::connect(
+                    frames, &QVariantAnimation::valueChanged, frames,
+                    [step = std::move(step)](const QVariant& v) { step(v.toDouble()); });
+                run = frames;
+            } else {
+                // Nothing to show on the way: the animation timer wakes at its end alone.
+                run = new QPauseAnimation(std::max(durationMs, 1));
+            }
+            run->setLoopCount(options.repeat ? -1 : 1);
+            QObject::connect(run, &QAbstractAnimation::finished, run, [finishedFlag, run] {
+                *finishedFlag = true;
+                run->deleteLater();
+            });
+            animation = run;
+        }
         auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
         QObject::connect(animation, &QObject::destroyed,
                          [objects = objects_, handle, finishedFlag, done] {
@@ -69,14 +86,12 @@ public:
                                  call(*finishedFlag);
                              }
                          });
-        QObject::connect(animation, &QAbstractAnimation::finished, animation,
-                         [animation] { animation->deleteLater(); });
         if (context)
             QObject::connect(context, &QObject::destroyed, animation, [animation, done] {
                 // The context is only partly destroyed here: stop, and report once it is gone.
                 auto call = std::move(*done);
                 *done = nullptr;
-                animation->stop();
+                run(animation, false);
                 delete animation;
                 if (call && QCoreApplication::instance())
                     QMetaObject::invokeMethod(
@@ -92,10 +107,10 @@ public:
             delay->setSingleShot(true);
             delay->setInterval(options.delayMs);
             QObject::connect(delay, &QTimer::timeout, animation,
-                             [animation] { animation->start(); });
+                             [animation] { run(animation, true); });
             delay->start();
         } else {
-            animation->start();
+            run(animation, true);
         }
         if (isHeld(context))
             holdObject(animation);
@@ -143,6 +158,21 @@ private:
     static constexpr const char* kLeftProperty = "tarvelloClockLeft";
     static constexpr const char* kIntervalProperty = "tarvelloClockInterval";
 
+    // Starts or stops an animation, of either kind.
+    static void run(QObject* animation, bool start) {
+        if (auto* line = qobject_cast<QTimeLine*>(animation)) {
+            if (start)
+                line->start();
+            else
+                line->stop();
+        } else if (auto* frames = qobject_cast<QAbstractAnimation*>(animation)) {
+            if (start)
+                frames->start();
+            else
+                frames->stop();
+        }
+    }
+
     // A held timer keeps the time it had left; a held animation pauses at its frame.
     static void holdObject(QObject* object) {
         if (auto* timer = qobject_cast<QTimer*>(object)) {
@@ -156,6 +186,13 @@ private:
             if (animation->state() == QAbstractAnimation::Running)
                 animation->pause();
         }
+        if (auto* line = qobject_cast<QTimeLine*>(object)) {
+            if (auto* delay =
+                    line->findChild<QTimer*>(QLatin1String(kDelayName), Qt::FindDirectChildrenOnly))
+                holdTimer(delay);
+            if (line->state() == QTimeLine::Running)
+                line->setPaused(true);
+        }
     }
     static void releaseObject(QObject* object) {
         if (auto* timer = qobject_cast<QTimer*>(object)) {
@@ -168,6 +205,13 @@ private:
                 releaseTimer(delay);
             if (animation->state() == QAbstractAnimation::Paused)
                 animation->resume();
+        }
+        if (auto* line = qobject_cast<QTimeLine*>(object)) {
+            if (auto* delay =
+                    line->findChild<QTimer*>(QLatin1String(kDelayName), Qt::FindDirectChildrenOnly))
+                releaseTimer(delay);
+            if (line->state() == QTimeLine::Paused)
+                line->setPaused(false);
         }
     }
     static void holdTimer(QTimer* timer) {

@@ -18,6 +18,9 @@ public:
         int delayMs = 0;
         bool repeat = false; // starts over without end until cancelled
         QEasingCurve easing = QEasingCurve::Linear;
+        // Steps no more often than this (0: at the display's rate); the manual clock steps at
+        // every advance whatever it is.
+        int frameMs = 0;
     };
 
     virtual ~Clock() = default;

@@ -360,11 +360,19 @@ TEST(RealClock, HeldCallsWaitForTheRelease) {
     Clock::current().hold(&context);
     Clock::current().callAfter(0, &context, [&] { ++ran; });
     Clock::current().animate(1, &context, {}, [&](bool) { ++ran; });
+    // Frames at an interval of their own wait as well, and end at the last step.
+    double last = 0;
+    Clock::AnimationOptions everyTwenty;
+    everyTwenty.frameMs = 20;
+    Clock::current().animate(
+        30, &context, [&](double p) { last = p; }, [&](bool f) { ran += f ? 1 : 0; }, everyTwenty);
     for (int turn = 0; turn < 3; ++turn)
         runEventLoopTurn(20);
     EXPECT_EQ(ran, 0);
+    EXPECT_DOUBLE_EQ(last, 0);
     Clock::current().release(&context);
-    EXPECT_TRUE(waitUntil([&] { return ran == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return ran == 3; }));
+    EXPECT_DOUBLE_EQ(last, 1);
 }
 
 TEST(RealClock, StoppedAnimationReportsNotFinished) {
