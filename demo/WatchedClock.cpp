@@ -60,3 +60,15 @@ void WatchedClock::cancel(Handle handle) {
 bool WatchedClock::isActive(Handle handle) const {
     return inner_->isActive(handle);
 }
+
+void WatchedClock::hold(QObject* context) {
+    inner_->hold(context);
+}
+
+void WatchedClock::release(QObject* context) {
+    inner_->release(context);
+}
+
+bool WatchedClock::isHeld(const QObject* context) const {
+    return inner_->isHeld(context);
+}

@@ -29,6 +29,9 @@ public:
                    AnimationOptions options) override;
     void cancel(Handle handle) override;
     bool isActive(Handle handle) const override;
+    void hold(QObject* context) override;
+    void release(QObject* context) override;
+    bool isHeld(const QObject* context) const override;
 
 private:
     std::shared_ptr<Clock> inner_;

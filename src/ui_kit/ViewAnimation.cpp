@@ -83,6 +83,11 @@ ViewAnimation& ViewAnimation::alpha(QWidget* view, double to) {
     return *this;
 }
 
+ViewAnimation& ViewAnimation::framesEvery(int ms) {
+    frameMs_ = std::max(ms, 0);
+    return *this;
+}
+
 void ViewAnimation::start(QObject* context, int durationMs,
                           std::function<void(bool finished)> completion, int delayMs) {
     pruneOrphans();
@@ -97,12 +102,20 @@ void ViewAnimation::start(QObject* context, int durationMs,
     std::weak_ptr<Group> weak = group;
     Clock::AnimationOptions options;
     options.delayMs = delayMs;
-    group->handle = group->clock->animate(
-        durationMs, context,
-        [weak](double progress) {
+    options.frameMs = frameMs_;
+    // Changes that change nothing take their time without a frame.
+    const bool changesSomething =
+        std::any_of(group->changes.begin(), group->changes.end(), [](const Change& c) {
+            return c.isFrame ? c.fromFrame != c.toFrame : c.fromAlpha != c.toAlpha;
+        });
+    std::function<void(double)> step;
+    if (changesSomething)
+        step = [weak](double progress) {
             if (auto g = weak.lock(); g && !g->ended)
                 applyChanges(g->changes, progress);
-        },
+        };
+    group->handle = group->clock->animate(
+        durationMs, context, std::move(step),
         [group](bool finished) {
             if (group->ended)
                 return; // removed: its completion was sent on its own

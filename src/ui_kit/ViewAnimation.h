@@ -20,6 +20,8 @@ public:
     // The frame moved to the point, its size kept.
     ViewAnimation& origin(QWidget* view, const QPoint& to);
     ViewAnimation& alpha(QWidget* view, double to);
+    // Steps no more often than every `ms` (by default at the display's rate).
+    ViewAnimation& framesEvery(int ms);
 
     // Runs the changes over the duration after the delay. The completion runs once: with true
     // at the end; with false when the animation was removed (removeAllAnimations) or the
@@ -53,4 +55,5 @@ public:
 
 private:
     std::vector<Change> changes_;
+    int frameMs_ = 0;
 };

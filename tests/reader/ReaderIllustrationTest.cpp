@@ -7,6 +7,7 @@
 #include "ui_kit/AlertController.h"
 
 #include <QLabel>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -365,7 +366,7 @@ TEST(ReaderIllustration, BadgeLoopsPulseTheirBadgeUntilTheirConditionEnds) {
             s.advance(5000);
             EXPECT_DOUBLE_EQ(s.badgeAlpha(), 0);
         } else {
-            s.host.hide(); // leaving the window stops it
+            s.view->hide(); // leaving the window stops it
             s.advance(5000);
         }
         EXPECT_EQ(s.clock->pendingCount(), 0);
@@ -459,7 +460,7 @@ TEST(ReaderIllustration, StoppingOrLeavingTheWindowLeavesNothingRunning) {
     s.view->stopAnimations();
     EXPECT_FALSE(s.view->readerAnimated());
     EXPECT_EQ(s.view->reader()->geometry(), s.view->disconnectedReaderFrame());
-    s.host.hide(); // not in a window: the pass runs out and nothing new starts
+    s.view->hide(); // not in a window: the pass runs out and nothing new starts
     s.advance(10000);
     EXPECT_EQ(s.clock->pendingCount(), 0);
     EXPECT_EQ(s.view->pendingDelayedCalls("animateCard"), 0);
@@ -478,6 +479,42 @@ TEST(ReaderIllustration, StoppingOrLeavingTheWindowLeavesNothingRunning) {
     t.advance(3000);
     EXPECT_EQ(t.view->cardChip()->x(), 330);
     EXPECT_EQ(t.clock->pendingCount(), 0);
+}
+
+// In a hidden or minimised window the card loop stands where it is, the view still in its
+// window, and goes on from there once the window is seen again.
+TEST(ReaderIllustration, AHiddenOrMinimisedWindowHoldsTheLoopWhereItStands) {
+    const struct {
+        const char* name;
+        std::function<void(QWidget&)> out;
+        std::function<void(QWidget&)> back;
+    } ways[] = {
+        {"hidden", [](QWidget& w) { w.hide(); }, [](QWidget& w) { w.show(); }},
+        {"minimised", [](QWidget& w) { w.showMinimized(); }, [](QWidget& w) { w.showNormal(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        Shown<DSpreadPinpad> s;
+        s.view->startSearching();
+        s.view->deviceConnected();
+        s.view->startAnimations();
+        s.advance(1000 + 500 + 500); // halfway through the chip card's slide
+        const QRect chip = s.view->cardChip()->geometry();
+        const QRect reader = s.view->reader()->geometry();
+        ASSERT_GT(chip.x(), 210);
+        ASSERT_LT(chip.x(), 330);
+        way.out(s.host);
+        s.advance(10000);
+        EXPECT_EQ(s.view->cardChip()->geometry(), chip);
+        EXPECT_EQ(s.view->reader()->geometry(), reader);
+        EXPECT_TRUE(s.view->cardAnimated());
+        way.back(s.host);
+        s.advance(500); // the rest of the slide
+        EXPECT_EQ(s.view->cardChip()->x(), 210);
+        // The loop goes on: the next pass moves the reader sideways again (its B).
+        s.advance(1000 + 500 + 2000 + 500 + 1000 + 500);
+        EXPECT_EQ(s.view->reader()->x(), 320 - 100 - 10 - 130 / 2);
+    }
 }
 
 TEST(ReaderIllustration, HelpAlertHasThreeRowsAndTheCallersAction) {

@@ -193,6 +193,7 @@ TEST_F(ImageDownloaderTest, ThePlaceholderSpinsCentredWhileLoadingAndTheBorderWa
     exactLoader.setStoreImageOnDocumentsFolder(false);
     exactLoader.setImageView(exact);
     exactLoader.setDelegate(&exactRecorder);
+    screen.show(); // the placeholder spins where it is seen
 
     loader->downloadTheImage();
     exactLoader.downloadTheImage();

@@ -384,6 +384,7 @@ TEST_F(OverlayFixture, AScreenInANavigationControllerCoversTheBar) {
 TEST(LoadingSpinner, IsBuiltPausedAndRebuildsItsShapeWhenLost) {
     ScopedManualClock clock;
     CustomActivitySpinnerView spinner(Qt::red);
+    spinner.show();
     EXPECT_EQ(spinner.size(), 68u);
     EXPECT_EQ(CustomActivitySpinnerView(Qt::red, 34.9).size(), 34u);
     EXPECT_FALSE(spinner.animating());
@@ -406,6 +407,41 @@ TEST(LoadingSpinner, IsBuiltPausedAndRebuildsItsShapeWhenLost) {
     EXPECT_DOUBLE_EQ(CustomActivitySpinnerView::strokeWithForSizeClass(20), 1.0);
     EXPECT_DOUBLE_EQ(CustomActivitySpinnerView::strokeWithForSizeClass(34), 1.5);
     EXPECT_DOUBLE_EQ(CustomActivitySpinnerView::strokeWithForSizeClass(68), 2.0);
+}
+
+// A running spinner nobody sees (its window hidden or minimised, or never shown) stands still,
+// and turns on from where it stood once seen.
+TEST(LoadingSpinner, StandsStillWhileUnseenAndGoesOnFromThere) {
+    ScopedManualClock clock;
+    QWidget window;
+    auto* spinner = new CustomActivitySpinnerView(Qt::red, 68, &window);
+    spinner->startAnimating();
+    clock->advance(425);
+    EXPECT_EQ(spinner->cycleTime(), 0); // never shown yet
+    window.show();
+    clock->advance(425);
+    EXPECT_EQ(spinner->cycleTime(), 425);
+
+    const struct {
+        const char* name;
+        std::function<void()> out;
+        std::function<void()> back;
+    } ways[] = {
+        {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+        {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+    };
+    int at = 425;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.out();
+        clock->advance(1000);
+        EXPECT_EQ(spinner->cycleTime(), at);
+        EXPECT_TRUE(spinner->animating());
+        way.back();
+        clock->advance(425);
+        at += 425;
+        EXPECT_EQ(spinner->cycleTime(), at);
+    }
 }
 
 TEST(LoadingSpinner, IndicatorWithCaptionIsTallerAndRemovesItselfAfterItsFade) {

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPauseAnimation>
+#include <QTimeLine>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -36,21 +38,44 @@ public:
     Handle animate(int durationMs, QObject* context, std::function<void(double)> step,
                    std::function<void(bool)> completion, AnimationOptions options) override {
         const Handle handle = next_++;
-        auto* animation = new QVariantAnimation();
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        animation->setDuration(std::max(durationMs, 1));
-        animation->setEasingCurve(options.easing);
-        animation->setLoopCount(options.repeat ? -1 : 1);
         auto finishedFlag = std::make_shared<bool>(false);
-        auto stepFn = std::make_shared<std::function<void(double)>>(std::move(step));
-        QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
-                         [stepFn](const QVariant& v) {
-                             if (*stepFn)
-                                 (*stepFn)(v.toDouble());
-                         });
-        QObject::connect(animation, &QVariantAnimation::finished, animation,
-                         [finishedFlag] { *finishedFlag = true; });
+        QObject* animation = nullptr;
+        if (step && options.frameMs > 0) {
+            // Frames at an interval of its own, not at the display's rate.
+            auto* line = new QTimeLine(std::max(durationMs, 1));
+            line->setUpdateInterval(options.frameMs);
+            line->setEasingCurve(options.easing);
+            line->setLoopCount(options.repeat ? 0 : 1);
+            QObject::connect(line, &QTimeLine::valueChanged, line,
+                             [step = std::move(step)](qreal value) { step(value); });
+            QObject::connect(line, &QTimeLine::finished, line, [finishedFlag, line] {
+                *finishedFlag = true;
+                line->deleteLater();
+            });
+            animation = line;
+        } else {
+            QAbstractAnimation* run = nullptr;
+            if (step) {
+                auto* frames = new QVariantAnimation();
+                frames->setStartValue(0.0);
+                frames->setEndValue(1.0);
+                frames->setDuration(std::max(durationMs, 1));
+                frames->setEasingCurve(options.easing);
+                QObject::connect(
+                    frames, &QVariantAnimation::valueChanged, frames,
+                    [step = std::move(step)](const QVariant& v) { step(v.toDouble()); });
+                run = frames;
+            } else {
+                // Nothing to show on the way: the animation timer wakes at its end alone.
+                run = new QPauseAnimation(std::max(durationMs, 1));
+            }
+            run->setLoopCount(options.repeat ? -1 : 1);
+            QObject::connect(run, &QAbstractAnimation::finished, run, [finishedFlag, run] {
+                *finishedFlag = true;
+                run->deleteLater();
+            });
+            animation = run;
+        }
         auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
         QObject::connect(animation, &QObject::destroyed,
                          [objects = objects_, handle, finishedFlag, done] {
@@ -61,14 +86,12 @@ public:
                                  call(*finishedFlag);
                              }
                          });
-        QObject::connect(animation, &QVariantAnimation::finished, animation,
-                         [animation] { animation->deleteLater(); });
         if (context)
             QObject::connect(context, &QObject::destroyed, animation, [animation, done] {
                 // The context is only partly destroyed here: stop, and report once it is gone.
                 auto call = std::move(*done);
                 *done = nullptr;
-                animation->stop();
+                run(animation, false);
                 delete animation;
                 if (call && QCoreApplication::instance())
                     QMetaObject::invokeMethod(
@@ -76,15 +99,21 @@ public:
                         Qt::QueuedConnection);
             });
         (*objects_)[handle] = animation;
+        remember(handle, context);
         if (options.delayMs > 0) {
-            QPointer<QVariantAnimation> guard(animation);
-            QTimer::singleShot(options.delayMs, animation, [guard] {
-                if (guard)
-                    guard->start();
-            });
+            // A timer of the animation's own, so a hold can keep what is left of the delay.
+            auto* delay = new QTimer(animation);
+            delay->setObjectName(QLatin1String(kDelayName));
+            delay->setSingleShot(true);
+            delay->setInterval(options.delayMs);
+            QObject::connect(delay, &QTimer::timeout, animation,
+                             [animation] { run(animation, true); });
+            delay->start();
         } else {
-            animation->start();
+            run(animation, true);
         }
+        if (isHeld(context))
+            holdObject(animation);
         return handle;
     }
 
@@ -103,20 +132,146 @@ public:
         return it != objects_->end() && it->second;
     }
 
+    void hold(QObject* context) override {
+        if (!context || isHeld(context))
+            return;
+        held_[context] = context;
+        for (QObject* object : objectsOf(context))
+            holdObject(object);
+    }
+
+    void release(QObject* context) override {
+        if (!context || !isHeld(context))
+            return;
+        held_.erase(context);
+        for (QObject* object : objectsOf(context))
+            releaseObject(object);
+    }
+
+    bool isHeld(const QObject* context) const override {
+        auto it = held_.find(context);
+        return context && it != held_.end() && it->second;
+    }
+
 private:
+    static constexpr const char* kDelayName = "tarvelloClockDelay";
+    static constexpr const char* kLeftProperty = "tarvelloClockLeft";
+    static constexpr const char* kIntervalProperty = "tarvelloClockInterval";
+
+    // Starts or stops an animation, of either kind.
+    static void run(QObject* animation, bool start) {
+        if (auto* line = qobject_cast<QTimeLine*>(animation)) {
+            if (start)
+                line->start();
+            else
+                line->stop();
+        } else if (auto* frames = qobject_cast<QAbstractAnimation*>(animation)) {
+            if (start)
+                frames->start();
+            else
+                frames->stop();
+        }
+    }
+
+    // A held timer keeps the time it had left; a held animation pauses at its frame.
+    static void holdObject(QObject* object) {
+        if (auto* timer = qobject_cast<QTimer*>(object)) {
+            holdTimer(timer);
+            return;
+        }
+        if (auto* animation = qobject_cast<QAbstractAnimation*>(object)) {
+            if (auto* delay = animation->findChild<QTimer*>(QLatin1String(kDelayName),
+                                                            Qt::FindDirectChildrenOnly))
+                holdTimer(delay);
+            if (animation->state() == QAbstractAnimation::Running)
+                animation->pause();
+        }
+        if (auto* line = qobject_cast<QTimeLine*>(object)) {
+            if (auto* delay =
+                    line->findChild<QTimer*>(QLatin1String(kDelayName), Qt::FindDirectChildrenOnly))
+                holdTimer(delay);
+            if (line->state() == QTimeLine::Running)
+                line->setPaused(true);
+        }
+    }
+    static void releaseObject(QObject* object) {
+        if (auto* timer = qobject_cast<QTimer*>(object)) {
+            releaseTimer(timer);
+            return;
+        }
+        if (auto* animation = qobject_cast<QAbstractAnimation*>(object)) {
+            if (auto* delay = animation->findChild<QTimer*>(QLatin1String(kDelayName),
+                                                            Qt::FindDirectChildrenOnly))
+                releaseTimer(delay);
+            if (animation->state() == QAbstractAnimation::Paused)
+                animation->resume();
+        }
+        if (auto* line = qobject_cast<QTimeLine*>(object)) {
+            if (auto* delay =
+                    line->findChild<QTimer*>(QLatin1String(kDelayName), Qt::FindDirectChildrenOnly))
+                releaseTimer(delay);
+            if (line->state() == QTimeLine::Paused)
+                line->setPaused(false);
+        }
+    }
+    static void holdTimer(QTimer* timer) {
+        if (!timer->isActive())
+            return;
+        timer->setProperty(kLeftProperty, std::max(timer->remainingTime(), 0));
+        timer->stop();
+    }
+    static void releaseTimer(QTimer* timer) {
+        const QVariant left = timer->property(kLeftProperty);
+        if (!left.isValid())
+            return;
+        timer->setProperty(kLeftProperty, QVariant());
+        // A repeating timer takes its own interval again after this first, shorter wait.
+        if (!timer->isSingleShot() && !timer->property(kIntervalProperty).isValid())
+            timer->setProperty(kIntervalProperty, timer->interval());
+        timer->start(left.toInt());
+    }
+
+    // The live timers and animations run for the context.
+    QList<QObject*> objectsOf(const QObject* context) {
+        QList<QObject*> found;
+        for (auto it = contexts_.begin(); it != contexts_.end();) {
+            auto object = objects_->find(it->first);
+            if (object == objects_->end() || !object->second || !it->second) {
+                it = contexts_.erase(it);
+                continue;
+            }
+            if (context && it->second == context)
+                found.append(object->second.data());
+            ++it;
+        }
+        return found;
+    }
+    void remember(Handle handle, QObject* context) {
+        if (!context)
+            return;
+        contexts_[handle] = context;
+        // Now and then the entries of finished work go.
+        if (contexts_.size() > 2 * objects_->size() + 64)
+            objectsOf(nullptr);
+    }
+
     Handle startTimer(int ms, QObject* context, std::function<void()> work, bool once) {
         const Handle handle = next_++;
         auto* timer = new QTimer();
         timer->setSingleShot(once);
         timer->setInterval(std::max(ms, 0));
-        QObject::connect(timer, &QTimer::timeout, timer,
-                         [objects = objects_, handle, timer, once, work] {
-                             if (once) {
-                                 objects->erase(handle);
-                                 timer->deleteLater();
-                             }
-                             work();
-                         });
+        QObject::connect(
+            timer, &QTimer::timeout, timer, [objects = objects_, handle, timer, once, work] {
+                if (once) {
+                    objects->erase(handle);
+                    timer->deleteLater();
+                } else if (const QVariant interval = timer->property(kIntervalProperty);
+                           interval.isValid()) {
+                    timer->setProperty(kIntervalProperty, QVariant());
+                    timer->setInterval(interval.toInt());
+                }
+                work();
+            });
         if (context)
             QObject::connect(context, &QObject::destroyed, timer,
                              [objects = objects_, handle, timer] {
@@ -124,7 +279,10 @@ private:
                                  delete timer;
                              });
         (*objects_)[handle] = timer;
+        remember(handle, context);
         timer->start();
+        if (isHeld(context))
+            holdTimer(timer);
         return handle;
     }
 
@@ -133,6 +291,9 @@ private:
     std::shared_ptr<std::map<Handle, QPointer<QObject>>> objects_ =
         std::make_shared<std::map<Handle, QPointer<QObject>>>();
     Handle next_ = 1;
+    // The context of each timer and animation run for one.
+    std::map<Handle, QPointer<QObject>> contexts_;
+    std::map<const QObject*, QPointer<QObject>> held_;
 };
 
 } // namespace
@@ -154,6 +315,8 @@ struct ManualClock::Entry {
     QEasingCurve easing;
     bool hasContext = false;
     QPointer<QObject> context;
+    bool held = false;
+    qint64 heldAt = 0; // when the hold began
     std::function<void()> work;
     std::function<void(double)> step;
     std::function<void(bool)> completion;
@@ -169,6 +332,7 @@ Clock::Handle ManualClock::callAfter(int delayMs, QObject* context, std::functio
     entry->hasContext = context != nullptr;
     entry->context = context;
     entry->work = std::move(work);
+    holdIfHeld(*entry);
     const Handle handle = nextHandle_++;
     entries_[handle] = entry;
     return handle;
@@ -197,6 +361,7 @@ Clock::Handle ManualClock::animate(int durationMs, QObject* context,
     entry->context = context;
     entry->step = std::move(step);
     entry->completion = std::move(completion);
+    holdIfHeld(*entry);
     const Handle handle = nextHandle_++;
     entries_[handle] = entry;
     if (options.delayMs <= 0 && entry->step)
@@ -216,6 +381,42 @@ void ManualClock::cancel(Handle handle) {
 
 bool ManualClock::isActive(Handle handle) const {
     return entries_.count(handle) != 0;
+}
+
+void ManualClock::holdIfHeld(Entry& entry) {
+    if (entry.hasContext && isHeld(entry.context)) {
+        entry.held = true;
+        entry.heldAt = now_;
+    }
+}
+
+void ManualClock::hold(QObject* context) {
+    if (!context || isHeld(context))
+        return;
+    held_[context] = context;
+    for (const auto& [handle, entry] : entries_)
+        if (entry->hasContext && entry->context == context)
+            holdIfHeld(*entry);
+}
+
+void ManualClock::release(QObject* context) {
+    if (!context || !isHeld(context))
+        return;
+    held_.erase(context);
+    for (const auto& [handle, entry] : entries_) {
+        if (!entry->held || entry->context != context)
+            continue;
+        // The time held is added to what was left.
+        const qint64 heldFor = now_ - entry->heldAt;
+        entry->due += heldFor;
+        entry->start += heldFor;
+        entry->held = false;
+    }
+}
+
+bool ManualClock::isHeld(const QObject* context) const {
+    auto it = held_.find(context);
+    return context && it != held_.end() && it->second;
 }
 
 int ManualClock::pendingCount() const {
@@ -269,10 +470,16 @@ void ManualClock::advance(int ms) {
     auto dueOf = [this](const Entry& entry) {
         return entry.hasContext && !entry.context ? now_ : entry.due;
     };
+    // A held entry waits for its release, not for time.
+    auto waits = [](const Entry& entry) {
+        return entry.held && !(entry.hasContext && !entry.context);
+    };
     for (;;) {
         Handle best = 0;
         const Entry* bestEntry = nullptr;
         for (const auto& [handle, entry] : entries_) {
+            if (waits(*entry))
+                continue;
             const qint64 due = dueOf(*entry);
             if (due > target)
                 continue;
@@ -292,7 +499,7 @@ void ManualClock::advance(int ms) {
     std::vector<std::shared_ptr<Entry>> running;
     for (const auto& [handle, entry] : entries_)
         if (entry->kind == Entry::Animation && entry->step && entry->start <= now_ &&
-            (!entry->hasContext || entry->context))
+            !entry->held && (!entry->hasContext || entry->context))
             running.push_back(entry);
     for (const auto& entry : running) {
         const double span = std::max(entry->interval, 1);
@@ -303,11 +510,18 @@ void ManualClock::advance(int ms) {
 
 void ManualClock::runUntilIdle(int limitMs) {
     const qint64 limit = now_ + limitMs;
-    while (!entries_.empty() && now_ < limit) {
+    while (now_ < limit) {
+        // Held entries wait for their release, not for time.
         qint64 nextDue = std::numeric_limits<qint64>::max();
-        for (const auto& [handle, entry] : entries_)
-            nextDue = std::min(nextDue, entry->due);
-        advance(int(std::min(nextDue, limit) - now_));
+        for (const auto& [handle, entry] : entries_) {
+            if (entry->hasContext && !entry->context)
+                nextDue = std::min(nextDue, now_);
+            else if (!entry->held)
+                nextDue = std::min(nextDue, entry->due);
+        }
+        if (nextDue == std::numeric_limits<qint64>::max())
+            break;
+        advance(int(std::max<qint64>(0, std::min(nextDue, limit) - now_)));
     }
 }
 

@@ -18,6 +18,9 @@ public:
         int delayMs = 0;
         bool repeat = false; // starts over without end until cancelled
         QEasingCurve easing = QEasingCurve::Linear;
+        // Steps no more often than this (0: at the display's rate); the manual clock steps at
+        // every advance whatever it is.
+        int frameMs = 0;
     };
 
     virtual ~Clock() = default;
@@ -33,7 +36,8 @@ public:
     virtual Handle callAfter(int delayMs, QObject* context, std::function<void()> work) = 0;
     // Runs the work every interval until cancelled or the context is destroyed.
     virtual Handle repeatEvery(int intervalMs, QObject* context, std::function<void()> work) = 0;
-    // Runs step with the eased progress 0..1 over the duration, then completion(true). An
+    // Runs step with the eased progress 0..1 over the duration, then completion(true); without
+    // a step it only waits out the duration, with no frames in between. An
     // animation cancelled early reports completion(false). One whose context is destroyed stops
     // at once (no further step) and reports completion(false) only after the context is gone,
     // from the event loop (the manual clock: at its next advance), so the completion never
@@ -48,6 +52,14 @@ public:
     // Cancels a delayed call, repeating timer or animation; unknown handles are ignored.
     virtual void cancel(Handle handle) = 0;
     virtual bool isActive(Handle handle) const = 0;
+
+    // Holds every delayed call, timer and animation whose context is the object, those it gets
+    // later too: none runs or steps until release, when each goes on with the time it had left
+    // (an animation from the frame it stood at). Held work stays active and can be cancelled.
+    // Holding twice is holding once.
+    virtual void hold(QObject* context) = 0;
+    virtual void release(QObject* context) = 0;
+    virtual bool isHeld(const QObject* context) const = 0;
 };
 
 // A clock that only moves when told. Everything due runs in order of its due time, then of
@@ -71,11 +83,17 @@ public:
                    AnimationOptions options) override;
     void cancel(Handle handle) override;
     bool isActive(Handle handle) const override;
+    void hold(QObject* context) override;
+    void release(QObject* context) override;
+    bool isHeld(const QObject* context) const override;
 
 private:
     struct Entry;
     void fire(Handle handle);
+    // A new entry of a held context starts held.
+    void holdIfHeld(Entry& entry);
     std::map<Handle, std::shared_ptr<Entry>> entries_;
+    std::map<const QObject*, QPointer<QObject>> held_;
     qint64 now_ = 0;
     Handle nextHandle_ = 1;
     quint64 nextSequence_ = 1;

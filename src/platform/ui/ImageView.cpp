@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/ui/OutOfSight.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 
@@ -8,10 +9,14 @@
 #include <algorithm>
 
 ImageView::ImageView(QWidget* parent)
-    : QWidget(parent) {}
+    : QWidget(parent) {
+    View::setPaintsOwnAlpha(this);
+    // Frames nobody sees wait, and go on from the one on show when the view is seen again.
+    OutOfSight::holdWorkWhileUnseen(this);
+}
 
 ImageView::ImageView(const QImage& image, QWidget* parent)
-    : QWidget(parent) {
+    : ImageView(parent) {
     setImage(image);
 }
 
@@ -38,6 +43,7 @@ void ImageView::setImage(const QImage& image) {
     durationMs_ = 0;
     imageName_.clear();
     shown_ = image;
+    painted_ = QPixmap();
     update();
     emit imageChanged();
 }
@@ -53,6 +59,7 @@ void ImageView::setAnimatedImage(const QList<QImage>& frames, int durationMs) {
     frames_ = frames;
     durationMs_ = std::max(0, durationMs);
     shown_ = frames_.isEmpty() ? QImage() : frames_.first();
+    painted_ = QPixmap();
     if (frames_.size() > 1 && durationMs_ > 0) {
         const int interval = std::max(1, durationMs_ / int(frames_.size()));
         frameClock_ = &Clock::current();
@@ -68,6 +75,7 @@ void ImageView::showFrame(int index) {
         return;
     frameIndex_ = index;
     shown_ = frames_.at(index);
+    painted_ = QPixmap();
     update();
 }
 
@@ -83,11 +91,13 @@ void ImageView::setContentMode(ContentMode mode) {
 
 void ImageView::setTemplate(bool isTemplate) {
     template_ = isTemplate;
+    painted_ = QPixmap();
     update();
 }
 
 void ImageView::setTintColor(const QColor& color) {
     tint_ = color;
+    painted_ = QPixmap();
     update();
 }
 
@@ -98,16 +108,21 @@ QSize ImageView::sizeHint() const {
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
-    if (shown_.isNull())
+    const double alpha = View::alpha(this);
+    if (shown_.isNull() || alpha <= 0)
         return;
-    QImage picture = shown_;
-    if (template_ && tint_.isValid()) {
-        picture = shown_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter tinter(&picture);
-        tinter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tinter.fillRect(picture.rect(), tint_);
+    if (painted_.isNull()) {
+        // Converted once to the form painting takes, not at every paint of a moving view.
+        QImage picture = shown_;
+        if (template_ && tint_.isValid()) {
+            picture = shown_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tinter(&picture);
+            tinter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tinter.fillRect(picture.rect(), tint_);
+        }
+        painted_ = QPixmap::fromImage(picture);
     }
-    const QSizeF natural = QSizeF(picture.size()) / picture.devicePixelRatio();
+    const QSizeF natural = QSizeF(painted_.size()) / painted_.devicePixelRatio();
     const QRectF bounds = rect();
     QRectF target = bounds;
     switch (contentMode_) {
@@ -129,8 +144,13 @@ void ImageView::paintEvent(QPaintEvent*) {
         break;
     }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Rounded corners clip the picture; a radius past half the side rounds to a disc.
+    if (alpha < 1)
+        painter.setOpacity(alpha);
+    // A picture at its own size is copied as it is: smoothing would only take the slow way.
+    if (target.size() != natural)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Rounded corners clip the picture; a radius past half the side rounds to a disc. The view's
+    // own edges clip it anyway.
     const double radius =
         std::min({View::cornerRadius(this), bounds.width() / 2, bounds.height() / 2});
     if (radius > 0) {
@@ -138,8 +158,6 @@ void ImageView::paintEvent(QPaintEvent*) {
         clip.addRoundedRect(bounds, radius, radius);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipPath(clip);
-    } else {
-        painter.setClipRect(bounds);
     }
-    painter.drawImage(target, picture);
+    painter.drawPixmap(target, painted_, QRectF(painted_.rect()));
 }

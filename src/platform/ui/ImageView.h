@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 // A widget that shows one picture, or an animated picture whose frames run on the Clock.
@@ -59,6 +60,8 @@ protected:
 private:
     void stopFrames();
     void showFrame(int index);
+    // The picture as painted (tinted when a template), made at the first paint after a change.
+    QPixmap painted_;
     QImage shown_;
     QString imageName_;
     QList<QImage> frames_;

@@ -1,5 +1,6 @@
 #include "platform/ui/PresentationBackdrop.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPaintEvent>
@@ -10,6 +11,18 @@ namespace {
 
 // Past this many separate parts, a window's changes are grabbed as one rectangle.
 constexpr int kMostParts = 4;
+
+// What the window last painted, when its backing store keeps it as an image of the window's
+// size: its parts are copied from there rather than painted a second time. Null otherwise.
+const QImage* paintedImage(QWidget* window) {
+    QBackingStore* store = window->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    const auto* image = static_cast<const QImage*>(device);
+    const QSize expected = window->size() * image->devicePixelRatio();
+    return image->size() == expected ? image : nullptr;
+}
 
 } // namespace
 
@@ -179,8 +192,17 @@ QRegion PresentationBackdrop::updateGrabs() {
             parts &= all;
             QPainter painter(&layer.grab);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& part : parts)
-                painter.drawPixmap(part.topLeft(), window->grab(part));
+            const QImage* painted = paintedImage(window);
+            for (const QRect& part : parts) {
+                if (painted) {
+                    const qreal scale = painted->devicePixelRatio();
+                    painter.drawImage(
+                        QRectF(part), *painted,
+                        QRectF(QPointF(part.topLeft()) * scale, QSizeF(part.size()) * scale));
+                } else {
+                    painter.drawPixmap(part.topLeft(), window->grab(part));
+                }
+            }
         }
         layer.whole = false;
         layer.dirty = QRegion();

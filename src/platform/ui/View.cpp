@@ -30,6 +30,15 @@ const char* const kTagProperty = "tarvelloTag";
 const char* const kBackgroundProperty = "tarvelloBackground";
 const char* const kTargetAlphaProperty = "tarvelloTargetAlpha";
 const char* const kCornerRadiusProperty = "tarvelloCornerRadius";
+const char* const kPaintsOwnAlphaProperty = "tarvelloPaintsOwnAlpha";
+const char* const kOwnAlphaProperty = "tarvelloOwnAlpha";
+
+// The alpha is the widget's own to paint: it asked for it, holds no other widget, and has no
+// effect from an alpha set before.
+bool ownsAlpha(const QWidget* view) {
+    return view->property(kPaintsOwnAlphaProperty).toBool() && !view->graphicsEffect() &&
+           !view->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
 } // namespace
 
 namespace View {
@@ -59,6 +68,8 @@ QWidget* viewWithTag(QWidget* view, qint64 wanted) {
 double alpha(const QWidget* view) {
     if (!view)
         return 0;
+    if (const QVariant own = view->property(kOwnAlphaProperty); own.isValid())
+        return own.toDouble();
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()))
         return effect->opacity();
     return 1.0;
@@ -67,6 +78,14 @@ double alpha(const QWidget* view) {
 void setAlpha(QWidget* view, double value) {
     if (!view)
         return;
+    if (view->property(kOwnAlphaProperty).isValid() || ownsAlpha(view)) {
+        const double own = std::clamp(value, 0.0, 1.0);
+        if (view->property(kOwnAlphaProperty) != QVariant(own)) {
+            view->setProperty(kOwnAlphaProperty, own);
+            view->update();
+        }
+        return;
+    }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
     if (value >= 1.0) {
         // Opaque views paint without an effect: effects nested in one another warn and cost
@@ -101,6 +120,11 @@ void animateAlpha(QWidget* view, double to, int durationMs,
             if (completion)
                 completion(finished);
         });
+}
+
+void setPaintsOwnAlpha(QWidget* view) {
+    if (view)
+        view->setProperty(kPaintsOwnAlphaProperty, true);
 }
 
 double targetAlpha(const QWidget* view) {

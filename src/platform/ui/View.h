@@ -19,6 +19,9 @@ QWidget* viewWithTag(QWidget* view, qint64 tag);
 // Opacity of the widget and all it contains (1 when never set).
 double alpha(const QWidget* view);
 void setAlpha(QWidget* view, double alpha);
+// The widget paints at its alpha itself (it draws the picture with that opacity), so a widget
+// that holds no other widget fades without an opacity effect and its offscreen pass.
+void setPaintsOwnAlpha(QWidget* view);
 // Animates the alpha on the clock; the completion gets whether it ran to its end.
 void animateAlpha(QWidget* view, double to, int durationMs,
                   std::function<void(bool finished)> completion = {});

@@ -2,6 +2,7 @@
 
 #include "platform/core/Fonts.h"
 #include "platform/core/VersionDispatch.h"
+#include "platform/ui/OutOfSight.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "reader/views/ImageOutlet.h"
@@ -56,6 +57,9 @@ DSpreadPinpad::DSpreadPinpad(QWidget* parent, const Pictures& pictures)
     , pictures_(pictures) {
     setObjectName(QStringLiteral("DSpreadPinpad"));
     buildSubviews(pictures);
+    // While its window is hidden or minimised, or a presentation covers it, the picture waits
+    // where it stands; the view taken out of its window stops (event()).
+    OutOfSight::holdWorkWhileUnseen(this, this, OutOfSight::Watch::Window);
 }
 
 DSpreadPinpad::~DSpreadPinpad() = default;
@@ -283,7 +287,7 @@ void DSpreadPinpad::cardPresented(bool chip) {
 }
 
 void DSpreadPinpad::restartAnimations() {
-    ViewAnimation fadeOut;
+    ViewAnimation fadeOut = pictureAnimation();
     for (QWidget* view : restartFadeOutViews())
         fadeOut.alpha(view, 0);
     fadeOut.start(this, 500, [this, alive = QPointer<QObject>(this)](bool finished) {
@@ -292,7 +296,7 @@ void DSpreadPinpad::restartAnimations() {
         if (!finished)
             return;
         initialReaderPosition();
-        ViewAnimation fadeIn;
+        ViewAnimation fadeIn = pictureAnimation();
         for (QWidget* view : restartFadeInViews())
             fadeIn.alpha(view, 1);
         fadeIn.start(this, 500, [this, alive = QPointer<QObject>(this)](bool finished) {
@@ -343,7 +347,10 @@ void DSpreadPinpad::setConnectionErrorViewController(ViewController* controller)
 
 bool DSpreadPinpad::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if ((event->type() == QEvent::Hide || event->type() == QEvent::ParentChange) && !isVisible())
+    // Hidden with its window, the view is still in it: its work only waits.
+    const bool leftWindow = event->type() == QEvent::ParentChange ||
+                            (event->type() == QEvent::Hide && OutOfSight::isWindowSeen(this));
+    if (leftWindow && !isVisible())
         stopAnimations();
     return handled;
 }
@@ -381,6 +388,10 @@ void DSpreadPinpad::resizeEvent(QResizeEvent* event) {
             cardSwipe_, QPoint(swipeWaiting ? 0 : dx, qRound(swipeCardY()) - cardSwipe_->y()));
     }
     placedSize_ = size();
+}
+
+ViewAnimation DSpreadPinpad::pictureAnimation() {
+    return ViewAnimation().framesEvery(kFrameMs);
 }
 
 bool DSpreadPinpad::inWindow() const {
@@ -427,7 +438,7 @@ void DSpreadPinpad::badgeLoop(BadgeLoop loop) {
     setBadgeImage(loop == BadgeLoop::Searching      ? QStringLiteral("waitBadge.png")
                   : loop == BadgeLoop::BluetoothOff ? QStringLiteral("bluetoothBadge.png")
                                                     : QStringLiteral("noconnection.png"));
-    ViewAnimation appear;
+    ViewAnimation appear = pictureAnimation();
     appear.alpha(noConnection_, 1);
     badgeAppearChanges(appear);
     appear.start(this, kBadgeMs, [this, loop, alive = QPointer<QObject>(this)](bool finished) {
@@ -444,7 +455,7 @@ void DSpreadPinpad::badgeLoop(BadgeLoop loop) {
                 animateCard();
             return;
         }
-        ViewAnimation()
+        pictureAnimation()
             .alpha(noConnection_, 0)
             .start(
                 this, kBadgeMs,
@@ -478,7 +489,7 @@ void DSpreadPinpad::animateCard() {
 
     // A: the reader moves up to its connected place, the badge goes.
     readerPlace_ = ReaderPlace::Connected;
-    ViewAnimation()
+    pictureAnimation()
         .alpha(reader_, 1)
         .alpha(readerFront_, 1)
         .alpha(noConnection_, 0)
@@ -491,14 +502,14 @@ void DSpreadPinpad::animateCard() {
             // stop.
             readerPlace_ = ReaderPlace::Shifted;
             const QRect shifted = shiftedReaderFrame();
-            ViewAnimation()
+            pictureAnimation()
                 .frame(reader_, shifted)
                 .frame(readerFront_, shifted)
                 .start(this, 500, [this, alive = QPointer<QObject>(this)](bool) {
                     if (!alive)
                         return; // the view is gone: its animations end without it
                     // C: the chip card slides in from the right edge.
-                    ViewAnimation()
+                    pictureAnimation()
                         .frame(cardChip_, withX(View::frame(cardChip_), chipStopX()))
                         .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
                             if (!alive)
@@ -506,14 +517,14 @@ void DSpreadPinpad::animateCard() {
                             if (chipCardWasPresented_)
                                 return; // the chip card stays inserted
                             // D: the chip card fades; E: the reader goes back to its place.
-                            ViewAnimation()
+                            pictureAnimation()
                                 .alpha(cardChip_, 0)
                                 .start(this, 1000, [this, alive = QPointer<QObject>(this)](bool) {
                                     if (!alive)
                                         return; // the view is gone: its animations end without
                                                 // it
                                     readerPlace_ = ReaderPlace::Connected;
-                                    ViewAnimation()
+                                    pictureAnimation()
                                         .frame(reader_, connectedReaderFrame_)
                                         .frame(readerFront_, connectedReaderFrame_)
                                         .start(this, 500,
@@ -529,7 +540,7 @@ void DSpreadPinpad::animateCard() {
                                                    if (chipPhaseEndsLoop())
                                                        return;
                                                    // F: the magnetic card swipes across and out.
-                                                   ViewAnimation()
+                                                   pictureAnimation()
                                                        .frame(reader_, connectedReaderFrame_)
                                                        .frame(readerFront_, connectedReaderFrame_)
                                                        .frame(cardSwipe_,

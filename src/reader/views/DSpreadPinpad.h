@@ -19,7 +19,8 @@ class ViewAnimation;
 // The subviews are found by objectName: "reader", "readerFront", "cardChip", "cardSwipe",
 // "noConnection" (the status badge), "lowBatteryView", "lowBatteryTitle",
 // "lowBatteryDescription". Every animation and delayed start runs on the Clock; a loop step
-// that checks the window goes on only while the view is shown.
+// that checks the window goes on only while the view is shown. All of them wait, where they
+// stand, while the window is hidden, minimised or covered (OutOfSight).
 //
 // The cards wait and pass beyond the view's edges; the view cuts what lies outside it. The
 // picture is laid out for a view kPictureWidth wide or wider: a narrower view shows it scaled
@@ -31,6 +32,8 @@ public:
     static constexpr int kBadgeMs = 350;
     static constexpr int kBadgeHoldMs = 1000;
     static constexpr int kLoopPauseMs = 500;
+    // The picture moves a step at most every kFrameMs: 30 steps a second.
+    static constexpr int kFrameMs = 33;
     // The narrowest view the picture is shown in at its own size.
     static constexpr int kPictureWidth = 320;
 
@@ -138,6 +141,8 @@ protected:
     virtual QString helpActionTitle() const;
     virtual QString swipeIconName() const;
     void performAfterDelay(const QString& name, void (DSpreadPinpad::*call)(), int delayMs);
+    // An animation of the picture, at its own frame rate.
+    static ViewAnimation pictureAnimation();
     bool inWindow() const;
     void setBadgeImage(const QString& name);
     // The view left its window: everything stops.

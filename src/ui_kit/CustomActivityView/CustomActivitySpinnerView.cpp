@@ -2,6 +2,8 @@
 
 #include "ui_kit/CustomActivityView/ActivityIndicatorCircleStrokeSpinAnimation.h"
 
+#include "platform/ui/OutOfSight.h"
+
 #include <QPainter>
 
 CustomActivitySpinnerView::CustomActivitySpinnerView(const QColor& tintColor, double size,
@@ -11,6 +13,8 @@ CustomActivitySpinnerView::CustomActivitySpinnerView(const QColor& tintColor, do
     , spinnerColor_(tintColor) {
     setFixedSize(int(size_), int(size_));
     setAttribute(Qt::WA_TranslucentBackground);
+    // A spinner nobody sees stands still, and turns on from there once seen again.
+    OutOfSight::holdWorkWhileUnseen(this);
     setupAnimation();
 }
 

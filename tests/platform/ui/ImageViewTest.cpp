@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +24,7 @@ QList<QImage> fourFrames() {
 TEST(ImageView, FramesRunOnTheClockAndStopWhenReplaced) {
     ScopedManualClock clock;
     ImageView view;
+    view.show();
     const QList<QImage> frames = fourFrames();
     view.setAnimatedImage(frames, 400); // 100 ms a frame
     EXPECT_TRUE(view.isAnimating());
@@ -47,6 +49,45 @@ TEST(ImageView, FramesRunOnTheClockAndStopWhenReplaced) {
     EXPECT_EQ(clock->pendingCount(), 1);
     clock->advance(100);
     EXPECT_EQ(view.image(), frames[1]);
+}
+
+// The frames of a view nobody sees (hidden, in a hidden or minimised window, never shown) wait,
+// and go on from the frame on show once it is seen.
+TEST(ImageView, FramesWaitWhileUnseenAndGoOnFromTheFrameShown) {
+    ScopedManualClock clock;
+    QWidget window;
+    auto* view = new ImageView(&window);
+    const QList<QImage> frames = fourFrames();
+    view->setAnimatedImage(frames, 400);
+    clock->advance(250);
+    EXPECT_EQ(view->currentFrameIndex(), 0); // never shown yet
+    EXPECT_TRUE(view->isAnimating());
+    window.show();
+    clock->advance(150);
+    EXPECT_EQ(view->currentFrameIndex(), 1);
+    const struct {
+        const char* name;
+        std::function<void()> out;
+        std::function<void()> back;
+    } ways[] = {
+        {"window hidden", [&] { window.hide(); }, [&] { window.show(); }},
+        {"window minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+        {"view hidden", [&] { view->hide(); }, [&] { view->show(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Halfway to the next frame.
+        const int shown = view->currentFrameIndex();
+        way.out();
+        clock->advance(1000);
+        EXPECT_EQ(view->currentFrameIndex(), shown);
+        way.back();
+        clock->advance(49);
+        EXPECT_EQ(view->currentFrameIndex(), shown);
+        clock->advance(1);
+        EXPECT_EQ(view->currentFrameIndex(), (shown + 1) % 4);
+        clock->advance(50);
+    }
 }
 
 TEST(ImageView, DestroyedViewLeavesNoFramesRunning) {

@@ -3,6 +3,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FlowEnd.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Services.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -300,6 +302,79 @@ TEST(ManualClock, AnAnimationStoppedEarlyReportsNotFinished) {
     EXPECT_DOUBLE_EQ(View::alpha(&view), 0.0);
 }
 
+// Work held for its context waits without losing time and goes on with what it had left; work
+// the context gets while held waits too; other work runs on.
+TEST(ManualClock, HeldWorkWaitsAndGoesOnWithTheTimeItHadLeft) {
+    ScopedManualClock clock;
+    QObject context;
+    QStringList order;
+    QList<double> steps;
+    std::optional<bool> finished;
+    Clock& c = Clock::current();
+    c.callAfter(100, &context, [&] { order << "call"; });
+    int ticks = 0;
+    const Clock::Handle repeat = c.repeatEvery(40, &context, [&] { ++ticks; });
+    c.animate(
+        200, &context, [&](double p) { steps << p; }, [&](bool f) { finished = f; });
+    c.callAfter(150, nullptr, [&] { order << "free"; });
+    clock->advance(60);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_DOUBLE_EQ(steps.last(), 0.3);
+
+    c.hold(&context);
+    EXPECT_TRUE(c.isHeld(&context));
+    c.callAfter(10, &context, [&] { order << "new"; });
+    clock->advance(1000);
+    EXPECT_EQ(order, QStringList({"free"}));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_DOUBLE_EQ(steps.last(), 0.3); // stands where it was
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_EQ(clock->pendingCount(), 4);
+    clock->runUntilIdle(); // held work is not waited for
+    EXPECT_EQ(order, QStringList({"free"}));
+
+    c.release(&context);
+    EXPECT_FALSE(c.isHeld(&context));
+    clock->advance(10);
+    EXPECT_EQ(order, QStringList({"free", "new"}));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_DOUBLE_EQ(steps.last(), 0.35);
+    clock->advance(30);
+    EXPECT_EQ(order, QStringList({"free", "new", "call"}));
+    EXPECT_EQ(ticks, 2);
+    clock->advance(100);
+    EXPECT_EQ(finished, true);
+    EXPECT_EQ(ticks, 5);
+
+    // Held work can still be cancelled.
+    c.hold(&context);
+    c.cancel(repeat);
+    EXPECT_EQ(clock->pendingCount(), 0);
+    c.release(&context);
+}
+
+// The real clock holds a context's delayed calls until its release.
+TEST(RealClock, HeldCallsWaitForTheRelease) {
+    QObject context;
+    int ran = 0;
+    Clock::current().hold(&context);
+    Clock::current().callAfter(0, &context, [&] { ++ran; });
+    Clock::current().animate(1, &context, {}, [&](bool) { ++ran; });
+    // Frames at an interval of their own wait as well, and end at the last step.
+    double last = 0;
+    Clock::AnimationOptions everyTwenty;
+    everyTwenty.frameMs = 20;
+    Clock::current().animate(
+        30, &context, [&](double p) { last = p; }, [&](bool f) { ran += f ? 1 : 0; }, everyTwenty);
+    for (int turn = 0; turn < 3; ++turn)
+        runEventLoopTurn(20);
+    EXPECT_EQ(ran, 0);
+    EXPECT_DOUBLE_EQ(last, 0);
+    Clock::current().release(&context);
+    EXPECT_TRUE(waitUntil([&] { return ran == 3; }));
+    EXPECT_DOUBLE_EQ(last, 1);
+}
+
 TEST(RealClock, StoppedAnimationReportsNotFinished) {
     std::optional<bool> finished;
     const Clock::Handle handle =
@@ -312,7 +387,10 @@ TEST(RealClock, StoppedAnimationReportsNotFinished) {
 // the clock (the simulated reader's, dropped at exit after the registry's clock) then finds
 // nothing of the clock's when it goes.
 TEST(RealClock, PendingCallsEndWithTheClock) {
-    Services::setDefault<Clock>(nullptr); // a real clock of this test's own
+    // A real clock of this test's own (a manual clock's scope may have put back the real clock
+    // in force before it as an installed one).
+    Services::set<Clock>(nullptr);
+    Services::setDefault<Clock>(nullptr);
     auto context = std::make_unique<QObject>();
     int ran = 0;
     Clock::current().callAfter(0, context.get(), [&] { ++ran; });
@@ -370,6 +448,73 @@ TEST(Clocks, AnAnimationWhoseTargetIsDestroyedStopsAndReportsOnceItIsGone) {
             QTest::qWait(100);
         }
         EXPECT_EQ(stepsAfter, 0);
+    }
+}
+
+// A picture's frames wait while what the window presents covers it wholly with opaque paint,
+// and go on from the frame on show once it is uncovered; a message box, whose dim lets the
+// picture show through, stops nothing.
+TEST_F(WindowFixture, FramesWaitUnderAPresentationThatCoversThemWhole) {
+    ScopedManualClock clock;
+    auto* picture = new ImageView(root->view());
+    picture->setGeometry(20, 60, 40, 40);
+    picture->show();
+    QList<QImage> frames;
+    for (const Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
+        QImage frame(4, 4, QImage::Format_ARGB32);
+        frame.fill(colour);
+        frames << frame;
+    }
+    picture->setAnimatedImage(frames, 400); // 100 ms a frame
+    runEventLoopTurn();
+    stepClock(clock.clock(), 100);
+    ASSERT_EQ(picture->currentFrameIndex(), 1);
+
+    const struct {
+        const char* name;
+        std::function<ViewController*()> make;
+        bool covers;
+    } cases[] = {
+        {"a message box",
+         [] {
+             auto* alert = SystemAlert::alertControllerWithTitle(QString(), "Transacción denegada");
+             alert->addAction("OK", SystemAlertAction::Cancel);
+             return alert;
+         },
+         false},
+        {"an opaque sheet",
+         [] {
+             auto* sheet = new ViewController();
+             View::setBackgroundColor(sheet->view(), Qt::white);
+             sheet->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
+             return sheet;
+         },
+         true},
+        {"an opaque screen over the full screen",
+         [] {
+             auto* screen = new ViewController();
+             View::setBackgroundColor(screen->view(), Qt::white);
+             screen->setModalPresentationStyle(
+                 ViewController::ModalPresentationStyle::OverFullScreen);
+             return screen;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shown = picture->currentFrameIndex();
+        root->presentViewController(c.make(), false);
+        runEventLoopTurn();
+        stepClock(clock.clock(), 1000);
+        if (c.covers)
+            EXPECT_EQ(picture->currentFrameIndex(), shown);
+        else
+            EXPECT_EQ(picture->currentFrameIndex(), (shown + 10) % 4);
+        root->dismissViewControllerAnimated(false);
+        runEventLoopTurn();
+        const int uncovered = picture->currentFrameIndex();
+        stepClock(clock.clock(), 100);
+        EXPECT_EQ(picture->currentFrameIndex(), (uncovered + 1) % 4);
     }
 }
 
