@@ -66,7 +66,7 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-bool pathMatches(const QString& pattern, const QString& path) {
+bool scriptPathMatches(const QString& pattern, const QString& path) {
     if (pattern.endsWith(QLatin1Char('*')))
         return path.startsWith(pattern.left(pattern.size() - 1));
     return pattern == path;
@@ -520,7 +520,7 @@ SandboxReply SandboxServer::answer(const SandboxRequest& request) {
             for (qsizetype i = 0; i < scripts_.size(); ++i) {
                 const Script& script = scripts_[i];
                 if (script.mode != mode || !methodMatches(script.method, request.method) ||
-                    !pathMatches(script.path, request.path))
+                    !scriptPathMatches(script.path, request.path))
                     continue;
                 const SandboxReply reply = script.reply;
                 if (mode == ScriptMode::Once)

@@ -14,7 +14,7 @@ QVariantMap buyer() {
             {"identificationType", "DNI"}};
 }
 
-const bool registered = [] {
+const bool buyerRoutesRegistered = [] {
     add("POST", "/users/getSubUsers.json", Caller::Session, {},
         okWith({{"data", QVariantList{QVariantMap{
                              {"subUserId", 71}, {"email", "caja@example.com"}, {"enabled", 1}}}}}));

@@ -76,7 +76,7 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
     return SandboxReply::ok({{"operationId", id}});
 }
 
-const bool registered = [] {
+const bool cardPaymentRoutesRegistered = [] {
     add("POST", "/payments/operationCompletion.json", Caller::Session, {"operationId", "status"},
         operationCompletion);
     return true;

@@ -6,7 +6,7 @@ using namespace EndpointRoutes;
 
 namespace {
 
-const bool registered = [] {
+const bool cardReadingRoutesRegistered = [] {
     add("POST", "/payments/savePersonalId.json", Caller::Session, {"saleId"}, okWith({}));
     return true;
 }();

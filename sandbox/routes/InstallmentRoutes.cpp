@@ -149,7 +149,7 @@ QVariantList paymentMethods(const SandboxRequest& request, double total) {
     };
 }
 
-const bool registered = [] {
+const bool installmentRoutesRegistered = [] {
     // With a card's BIN the plans of that card; without, the merchant's payment methods.
     add("POST", "/installments/getInstallments.json", Caller::Session, {"total"},
         [](const SandboxRequest& request, SandboxState&, SandboxUser*) {

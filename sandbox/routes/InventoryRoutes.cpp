@@ -16,7 +16,7 @@ Answer savedWithId(const QString& idField) {
     };
 }
 
-const bool registered = [] {
+const bool inventoryRoutesRegistered = [] {
     add("POST", "/inventories/saveCategory.json", Caller::Session,
         {"categoryName", "categoryDescription", "parentCategoryId"}, savedWithId("categoryId"));
     add("POST", "/inventories/deleteCategory.json", Caller::Session,

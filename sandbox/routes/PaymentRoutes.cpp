@@ -6,7 +6,7 @@ using namespace EndpointRoutes;
 
 namespace {
 
-const bool registered = [] {
+const bool paymentRoutesRegistered = [] {
     add("POST", "/payments/dcc-verify", Caller::Session,
         {"entryMode", "amount", "cardData", "reader", "userId"},
         okWith({{"data", QVariantMap{{"dccAvailable", false}}}}),

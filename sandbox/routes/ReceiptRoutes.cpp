@@ -40,7 +40,7 @@ QString pictureUrl(const SandboxRequest& request, qint64 buyerId) {
     return ImageRoutes::pictureAddress(request, QStringLiteral("buyers/%1.png").arg(buyerId));
 }
 
-const bool registered = [] {
+const bool receiptRoutesRegistered = [] {
     add("POST", "/buyers/getCountries.json", Caller::Session, {},
         okWith(
             {{"data",

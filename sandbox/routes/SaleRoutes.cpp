@@ -134,7 +134,7 @@ Answer undoBy(const QString& idField, bool isVoid) {
     };
 }
 
-const bool registered = [] {
+const bool saleRoutesRegistered = [] {
     const QStringList located{"latitude", "longitude"};
     add("POST", "/payments/savePayment.json", Caller::Session,
         {"token", "saleInformationJson", "currency", "totalAmount"}, registerSale,

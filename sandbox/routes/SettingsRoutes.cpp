@@ -20,7 +20,7 @@ std::optional<bool> flagField(const SandboxRequest& request, const QString& name
     return value != 0;
 }
 
-SandboxReply missingField(const QString& name) {
+SandboxReply missingSettingsField(const QString& name) {
     return SandboxReply::failure(400, QStringLiteral("Falta el campo %1").arg(name),
                                  QStringLiteral("MISSING_FIELD"));
 }
@@ -58,7 +58,7 @@ const bool kSwitchesRegistered = [] {
                 if (fixed < 0) {
                     const auto flag = flagField(request, QStringLiteral("isAvailable"));
                     if (!flag)
-                        return missingField(QStringLiteral("isAvailable"));
+                        return missingSettingsField(QStringLiteral("isAvailable"));
                     value = *flag;
                 }
                 settingsOf(state, *user).insert(key, value);
@@ -103,7 +103,7 @@ SANDBOX_ROUTE("POST", "/developers/api/settings/initialSetup.json") {
     for (const auto& flag : flags) {
         const auto value = flagField(request, QString::fromLatin1(flag.field));
         if (!value)
-            return missingField(QString::fromLatin1(flag.field));
+            return missingSettingsField(QString::fromLatin1(flag.field));
         changes.insert(QString::fromLatin1(flag.key), *value);
     }
     QVariantMap& settings = settingsOf(state, *user);
@@ -148,7 +148,7 @@ SANDBOX_ROUTE("POST", "/developers/api/subsidiaries/uploadImage.json") {
         url = ImageRoutes::pictureAddress(
             request, QStringLiteral("logo-%1-%2.png").arg(user->userId).arg(state.nextId()));
     } else if (request.field(QStringLiteral("deleteProfileImage")) != QLatin1String("1")) {
-        return missingField(QStringLiteral("profileImage"));
+        return missingSettingsField(QStringLiteral("profileImage"));
     }
     user->profile.insert(QStringLiteral("profileImageUrl"), url);
     return SandboxReply::ok({{QStringLiteral("profileImageUrl"), url}});

@@ -11,7 +11,7 @@ namespace {
 
 void registerReaderShop();
 
-const bool registered = [] {
+const bool shopRoutesRegistered = [] {
     add("POST", "/users/movila", Caller::ApiKey,
         {"email", "password", "name", "ruc", "phone", "agent_account_number"},
         [](const SandboxRequest& request, SandboxState& state, SandboxUser*) {

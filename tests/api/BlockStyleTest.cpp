@@ -146,7 +146,6 @@ TEST_F(BlockStyle, GetV2ExpiresOn401AndCallsNeitherCallback) {
 }
 
 TEST_F(BlockStyle, DownloadsKeepOnlyAPlainFileName) {
-    QStandardPaths::setTestModeEnabled(true);
     const QString documents =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Documents";
     struct Case {
@@ -184,7 +183,6 @@ TEST_F(BlockStyle, DownloadsKeepOnlyAPlainFileName) {
         }
     }
     EXPECT_FALSE(QFile::exists(QDir(documents).filePath("../escape.pdf")));
-    QStandardPaths::setTestModeEnabled(false);
 }
 
 TEST_F(BlockStyle, SecretsOfARealExchangeStayOutOfTheLogs) {

@@ -128,7 +128,6 @@ TEST(UserAccountType, ReadsTheAnswer) {
 
 TEST(User, ChangingThePictureDropsTheCachedOneAndRewritesTheStoredAnswer) {
     TemporaryDefaults defaults;
-    QStandardPaths::setTestModeEnabled(true);
     const QString documents =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Documents";
     QDir().mkpath(documents);
@@ -159,7 +158,6 @@ TEST(User, ChangingThePictureDropsTheCachedOneAndRewritesTheStoredAnswer) {
     fresh.changePicture(picture, "https://img/keep.png");
     EXPECT_TRUE(QFile::exists(documents + "/keep.png"));
     QFile::remove(documents + "/keep.png");
-    QStandardPaths::setTestModeEnabled(false);
 }
 
 TEST(UserAccountType, DescriptionNamesTheType) {

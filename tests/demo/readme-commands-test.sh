@@ -5,11 +5,28 @@
 # files a run names are still there after it, in the build folder. A line with a placeholder
 # (ARGS...) shows a form, not a command. The runs share the sandbox's state, as runs of ./run demo
 # do, so an operation id the README names (refund 5006) must be the one its earlier lines make.
-#   tests/demo/readme-commands-test.sh BIN_DIR
+#   tests/demo/readme-commands-test.sh BIN_DIR [scripted | commands]
 # BIN_DIR holds tarvello-demo and tarvello-sandbox. The runs use a build folder of their own,
-# so their state and pictures stay out of the real one.
+# so their state and pictures stay out of the real one. The scripted run (the line without a
+# command) keeps its sales to itself: it goes beside the lines with a command, in a build folder
+# of its own; `scripted` or `commands` runs one of the two parts alone.
 set -euo pipefail
-. "$(dirname "$0")/demo-workspace.sh" "$@"
+if (($# == 1)); then
+    parts=()
+    for part in scripted commands; do
+        "$0" "$1" "$part" &
+        parts+=($!)
+    done
+    trap 'kill -TERM "${parts[@]}" 2>/dev/null || true' EXIT
+    status=0
+    for pid in "${parts[@]}"; do
+        wait "$pid" || status=1
+    done
+    exit "$status"
+fi
+part=$2
+[ "$part" = scripted ] || [ "$part" = commands ] || { echo "unknown part: $part" >&2; exit 2; }
+. "$(dirname "$0")/demo-workspace.sh" "$1"
 
 # The command lines, one a line, each as shell words quoted again.
 commands=$(python3 - "$root/README.md" <<'EOF'
@@ -37,6 +54,12 @@ fail() { # fail WHY: the command running, why it failed, its output and the end 
 
 state="$work/build/sandbox/state.json"
 while IFS= read -r line; do
+    # The scripted run's line has no words.
+    if [ "$part" = scripted ]; then
+        [ -z "$line" ] || continue
+    else
+        [ -n "$line" ] || continue
+    fi
     eval "args=($line)"
     # The scripted run keeps its sales to itself: the state stays as it was.
     before=$(cat "$state" 2>/dev/null || echo none)
