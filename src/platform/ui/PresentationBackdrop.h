@@ -25,6 +25,8 @@
 // below that moves, resizes, shows or hides, and the container showing, moving or resizing, make
 // the picture again at once.
 class PresentationBackdrop : public QObject {
+    Q_OBJECT
+
 public:
     // The windows below the container, lowest first.
     using Below = std::function<QList<QWidget*>()>;

@@ -490,6 +490,14 @@ TEST_F(WindowFixture, FramesWaitUnderAPresentationThatCoversThemWhole) {
              return sheet;
          },
          true},
+        {"a clear screen in a sheet, whose window is opaque",
+         [] {
+             auto* sheet = new ViewController();
+             View::setBackgroundColor(sheet->view(), Qt::transparent);
+             sheet->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
+             return sheet;
+         },
+         true},
         {"an opaque screen over the full screen",
          [] {
              auto* screen = new ViewController();
