@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/User.h"
 #include "api/APIConfiguration.h"
 #include "platform/core/ServiceRegistry.h"
+#include "session/User.h"
 
 #include "sandbox/SandboxServer.h"
 
@@ -81,10 +81,11 @@ public:
     ThreadedBenchSandbox& operator=(const ThreadedBenchSandbox&) = delete;
 
     bool started() const { return started_; }
-    // Starts the SDK with the sandbox's API key and logs its merchant in (User) with a token of
-    // its own; undone by User's reset.
+    // Starts the SDK with the sandbox's API key and logs its merchant in (the SDK and User) with a
+    // token of its own; undone by User's reset.
     void logIn() const {
         TarvelloSDK::sharedSDK().startWithAPIKey(apiKey);
+        TarvelloSDK::sharedSDK().setUserToken(token);
         User::instance().setIsLoggedIn(true);
         User::instance().setUserId(userId);
         User::instance().setToken(token);

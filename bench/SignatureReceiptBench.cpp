@@ -1,13 +1,13 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "session/User.h"
 #include "api/FunctionCode.h"
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
+#include "session/User.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -122,15 +122,23 @@ BENCHMARK(BM_BuyerListLoad5000)->Unit(benchmark::kMillisecond);
 // One search keystroke over 5,000 buyers, the list shown again. Counters: the longest
 // keystroke on the main thread, its deferred work included.
 void BM_BuyerSearchKeystroke(benchmark::State& state) {
+    // The list asks the back end for its buyers as it shows: the sandbox answers the same 5,000.
+    const QVariantMap buyers{{"success", "OK"}, {"data", fiveThousandBuyers()}};
+    ThreadedBenchSandbox sandbox(
+        state, answering("/buyers/getBuyers.json",
+                         QJsonDocument::fromVariant(buyers).toJson(QJsonDocument::Compact)));
+    if (!sandbox.started())
+        return;
+    sandbox.logIn();
     SendReceiptListController* list = qobject_cast<SendReceiptListController*>(
         Storyboard::instantiate(SignatureReceiptScreens::receiptList));
     PhoneWindow window(list);
-    list->apiDidFinishDownloadingWithDictionary(
-        FunctionCode::GetBuyers, QVariantMap{{"success", "OK"}, {"data", fiveThousandBuyers()}});
+    list->apiDidFinishDownloadingWithDictionary(FunctionCode::GetBuyers, buyers);
     MainThreadMeter meter;
     MainThreadFigures figures;
     if (!meter.runUntil([list] { return list->buyersList().has_value(); })) {
         state.SkipWithError("the buyers were not listed");
+        User::instance().reset();
         return;
     }
     meter.settle();
@@ -147,6 +155,7 @@ void BM_BuyerSearchKeystroke(benchmark::State& state) {
         figures.add(meter);
     }
     figures.report(state);
+    User::instance().reset();
 }
 BENCHMARK(BM_BuyerSearchKeystroke)->Unit(benchmark::kMicrosecond);
 

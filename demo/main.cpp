@@ -5,6 +5,7 @@
 #include "LoggedAnswer.h"
 #include "ScratchFolder.h"
 #include "api/APIController.h"
+#include "platform/core/PrivateHome.h"
 #include "platform/core/RuntimeFolder.h"
 #include "sandbox/StopSignals.h"
 
@@ -18,12 +19,16 @@
 
 namespace {
 
-// Made before the application object, for Qt to find.
+// Made before the application object, for Qt to find. What the SDK keeps through Qt's standard
+// locations (its settings, downloaded logos) stays in the run's scratch folder, not the home
+// folder.
 std::optional<RuntimeFolder> runtimeFolder;
+std::optional<PrivateHome> privateHome;
 std::atomic_bool qtStarted = false;
 
 void removeFolders() {
     runtimeFolder.reset();
+    privateHome.reset();
     ScratchFolder::remove();
 }
 
@@ -120,6 +125,13 @@ int main(int argc, char** argv) {
     DemoLog::install(&removeBeforeFatalEnd);
     const FolderRemoval folders;
     runtimeFolder.emplace(ScratchFolder::folderTemplate(QStringLiteral("runtime")));
+    privateHome.emplace(ScratchFolder::folderTemplate(QStringLiteral("home")));
+    if (!privateHome->isValid()) {
+        std::fprintf(stderr,
+                     "tarvello-demo cannot start: no temporary folder for its settings: %s\n",
+                     qPrintable(privateHome->errorString()));
+        return 1;
+    }
     // Without a display the demo runs headless.
     if (noDisplayGiven())
         qputenv("QT_QPA_PLATFORM", "offscreen");

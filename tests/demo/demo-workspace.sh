@@ -4,7 +4,7 @@
 # and makes work/build/bin with copies of tarvello-demo and tarvello-sandbox: copies, not
 # links, since the demo keeps its state and the pictures of a run without --screenshots next
 # to its own program's folder, which a link would resolve to the real build folder. The runs'
-# temporary folder is work/tmp, which leftovers() checks is empty.
+# temporary folder is work/tmp and their home work/home, which leftovers() checks are empty.
 bin=$(cd "${1:?usage: $(basename "$0") BIN_DIR}" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -31,15 +31,19 @@ stop_strays() {
     done
 }
 trap 'stop_strays; rm -rf "$work"' EXIT
-# The demo's stored settings go to a home of its own, its temporary folders to work/tmp (Qt's
-# runtime folder, made once and kept, to one of its own).
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+# The runs get an empty home folder, with no XDG locations of their own, which they must leave
+# empty; their temporary folders go to work/tmp (Qt's runtime folder, made once and kept, to one
+# of its own).
+export HOME="$work/home" TMPDIR="$work/tmp"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$work/build/bin" "$TMPDIR" "$XDG_RUNTIME_DIR"
+mkdir -p "$work/build/bin" "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$bin/tarvello-demo" "$bin/tarvello-sandbox" "$work/build/bin/"
 
-# What the runs left in the temporary folder, one a line: nothing, once they have ended.
+# What the runs left in the temporary folder or the home folder, one a line: nothing, once they
+# have ended.
 leftovers() {
     find "$TMPDIR" -mindepth 1 -maxdepth 1 -printf '%f\n'
+    find "$HOME" -mindepth 1 -maxdepth 1 -printf 'home/%f\n'
 }

@@ -1,16 +1,14 @@
+#include "platform/core/PrivateHome.h"
 #include "platform/core/RuntimeFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "support/FixedCameras.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <utility>
 
 namespace {
 // A run asked for under a decimal-comma locale (TARVELLO_COMMA_LOCALE) counts only when both C's
@@ -27,18 +25,12 @@ int main(int argc, char** argv) {
                                 QStringLiteral("/tarvello-tests-runtime-XXXXXX"));
     // The settings, documents and caches of the tests and of the programs they start go to a
     // home of the run's own, removed at its end: nothing is written in the user's.
-    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarvello-tests-home-XXXXXX"));
+    const PrivateHome home(QDir::tempPath() + QStringLiteral("/tarvello-tests-home-XXXXXX"));
     if (!home.isValid()) {
         std::fprintf(stderr, "No temporary folder for the tests' settings: %s\n",
                      qPrintable(home.errorString()));
         return 1;
     }
-    const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "config"},
-                                                           {"XDG_DATA_HOME", "data"},
-                                                           {"XDG_CACHE_HOME", "cache"},
-                                                           {"XDG_STATE_HOME", "state"}};
-    for (const auto& [variable, folder] : folders)
-        qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(folder))));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Takes the process's locale from the environment, as an application does.
