@@ -1,7 +1,6 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "session/User.h"
 #include "catalog/CatalogInputBigController.h"
 #include "catalog/CategoryListController.h"
 #include "catalog/EditIndividualSaleController.h"
@@ -10,6 +9,7 @@
 #include "model/Sale.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/TableView.h"
+#include "session/User.h"
 
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>

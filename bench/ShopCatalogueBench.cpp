@@ -1,10 +1,10 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
 #include "MainThreadMeter.h"
-#include "session/User.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/TableView.h"
+#include "session/User.h"
 #include "shop/BuyReaderStartController.h"
 
 #include <QCoreApplication>

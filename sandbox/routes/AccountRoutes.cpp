@@ -42,9 +42,12 @@ std::optional<SandboxReply> loginRefusal(SandboxState& state, const QString& ema
         const char* error;
         const char* message; // none: the refusal has no "response"
     } refusals[] = {
-        {"deshabilitado@cafeaurora.com", "unauthorized", "Tu usuario fue deshabilitado por el comercio"},
-        {"bloqueado@cafeaurora.com", "blocked_user", "Tu usuario está bloqueado por intentos fallidos"},
-        {"reactivar@cafeaurora.com", "invalid_activation_key", "Este dispositivo debe activarse de nuevo"},
+        {"deshabilitado@cafeaurora.com", "unauthorized",
+         "Tu usuario fue deshabilitado por el comercio"},
+        {"bloqueado@cafeaurora.com", "blocked_user",
+         "Tu usuario está bloqueado por intentos fallidos"},
+        {"reactivar@cafeaurora.com", "invalid_activation_key",
+         "Este dispositivo debe activarse de nuevo"},
         {"caido@cafeaurora.com", "server_down", nullptr},
     };
     for (const auto& refusal : refusals) {
@@ -52,9 +55,10 @@ std::optional<SandboxReply> loginRefusal(SandboxState& state, const QString& ema
             continue;
         QVariantMap answer{{QStringLiteral("error"), QString::fromLatin1(refusal.error)}};
         if (refusal.message)
-            answer.insert(QStringLiteral("response"),
-                          QVariantMap{{QStringLiteral("code"), 400},
-                                      {QStringLiteral("message"), QString::fromUtf8(refusal.message)}});
+            answer.insert(
+                QStringLiteral("response"),
+                QVariantMap{{QStringLiteral("code"), 400},
+                            {QStringLiteral("message"), QString::fromUtf8(refusal.message)}});
         return SandboxReply::json(answer);
     }
     const QVariantMap update = state.updateInfo();
@@ -72,8 +76,10 @@ std::optional<SandboxReply> loginRefusal(SandboxState& state, const QString& ema
         if (!user)
             return std::nullopt;
         QVariantMap answer = state.sessionAnswer(*user, state.issueToken(user->userId));
-        answer.insert(QStringLiteral("minSDKVersion"), update.value(QStringLiteral("minSDKVersion")));
-        answer.insert(QStringLiteral("updateMessage"), update.value(QStringLiteral("updateMessage")));
+        answer.insert(QStringLiteral("minSDKVersion"),
+                      update.value(QStringLiteral("minSDKVersion")));
+        answer.insert(QStringLiteral("updateMessage"),
+                      update.value(QStringLiteral("updateMessage")));
         answer.insert(QStringLiteral("response"),
                       QVariantMap{{QStringLiteral("urlAppStoreIOS"),
                                    update.value(QStringLiteral("urlAppStoreIOS"))}});

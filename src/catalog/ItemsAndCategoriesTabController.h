@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/SessionTimer.h"
 #include "platform/ui/TabBarController.h"
+#include "session/SessionTimer.h"
 
 // The catalog-editing screen: the product list and the category list as tabs.
 class ItemsAndCategoriesTabController : public TabBarController, public SessionTimerDelegate {

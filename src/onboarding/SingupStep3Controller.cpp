@@ -1,6 +1,5 @@
 #include "onboarding/SingupStep3Controller.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "catalog/CatalogLook.h"
 #include "model/BankAccount.h"
@@ -9,6 +8,7 @@
 #include "onboarding/OnboardingScreens.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/View.h"
+#include "session/User.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "shop/ShopScreens.h"
 
-#include "login/LoginHelper.h"
 #include "catalog/InputTabBarViewController.h"
+#include "login/LoginHelper.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/ui/NavigationController.h"
 #include "shop/BuyReader.h"

@@ -1,6 +1,6 @@
 #include "session/User.h"
-#include "session/CacheHelper.h"
 #include "platform/core/UserDefaults.h"
+#include "session/CacheHelper.h"
 #include "support/TestSupport.h"
 #include "texts/Language.h"
 

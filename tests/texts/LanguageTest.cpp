@@ -1,6 +1,6 @@
 #include "texts/Language.h"
-#include "support/Printers.h"
 #include "session/AccountSettings.h"
+#include "support/Printers.h"
 #include "texts/TextTable.h"
 
 #include <QFile>

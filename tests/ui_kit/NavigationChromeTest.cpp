@@ -1,5 +1,5 @@
-#include "support/Printers.h"
 #include "platform/ui/Window.h"
+#include "support/Printers.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/MainNavigationController.h"
 #include "ui_kit/SplitViewController.h"

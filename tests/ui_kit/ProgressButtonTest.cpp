@@ -1,5 +1,5 @@
-#include "platform/core/VersionDispatch.h"
 #include "platform/core/Clock.h"
+#include "platform/core/VersionDispatch.h"
 #include "platform/ui/View.h"
 #include "support/TestSupport.h"
 #include "ui_kit/BorderedButton.h"

@@ -1,10 +1,11 @@
-#include "support/Printers.h"
 #include "platform/core/VersionDispatch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "support/Printers.h"
+#include "texts/Language.h"
 #include "ui_kit/CutCopyPasteFixedWebView.h"
 #include "ui_kit/DivLine.h"
 #include "ui_kit/DivLineBlack.h"
@@ -16,7 +17,6 @@
 #include "ui_kit/RoundCorners.h"
 #include "ui_kit/TaxAdvisoryView.h"
 #include "ui_kit/crossTotal.h"
-#include "texts/Language.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "login/SessionCheck.h"
-#include "login/LoginHelper.h"
 #include "api/APIControllerDelegate.h"
+#include "login/LoginHelper.h"
+#include "login/SessionCheck.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 

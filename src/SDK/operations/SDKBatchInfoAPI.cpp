@@ -1,7 +1,7 @@
 #include "SDK/operations/SDKBatchInfoAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
+#include "session/User.h"
 
 void SDKBatchInfoAPI::getBatchInformation(TarvelloSDK::Completion completion) {
     setCompletion(std::move(completion));

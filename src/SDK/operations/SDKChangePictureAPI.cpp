@@ -1,8 +1,8 @@
 #include "SDK/operations/SDKChangePictureAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/SafeDictionary.h"
+#include "session/User.h"
 
 void SDKChangePictureAPI::changeMerchantLogo(const QImage& image,
                                              TarvelloSDK::Completion completion) {

@@ -1,7 +1,7 @@
 #include "SDK/operations/SDKCloseBatchAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
+#include "session/User.h"
 
 void SDKCloseBatchAPI::closeBatchWithInstallmentId(const QString& batchId,
                                                    TarvelloSDK::Completion completion) {

@@ -1,7 +1,7 @@
 #include "SDK/operations/SDKGetReceiptAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
+#include "session/User.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 #include "SDK/operations/SDKPaymentInfoAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 void SDKPaymentInfoAPI::getPaymentInfoForOperationID(const QString& operationId,
                                                      TarvelloSDK::Completion completion) {

@@ -1,7 +1,7 @@
 #include "SDK/operations/SDKSendReceiptAPI.h"
 
-#include "session/User.h"
 #include "api/APIController.h"
+#include "session/User.h"
 
 void SDKSendReceiptAPI::sendReceiptForOperationID(const QString& operationId, const QString& email,
                                                   TarvelloSDK::Completion completion) {

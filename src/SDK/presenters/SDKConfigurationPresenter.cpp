@@ -1,8 +1,8 @@
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 
-#include "settings/SettingsScreens.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
+#include "settings/SettingsScreens.h"
 
 SDKConfigurationPresenter::SDKConfigurationPresenter() = default;
 SDKConfigurationPresenter::~SDKConfigurationPresenter() = default;

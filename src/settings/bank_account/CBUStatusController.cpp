@@ -1,12 +1,12 @@
 #include "settings/bank_account/CBUStatusController.h"
 
-#include "session/AccountSettings.h"
 #include "model/values/CBUStatus.h"
 #include "platform/ui/NavigationController.h"
+#include "session/AccountSettings.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
+#include "texts/Language.h"
 #include "ui_kit/AlertAction.h"
 #include "ui_kit/AlertController.h"
-#include "texts/Language.h"
 
 #include <memory>
 

@@ -3,10 +3,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "settings/history/SaleHistoryDateCell.h"
 #include "settings/history/WallClock.h"
-#include "ui_kit/GenericListTableViewCell.h"
-#include "ui_kit/ScreenRoot.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
+#include "ui_kit/GenericListTableViewCell.h"
+#include "ui_kit/ScreenRoot.h"
 
 #include <QLabel>
 #include <QTimeZone>

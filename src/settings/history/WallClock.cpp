@@ -1,7 +1,7 @@
 #include "settings/history/WallClock.h"
 
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 
 namespace {
 

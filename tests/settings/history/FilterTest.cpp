@@ -3,9 +3,9 @@
 #include "platform/ui/NavigationItem.h"
 #include "settings/history/SaleHistoryDateCell.h"
 #include "settings/history/SaleHistoryFilterController.h"
-#include "ui_kit/GenericListTableViewCell.h"
-#include "texts/Language.h"
 #include "support/WindowClose.h"
+#include "texts/Language.h"
+#include "ui_kit/GenericListTableViewCell.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
