@@ -1,5 +1,5 @@
-#include "DemoChild.h"
 #include "reader/simulated/CardProfile.h"
+#include "support/DemoChild.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "DemoChild.h"
 #include "DemoOptions.h"
 #include "reader/simulated/CardProfile.h"
+#include "support/DemoChild.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

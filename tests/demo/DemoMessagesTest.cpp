@@ -1,4 +1,4 @@
-#include "DemoChild.h"
+#include "support/DemoChild.h"
 #include "texts/Language.h"
 
 #include <QFileInfo>

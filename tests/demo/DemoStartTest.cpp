@@ -1,4 +1,4 @@
-#include "DemoChild.h"
+#include "support/DemoChild.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

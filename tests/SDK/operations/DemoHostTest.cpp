@@ -1,7 +1,7 @@
+#include "support/DemoChild.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -9,14 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
-
-QString demoProgram() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvello-demo");
-}
 
 struct DemoRun {
     int exitCode = -1;
@@ -27,31 +22,13 @@ struct DemoRun {
 // Runs the demo host headless against the sandbox, with a home and a temporary folder of its
 // own, until it ends.
 DemoRun runDemo(SandboxFixture& sandbox, const QStringList& arguments, int timeoutMs) {
-    QTemporaryDir home;
-    const QString temp = home.filePath(QStringLiteral("tmp"));
-    QDir().mkpath(temp);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("TMPDIR"), temp);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("TARVELLO_BASE_URL"));
-    environment.remove(QStringLiteral("TARVELLO_CA_FILE"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(demoProgram(), QStringList{"--api-key", sandbox.apiKey(), "--base-url",
-                                             sandbox.baseUrl(), "--ca-file", sandbox.caFile()} +
-                                     arguments);
+    demo_child::Child child;
+    const demo_child::Run done = child.runOn(sandbox, arguments, timeoutMs);
     DemoRun run;
-    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "the demo did not end in " << timeoutMs << " ms";
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    QDirIterator pictures(temp, {QStringLiteral("*.png")}, QDir::Files,
+    run.exitCode = done.exitCode;
+    run.out = done.out.toUtf8();
+    run.err = done.err.toUtf8();
+    QDirIterator pictures(child.temp(), {QStringLiteral("*.png")}, QDir::Files,
                           QDirIterator::Subdirectories);
     while (pictures.hasNext())
         run.picturesInTemp << pictures.next();
@@ -67,7 +44,7 @@ QStringList picturesIn(const QString& folder) {
 // The demo host names its version as a real host does, so the SDK's delegate-style POSTs carry
 // "Client-Version".
 TEST(DemoHost, ItsPostsCarryItsVersion) {
-    if (!QFileInfo::exists(demoProgram()))
+    if (!QFileInfo::exists(demo_child::program()))
         GTEST_SKIP() << "tarvello-demo is not built";
     SandboxFixture sandbox;
     const DemoRun run = runDemo(sandbox, {"--token", sandbox.merchantToken(), "batches"}, 60000);
@@ -89,7 +66,7 @@ TEST(DemoHost, ItsPostsCarryItsVersion) {
 // and the keypad back at zero. One JSON line tells the sale the back end recorded; a picture of
 // each screen is left.
 TEST(DemoHost, AppCartWalksASaleToTheNextOne) {
-    if (!QFileInfo::exists(demoProgram()))
+    if (!QFileInfo::exists(demo_child::program()))
         GTEST_SKIP() << "tarvello-demo is not built";
     SandboxFixture sandbox;
     QTemporaryDir pictures;
@@ -134,7 +111,7 @@ TEST(DemoHost, AppCartWalksASaleToTheNextOne) {
 // A walk that cannot go on ends by itself, failing, and tells where it stopped: with a key the
 // back end refuses, the merchant never gets past the login screen.
 TEST(DemoHost, AppSaleThatCannotGoOnSaysWhereItStopped) {
-    if (!QFileInfo::exists(demoProgram()))
+    if (!QFileInfo::exists(demo_child::program()))
         GTEST_SKIP() << "tarvello-demo is not built";
     SandboxFixture sandbox;
     QTemporaryDir pictures;
@@ -155,7 +132,7 @@ TEST(DemoHost, AppSaleThatCannotGoOnSaysWhereItStopped) {
 // The runs that picture the SDK's screens save them in the folder they are given, each its own,
 // and none in the temporary folder.
 TEST(DemoHost, ScreenRunsSaveTheirPicturesWhereTold) {
-    if (!QFileInfo::exists(demoProgram()))
+    if (!QFileInfo::exists(demo_child::program()))
         GTEST_SKIP() << "tarvello-demo is not built";
     SandboxFixture sandbox;
     QTemporaryDir pictures;
