@@ -11,7 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// tarvello-demo run as a child process, headless, with a home and a temporary folder of its own.
+// tarvello-demo run as a child process, headless, with a temporary folder of its own.
 namespace demo_child {
 
 inline QString program() {
@@ -29,8 +29,11 @@ class Child {
 public:
     Child() {
         QDir().mkpath(temp());
-        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath("config"));
-        environment_.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath("data"));
+        // The demo keeps its settings and documents in its own temporary folder: it gets the
+        // home folder as it is (under ctest, the suite's, which must stay empty).
+        for (const char* location :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            environment_.remove(QString::fromLatin1(location));
         environment_.insert(QStringLiteral("TMPDIR"), temp());
         environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment_.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -45,7 +48,7 @@ public:
     }
 
     QProcessEnvironment& environment() { return environment_; }
-    QString temp() const { return home_.filePath(QStringLiteral("tmp")); }
+    QString temp() const { return scratch_.filePath(QStringLiteral("tmp")); }
 
     // Runs it until it ends, serving this thread's events (an in-process sandbox answers
     // meanwhile); whileRunning is called at each turn with the running process.
@@ -89,7 +92,7 @@ public:
     }
 
 private:
-    QTemporaryDir home_;
+    QTemporaryDir scratch_;
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
 };
 

@@ -19,8 +19,8 @@ struct DemoRun {
     QStringList picturesInTemp; // PNGs the run left in the temporary folder
 };
 
-// Runs the demo host headless against the sandbox, with a home and a temporary folder of its
-// own, until it ends.
+// Runs the demo host headless against the sandbox, with a temporary folder of its own, until it
+// ends.
 DemoRun runDemo(SandboxFixture& sandbox, const QStringList& arguments, int timeoutMs) {
     demo_child::Child child;
     const demo_child::Run done = child.runOn(sandbox, arguments, timeoutMs);
