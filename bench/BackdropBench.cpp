@@ -1,4 +1,5 @@
 #include "BenchSandbox.h"
+#include "BenchScreens.h"
 #include "MainThreadMeter.h"
 #include "SampleSale.h"
 #include "payment/card_reading/DeviceController.h"
@@ -6,7 +7,6 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -80,14 +80,10 @@ static void BM_CardReadingFrame(benchmark::State& state) {
     auto sale = cardSaleToRead();
 
     {
-        Window window;
-        auto* navigation = new NavigationController(new ViewController());
-        window.setRootViewController(navigation);
-        window.widget()->resize(375, 667);
-        window.makeKeyAndVisible();
+        PhoneWindow shown(new ViewController());
         auto* screen = new DeviceController();
         screen->setSale(sale);
-        navigation->pushViewController(screen, false);
+        shown.navigation->pushViewController(screen, false);
         const bool connected = runUntil([&] {
             world->flushFinders();
             clock->advance(100);

@@ -1,11 +1,11 @@
 #include "BenchSandbox.h"
+#include "BenchScreens.h"
 #include "SampleSale.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "reader/ReaderSupport.h"
@@ -87,14 +87,10 @@ static void BM_CardWaitCpu(benchmark::State& state) {
     auto sale = cardSaleToRead();
 
     for (auto _ : state) {
-        Window window;
-        auto* navigation = new NavigationController(new ViewController());
-        window.setRootViewController(navigation);
-        window.widget()->resize(375, 667);
-        window.makeKeyAndVisible();
+        PhoneWindow shown(new ViewController());
         auto* screen = new DeviceController();
         screen->setSale(sale);
-        navigation->pushViewController(screen, false);
+        shown.navigation->pushViewController(screen, false);
         const bool waiting = runUntil(
             [&] {
                 world->flushFinders();
