@@ -57,7 +57,7 @@ TEST_F(DemoCheckArgs, HelpIsTheUsage) {
         EXPECT_EQ(checked.exitCode, 0) << said(checked);
         EXPECT_TRUE(checked.out.startsWith("usage: tarvello-demo")) << said(checked);
         EXPECT_EQ(checked.err, QString()) << said(checked);
-        EXPECT_TRUE(checked.leftInTemp.isEmpty()) << checked.leftInTemp.join(' ').toStdString();
+        EXPECT_TRUE(checked.leftBehind.isEmpty()) << checked.leftBehind.join(' ').toStdString();
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(DemoCheckArgs, AMistakeIsRefusedAsTheRunRefusesItStartingNothing) {
             EXPECT_EQ(refused.out, QString()) << said(refused);
             EXPECT_EQ(refused.err, mistake.says + "\nRun tarvello-demo --help for its commands.\n");
             EXPECT_FALSE(QFileInfo::exists(log));
-            EXPECT_TRUE(refused.leftInTemp.isEmpty()) << refused.leftInTemp.join(' ').toStdString();
+            EXPECT_TRUE(refused.leftBehind.isEmpty()) << refused.leftBehind.join(' ').toStdString();
         }
     }
 }
@@ -199,7 +199,7 @@ TEST_F(DemoCheckArgs, ALineItRunsIsItsCommandAndArguments) {
         EXPECT_EQ(checked.exitCode, 0) << said(checked);
         EXPECT_EQ(checked.out, QString::fromUtf8(line.out)) << said(checked);
         EXPECT_EQ(checked.err, QString()) << said(checked);
-        EXPECT_TRUE(checked.leftInTemp.isEmpty()) << checked.leftInTemp.join(' ').toStdString();
+        EXPECT_TRUE(checked.leftBehind.isEmpty()) << checked.leftBehind.join(' ').toStdString();
     }
 }
 

@@ -30,6 +30,6 @@ TEST(DemoStart, WhenQtCannotStartItSaysSoAndLeavesNothing) {
         EXPECT_TRUE(run.err.contains("tarvello-demo cannot start: Qt has no window system to run "
                                      "on"))
             << run.err.toStdString();
-        EXPECT_TRUE(run.leftInTemp.isEmpty()) << run.leftInTemp.join(' ').toStdString();
+        EXPECT_TRUE(run.leftBehind.isEmpty()) << run.leftBehind.join(' ').toStdString();
     }
 }

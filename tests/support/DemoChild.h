@@ -11,7 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// tarvello-demo run as a child process, headless, with a temporary folder of its own.
+// tarvello-demo run as a child process, headless, with a temporary folder and a home of its own.
 namespace demo_child {
 
 inline QString program() {
@@ -22,15 +22,17 @@ struct Run {
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QString out, err;
-    QStringList leftInTemp; // what the run left in its temporary folder
+    QStringList leftBehind; // what the run left in its temporary folder, and home/... in its home
 };
 
 class Child {
 public:
     Child() {
         QDir().mkpath(temp());
-        // The demo keeps its settings and documents in its own temporary folder: it gets the
-        // home folder as it is (under ctest, the suite's, which must stay empty).
+        QDir().mkpath(home());
+        // An empty home folder and no XDG locations: the demo keeps its settings and documents
+        // in its own temporary folder and must leave the home folder empty.
+        environment_.insert(QStringLiteral("HOME"), home());
         for (const char* location :
              {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             environment_.remove(QString::fromLatin1(location));
@@ -49,6 +51,7 @@ public:
 
     QProcessEnvironment& environment() { return environment_; }
     QString temp() const { return scratch_.filePath(QStringLiteral("tmp")); }
+    QString home() const { return scratch_.filePath(QStringLiteral("home")); }
 
     // Runs it until it ends, serving this thread's events (an in-process sandbox answers
     // meanwhile); whileRunning is called at each turn with the running process.
@@ -77,8 +80,10 @@ public:
         run.exitCode = demo.exitCode();
         run.out = QString::fromUtf8(demo.readAllStandardOutput());
         run.err = QString::fromUtf8(demo.readAllStandardError());
-        run.leftInTemp =
-            QDir(temp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        run.leftBehind = QDir(temp()).entryList(entries);
+        for (const QString& entry : QDir(home()).entryList(entries))
+            run.leftBehind << QStringLiteral("home/") + entry;
         return run;
     }
 

@@ -19,11 +19,13 @@ struct DemoRun {
     QStringList picturesInTemp; // PNGs the run left in the temporary folder
 };
 
-// Runs the demo host headless against the sandbox, with a temporary folder of its own, until it
-// ends.
+// Runs the demo host headless against the sandbox, with a temporary folder and a home of its
+// own, until it ends.
 DemoRun runDemo(SandboxFixture& sandbox, const QStringList& arguments, int timeoutMs) {
     demo_child::Child child;
     const demo_child::Run done = child.runOn(sandbox, arguments, timeoutMs);
+    // However it ends, a run leaves nothing in its temporary folder or its home.
+    EXPECT_TRUE(done.leftBehind.isEmpty()) << done.leftBehind.join(' ').toStdString();
     DemoRun run;
     run.exitCode = done.exitCode;
     run.out = done.out.toUtf8();
