@@ -117,21 +117,13 @@ TEST(NullWidgetScene, FlowsOverTheApplicationsKeyWindow) {
     application.setRootViewController(new ViewController());
     application.makeKeyAndVisible();
 
-    {
-        SCOPED_TRACE("as the process's first flow");
-        HostCompletions first;
-        scene.start(first.completion());
-        EXPECT_EQ(first.count(), 0);
+    for (const char* when : {"as the process's first flow", "after one"}) {
+        SCOPED_TRACE(when);
+        HostCompletions flow;
+        scene.start(flow.completion());
+        EXPECT_EQ(flow.count(), 0);
         EXPECT_NE(sheetOf(application), nullptr);
-        ASSERT_NO_FATAL_FAILURE(scene.runsToItsEnd(application, first));
-    }
-    {
-        SCOPED_TRACE("after one");
-        HostCompletions next;
-        scene.start(next.completion());
-        EXPECT_EQ(next.count(), 0);
-        EXPECT_NE(sheetOf(application), nullptr);
-        ASSERT_NO_FATAL_FAILURE(scene.runsToItsEnd(application, next));
+        ASSERT_NO_FATAL_FAILURE(scene.runsToItsEnd(application, flow));
     }
     {
         SCOPED_TRACE("from a charge's completion");
