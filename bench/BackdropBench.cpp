@@ -1,5 +1,6 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
+#include "EventLoop.h"
 #include "MainThreadMeter.h"
 #include "SampleSale.h"
 #include "payment/card_reading/DeviceController.h"
@@ -25,28 +26,6 @@
 #include <functional>
 
 namespace {
-
-// Runs the event loop for the time, sleeping between events.
-void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until the condition holds, sleeping between events; false after two
-// seconds.
-bool runUntil(const std::function<bool()>& condition) {
-    QElapsedTimer limit;
-    limit.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (limit.elapsed() > 2000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // A message box over the screen, as the card-reading screen shows a declined card.
 SystemAlert* declineAlert() {

@@ -1,5 +1,6 @@
 #include "BenchSandbox.h"
 #include "BenchScreens.h"
+#include "EventLoop.h"
 #include "SampleSale.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/Clock.h"
@@ -30,25 +31,6 @@ qint64 processCpuNs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Runs the event loop for the time, sleeping between events.
-void runFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until the condition holds, looking every 20 ms; false after the limit.
-bool runUntil(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!condition()) {
-        if (limit.elapsed() > limitMs)
-            return false;
-        runFor(20);
-    }
-    return true;
 }
 
 // The process's processor time over `ms` of real time with the event loop running, as a
