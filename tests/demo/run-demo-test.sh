@@ -61,9 +61,20 @@ grep -q '^{"success": true' "$work/out" || fail "the refund of $id in a second r
 echo "run-demo.sh: charged $id against the sandbox it started, then voided it in a second run"
 
 # Two runs at once on one build folder's state take turns: the second waits for the first's
-# sandbox, saying so, and each sale is kept under an id of its own.
+# sandbox, saying so, and each sale is kept under an id of its own. The second starts once the
+# first has its turn (it writes itself into the lock file then), so a busy machine that slows
+# the second's start does not let the first end before it.
+turn="$work/build/sandbox/run.lock"
+: >"$turn"
 pids=()
 for amount in 16 17; do
+    if [ "$amount" = 17 ]; then
+        for _ in $(seq 1200); do
+            [ ! -s "$turn" ] || break
+            sleep 0.05
+        done
+        [ -s "$turn" ] || fail "the first of the runs at once never took its turn"
+    fi
     timeout -k 10 120 "$root/demo/run-demo.sh" "$work/build/bin" charge "$amount" --pay cash \
         </dev/null >"$work/out-$amount" 2>"$work/err-$amount" &
     pids+=($!)
@@ -79,7 +90,7 @@ ids=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | so
 [ "$ids" -eq 2 ] || fail "the runs at once gave $ids operation ids, not two"
 python3 -c 'import json, sys; sys.exit({16, 17} - {s["amount"] for s in json.load(open(sys.argv[1]))["sales"]} != set())' \
     "$work/build/sandbox/state.json" || fail "a sale of the runs at once is not kept"
-cat "$work/err-16" "$work/err-17" | grep -q '^# waiting for the run of process [0-9]*, which serves from ' ||
+grep -q '^# waiting for the run of process [0-9]*, which serves from ' "$work/err-17" ||
     fail "the run that waited did not say so"
 echo "run-demo.sh: two runs at once take turns, and keep both sales under ids of their own"
 
