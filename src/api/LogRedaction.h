@@ -6,7 +6,8 @@
 
 // The API client's use of the redaction step (platform/core/Redaction.h): every console line
 // and request-log entry of the client passes through redact() first. Secrets and card data are
-// masked; card numbers keep their first six and last four digits.
+// masked; card numbers keep their first six and last four digits, bank account numbers their
+// last four.
 namespace LogRedaction {
 
 QString redact(const QString& text);

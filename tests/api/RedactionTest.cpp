@@ -1,11 +1,14 @@
+#include "ApiSandbox.h"
 #include "api/APIController.h"
 #include "api/LogRedaction.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
+#include "session/User.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,9 +19,14 @@ const QStringList secrets = {
     "FFFF9876543210E0", "4761739001010119", "739001010",     "1225",       "JUAN PEREZ",
     "9F2608A1B2",       "TRACKDATAENC",     "PUSHtoken77",   "REGtoken55", "TRXtok3n",
 };
+// A bank account number, whole or all but its last four digits.
+const QStringList accountDigits = {"2850590940090418135201", "285059094009041813"};
 
 const QString pan = QStringLiteral("4761739001010119");
 const QString maskedPan = QStringLiteral("476173******0119");
+// A bank account number (CBU) keeps its last four digits.
+const QString account = QStringLiteral("2850590940090418135201");
+const QString maskedAccount = QStringLiteral("******************5201");
 
 QVariantMap cardFields() {
     return {{"userId", "17"},
@@ -39,11 +47,12 @@ QVariantMap cardFields() {
             {"iccTags", "9F2608A1B2"},
             {"push_token", "PUSHtoken77"},
             {"transactionToken", "TRXtok3n"},
+            {"cbu", account},
             {"amount", "10.00"}};
 }
 
 void expectClean(const QString& text, const QString& what) {
-    for (const QString& secret : secrets)
+    for (const QString& secret : secrets + accountDigits)
         EXPECT_FALSE(text.contains(secret))
             << what.toStdString() << " keeps " << secret.toStdString() << " in:\n"
             << text.toStdString();
@@ -71,7 +80,8 @@ TEST(LogRedaction, NoSecretOrCardFieldSurvivesInAnyFormat) {
     const QString headers = "Headers: {\n    Content-Type: multipart/form-data\n"
                             "    X-Authentication-ApiKey: APIkey-9f8e\n"
                             "    X-Authentication-Token: SESSIONtok3n\n}";
-    const QString formEncoded = "cardNumber=" + pan + "&pin=8411&password=hunter2Secret";
+    const QString formEncoded =
+        "cardNumber=" + pan + "&pin=8411&password=hunter2Secret&cbu=" + account;
     const QString freeText = "swiped " + pan + "=2512 done";
 
     const std::pair<QString, QString> texts[] = {
@@ -83,6 +93,10 @@ TEST(LogRedaction, NoSecretOrCardFieldSurvivesInAnyFormat) {
         expectClean(redacted, what);
         if (text.contains(pan)) {
             EXPECT_TRUE(redacted.contains(maskedPan))
+                << what.toStdString() << redacted.toStdString();
+        }
+        if (text.contains(account)) {
+            EXPECT_TRUE(redacted.contains(maskedAccount))
                 << what.toStdString() << redacted.toStdString();
         }
     }
@@ -124,4 +138,123 @@ TEST(LogRedaction, RequestLogEntriesAndConsoleLinesAreRedacted) {
     ASSERT_EQ(captured.size(), 2);
     for (const QString& line : captured)
         expectClean(line, "console line");
+}
+
+TEST(LogRedaction, BankAccountNumbersKeepOnlyTheirLastFourDigits) {
+    const QString linkBody = QString::fromUtf8(
+        QJsonDocument::fromVariant(QVariantMap{{"bankAccount", QVariantMap{{"cbu", account}}}})
+            .toJson(QJsonDocument::Indented));
+    const QString settingsAnswer = SafeDictionary::jsonDescription(
+        {{"success", "OK"},
+         {"bankAccount", QVariantMap{{"cbu", account}, {"bankName", "Banco Macro"}}},
+         {"cbuData", QVariantMap{{"cbuStatus", true}, {"cbuUrl", "https://h.example/cbu"}}}});
+    const QString cashOut = QString::fromUtf8(
+        *APIController::bodyFromDictionary({{"amount", "100.00"}, {"fullAccountNumber", account}}));
+    const QString escaped =
+        QString::fromUtf8(QJsonDocument::fromVariant(
+                              QVariantMap{{"saleInformationJson", "{\"cbu\":\"" + account + "\"}"}})
+                              .toJson(QJsonDocument::Compact));
+
+    struct Case {
+        const char* what;
+        QString text;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"link body", linkBody, {"\"cbu\": \"" + maskedAccount + "\""}},
+        {"settings answer",
+         settingsAnswer,
+         {maskedAccount, "Banco Macro", "\"cbuStatus\": true", "https://h.example/cbu"}},
+        {"number in a list",
+         "{\"data\":[{\"fullAccountNumber\":" + account + ",\"bankName\":\"Banco\"}]}",
+         {"\"fullAccountNumber\":\"" + maskedAccount + "\",\"bankName\":\"Banco\""}},
+        {"number written by a parser",
+         R"({"accountNumber": 2.8505909400904182e+21})",
+         {R"({"accountNumber": "***"})"}},
+        {"escaped JSON", escaped, {"\\\"" + maskedAccount + "\\\""}},
+        {"multipart", cashOut, {"100.00", "\r\n\r\n" + maskedAccount + "\r\n"}},
+        {"form", "userId=17&cbu=" + account + "&accountName=Ana", {"cbu=" + maskedAccount}},
+        {"nested form field",
+         "bankAccount%5Bcbu%5D=" + account + "&bankAccount[fullAccountNumber]=0110599520000001",
+         {"bankAccount%5Bcbu%5D=" + maskedAccount,
+          "bankAccount[fullAccountNumber]=************0001"}},
+        {"query",
+         "https://h.example/developers/api/banks?userId=17&cbu=" + account + "&x=1",
+         {"?userId=17&cbu=" + maskedAccount + "&x=1"}},
+        {"description",
+         Values::describe(QVariantMap{{"bankAccount", QVariantMap{{"cbu", account}}}}),
+         {maskedAccount}},
+        {"free text", "CBU inválido: " + account + ".", {"CBU inválido: " + maskedAccount + "."}},
+        {"alias", R"({"bankAccount": {"alias": "mi.alias.1234"}})", {"\"mi.alias.1234\""}},
+    };
+    for (const Case& c : cases) {
+        const QString redacted = LogRedaction::redact(c.text);
+        expectClean(redacted, c.what);
+        for (const QString& kept : c.kept)
+            EXPECT_TRUE(redacted.contains(kept))
+                << c.what << " lacks " << kept.toStdString() << " in:\n"
+                << redacted.toStdString();
+        // What is already masked stays as it is.
+        EXPECT_EQ(LogRedaction::redact(redacted), redacted) << c.what;
+    }
+}
+
+using BankAccountLogs = ApiSandboxTest;
+
+TEST_F(BankAccountLogs, NoLogKeepsAnAccountNumberTheBackEndOrTheSdkSent) {
+    const QString cashOutAccount = QStringLiteral("0110599520000001234567");
+    const QString token = sandbox.merchantToken();
+    User::instance().setToken(token);
+    ConsoleLines console;
+
+    // The link, as the bank-account screen sends it.
+    std::optional<Response> linked;
+    std::optional<TarvelloError> refused;
+    APIController::linkCBUOrAlias(
+        account,
+        "{\n    \"bankAccount\": {\n        \"cbu\": \"" + account.toUtf8() + "\"\n    }\n}",
+        [&](const Response& r) { linked = r; }, [&](const TarvelloError& e) { refused = e; });
+    ASSERT_TRUE(waitUntil([&] { return linked || refused; }));
+    ASSERT_TRUE(linked);
+
+    // The settings answer carries the linked account.
+    std::optional<QByteArray> settings;
+    QThread* worker =
+        QThread::create([&] { settings = APIController().getSettingsWithUserId("17", token); });
+    worker->start();
+    ASSERT_TRUE(waitUntil([&] { return worker->isFinished(); }));
+    delete worker;
+    ASSERT_TRUE(settings.has_value());
+    ASSERT_TRUE(settings->contains(account.toUtf8()));
+
+    // Form fields: the bank lookup, the activation and the cash-out; the bank accounts' answer.
+    const std::function<void(APIController&)> calls[] = {
+        [&](APIController& c) { c.getBankNameWithCBU(account, "17", token); },
+        [&](APIController& c) {
+            c.activateAccountWithId("17", token, "Ana Pérez", account, "20301234567");
+        },
+        [&](APIController& c) { c.getBankAccountForUserId("17", token); },
+        [&](APIController& c) { c.makeCashoutOfAmount(100, "17", token, cashOutAccount); },
+    };
+    for (const auto& call : calls) {
+        RecordingDelegate recorder;
+        APIController client;
+        client.setDelegate(&recorder);
+        call(client);
+        ASSERT_TRUE(recorder.wait());
+        ASSERT_TRUE(recorder.dictionary);
+        EXPECT_EQ(recorder.dictionary->value("success").toString(), "OK");
+    }
+
+    QStringList texts = ConsoleLines::lines();
+    EXPECT_TRUE(console.contains(maskedAccount));
+    EXPECT_TRUE(console.contains("******************4567"));
+    for (const QVariant& entry : APIController::getRequestLog())
+        for (const char* key : {"host", "body", "response"})
+            texts << entry.toMap().value(key).toString();
+    for (const QString& text : texts)
+        for (const QString& number : {account, cashOutAccount})
+            EXPECT_FALSE(text.contains(number))
+                << number.toStdString() << " in: " << text.toStdString();
+    User::instance().setToken(QString());
 }

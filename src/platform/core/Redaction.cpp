@@ -42,8 +42,32 @@ const QSet<QString>& cardNumberNames() {
     return names;
 }
 
+// Bank account numbers: the account key (CBU) and the full number of a cash-out account.
+const QSet<QString>& accountNumberNames() {
+    static const QSet<QString> names = {"cbu",
+                                        "accountnumber",
+                                        "account_number",
+                                        "fullaccountnumber",
+                                        "full_account_number",
+                                        "accountuniquenumber"};
+    return names;
+}
+
+// All but the last four characters replaced by "*" ("******************5201"); a value shorter
+// than ten characters, or one that does not end in four digits, is masked whole.
+QString maskedAccountNumber(const QString& number) {
+    constexpr qsizetype shortest = 10;
+    constexpr qsizetype kept = 4;
+    static const QRegularExpression lastDigits(QStringLiteral("[0-9]{4}$"));
+    if (number.size() < shortest || !lastDigits.match(number).hasMatch())
+        return mask;
+    return QString(number.size() - kept, u'*') + number.right(kept);
+}
+
 QString maskedValue(const QString& key, const QString& value) {
-    return isCardNumberKey(key) ? CardNumber::masked(value) : mask;
+    if (isCardNumberKey(key))
+        return CardNumber::masked(value);
+    return accountNumberNames().contains(key.toLower()) ? maskedAccountNumber(value) : mask;
 }
 
 // End (exclusive) of a JSON value starting at `start`, quoted with `quote` (`"` or `\"`).
@@ -183,6 +207,9 @@ QString redactQuery(const QString& text) {
         const auto match = it.next();
         QString key = match.captured(2);
         key = QString::fromUtf8(QByteArray::fromPercentEncoding(key.toUtf8()));
+        // A nested form field, "bankAccount[cbu]", goes by its innermost name.
+        if (key.endsWith(u']') && key.lastIndexOf(u'[') >= 0)
+            key = key.sliced(key.lastIndexOf(u'[') + 1).chopped(1);
         if (!isSensitiveKey(key))
             continue;
         const QString value =
@@ -238,6 +265,24 @@ QString redactCardNumbers(const QString& text) {
             continue;
         out += QStringView(text).mid(copied, match.capturedStart() - copied);
         out += CardNumber::masked(match.captured());
+        copied = match.capturedEnd();
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// Bank account numbers (CBU) anywhere: runs of exactly 22 digits.
+QString redactAccountNumbers(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral(R"((?<![0-9])[0-9]{22}(?![0-9]))"));
+    QString out;
+    qsizetype copied = 0;
+    auto it = digits.globalMatch(text);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        out += QStringView(text).mid(copied, match.capturedStart() - copied);
+        out += maskedAccountNumber(match.captured());
         copied = match.capturedEnd();
     }
     if (copied == 0)
@@ -328,8 +373,9 @@ QString unparsedBody(const QByteArray& body, const QString& contentType) {
 bool isSensitiveKey(const QString& key) {
     const QString lower = key.toLower();
     return sensitiveNames().contains(lower) || cardNumberNames().contains(lower) ||
-           lower.contains(QStringLiteral("token")) || lower.contains(QStringLiteral("password")) ||
-           lower.contains(QStringLiteral("secret")) || lower.contains(QStringLiteral("apikey"));
+           accountNumberNames().contains(lower) || lower.contains(QStringLiteral("token")) ||
+           lower.contains(QStringLiteral("password")) || lower.contains(QStringLiteral("secret")) ||
+           lower.contains(QStringLiteral("apikey"));
 }
 
 bool isCardNumberKey(const QString& key) {
@@ -344,6 +390,7 @@ QString redact(const QString& text) {
     out = redactQuery(out);
     out = redactLines(out);
     out = redactCardNumbers(out);
+    out = redactAccountNumbers(out);
     return redactSecrets(out);
 }
 

@@ -5,11 +5,13 @@
 
 // The redaction step in front of every console line and request-log entry. It masks secrets
 // (session token, API key and token headers, passwords, PINs, PIN blocks and key serial
-// numbers, transaction tokens, "token=" in URLs) and card data (security codes, expiry dates,
+// numbers, transaction tokens, "token=" in URLs), card data (security codes, expiry dates,
 // holder names, track data, EMV tags and application data, encrypted card data; card numbers
-// keep their first six and last four digits) in JSON, multipart bodies, URL-encoded forms,
-// query strings, header lines and "key = value;" descriptions. The secret values in use (see
-// addSecret()) are masked wherever they stand, in free text too. Safe from any thread.
+// keep their first six and last four digits) and bank account numbers (the CBU, also as a run
+// of 22 digits in free text, and a cash-out account's full number; they keep their last four
+// digits) in JSON, multipart bodies, URL-encoded forms, query strings, header lines and
+// "key = value;" descriptions. The secret values in use (see addSecret()) are masked wherever
+// they stand, in free text too. Safe from any thread.
 namespace Redaction {
 
 QString redact(const QString& text);
