@@ -3,12 +3,15 @@
 
 #include "sandbox/SandboxState.h"
 
+#include "sandbox/SandboxPassword.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -48,6 +51,7 @@ public:
             fail(key, "an amount above zero kept exactly (whole cents, up to 70368744177664.00)");
         return value;
     }
+    bool has(const char* key) const { return object_.contains(QLatin1String(key)); }
     bool flag(const char* key) {
         const QJsonValue value = object_.value(QLatin1String(key));
         if (!value.isBool())
@@ -141,7 +145,7 @@ QByteArray SandboxState::recordsJson() const {
                 {QStringLiteral("userId"), user.userId},
                 {QStringLiteral("merchantId"), user.merchantId},
                 {QStringLiteral("email"), user.email},
-                {QStringLiteral("password"), user.password},
+                {QStringLiteral("passwordHash"), user.passwordHash},
                 {QStringLiteral("pin"), user.pin},
                 {QStringLiteral("profile"), QJsonObject::fromVariantMap(user.profile)}};
     QJsonArray sales;
@@ -252,7 +256,23 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error, bool* cle
         user.userId = reader.whole("userId");
         user.merchantId = reader.whole("merchantId");
         user.email = reader.text("email");
-        user.password = reader.text("password");
+        // Files of earlier runs kept the password as typed ("password"): it is read hashed.
+        if (reader.has("passwordHash")) {
+            user.passwordHash = reader.text("passwordHash");
+            // Empty: none was set, as for a user a test adds.
+            if (problem.isEmpty() && !user.passwordHash.isEmpty() &&
+                !SandboxPassword::isHash(user.passwordHash))
+                reader.fail(QStringLiteral("\"passwordHash\" is not a password hash "
+                                           "(pbkdf2-sha256$iterations$salt$hash)"));
+            dropped = dropped || reader.has("password");
+        } else if (const QString typed = reader.text("password"); problem.isEmpty()) {
+            try {
+                user.setPassword(typed);
+            } catch (const std::exception& e) {
+                reader.fail(QString::fromUtf8(e.what()));
+            }
+            dropped = true;
+        }
         user.pin = reader.text("pin");
         user.profile = reader.data("profile");
         user.signedUp = true;
@@ -342,13 +362,24 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error, bool* cle
             *error = problem;
         return false;
     }
-    if (cleaned)
-        *cleaned = dropped;
     merchants_ = merchants;
     users_ = users;
     sales_ = sales;
     refunds_ = refunds;
     batches_ = batches;
     nextId_ = nextId;
+    // Earlier sandboxes kept a fixture's sales written closed in the open batch.
+    QStringList settled;
+    for (SandboxSale& sale : sales_)
+        if (settleWrittenClosed(sale))
+            settled << QStringLiteral("%1 in %2").arg(sale.id).arg(sale.batchId);
+    if (!settled.isEmpty()) {
+        qWarning("Sandbox: the records kept sales written closed in an open batch; each now has "
+                 "a closed batch of its own: %s",
+                 qPrintable(settled.join(QStringLiteral(", "))));
+        dropped = true;
+    }
+    if (cleaned)
+        *cleaned = dropped;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "sandbox/SandboxState.h"
 
+#include "sandbox/SandboxPassword.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -76,7 +78,7 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         user.userId = toId(map.value(QStringLiteral("userId")));
         user.merchantId = toId(map.value(QStringLiteral("merchantId")));
         user.email = map.value(QStringLiteral("email")).toString();
-        user.password = map.value(QStringLiteral("password")).toString();
+        user.fixturePassword = map.value(QStringLiteral("password")).toString();
         user.pin = map.value(QStringLiteral("pin")).toString();
         user.profile = map.value(QStringLiteral("profile")).toMap();
         if (user.userId == 0)
@@ -210,21 +212,31 @@ SandboxUser* SandboxState::userByEmail(const QString& email) {
 
 SandboxUser& SandboxState::signUp(const QString& email, const QString& password,
                                   const QString& merchantName, const QVariantMap& profile) {
+    SandboxUser user;
+    user.setPassword(password); // before anything is added: it may throw
     SandboxMerchant merchant;
     merchant.id = nextId();
     merchant.name = merchantName;
     merchant.settings = signUpSettings_;
     merchant.signedUp = true;
     merchants_ << merchant;
-    SandboxUser user;
     user.userId = nextId();
     user.merchantId = merchant.id;
     user.email = email;
-    user.password = password;
     user.profile = profile;
     user.signedUp = true;
     users_ << user;
     return users_.last();
+}
+
+bool SandboxUser::passwordIs(const QString& typed) const {
+    return passwordHash.isEmpty() ? SandboxPassword::sameText(fixturePassword, typed)
+                                  : SandboxPassword::matches(passwordHash, typed);
+}
+
+void SandboxUser::setPassword(const QString& typed) {
+    passwordHash = SandboxPassword::hash(typed);
+    fixturePassword.clear();
 }
 
 SandboxUser* SandboxState::userForToken(const QString& token) {
@@ -353,9 +365,7 @@ SandboxSale& SandboxState::addSale(SandboxSale sale) {
     // sale written closed is of a closed batch, never counted in the open one.
     if (isShopOrder(sale))
         sale.batchId = 0;
-    else if (sale.batchId == 0 && sale.data.value(QStringLiteral("isClose")).toBool())
-        sale.batchId = closedBatch(sale.merchantId, sale.createdAt).id;
-    else if (sale.batchId == 0)
+    else if (!settleWrittenClosed(sale) && sale.batchId == 0)
         sale.batchId = openBatch(sale.merchantId).id;
     sales_ << sale;
     return sales_.last();
@@ -430,6 +440,17 @@ SandboxBatch& SandboxState::closedBatch(qint64 merchantId, const QDateTime& clos
     batch.closedAt = closedAt;
     batches_ << batch;
     return batches_.last();
+}
+
+bool SandboxState::settleWrittenClosed(SandboxSale& sale) {
+    const SandboxBatch* own = batch(sale.batchId);
+    if (isShopOrder(sale) || !sale.data.value(QStringLiteral("isClose")).toBool() ||
+        (sale.batchId != 0 && !(own && own->open)))
+        return false;
+    const QDateTime closedAt =
+        sale.createdAt.isValid() ? sale.createdAt : QDateTime::currentDateTimeUtc();
+    sale.batchId = closedBatch(sale.merchantId, closedAt).id;
+    return true;
 }
 
 const SandboxBatch* SandboxState::batch(qint64 id) const {

@@ -31,10 +31,20 @@ struct SandboxUser {
     qint64 userId = 0;
     qint64 merchantId = 0;
     QString email;
-    QString password;
+    // The password as a back end keeps it (SandboxPassword), never as typed; empty for a user of
+    // the fixture until a new one is set.
+    QString passwordHash;
+    // A fixture user's password as the fixture documents it, until a new one is set; never
+    // written to the records.
+    QString fixturePassword;
     QString pin;
     QVariantMap profile;   // the user keys of the session answer
     bool signedUp = false; // made by a sign-up, not the fixture: kept with the records
+
+    // Whether `typed` is the user's password, compared in constant time.
+    bool passwordIs(const QString& typed) const;
+    // Keeps the new password hashed (SandboxPassword::hash, which may throw).
+    void setPassword(const QString& typed);
 };
 
 struct SandboxSale {
@@ -95,7 +105,8 @@ public:
     SandboxUser* userById(qint64 id);
     SandboxUser* userByEmail(const QString& email); // case-insensitive
     // A sign-up: a new user with a merchant of its own, named `merchantName`, whose settings
-    // are the fixture's first merchant's without what names or counts that merchant.
+    // are the fixture's first merchant's without what names or counts that merchant. The
+    // password is kept hashed.
     SandboxUser& signUp(const QString& email, const QString& password, const QString& merchantName,
                         const QVariantMap& profile);
 
@@ -123,9 +134,9 @@ public:
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
     // Gives the sale an id and puts it in the open batch (a shop order in none; one written
-    // closed, "isClose" in its data, in a closed batch of its own, closed as it is added), keeping
-    // no card secrets in its data (dropCardSecrets). A sale whose figures do not add up
-    // (unkeptAmount) is refused with std::invalid_argument.
+    // closed, "isClose" in its data, in a closed batch of its own unless it names a closed one:
+    // settleWrittenClosed), keeping no card secrets in its data (dropCardSecrets). A sale whose
+    // figures do not add up (unkeptAmount) is refused with std::invalid_argument.
     SandboxSale& addSale(SandboxSale sale);
     // The first of the sale's figures the sandbox cannot account for, named and said why: its
     // "amount" when it is not kept exactly, a refund its record holds
@@ -180,16 +191,23 @@ public:
     bool voidedAfter(const SandboxSale& sale, const QDateTime& until) const;
 
     // The records a request may change: sales, refunds, batches, the next id and the merchants
-    // and users of sign-ups, as one JSON object, and the same read back over the fixture's
-    // merchants, users and tokens. On a malformed text nothing changes and false is answered.
-    // `cleaned` tells whether the text held what the sandbox keeps no more (card secrets, a shop
-    // order in a batch), so that the records written back differ from it.
+    // and users of sign-ups (their passwords hashed, "passwordHash"), as one JSON object, and
+    // the same read back over the fixture's merchants, users and tokens. On a malformed text
+    // nothing changes and false is answered. `cleaned` tells whether the text held what the
+    // sandbox keeps no more (card secrets, a shop order in a batch, a password as typed, which
+    // is read hashed, a sale written closed in the open batch, which gets a closed batch of its
+    // own, as addSale gives it, saying so on the log), so that the records written back differ
+    // from it.
     QByteArray recordsJson() const;
     bool loadRecords(const QByteArray& json, QString* error = nullptr, bool* cleaned = nullptr);
 
 private:
     // A new batch of the merchant's, closed at closedAt, as a sale written closed is put in.
     SandboxBatch& closedBatch(qint64 merchantId, const QDateTime& closedAt);
+    // A sale written closed ("isClose" in its data, as a fixture writes it) in no batch or in an
+    // open one, a shop order aside, gets a closed batch of its own, closed when the sale was
+    // made (else now); true when it did.
+    bool settleWrittenClosed(SandboxSale& sale);
 
     QString defaultApiKey_;
     QString defaultToken_;

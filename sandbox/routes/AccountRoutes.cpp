@@ -97,7 +97,7 @@ SANDBOX_ROUTE("POST", "/developers/api/users/login.json") {
     if (auto refusal = loginRefusal(state, email))
         return *refusal;
     SandboxUser* user = state.userByEmail(email);
-    if (!user || user->password != request.field(QStringLiteral("password")))
+    if (!user || !user->passwordIs(request.field(QStringLiteral("password"))))
         return SandboxReply::failure(400, QStringLiteral("Usuario o contraseña incorrectos"),
                                      QStringLiteral("inexistent_user"));
     const QString token = state.issueToken(user->userId);
@@ -118,7 +118,7 @@ SANDBOX_ROUTE("POST", "/developers/api/users/checkPassword.json") {
     SandboxUser* user = nullptr;
     if (auto refusal = state.checkSession(request, &user))
         return *refusal;
-    if (request.field(QStringLiteral("password")) != user->password)
+    if (!user->passwordIs(request.field(QStringLiteral("password"))))
         return SandboxReply::failure(400, QStringLiteral("La contraseña no es correcta"),
                                      QStringLiteral("INVALID_PASSWORD"));
     return SandboxReply::ok();
@@ -133,7 +133,7 @@ SANDBOX_ROUTE("POST", "/developers/api/users/resetPassword.json") {
                                      QStringLiteral("UNKNOWN_EMAIL"));
     // An empty password, as the settings send it, asks for the instructions mail like none.
     if (!request.field(QStringLiteral("password")).isEmpty()) {
-        user->password = request.field(QStringLiteral("password"));
+        user->setPassword(request.field(QStringLiteral("password")));
         return SandboxReply::ok(
             {{QStringLiteral("message"), QStringLiteral("Contraseña actualizada")}});
     }

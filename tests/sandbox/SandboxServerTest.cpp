@@ -18,6 +18,21 @@ namespace {
 
 const QString kUnknownPath = QStringLiteral("/developers/api/nowhere.json");
 
+// Whether a TLS handshake with the sandbox on 127.0.0.1, trusting its authority, verifies its
+// certificate for the host name.
+bool handshakeVerifiedAs(SandboxFixture& sandbox, const QString& hostName) {
+    QSslSocket socket;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(sandbox.caFile()));
+    socket.setSslConfiguration(ssl);
+    bool failed = false;
+    QObject::connect(&socket, &QSslSocket::sslErrors, [&] { failed = true; });
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, [&] { failed = true; });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), sandbox->port(), hostName);
+    waitUntil([&] { return failed || socket.isEncrypted(); });
+    return !failed && socket.isEncrypted();
+}
+
 } // namespace
 
 TEST(SandboxServer, ServesHttpsTrustedOnlyThroughItsOwnAuthority) {
@@ -30,9 +45,9 @@ TEST(SandboxServer, ServesHttpsTrustedOnlyThroughItsOwnAuthority) {
     EXPECT_EQ(ok.status, 404);
     EXPECT_EQ(ok.response().value("code").toInt(), 404);
     EXPECT_FALSE(ok.response().value("message").toString().isEmpty());
-    // localhost is in the certificate too.
-    const QString viaName = sandbox.baseUrl().replace("127.0.0.1", "localhost");
-    EXPECT_EQ(trusting.get(viaName + kUnknownPath).status, 404);
+    // localhost is in the certificate too: checked under that name on 127.0.0.1, with no lookup.
+    EXPECT_TRUE(handshakeVerifiedAs(sandbox, "localhost"));
+    EXPECT_FALSE(handshakeVerifiedAs(sandbox, "api.tarvello.example"));
 
     SandboxClient systemOnly;
     const ClientReply refused = systemOnly.get(sandbox.baseUrl() + kUnknownPath);

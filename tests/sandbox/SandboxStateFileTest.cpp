@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -68,6 +70,38 @@ QByteArray somePng() {
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+}
+
+// The demo's fixture, demo/sandbox-fixture.json.
+QByteArray demoFixtureText() {
+    const QByteArray root = qgetenv("TARVELLO_SOURCE_DIR");
+    QFile file((root.isEmpty() ? QCoreApplication::applicationDirPath() + "/../.."
+                               : QString::fromLocal8Bit(root)) +
+               "/demo/sandbox-fixture.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+// A batch as the batch answers list it: "closed 80.50 in 1".
+QString batchLine(const QVariant& batch) {
+    const QVariantMap sdk = batch.toMap().value("sdk").toMap();
+    return sdk.value("status").toString() + " " + sdk.value("totalAmount").toString() + " in " +
+           sdk.value("operations").toString();
+}
+
+// The figures of the batches the answer lists, sorted.
+QStringList batchFigures(const QVariantMap& answer) {
+    QStringList all;
+    for (const QVariant& batch : answer.value("data").toList())
+        all << batchLine(batch);
+    all.sort();
+    return all;
 }
 
 // Starts the sandbox program with its certificates in `certificates` and the state file `path`:
@@ -222,6 +256,20 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
              sale +
              R"(], "merchants": [], "users": [{"userId": 1004, "merchantId": 778,
                                                "email": "nora@tienda.example"}]})"},
+        // A signed-up user's password is kept hashed: a text that is no such hash is refused.
+        {"a password hash that is none",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch + "], \"sales\": [" +
+             sale +
+             R"(], "merchants": [{"id": 1003}], "users": [{"userId": 1004, "merchantId": 1003,
+                  "email": "nora@tienda.example", "passwordHash": "Nora2024"}]})",
+         R"(users[0]: "passwordHash")"},
+        {"a password hash of too many iterations",
+         QByteArray(R"({"nextId": 5, "refunds": [], "batches": [)") + batch + "], \"sales\": [" +
+             sale +
+             R"(], "merchants": [{"id": 1003}], "users": [{"userId": 1004, "merchantId": 1003,
+                  "email": "nora@tienda.example", "passwordHash":
+                  "pbkdf2-sha256$2000000000$c2FsdHNhbHRzYWx0$MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="}]})",
+         R"(users[0]: "passwordHash")"},
         {"a refund of no sale",
          QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
              R"(], "refunds": [{"id": 1002, "saleId": 999, "amount": 1, "isVoid": false}]})"},
@@ -573,4 +621,228 @@ TEST(SandboxProgram, KeepsItsStateInTheFileItIsGiven) {
     ASSERT_EQ(broken.state(), QProcess::NotRunning);
     EXPECT_NE(broken.exitCode(), 0);
     EXPECT_TRUE(broken.readAllStandardError().contains(path.toUtf8()));
+}
+
+// An earlier sandbox kept the demo fixture's sales written closed (5002 and 5003, "isClose"
+// true) in its open batch 5005, with no batch 5000. Such a file loads with each of them in a
+// closed batch of its own, listed with its figures, and says so once on the log; the open batch
+// counts only the open sales, 5001 and 5004, and its closing settles only those. The file is
+// written again at once, and the next run finds nothing to say.
+TEST(SandboxStateFile, AnEarlierRunsClosedSalesInTheOpenBatchGetClosedBatchesOfTheirOwn) {
+    const QByteArray fixture = demoFixtureText();
+    ASSERT_FALSE(fixture.isEmpty());
+    QJsonArray sales;
+    for (const QJsonValue& entry :
+         QJsonDocument::fromJson(fixture).object().value("sales").toArray()) {
+        QJsonObject data = entry.toObject();
+        data.remove("batchId");
+        QJsonObject sale{{"batchId", 5005}, {"createdAt", "2026-12-01T09:00:00.000Z"}};
+        for (const char* key : {"id", "merchantId", "userId", "amount", "currencyCode", "reference",
+                                "paymentMethod", "status"})
+            sale.insert(key, data.take(key));
+        sale.insert("data", data);
+        sales << sale;
+    }
+    ASSERT_EQ(sales.size(), 4);
+    const QJsonObject earlier{
+        {"nextId", 5006},
+        {"merchants", QJsonArray()},
+        {"users", QJsonArray()},
+        {"refunds", QJsonArray()},
+        {"batches", QJsonArray{QJsonObject{{"id", 5005},
+                                           {"merchantId", 501},
+                                           {"open", true},
+                                           {"openedAt", "2026-12-01T08:00:00.000Z"},
+                                           {"closedAt", QJsonValue()}}}},
+        {"sales", sales}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    writeFile(path, QJsonDocument(earlier).toJson());
+    const QStringList closedAlone{"closed 1000.00 in 1", "closed 80.50 in 1"};
+    const QStringList allClosed{"closed 1000.00 in 1", "closed 370.00 in 2", "closed 80.50 in 1"};
+    {
+        ConsoleLines console;
+        SandboxRun run(path);
+        run.options.fixture = fixture;
+        ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+        const QStringList said = ConsoleLines::lines().filter("written closed");
+        EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+        EXPECT_TRUE(said.value(0).contains("5002") && said.value(0).contains("5003"))
+            << said.value(0).toStdString();
+        // Written again at once: neither is in the open batch any more.
+        for (const QJsonValue& sale :
+             QJsonDocument::fromJson(contents(path)).object().value("sales").toArray()) {
+            const qint64 id = sale.toObject().value("id").toInteger();
+            EXPECT_EQ(sale.toObject().value("batchId").toInteger() == 5005,
+                      id == 5001 || id == 5004)
+                << id;
+        }
+
+        for (const char* closed : {"5002", "5003"})
+            EXPECT_EQ(run.info(closed).value("isClose"), true) << closed;
+        const QVariantList open =
+            run.post("/batch/getPaymentMethods.json", {}).value("data").toList();
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_EQ(batchLine(open.first()), "open 370.00 in 2");
+        EXPECT_EQ(open.first().toMap().value("batchId"), "5005");
+        EXPECT_EQ(batchFigures(run.post("/batchs/getBatchClousures.json", {})), closedAlone);
+
+        const QVariantMap closing = run.post("/batch/closeBatch.json", {{"installmentId", "0"}});
+        EXPECT_EQ(batchFigures(closing), QStringList{"closed 370.00 in 2"});
+        EXPECT_EQ(batchFigures(run.post("/batchs/getBatchClousures.json", {})), allClosed);
+    }
+
+    ConsoleLines console;
+    SandboxRun next(path);
+    next.options.fixture = fixture;
+    ASSERT_TRUE(next.start()) << next.server.errorString().toStdString();
+    EXPECT_TRUE(ConsoleLines::lines().filter("written closed").isEmpty());
+    EXPECT_EQ(batchFigures(next.post("/batchs/getBatchClousures.json", {})), allClosed);
+    EXPECT_EQ(
+        batchLine(next.post("/batch/getPaymentMethods.json", {}).value("data").toList().value(0)),
+        "open 0.00 in 0");
+}
+
+namespace {
+
+// Whether a login with the e-mail and password is taken.
+bool logsIn(SandboxRun& run, const QString& email, const QString& password) {
+    return run.postBare("/users/login.json", {{"email", email}, {"password", password}})
+               .value("success") == "OK";
+}
+
+// The records the state file keeps of its signed-up users.
+QJsonArray keptUsers(const QString& path) {
+    return QJsonDocument::fromJson(contents(path)).object().value("users").toArray();
+}
+
+const char* const kWrongPasswords[] = {"nora2024", "Nora2024 ", "Nora202", "Nora20245", ""};
+
+} // namespace
+
+// A signed-up user's password is kept as a back end keeps it: the state file holds a salted hash
+// of it ("passwordHash"), never the password, two users of one password have different hashes,
+// and a login with it is taken, before and after a restart, and one with another is not. A new
+// password set by a reset is kept the same way and takes the old one's place.
+TEST(SandboxStateFile, ASignedUpUsersPasswordIsKeptHashed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    const QString nora = "nora@tienda.example";
+    {
+        SandboxRun first(path);
+        ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+        for (const char* email : {"nora@tienda.example", "eva@tienda.example"})
+            ASSERT_EQ(first
+                          .postBare("/users/register.json", {{"email", email},
+                                                             {"password", "Nora2024"},
+                                                             {"firstName", "Nora"},
+                                                             {"lastName", "Vega"}})
+                          .value("success"),
+                      "OK")
+                << email;
+        EXPECT_FALSE(contents(path).contains("Nora2024")) << contents(path).toStdString();
+        const QJsonArray users = keptUsers(path);
+        ASSERT_EQ(users.size(), 2);
+        for (const QJsonValue& user : users) {
+            EXPECT_FALSE(user.toObject().contains("password"));
+            EXPECT_TRUE(
+                user.toObject().value("passwordHash").toString().startsWith("pbkdf2-sha256$"));
+        }
+        EXPECT_NE(users.at(0).toObject().value("passwordHash"),
+                  users.at(1).toObject().value("passwordHash"));
+        EXPECT_TRUE(logsIn(first, nora, "Nora2024"));
+        for (const char* wrong : kWrongPasswords)
+            EXPECT_FALSE(logsIn(first, nora, wrong)) << wrong;
+    }
+
+    SandboxRun second(path);
+    ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
+    EXPECT_TRUE(logsIn(second, nora, "Nora2024"));
+    for (const char* wrong : kWrongPasswords)
+        EXPECT_FALSE(logsIn(second, nora, wrong)) << wrong;
+    ASSERT_EQ(
+        second.postBare("/users/resetPassword.json", {{"email", nora}, {"password", "Vega2025"}})
+            .value("success"),
+        "OK");
+    EXPECT_FALSE(contents(path).contains("Vega2025")) << contents(path).toStdString();
+    EXPECT_TRUE(logsIn(second, nora, "Vega2025"));
+    EXPECT_FALSE(logsIn(second, nora, "Nora2024"));
+    EXPECT_TRUE(logsIn(second, "eva@tienda.example", "Nora2024"));
+}
+
+// A state file of an earlier sandbox kept signed-up users' passwords as typed ("password"): it
+// is written again at once with each hashed instead, saying nothing of it, and the users log in
+// as before, also after a restart.
+TEST(SandboxStateFile, AnEarlierRunsPasswordsAsTypedAreHashedAtTheStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    writeFile(path, R"({"nextId": 1005, "refunds": [], "sales": [], "batches": [],
+                        "merchants": [{"id": 1003, "name": "Nora Vega", "settings": {}}],
+                        "users": [{"userId": 1004, "merchantId": 1003,
+                                   "email": "nora@tienda.example", "password": "Nora2024",
+                                   "pin": "", "profile": {"firstName": "Nora"}}]})");
+    const QString nora = "nora@tienda.example";
+    {
+        ConsoleLines console;
+        SandboxRun run(path);
+        ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+        EXPECT_FALSE(contents(path).contains("Nora2024")) << contents(path).toStdString();
+        const QJsonObject user = keptUsers(path).at(0).toObject();
+        EXPECT_FALSE(user.contains("password"));
+        EXPECT_TRUE(user.value("passwordHash").toString().startsWith("pbkdf2-sha256$"));
+        EXPECT_EQ(user.value("email"), nora);
+        EXPECT_TRUE(logsIn(run, nora, "Nora2024"));
+        for (const char* wrong : kWrongPasswords)
+            EXPECT_FALSE(logsIn(run, nora, wrong)) << wrong;
+        EXPECT_FALSE(ConsoleLines::contains("Nora2024"));
+    }
+    SandboxRun next(path);
+    ASSERT_TRUE(next.start()) << next.server.errorString().toStdString();
+    EXPECT_TRUE(logsIn(next, nora, "Nora2024"));
+    EXPECT_FALSE(logsIn(next, nora, "Nora2025"));
+}
+
+// Neither the state file nor the program's log holds a password a user signed up with, logged in
+// with or set; the fixture's users log in as before.
+TEST(SandboxProgram, KeepsNoPasswordInItsStateFileOrLog) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    QProcess process;
+    const auto info = startProgram(process, dir.filePath("certs"), path);
+    ASSERT_TRUE(info) << process.readAllStandardError().toStdString();
+    const SandboxState fixture;
+    SandboxClient client(info->value("caFile").toString());
+    const auto post = [&](const char* endpoint, const QList<QPair<QString, QString>>& fields) {
+        return client
+            .postFields(info->value("baseUrl").toString() + SandboxServer::apiPath(endpoint),
+                        fields, fixture.defaultApiKey())
+            .json()
+            .value("success");
+    };
+    EXPECT_EQ(post("/users/register.json", {{"email", "nora@tienda.example"},
+                                            {"password", "Nora2024"},
+                                            {"firstName", "Nora"},
+                                            {"lastName", "Vega"}}),
+              "OK");
+    EXPECT_EQ(
+        post("/users/login.json", {{"email", "nora@tienda.example"}, {"password", "Nora2024"}}),
+        "OK");
+    EXPECT_EQ(post("/users/resetPassword.json",
+                   {{"email", "nora@tienda.example"}, {"password", "Vega2025"}}),
+              "OK");
+    EXPECT_EQ(
+        post("/users/login.json", {{"email", "nora@tienda.example"}, {"password", "Vega2025"}}),
+        "OK");
+    EXPECT_EQ(
+        post("/users/login.json", {{"email", "ana@cafe-aurora.com"}, {"password", "Aurora2024"}}),
+        "OK");
+    EXPECT_NE(
+        post("/users/login.json", {{"email", "ana@cafe-aurora.com"}, {"password", "Aurora2025"}}),
+        "OK");
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(5000));
+    const QByteArray log = process.readAllStandardOutput() + process.readAllStandardError();
+    for (const QByteArray& kept : {contents(path), log})
+        for (const char* password : {"Nora2024", "Vega2025", "Aurora2024"})
+            EXPECT_FALSE(kept.contains(password)) << password << "\n" << kept.toStdString();
 }

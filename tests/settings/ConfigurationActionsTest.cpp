@@ -124,7 +124,7 @@ TEST_F(ConfigurationActions, PasswordResetSendsTheAddressAndAnEmptyPassword) {
     ASSERT_TRUE(waitForAlert());
     EXPECT_EQ(alertMessage(), "Le hemos enviado instrucciones para restablecer su contraseña a "
                               "su dirección de e-mail");
-    EXPECT_EQ(sandbox->state().userForToken(sandbox.merchantToken())->password, "Aurora2024");
+    EXPECT_TRUE(sandbox->state().userForToken(sandbox.merchantToken())->passwordIs("Aurora2024"));
     alert()->tapButtonWithTitle("OK");
     settle();
 
