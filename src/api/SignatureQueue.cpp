@@ -183,6 +183,38 @@ void SignatureQueue::registerSignatureForSaleId(const QString& saleId, const QIm
         return;
     }
     Logging::info(tarvelloSale, QStringLiteral("[SignatureQueue] QUEUE %1").arg(saleId));
+    const auto [entry, saved] = storeSignature(saleId, signature, userId);
+    if (!saved) {
+        // The entry stays without a file (a later run drops it); the picture goes now.
+        Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] SAVE FAIL %1").arg(saleId));
+        startUpload(entry, signature, userId, token, true);
+        return;
+    }
+    if (!sending_)
+        sendSignaturesWithUserId(userId, token);
+    else if (userId == sendingUserId_ && token == sendingToken_ && sendingSignatures_)
+        sendingSignatures_->append(entry);
+    else
+        waitForRun(userId, token);
+}
+
+bool SignatureQueue::keepSignatureForSaleId(const QString& saleId, const QImage& signature,
+                                            const QString& userId) {
+    if (saleId.isEmpty() || userId.isEmpty())
+        return false;
+    Logging::info(tarvelloSale, QStringLiteral("[SignatureQueue] KEEP %1").arg(saleId));
+    const auto [entry, saved] = storeSignature(saleId, signature, userId);
+    if (!saved) {
+        Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] SAVE FAIL %1").arg(saleId));
+        removeEntry(entry);
+        store(true);
+    }
+    return saved;
+}
+
+std::pair<QVariantMap, bool> SignatureQueue::storeSignature(const QString& saleId,
+                                                            const QImage& signature,
+                                                            const QString& userId) {
     dropEntriesForSaleId(saleId);
     const QString fileName = Uuid::newText();
     const QVariantMap entry{{"saleId", saleId}, {"fileName", fileName}, {"userId", userId}};
@@ -198,18 +230,7 @@ void SignatureQueue::registerSignatureForSaleId(const QString& saleId, const QIm
     QSaveFile file(path);
     const bool saved = !path.isEmpty() && file.open(QIODevice::WriteOnly) &&
                        file.write(png) == png.size() && file.commit();
-    if (!saved) {
-        // The entry stays without a file (a later run drops it); the picture goes now.
-        Logging::warning(tarvelloSale, QStringLiteral("[SignatureQueue] SAVE FAIL %1").arg(saleId));
-        startUpload(entry, signature, userId, token, true);
-        return;
-    }
-    if (!sending_)
-        sendSignaturesWithUserId(userId, token);
-    else if (userId == sendingUserId_ && token == sendingToken_ && sendingSignatures_)
-        sendingSignatures_->append(entry);
-    else
-        waitForRun(userId, token);
+    return {entry, saved};
 }
 
 void SignatureQueue::sendSignaturesWithUserId(const QString& userId, const QString& token) {

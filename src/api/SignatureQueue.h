@@ -45,6 +45,10 @@ public:
     // again has its earlier picture replaced.
     void registerSignatureForSaleId(const QString& saleId, const QImage& signature,
                                     const QString& userId, const QString& token);
+    // Stores the signature for the user's next session without sending it now (the session has
+    // ended); false when it could not be stored.
+    bool keepSignatureForSaleId(const QString& saleId, const QImage& signature,
+                                const QString& userId);
     // Starts a run of the user's stored entries; during another user's run, once that ends.
     void sendSignaturesWithUserId(const QString& userId, const QString& token);
     void sendNextSignature();
@@ -76,6 +80,10 @@ private:
     class Upload;
 
     void store(bool flush);
+    // Adds the entry of the sale's signature and writes its picture; the entry, and whether the
+    // picture was written.
+    std::pair<QVariantMap, bool> storeSignature(const QString& saleId, const QImage& signature,
+                                                const QString& userId);
     void dropEntriesForSaleId(const QString& saleId);
     void forgetReplaced(const QVariantMap& entry);
     void removeEntry(const QVariantMap& entry);

@@ -156,6 +156,8 @@ void LoginHelper::handleTokenValidationAnswer(const QVariantMap& answer) {
         }
         user_->loadWithDictionary(answer);
         settings_->loadWithDictionary(answer);
+        // The application's sale is sent in the merchant's currency in force.
+        Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
         const QVariant buyers = answer.value(QStringLiteral("buyers"));
         Buyers::instance().setBuyersList(buyers.typeId() == QMetaType::QVariantList
                                              ? std::optional<QVariantList>(buyers.toList())
@@ -250,6 +252,7 @@ void LoginHelper::logout() {
     services::clearAvailableCreditCards();
     Currency::instance()->reset();
     Sale::sharedSale().cleanSale();
+    Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
     for (const auto& cleanup : logoutCleanups())
         cleanup();
 }

@@ -341,6 +341,15 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
         client_ = Client::instanceWithDictionary(*buyer);
 }
 
+SalePtr Sale::keptCopy(const Sale& source) {
+    SalePtr sale = initWithSale(source);
+    if (!sale->currency_)
+        sale->currency_ = Currency::instance()->copy();
+    if (sale->currencyCode_.isEmpty())
+        sale->currencyCode_ = sale->currency_->code();
+    return sale;
+}
+
 void Sale::setOwnCurrency(const QString& symbol, const QString& code) {
     auto currency = std::make_shared<Currency>();
     currency->setCurrencyFormat(symbol, code, QString());

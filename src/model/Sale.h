@@ -51,6 +51,10 @@ public:
     // amounts, tips list, card, invoice and taxable amounts, custom response, recharge,
     // service and own currency with the source.
     static SalePtr initWithSale(const Sale& source);
+    // A copy (initWithSale) that outlives the merchant's session: the session's end resets the
+    // current currency, so the copy keeps one of its own (the current one's, when the source
+    // has none) and shows its amounts as they were.
+    static SalePtr keptCopy(const Sale& source);
     // A fuller copy: copies card, user, client and terminal; new containers with the same
     // elements; shares the amounts, currency and the location source.
     SalePtr copy() const;

@@ -1,9 +1,12 @@
 #include "onboarding/LoginController.h"
 
 #include "api/APIController.h"
+#include "api/SignatureQueue.h"
 #include "catalog/CatalogLook.h"
 #include "login/LoginHelper.h"
 #include "model/Buyers.h"
+#include "model/Sale.h"
+#include "model/values/Currency.h"
 #include "onboarding/ForgotPasswordController.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingScreens.h"
@@ -535,6 +538,10 @@ bool LoginController::apiDidFinishDownloadingWithDictionary(
     user.loadWithDictionary(reply);
     settings_ = &AccountSettings::instance();
     settings_->loadWithDictionary(reply);
+    // The application's sale is sent in the merchant's currency in force.
+    Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
+    // Signatures kept while the merchant had no session go up with this one.
+    SignatureQueue::sharedQueue().sendSignaturesWithUserId(user.userId(), user.token());
     const QVariant buyers = reply.value(QStringLiteral("buyers"));
     Buyers::instance().setBuyersList(buyers.typeId() == QMetaType::QVariantList
                                          ? std::optional<QVariantList>(buyers.toList())

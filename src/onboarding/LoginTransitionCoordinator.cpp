@@ -7,9 +7,11 @@
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
 #include "session/CacheHelper.h"
+#include "session/SessionExpiry.h"
 #include "session/User.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -18,7 +20,56 @@ bool isMainView(const ViewController* root) {
            OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount);
 }
 
+// How often a way to the login screen that waits looks again at the screens it waits for.
+constexpr int kKeptScreensCheckMs = 100;
+
+// The way to the login screen waiting for kept screens to leave (the latest one asked for), and
+// the window it waits on: none once that window has gone.
+struct WaitingWay {
+    std::function<void()> way;
+    QPointer<Window> window;
+};
+WaitingWay& waitingWay() {
+    static WaitingWay waiting;
+    return waiting;
+}
+
 } // namespace
+
+void LoginTransitionCoordinator::whenKeptScreensLeave(std::function<void()> then) {
+    WaitingWay& waiting = waitingWay();
+    Window* window = Window::applicationWindow();
+    if (waiting.window && waiting.window == window) {
+        waiting.way = std::move(then);
+        return;
+    }
+    const QList<ViewController*> keptNow =
+        window ? window->presentationsKeptOverRootChange() : QList<ViewController*>();
+    if (keptNow.isEmpty()) {
+        waiting = {};
+        then();
+        return;
+    }
+    waiting = {std::move(then), window};
+    const QList<QPointer<ViewController>> kept(keptNow.begin(), keptNow.end());
+    auto check = std::make_shared<std::function<void()>>();
+    *check = [window, kept, weak = std::weak_ptr<std::function<void()>>(check)] {
+        const QList<ViewController*> shown = window->presentedViewControllers();
+        const bool stays = std::any_of(kept.begin(), kept.end(), [&](const auto& screen) {
+            return screen && shown.contains(screen.data());
+        });
+        if (stays) {
+            if (const auto again = weak.lock())
+                Clock::current().callAfter(kKeptScreensCheckMs, window, [again] { (*again)(); });
+            return;
+        }
+        std::function<void()> way = std::exchange(waitingWay(), {}).way;
+        if (way && !User::instance().isLoggedIn())
+            window->whenNoPresentationLeaves(std::move(way));
+    };
+    // Each check holds the next; the window's end drops them.
+    Clock::current().callAfter(kKeptScreensCheckMs, window, [check] { (*check)(); });
+}
 
 void LoginTransitionCoordinator::transitionToMainView() {
     const ScreenName scene = AccountSettings::instance().hasVirtualAccount()
@@ -57,15 +108,18 @@ void LoginTransitionCoordinator::changeRootViewControllerAnimated(ViewController
 }
 
 void LoginTransitionCoordinator::logout() {
-    LoginHelper().logout();
-    Window* window = Window::applicationWindow();
-    ViewController* root = window ? window->rootViewController() : nullptr;
-    if (auto* splash = qobject_cast<SplashScreenController*>(root)) {
-        if (splash->presentedViewController())
-            splash->dismissViewControllerAnimated(true);
-        return;
-    }
-    transitionToLoginScreen();
+    // The SDK's flow on screen ends by the session's one road.
+    SessionExpiry::closeAround([] { LoginHelper().logout(); });
+    whenKeptScreensLeave([] {
+        Window* window = Window::applicationWindow();
+        ViewController* root = window ? window->rootViewController() : nullptr;
+        if (auto* splash = qobject_cast<SplashScreenController*>(root)) {
+            if (splash->presentedViewController())
+                splash->dismissViewControllerAnimated(true);
+            return;
+        }
+        LoginTransitionCoordinator().transitionToLoginScreen();
+    });
 }
 
 void LoginTransitionCoordinator::expireSession() {
@@ -97,11 +151,18 @@ bool LoginTransitionCoordinator::leaveSaleForClosedSession() {
     if (!mainView())
         return false;
     CacheHelper().setSessionExpired();
-    transitionToLoginScreen();
+    whenKeptScreensLeave([] {
+        if (mainView())
+            LoginTransitionCoordinator().transitionToLoginScreen();
+    });
     return true;
 }
 
 void LoginTransitionCoordinator::showLoginScreenForExpiredSession(bool wasOpen) {
+    whenKeptScreensLeave([wasOpen] { LoginTransitionCoordinator().replaceClosedSession(wasOpen); });
+}
+
+void LoginTransitionCoordinator::replaceClosedSession(bool wasOpen) {
     Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
     if (isMainView(root)) {

@@ -14,8 +14,8 @@ public:
     // Makes the controller the key window's root with a cross-dissolve. The old root and what
     // it presents go away. Nothing happens without a key window or a controller.
     void changeRootViewControllerAnimated(ViewController* controller);
-    // Clears the session, then shows the login screen (or, over a splash, only dismisses what
-    // the splash presents).
+    // The merchant's own logout: clears the session by the session's one road (SessionExpiry),
+    // then shows the login screen (or, over a splash, only dismisses what the splash presents).
     void logout();
     // Marks the session expired and clears it; when the window shows the main view, whatever
     // screen is in its centre or over it, or, while a session was open, screens over the login
@@ -34,10 +34,18 @@ public:
     // expired. Whether it did.
     bool leaveSaleForClosedSession();
 
-private:
     // The session is over: the screens of the window that stand for it give way to the login
     // screen (wasOpen: a session was open, on the way in over the login screen or the splash).
     void showLoginScreenForExpiredSession(bool wasOpen);
+
+private:
+    // What showLoginScreenForExpiredSession does once nothing kept stands in the way.
+    void replaceClosedSession(bool wasOpen);
+    // The login screen replaces the main view once the session has closed, after the screens
+    // presented over it that must stay have gone: a host's sheet whose flow still runs, a screen
+    // writing to the back end (its answer still shows). Only the latest such way waits; it runs
+    // only while no merchant has logged in meanwhile.
+    static void whenKeptScreensLeave(std::function<void()> then);
 };
 
 // Presents the logout screen full screen over the screen; it logs out a second later.

@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <algorithm>
 
 ViewController* saleEntryScreenFor(const ViewController* screen) {
@@ -67,6 +68,17 @@ bool resetSaleEntryScreen(ViewController* screen) {
 
 namespace {
 
+// Dismisses what the navigation presents, unless a host's sheet whose flow still runs stands in
+// that chain: the application's screens never take it away.
+void dismissApplicationScreens(NavigationController* navigation) {
+    for (ViewController* over = navigation->presentedViewController(); over;
+         over = over->presentedViewController())
+        if (over->runsFlowOfItsOwn())
+            return;
+    if (navigation->presentedViewController())
+        navigation->dismissViewControllerAnimated(true);
+}
+
 std::function<bool()>& closedSessionEnd() {
     static std::function<bool()> end;
     return end;
@@ -86,8 +98,7 @@ void returnToSaleEntryScreen(const ViewController* screen) {
     NavigationController* navigation = entry ? entry->navigationController() : nullptr;
     if (!navigation)
         return;
-    if (navigation->presentedViewController())
-        navigation->dismissViewControllerAnimated(true);
+    dismissApplicationScreens(navigation);
     if (navigation->viewControllers().size() > 1)
         navigation->popToRootViewControllerAnimated(true);
 }
@@ -110,8 +121,7 @@ void endSaleForClosedSession(ViewController* screen, std::shared_ptr<Sale> regis
     }
     receiver->setSale(std::move(registered));
     // The signature step over the card-reading screen goes with the sale's other screens.
-    if (navigation->presentedViewController())
-        navigation->dismissViewControllerAnimated(true);
+    dismissApplicationScreens(navigation);
     navigation->setViewControllers({entry, result}, true);
 }
 
@@ -134,12 +144,28 @@ bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>
     for (auto it = screens.begin(); !held && !approved && it != screens.end(); ++it)
         if (auto* operation = dynamic_cast<ApprovedOperation*>(*it))
             if (const std::shared_ptr<Sale> sale = operation->approvedSaleForClosedSession()) {
-                approved = Sale::initWithSale(*sale);
+                approved = Sale::keptCopy(*sale);
                 approvedOn = *it;
             }
+    // A step presented over the sale's screens that needs no session (the signature) goes on;
+    // the result follows it.
+    ViewController* entry = approvedOn ? saleEntryScreenFor(approvedOn) : nullptr;
+    NavigationController* navigation = entry ? entry->navigationController() : nullptr;
+    ViewController* presented = navigation ? navigation->presentedViewController() : nullptr;
+    if (auto* wrapper = qobject_cast<NavigationController*>(presented))
+        presented = wrapper->topViewController();
+    auto* step = dynamic_cast<StepWithoutSession*>(presented);
+    QPointer<ViewController> on(approvedOn);
+    const auto showResult = [on, approved] {
+        if (on)
+            endSaleForClosedSession(on, approved);
+    };
+    // Told before the session goes, so the step keeps its sale and the merchant's user.
+    const bool stepGoesOn =
+        approved && step && step->goOnWithoutSession(User::instance().userId(), showResult);
     close();
-    if (approved)
-        endSaleForClosedSession(approvedOn, std::move(approved));
+    if (approved && !stepGoesOn)
+        showResult();
     return held || approvedOn;
 }
 

@@ -64,7 +64,9 @@ void endSaleForClosedSession(ViewController* screen, std::shared_ptr<Sale> regis
 // screen that writes the sale to the back end keeps it and holds the sale's screens until the
 // answer (RegistrationInFlight); else a sale the back end approved is kept
 // (ApprovedOperation), and goes to its result screen once the session is closed
-// (endSaleForClosedSession). False when neither: nothing of a sale holds the merchant.
+// (endSaleForClosedSession), after the step presented over the sale's screens that needs no
+// session (StepWithoutSession: the signature) when one is under way. False when neither: nothing
+// of a sale holds the merchant.
 bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>& close);
 
 // What takes the merchant on once the screens of a sale let go of it with the session closed

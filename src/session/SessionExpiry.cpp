@@ -11,3 +11,10 @@ void SessionExpiry::logout() {
     if (const auto expiry = Services::get<SessionExpiry>())
         expiry->logoutSession();
 }
+
+void SessionExpiry::closeAround(const std::function<void()>& close) {
+    if (const auto expiry = Services::get<SessionExpiry>())
+        expiry->closeSessionAround(close);
+    else if (close)
+        close();
+}

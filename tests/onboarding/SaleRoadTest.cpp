@@ -1,9 +1,13 @@
 #include "OnboardingFixture.h"
 
+#include "SDK/presenters/SDKSheetFlow.h"
+#include "api/APIController.h"
 #include "api/SignatureQueue.h"
 #include "catalog/InputTabBarViewController.h"
 #include "model/values/Amount.h"
+#include "model/values/Currency.h"
 #include "onboarding/LoginController.h"
+#include "onboarding/MainMenuController.h"
 #include "onboarding/MerchantApplication.h"
 #include "onboarding/OnboardingScreens.h"
 #include "payment/card_reading/DeviceController.h"
@@ -19,11 +23,20 @@
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "reader/simulated/CardProfile.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "shop/BuyReader.h"
+#include "shop/BuyReaderDoneController.h"
+#include "shop/BuyReaderEnterDataController.h"
+#include "shop/BuyReaderStartController.h"
+#include "shop/payment/BuyReaderPaymentController.h"
+#include "shop/payment/BuyReaderPaymentsController.h"
+#include "shop/payment/BuyReaderWithCardController.h"
+#include "shop/shipping/BuyReaderSelectShippingController.h"
 #include "support/MouseStroke.h"
 #include "support/PaymentMethodRows.h"
 #include "support/Printers.h"
@@ -34,6 +47,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QWindow>
+#include <algorithm>
 
 using namespace onboardingtest;
 
@@ -49,6 +63,7 @@ protected:
         reader = SimulatedReader::withDefaultReaders();
         Services::set<ReaderFactory>(reader);
         AccountSettings::instance().setTutorialAmount(true);
+        ASSERT_NO_FATAL_FAILURE(beforeLoggingIn());
         ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
         salesBefore = sandbox.state().sales().size();
     }
@@ -63,6 +78,9 @@ protected:
         Services::set<ReaderFactory>(nullptr);
         reader.reset();
     }
+
+    // What the sandbox holds for the merchant before the login, when a test changes it.
+    virtual void beforeLoggingIn() {}
 
     NavigationController* mainNavigation() {
         auto* main = root<SlidingViewController>();
@@ -79,14 +97,15 @@ protected:
                 screen = navigation->topViewController();
         return screen;
     }
-    template <class Screen> Screen* waitForScreen() {
+    // The screen of that type on top, once it shows (and is ready, when asked).
+    template <class Screen> Screen* waitForScreen(const std::function<bool(Screen*)>& ready = {}) {
         Screen* screen = nullptr;
         const bool seen = waitFor([&] {
             // The reader's and the back end's refusals would show here; none is expected.
             if (auto* alert = qobject_cast<SystemAlert*>(shown()))
                 ADD_FAILURE() << "alert: " << alert->message().toStdString();
             screen = qobject_cast<Screen*>(shown());
-            return screen != nullptr;
+            return screen != nullptr && (!ready || ready(screen));
         });
         if (!seen)
             ADD_FAILURE() << "waiting for " << Screen::staticMetaObject.className() << ", shown: "
@@ -144,7 +163,11 @@ protected:
     }
     void tapMethod(PickPaymentMethodController* screen, const QString& title) {
         if (!tapPaymentMethod(screen, title)) {
-            ADD_FAILURE() << "no method " << title.toStdString();
+            ADD_FAILURE() << "no method " << title.toStdString() << " among "
+                          << methodRowTitles(screen->outlet<TableView>("paymentMethodsTable"))
+                                 .join(", ")
+                                 .toStdString()
+                          << " in " << Currency::instance()->format().toStdString();
             return;
         }
         step();
@@ -266,19 +289,25 @@ protected:
         return screen;
     }
     // The host charges the amount, in the currency when it names one: the SDK's
-    // payment-method screen once its methods show.
+    // payment-method screen once its methods show. Without a widget of the host's, the sheet
+    // shows over the application's window.
     PickPaymentMethodController* hostCharges(double amount,
-                                             const std::optional<QString>& currency = {}) {
-        host.resize(320, 568);
-        host.show();
-        hostWindow = Window::forWidget(&host);
+                                             const std::optional<QString>& currency = {},
+                                             bool overTheApplication = false) {
+        if (!overTheApplication) {
+            host.resize(320, 568);
+            host.show();
+            hostWindow = Window::forWidget(&host);
+        }
         TarvelloSDK::sharedSDK().chargeAmountCurrency(
-            amount, currency, &host, [this](const QVariantMap& result, bool success) {
+            amount, currency, overTheApplication ? nullptr : &host,
+            [this](const QVariantMap& result, bool success) {
                 hostResults << qMakePair(result, success);
             });
         PickPaymentMethodController* methods = nullptr;
         if (!waitFor([&] {
-                methods = qobject_cast<PickPaymentMethodController*>(hostShown());
+                methods = qobject_cast<PickPaymentMethodController*>(
+                    overTheApplication ? shown() : hostShown());
                 return methods && paymentMethodRow(methods, cash()) >= 0;
             })) {
             ADD_FAILURE() << "no payment-method screen on the host's window";
@@ -671,107 +700,408 @@ TEST_F(SaleRoadTest, ACardSaleOnADiscountPlanShowsWhatWasRegistered) {
     EXPECT_EQ(shownResult.toStdString(), "Has cobrado $ 270.00");
 }
 
-// The merchant's session closes under a sale of the application from a host in the same process:
-// the host logs out, or its request without screens is refused as from an expired session. A
-// screen that writes the sale keeps it until the back end answers, and the result shows what the
-// back end registered (the signature and receipt steps need the session); leaving it, the
-// merchant meets the login screen and its expiry notice, logs in again and sells as before.
-enum class SaleStep { CashWritten, CardWritten, Signature, Receipt };
-enum class HostEnd { Logout, Expired401 };
+// The merchant's session ends under a sale: what the application's main view writes or where its
+// sale stands, or a host's charge sheet over the application's window, by each way a session
+// ends. A screen that writes keeps it until the back end answers and shows what it registered;
+// the signature goes on and waits for the next session; leaving, the merchant meets the login
+// screen and its expiry notice, logs in again and sells as before.
+enum class Stands {
+    CashWritten,   // the application's cash sale is with the back end
+    CardWritten,   // its card sale is with the back end
+    Signature,     // its approved card sale above the signature limit waits for the signature
+    Receipt,       // its registered sale is on the receipt form
+    ShopOrder,     // the reader shop's order is with the back end
+    HostSheetCash, // a host's charge sheet over the application's window writes a cash sale
+    HostSheetCard, // the same sheet writes a card sale
+};
+enum class Ends {
+    HostLogout,            // the host's logout
+    HostRequest401,        // a 401 to a host's request without screens
+    HostChargeLookup401,   // a 401 to the lookup of a host's charge (its plans)
+    HostRefundLookup401,   // a 401 to the lookup of a host's refund (its operation)
+    ApplicationRequest401, // a 401 to a request of the application's own
+};
 
 struct ClosedUnderSale {
-    const char* name;
-    SaleStep step;
-    HostEnd end;
+    Stands stands;
+    Ends ends;
 };
+
+const char* named(Stands stands) {
+    switch (stands) {
+    case Stands::CashWritten:
+        return "CashWritten";
+    case Stands::CardWritten:
+        return "CardWritten";
+    case Stands::Signature:
+        return "Signature";
+    case Stands::Receipt:
+        return "Receipt";
+    case Stands::ShopOrder:
+        return "ShopOrder";
+    case Stands::HostSheetCash:
+        return "HostSheetCash";
+    case Stands::HostSheetCard:
+        return "HostSheetCard";
+    }
+    return "";
+}
+const char* named(Ends ends) {
+    switch (ends) {
+    case Ends::HostLogout:
+        return "HostLogout";
+    case Ends::HostRequest401:
+        return "HostRequest401";
+    case Ends::HostChargeLookup401:
+        return "HostChargeLookup401";
+    case Ends::HostRefundLookup401:
+        return "HostRefundLookup401";
+    case Ends::ApplicationRequest401:
+        return "ApplicationRequest401";
+    }
+    return "";
+}
+
+void PrintTo(const ClosedUnderSale& c, std::ostream* out) {
+    *out << named(c.stands) << " x " << named(c.ends);
+}
+
+std::vector<ClosedUnderSale> closedUnderSaleCases() {
+    std::vector<ClosedUnderSale> cases;
+    for (const Stands stands :
+         {Stands::CashWritten, Stands::CardWritten, Stands::Signature, Stands::Receipt,
+          Stands::ShopOrder, Stands::HostSheetCash, Stands::HostSheetCard})
+        for (const Ends ends : {Ends::HostLogout, Ends::HostRequest401, Ends::HostChargeLookup401,
+                                Ends::HostRefundLookup401, Ends::ApplicationRequest401}) {
+            // One host flow runs at a time: no lookup of another while the host's sheet writes.
+            const bool hostSheet =
+                stands == Stands::HostSheetCash || stands == Stands::HostSheetCard;
+            const bool hostLookup =
+                ends == Ends::HostChargeLookup401 || ends == Ends::HostRefundLookup401;
+            if (!(hostSheet && hostLookup))
+                cases.push_back({stands, ends});
+        }
+    return cases;
+}
 
 class SessionClosedUnderASaleTest : public SaleRoadTest,
                                     public ::testing::WithParamInterface<ClosedUnderSale> {
 protected:
-    // The host ends the session: its logout, or its batch lookup answered 401, whose completion
-    // gets 1003.
-    void hostEndsTheSession(HostEnd end) {
-        if (end == HostEnd::Logout) {
-            TarvelloSDK::sharedSDK().logout();
-        } else {
-            sandbox->scriptOnce("POST", SandboxServer::apiPath("/batch/getPaymentMethods.json"),
-                                SandboxReply::unauthorized());
-            const auto code = std::make_shared<qint64>(0);
-            TarvelloSDK::sharedSDK().retrieveBatchInformation(
-                [code](const QVariantMap& result, bool) {
-                    *code = result.value("error").value<TarvelloError>().code;
-                });
-            EXPECT_TRUE(waitFor([&] { return *code != 0; }));
-            EXPECT_EQ(*code, 1003);
-        }
-        EXPECT_FALSE(User::instance().isLoggedIn());
+    // The completions of the host's call that ends the session, kept past the test.
+    using Completions = QList<QPair<QVariantMap, bool>>;
+    const std::shared_ptr<Completions> endingCalls = std::make_shared<Completions>();
+
+    TarvelloSDK::Completion recordEndingCall() {
+        return [calls = endingCalls](const QVariantMap& result, bool success) {
+            calls->append(qMakePair(result, success));
+        };
     }
+    // The session ends as the column says; a host's call that ends it gets 1003.
+    void endTheSession(Ends ends) {
+        TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
+        const auto answered401 = [&](const char* path) {
+            sandbox->scriptOnce("POST", SandboxServer::apiPath(QString::fromLatin1(path)),
+                                SandboxReply::unauthorized());
+        };
+        switch (ends) {
+        case Ends::HostLogout:
+            sdk.logout();
+            break;
+        case Ends::HostRequest401:
+            answered401("/batch/getPaymentMethods.json");
+            sdk.retrieveBatchInformation(recordEndingCall());
+            break;
+        case Ends::HostChargeLookup401:
+            // No widget of the host's: the sheet comes over the application's window.
+            answered401("/installments/getInstallments.json");
+            sdk.chargeAmount(11, nullptr, recordEndingCall());
+            break;
+        case Ends::HostRefundLookup401:
+            answered401("/operations/getOperationInfo.json");
+            sdk.refundOperationID(refunded, nullptr, recordEndingCall());
+            break;
+        case Ends::ApplicationRequest401: {
+            // A lookup of the application's, as its buyer list sends it, the expiry left to the
+            // session.
+            answered401("/buyers/getBuyers.json");
+            auto* lookup = new APIController(window->widget());
+            lookup->getBuyersForUserId(User::instance().userId(), User::instance().token());
+            break;
+        }
+        }
+        if (ends != Ends::HostLogout && ends != Ends::ApplicationRequest401) {
+            EXPECT_TRUE(waitFor([&] { return !endingCalls->isEmpty(); }));
+            EXPECT_EQ(endingCalls->value(0).first.value("error").value<TarvelloError>().code, 1003);
+        }
+        EXPECT_TRUE(waitFor([] { return !User::instance().isLoggedIn(); }));
+    }
+
+    // The reader shop from the main menu, up to the card's plans, ready to order.
+    BuyReaderPaymentsController* shopPlans() {
+        tapBarButton(tabBar(), "menuButton");
+        auto* menu = qobject_cast<MainMenuController*>(
+            root<SlidingViewController>()->underLeftViewController());
+        if (!menu) {
+            ADD_FAILURE() << "no main menu";
+            return nullptr;
+        }
+        menu->outlet<QPushButton>("shopRow")->click();
+        step();
+        auto* offer = waitForScreen<BuyReader>();
+        if (!offer)
+            return nullptr;
+        offer->outlet<QPushButton>("buyNow")->click();
+        auto* catalogue = waitForScreen<BuyReaderStartController>(
+            [](BuyReaderStartController* screen) { return screen->readers().has_value(); });
+        if (!catalogue)
+            return nullptr;
+        catalogue->view()->findChild<TableView*>("tableView")->tapRowAtIndexPath({0, 0});
+        catalogue->view()->findChild<QPushButton*>("buyButton")->click();
+        auto* data =
+            waitForScreen<BuyReaderEnterDataController>(ready<BuyReaderEnterDataController>);
+        if (!data)
+            return nullptr;
+        QWidget* v = data->view();
+        for (const auto& [field, text] : {std::pair{"firstName", "Marta"},
+                                          {"lastName", "Ibáñez"},
+                                          {"personalId", "12345678"},
+                                          {"phone", "01144445555"},
+                                          {"streetName", "Mitre"},
+                                          {"streetNumber", "350"},
+                                          {"zipCode", "5000"}})
+            typeInto(v, field, QString::fromUtf8(text));
+        v->findChild<PickerView*>("statePicker")->pickRow(6, 0); // Córdoba
+        typeInto(v, "city", QStringLiteral("Río Cuarto"));
+        v->findChild<QPushButton*>("continueButton")->click();
+        auto* shipping = waitForScreen<BuyReaderSelectShippingController>(
+            ready<BuyReaderSelectShippingController>);
+        if (!shipping)
+            return nullptr;
+        shipping->view()->findChild<QPushButton*>("continueButton")->click();
+        auto* choice = waitForScreen<BuyReaderPaymentController>(ready<BuyReaderPaymentController>);
+        if (!choice)
+            return nullptr;
+        choice->view()->findChild<QPushButton*>("cardButton")->click();
+        auto* card = waitForScreen<BuyReaderWithCardController>(ready<BuyReaderWithCardController>);
+        if (!card)
+            return nullptr;
+        typeInto(card->view(), "cardNumber", QStringLiteral("5105105105105100"));
+        typeInto(card->view(), "expirationDate", QStringLiteral("1230"));
+        typeInto(card->view(), "securityCode", QStringLiteral("739"));
+        typeInto(card->view(), "nameOnCard", QStringLiteral("MARTA IBANEZ"));
+        card->view()->findChild<QPushButton*>("continueButton")->click();
+        return waitForScreen<BuyReaderPaymentsController>([](BuyReaderPaymentsController* plans) {
+            return !plans->isWaitingForBackEnd() && !plans->installments().isEmpty();
+        });
+    }
+    template <class Screen> static bool ready(Screen* screen) {
+        return !screen->isWaitingForBackEnd();
+    }
+    // Types as a person would, a character at a time.
+    static void typeInto(QWidget* in, const char* field, const QString& text) {
+        auto* typed = in->findChild<TextField*>(QString::fromLatin1(field));
+        ASSERT_NE(typed, nullptr) << field;
+        for (const QChar c : text)
+            typed->insertText(QString(c));
+    }
+
+    // The operation a host's refund looks up.
+    QString refunded;
 };
 
-TEST_P(SessionClosedUnderASaleTest, TheResultShowsTheRegisteredSaleThenTheLoginScreen) {
-    const ClosedUnderSale& c = GetParam();
-    const bool card = c.step == SaleStep::CardWritten || c.step == SaleStep::Signature;
-    const bool signs = c.step == SaleStep::Signature;
+TEST_P(SessionClosedUnderASaleTest, WhatIsWrittenEndsByItsOutcomeThenTheLoginScreen) {
+    const auto [stands, ends] = GetParam();
+    if (ends == Ends::HostRefundLookup401) {
+        refunded = sandbox.addApprovedCardSale();
+        salesBefore = sandbox.state().sales().size();
+    }
+    const bool hostSheet = stands == Stands::HostSheetCash || stands == Stands::HostSheetCard;
+    const bool card = stands == Stands::CardWritten || stands == Stands::Signature ||
+                      stands == Stands::HostSheetCard;
+    const bool signs = stands == Stands::Signature;
     if (card) {
         ASSERT_TRUE(reader->presentCardNamed(signs ? "chip-signature" : "chip-pin"));
     }
-    PickPaymentMethodController* methods = chargeOnTheKeypad(
-        signs ? QStringList{"3", "0", "0", "0", "0"} : QStringList{"3", "3", "0", "0"});
-    ASSERT_NE(methods, nullptr);
-    // The written rows: the host ends the session once the back end has the sale, before it
-    // answers.
-    const bool written = c.step == SaleStep::CashWritten || c.step == SaleStep::CardWritten;
+    const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
+    const QString order = SandboxServer::apiPath("/sell/setOrderData.json");
+    // The rows that write: the session ends once the back end has the write, before it answers.
+    const QString written = stands == Stands::ShopOrder ? order
+                            : stands == Stands::Signature || stands == Stands::Receipt
+                                ? QString()
+                                : savePayment;
     bool endedWhileWritten = false;
     QObject whileWritten;
-    if (written)
+    if (!written.isEmpty())
         QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
                          [&](const SandboxRequest& request) {
-                             if (endedWhileWritten ||
-                                 request.path !=
-                                     SandboxServer::apiPath("/payments/savePayment.json"))
+                             if (endedWhileWritten || request.path != written)
                                  return;
                              endedWhileWritten = true;
-                             hostEndsTheSession(c.end);
+                             endTheSession(ends);
                          });
-    tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+
+    // Where the row stands.
+    if (stands == Stands::ShopOrder) {
+        BuyReaderPaymentsController* plans = shopPlans();
+        ASSERT_NE(plans, nullptr);
+        plans->view()->findChild<QPushButton*>("continueButton")->click();
+    } else if (hostSheet) {
+        PickPaymentMethodController* methods = hostCharges(33, {}, true);
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+    } else {
+        PickPaymentMethodController* methods = chargeOnTheKeypad(
+            signs ? QStringList{"3", "0", "0", "0", "0"} : QStringList{"3", "3", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+    }
+    QPointer<SignatureViewController> signature;
     if (signs) {
-        ASSERT_NE(waitForScreen<SignatureViewController>(), nullptr);
-    } else if (c.step == SaleStep::Receipt) {
+        ASSERT_NE(signature = waitForScreen<SignatureViewController>(), nullptr);
+    } else if (stands == Stands::Receipt) {
         ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
     }
-    if (!written)
-        hostEndsTheSession(c.end);
+    if (written.isEmpty())
+        endTheSession(ends);
 
-    auto* result = waitForScreen<PaymentDoneController>();
-    EXPECT_EQ(endedWhileWritten, written);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(amountShownOn(result).toStdString(),
-              signs ? "Has cobrado $ 300.00" : "Has cobrado $ 33.00");
-    // The back end has the sale once, whole.
+    // What shows: the outcome of what was written, and the way out of it.
+    if (signs) {
+        // The cardholder still signs; the signature waits for the merchant's next session.
+        step();
+        ASSERT_NE(signature, nullptr) << "the signature screen went, shown: "
+                                      << (shown() ? shown()->metaObject()->className() : "nothing");
+        EXPECT_EQ(shown(), signature.data());
+        sign(signature);
+    }
+    if (stands == Stands::ShopOrder) {
+        auto* done = waitForScreen<BuyReaderDoneController>();
+        ASSERT_NE(done, nullptr);
+        done->outlet<QPushButton>("continueButton")->click();
+    } else if (hostSheet) {
+        ASSERT_TRUE(hostEnded());
+        ASSERT_EQ(hostResults.size(), 1);
+        EXPECT_TRUE(hostResults.first().second)
+            << hostResults.first().first.value("error").value<TarvelloError>().code;
+        ASSERT_FALSE(sandbox.state().sales().isEmpty());
+        EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(),
+                  sandbox.state().sales().last().id);
+    } else {
+        auto* result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(amountShownOn(result).toStdString(),
+                  signs ? "Has cobrado $ 300.00" : "Has cobrado $ 33.00");
+        result->outlet<QPushButton>("continueButton")->click();
+    }
+    EXPECT_EQ(endedWhileWritten, !written.isEmpty());
+
+    // The back end has it once, whole.
     const QList<SandboxSale>& sales = sandbox.state().sales();
     ASSERT_EQ(sales.size(), salesBefore + 1);
-    EXPECT_DOUBLE_EQ(sales.last().amount, signs ? 300 : 33);
-    EXPECT_EQ(sales.last().paymentMethod, card ? "card" : "cash");
-    EXPECT_TRUE(waitFor([&] { return sandbox.state().sales().last().status == "approved"; }));
-    EXPECT_EQ(payments().size(), 1);
+    EXPECT_EQ(sales.last().paymentMethod.toStdString(), stands == Stands::ShopOrder ? "readerOrder"
+                                                        : card                      ? "card"
+                                                                                    : "cash");
+    EXPECT_EQ(sandbox->requestsTo(stands == Stands::ShopOrder ? order : savePayment).size(), 1);
+    if (stands != Stands::ShopOrder) {
+        EXPECT_DOUBLE_EQ(sales.last().amount, signs ? 300 : 33);
+        EXPECT_TRUE(waitFor([&] { return sandbox.state().sales().last().status == "approved"; }));
+    }
     EXPECT_TRUE(sandbox->requestsTo(SandboxServer::apiPath("/buyers/saveBuyer.json")).isEmpty());
+    const QString signatureUpload = SandboxServer::apiPath("/payments/saveSignatureImage.json");
+    EXPECT_TRUE(sandbox->requestsTo(signatureUpload).isEmpty());
+    const QString saleId = QString::number(sales.last().id);
+    if (signs) {
+        // Kept for the merchant's next session.
+        const QVariantList kept = SignatureQueue().signatures();
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const QVariant& entry) {
+            return entry.toMap().value("saleId") == saleId &&
+                   entry.toMap().value("userId") == QLatin1String("19");
+        })) << QJsonDocument::fromVariant(kept).toJson().toStdString();
+    }
 
-    // Leaving the result, the merchant meets the login screen and its notice.
-    result->outlet<QPushButton>("continueButton")->click();
+    // The merchant meets the login screen and its notice, nothing of the sale over it.
     const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
-    ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; }));
+    ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; })) << shownMessage().toStdString();
     step();
     EXPECT_NE(root<LoginController>(), nullptr);
+    EXPECT_EQ(window->presentedViewControllers().size(), 1); // the notice alone
+    EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
     EXPECT_TRUE(tap("OK"));
     step();
+    // The host heard of its call once.
+    EXPECT_EQ(endingCalls->size(),
+              ends == Ends::HostLogout || ends == Ends::ApplicationRequest401 ? 0 : 1);
+    EXPECT_EQ(hostResults.size(), hostSheet ? 1 : 0);
 
-    // Logged in again, the next sale is registered as usual.
+    // Logged in again, the kept signature goes up and the next sale is registered as usual.
     ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
-    methods = chargeOnTheKeypad({"5", "0", "0"});
+    if (signs) {
+        EXPECT_TRUE(waitFor([&] { return !sandbox->requestsTo(signatureUpload).isEmpty(); }));
+        const QList<SandboxRequest> uploads = sandbox->requestsTo(signatureUpload);
+        ASSERT_EQ(uploads.size(), 1);
+        EXPECT_EQ(uploads.first().field("saleId"), saleId);
+        EXPECT_TRUE(
+            waitFor([&] { return sandbox.state().sales().last().data.contains("signature"); }));
+    }
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"5", "0", "0"});
     ASSERT_NE(methods, nullptr);
     tapMethod(methods, cash());
     ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionClosedUnderASaleTest,
+                         ::testing::ValuesIn(closedUnderSaleCases()),
+                         [](const ::testing::TestParamInfo<ClosedUnderSale>& info) {
+                             return std::string(named(info.param.stands)) + named(info.param.ends);
+                         });
+
+// A merchant who sells in dollars, the first of the merchant's currencies.
+class DollarMerchantTest : public SaleRoadTest {
+protected:
+    void beforeLoggingIn() override {
+        SandboxMerchant* merchant = sandbox.state().merchant(501);
+        ASSERT_NE(merchant, nullptr);
+        QVariantList currencies = merchant->settings.value("currencies").toList();
+        ASSERT_EQ(currencies.size(), 2);
+        std::swap(currencies[0], currencies[1]);
+        merchant->settings.insert("currencies", currencies);
+    }
+    void TearDown() override {
+        SaleRoadTest::TearDown();
+        // The shared sale keeps the currency code in force when it was made, across sessions:
+        // the next test starts in the default one.
+        Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
+    }
+};
+
+// The cash sale kept over the host's logout shows in dollars on its payment screen and its
+// result, not in the pesos the logout leaves in force.
+TEST_F(DollarMerchantTest, ASaleKeptOverTheSessionsEndKeepsItsCurrency) {
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "3", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    const QPointer<QLabel> total = methods->outlet<QLabel>("total");
+    EXPECT_EQ(total->text(), "USD 33.00");
+    const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
+    QString totalAfterTheEnd;
+    QObject whileWritten;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
+                     [&](const SandboxRequest& request) {
+                         if (!totalAfterTheEnd.isEmpty() || request.path != savePayment)
+                             return;
+                         TarvelloSDK::sharedSDK().logout();
+                         step();
+                         totalAfterTheEnd = total ? total->text() : QStringLiteral("(gone)");
+                     });
+    tapMethod(methods, cash());
+    auto* result = waitForScreen<PaymentDoneController>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(User::instance().isLoggedIn());
+    EXPECT_EQ(totalAfterTheEnd.toStdString(), "USD 33.00");
+    if (total) {
+        EXPECT_EQ(total->text().toStdString(), "USD 33.00");
+    }
+    EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado USD 33.00");
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
 }
 
 // A sale the back end refuses once the host has logged out under it, in cash or by card: no
@@ -809,18 +1139,5 @@ TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
         step();
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, SessionClosedUnderASaleTest,
-    ::testing::Values(
-        ClosedUnderSale{"CashWrittenHostLogout", SaleStep::CashWritten, HostEnd::Logout},
-        ClosedUnderSale{"CashWrittenHostRequest401", SaleStep::CashWritten, HostEnd::Expired401},
-        ClosedUnderSale{"CardWrittenHostLogout", SaleStep::CardWritten, HostEnd::Logout},
-        ClosedUnderSale{"CardWrittenHostRequest401", SaleStep::CardWritten, HostEnd::Expired401},
-        ClosedUnderSale{"SignatureHostLogout", SaleStep::Signature, HostEnd::Logout},
-        ClosedUnderSale{"SignatureHostRequest401", SaleStep::Signature, HostEnd::Expired401},
-        ClosedUnderSale{"ReceiptHostLogout", SaleStep::Receipt, HostEnd::Logout},
-        ClosedUnderSale{"ReceiptHostRequest401", SaleStep::Receipt, HostEnd::Expired401}),
-    [](const ::testing::TestParamInfo<ClosedUnderSale>& info) { return info.param.name; });
 
 } // namespace

@@ -18,17 +18,17 @@
 
 namespace {
 
-// Marks the session expired and logs out; the application's main view gives way to its login
-// screen. An SDK flow on screen whose operation the back end approved ends with that operation,
-// not as failed: only the steps after the approval (signature, receipt) needed the session.
-// A logout ends the SDK flow on screen as the host's logout does.
+// Every end of the merchant's session takes one road (closeSession): the expiry marks the
+// session expired first, so the login screen tells the merchant.
 class LoginSessionExpiry : public SessionExpiry {
 public:
     void expireSession() override {
-        SDKSheetFlow::closeSessionUnder([] { LoginTransitionCoordinator().expireSession(); },
-                                        SDKSheetFlow::SessionClose::Expiry);
+        DefaultServices::closeSession(DefaultServices::SessionEnd::Expiry);
     }
     void logoutSession() override { DefaultServices::logout(); }
+    void closeSessionAround(const std::function<void()>& close) override {
+        SDKSheetFlow::closeSessionUnder(close);
+    }
 };
 
 // The model's plain alerts over the key window's top screen, or a console line when no window
@@ -56,14 +56,26 @@ public:
 namespace DefaultServices {
 
 void logout() {
-    SDKSheetFlow::closeSessionUnder(
-        [] {
-            const bool wasOpen = User::instance().isLoggedIn();
-            ViewController* mainView = wasOpen ? LoginTransitionCoordinator::mainView() : nullptr;
-            if (!closeSessionUnderSale(mainView, [] { LoginHelper().logout(); }))
-                LoginTransitionCoordinator().sessionClosedUnderApplication(wasOpen);
-        },
-        SDKSheetFlow::SessionClose::Logout);
+    closeSession(SessionEnd::Logout);
+}
+
+void closeSession(SessionEnd how) {
+    SDKSheetFlow::closeSessionUnder([how] {
+        const bool wasOpen = User::instance().isLoggedIn();
+        ViewController* mainView = wasOpen ? LoginTransitionCoordinator::mainView() : nullptr;
+        const bool held = closeSessionUnderSale(mainView, [how] {
+            if (how == SessionEnd::Expiry)
+                LoginHelper().expireSession();
+            else
+                LoginHelper().logout();
+        });
+        if (held)
+            return;
+        if (how == SessionEnd::Expiry)
+            LoginTransitionCoordinator().showLoginScreenForExpiredSession(wasOpen);
+        else
+            LoginTransitionCoordinator().sessionClosedUnderApplication(wasOpen);
+    });
 }
 
 void install() {

@@ -17,12 +17,20 @@ namespace DefaultServices {
 // login screen (setClosedSessionEnd).
 void install();
 
-// Logs the merchant out around the screens on show: the SDK's flow on screen
-// (SDKSheetFlow::closeSessionUnder) and the sale screens of the application's main view
-// (closeSessionUnderSale); without a sale holding the merchant, the application's window gives
-// way to its login screen with the expiry notice at once (sessionClosedUnderApplication), else
-// once the merchant leaves the sale's screens. The one way the host's logout and every other
-// logout of the SDK take.
+// How the merchant's session ends: a logout (the host's, or a request without screens that
+// found the session expired), or an expiry (the inactivity timer, a 401 or 403 to any other
+// request), which marks the session expired.
+enum class SessionEnd { Logout, Expiry };
+
+// The one road every end of the merchant's session takes, around the screens on show. The SDK's
+// flow on screen (SDKSheetFlow::closeSessionUnder) and the sale screens of the application's main
+// view (closeSessionUnderSale) keep what they write, wait for its answer and show it; an approved
+// operation ends its flow or goes to its result. Without a sale holding the merchant, the
+// application's window gives way to its login screen with the expiry notice at once, else once
+// the merchant leaves the sale's screens; either way only after the screens presented over it
+// that must stay have gone (a host's sheet whose flow runs, a screen writing to the back end).
+void closeSession(SessionEnd how);
+// closeSession(SessionEnd::Logout): the host's logout.
 void logout();
 
 } // namespace DefaultServices

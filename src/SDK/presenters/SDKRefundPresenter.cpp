@@ -14,6 +14,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
+#include "session/SessionExpiry.h"
 #include "session/User.h"
 
 namespace {
@@ -263,8 +264,10 @@ bool SDKRefundPresenter::sessionExpired() {
         return true;
     // The session is over either way; a sheet closed during the lookup still ends as closed.
     const bool closed = closedDuringLookup();
-    LoginHelper().expireSession();
-    if (!closed)
+    // The session's one road: the application's sale screens keep what they write.
+    const std::shared_ptr<SDKSheetFlow> keep = shared_from_this();
+    SessionExpiry::expire();
+    if (!closed && !flowIsOver())
         closeWithError(TarvelloError::invalidUserToken());
     return true;
 }

@@ -43,12 +43,13 @@ void SDKSheetFlow::endFlowOnScreenForClosedSession() {
         flow->endForClosedSession();
 }
 
-void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close, SessionClose how) {
-    const bool logout = how == SessionClose::Logout;
-    const bool held = logout && holdFlowOnScreenForClosedSession();
-    const bool approved = !held && keepApprovedOperationOfFlowOnScreen();
-    close();
-    if (!held && (logout || approved))
+void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close) {
+    const bool held = holdFlowOnScreenForClosedSession();
+    if (!held)
+        keepApprovedOperationOfFlowOnScreen();
+    if (close)
+        close();
+    if (!held)
         endFlowOnScreenForClosedSession();
 }
 
@@ -194,7 +195,7 @@ bool SDKSheetFlow::keepApprovedOperation() {
         if (const std::shared_ptr<Sale> sale =
                 approved ? approved->approvedSaleForClosedSession() : nullptr) {
             // The screen's sale may be the shared one, which the session's end cleans.
-            approved_ = Sale::initWithSale(*sale);
+            approved_ = Sale::keptCopy(*sale);
             return true;
         }
     }

@@ -50,22 +50,15 @@ public:
 
     // True while a flow started and has not ended yet.
     static bool isFlowOnScreen();
-    // How the merchant's session closes under the flow on screen.
-    enum class SessionClose {
-        // The host logged out: a flow whose operation is with the back end (a sale, refund or
-        // void sent and not settled) stays up and ends once by the outcome (the operation's
-        // result when registered, else InvalidUserToken); any other flow ends at once.
-        Logout,
-        // The session expired: only a flow whose operation the back end approved is ended here;
-        // the screens of any other end it themselves, as the expiry reaches them.
-        Expiry,
-    };
-    // Runs close, which closes the merchant's session, around the flow on screen: before it (its
-    // end cleans the shared sale) the flow keeps a copy of the operation the back end approved,
-    // if a screen of its sheet says so (ApprovedOperation); after it, the flow closes its sheet
-    // and ends with that operation, as a completed flow does (the sale's result and success),
-    // else with InvalidUserToken "Invalid User Token", as a session that expired under it does.
-    static void closeSessionUnder(const std::function<void()>& close, SessionClose how);
+    // Runs close, which closes the merchant's session, around the flow on screen. A flow whose
+    // operation is with the back end (a sale, refund or void sent and not settled) stays up and
+    // ends once by the outcome (the operation's result when registered, else InvalidUserToken).
+    // Otherwise, before close (its end cleans the shared sale) the flow keeps a copy of the
+    // operation the back end approved, if a screen of its sheet says so (ApprovedOperation);
+    // after it, the flow closes its sheet and ends with that operation, as a completed flow does
+    // (the sale's result and success), else with InvalidUserToken "Invalid User Token", as a
+    // session that expired under it does.
+    static void closeSessionUnder(const std::function<void()>& close);
 
     void loginHelperDidFinishLogin(LoginHelper* helper) override;
     void loginHelperShouldDisplayLoginUI(LoginHelper* helper) override;

@@ -42,6 +42,9 @@ public:
     // The sheet writes nothing itself: the screen on top, which shows the loading overlay on the
     // sheet, tells whether it writes or only looks something up.
     bool isWaitingForBackEnd() override { return false; }
+    // Until its flow has ended, the sheet stays over a window whose root changes (the merchant
+    // application giving way to its login screen).
+    bool runsFlowOfItsOwn() const override { return flow_ != nullptr; }
 
     void viewDidDisappear(bool animated) override {
         Navigation::viewDidDisappear(animated);

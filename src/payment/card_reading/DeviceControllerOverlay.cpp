@@ -470,7 +470,7 @@ bool DeviceController::endFlowWhenRegistered() {
         return false;
     // The session's end cleans the shared sale: the operation keeps its own.
     if (sale_ && sale_.get() == &Sale::sharedSale())
-        sale_ = Sale::initWithSale(*sale_);
+        sale_ = Sale::keptCopy(*sale_);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
+#include "texts/Language.h"
 #include "ui_kit/Markup.h"
 #include "ui_kit/TutorialHint.h"
 #include "ui_kit/UIKitSupport.h"
@@ -249,6 +250,14 @@ void PaymentDoneController::dismissAllParentViews() {
 // ---------------------------------------------------------------- printing
 
 void PaymentDoneController::printReceipt() {
+    // The receipt comes from the back end: with the session over, the merchant is told so.
+    if (!User::instance().isLoggedIn()) {
+        auto* alert = SystemAlert::alertControllerWithTitle(
+            QString(), Language::textForFile("GlobalTexts", "sessionExpired"));
+        alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);
+        presentViewController(alert, true);
+        return;
+    }
     displayLoadingIndicator();
     auto* client = new APIController(this);
     client->setDelegate(this);

@@ -369,6 +369,7 @@ void PickPaymentMethodController::payInCash() {
     cashPending_ = true;
     displayLoadingIndicator();
     auto* api = new APIController(this);
+    cashClient_ = api;
     api->setDelegate(this);
     Sale& sale = *sale_;
     sale.setPaidWithCreditCard(false);
@@ -486,13 +487,21 @@ void PickPaymentMethodController::apiDidFailWithError(const TarvelloError& error
     apiDidFailWithMessage(merchantFailureText(error));
 }
 
+bool PickPaymentMethodController::sessionExpired() {
+    if (cashPending_ && cashClient_ && !cashClient_->isWithBackEnd()) {
+        cashPending_ = false;
+        hideLoadingIndicator();
+    }
+    return false;
+}
+
 bool PickPaymentMethodController::endFlowWhenRegistered() {
     if (!cashPending_)
         return false;
     sessionClosed_ = true;
     // The session's end cleans the application's sale: the registration keeps its own.
     if (sale_.get() == &Sale::sharedSale())
-        sale_ = Sale::initWithSale(*sale_);
+        sale_ = Sale::keptCopy(*sale_);
     return true;
 }
 

@@ -115,6 +115,9 @@ public:
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
     void apiDidFailWithError(const TarvelloError& error, int functionName) override;
+    // The session ended under a reply: a cash registration that got it as its answer is over
+    // (nothing was registered); the session's end takes its usual road.
+    bool sessionExpired() override;
     void apiDidFailWithMessage(const std::optional<QString>& message);
     // A cash registration in flight holds the flow when the session is closed, on a sale of its
     // own: its answer ends it (the sale when registered, else "Invalid User Token"; in the
@@ -163,6 +166,8 @@ private:
     int segment_ = 0;
     AmountEdit edit_; // the edit a header field is making
     bool cashPending_ = false;
+    // The client of the cash registration.
+    QPointer<APIController> cashClient_;
     // The session was closed while the cash registration was in flight.
     bool sessionClosed_ = false;
 

@@ -268,6 +268,15 @@ void SignatureViewController::continueButtonTapped() {
     signatureView_->setBackgroundColor(Qt::transparent);
     if (!queue_ || !sale_)
         return;
+    if (closedSessionUser_) {
+        // No session to upload with: the signature waits for the merchant's next one.
+        if (!queue_->keepSignatureForSaleId(sale_->saleId(), picture, *closedSessionUser_)) {
+            showAlert(text("GlobalTexts", "connError"));
+            return;
+        }
+        done();
+        return;
+    }
     setUploading(true);
     User& user = User::instance();
     queue_->registerSignatureForSaleId(sale_->saleId(), picture, user.userId(), user.token());
@@ -300,7 +309,22 @@ void SignatureViewController::done() {
     if (ended_)
         return;
     ended_ = true;
+    if (afterClosedSession_) {
+        std::exchange(afterClosedSession_, nullptr)();
+        return;
+    }
     FlowSteps::endWithSale(flowEndDelegate(), sale_);
+}
+
+bool SignatureViewController::goOnWithoutSession(const QString& userId,
+                                                 std::function<void()> then) {
+    if (isDone_ || ended_ || !sale_)
+        return false;
+    closedSessionUser_ = userId;
+    afterClosedSession_ = std::move(then);
+    // The session's end cleans the application's sale: the step keeps its own.
+    sale_ = Sale::keptCopy(*sale_);
+    return true;
 }
 
 void SignatureViewController::viewDidLayoutSubviews() {

@@ -28,7 +28,9 @@ class Sale;
 // Outlets by objectName: "amountLabel", "clientNameLabel", "paymentMethodLabel",
 // "signaturePlaceholderLabel", "disclaimerLabel", "cardNumberLabel", "signatureBackgroundView",
 // "signatureContainerView", "cardIssuerImageView", "continueButton", "eraseButton".
-class SignatureViewController : public ViewController, public SaleReceiver {
+class SignatureViewController : public ViewController,
+                                public SaleReceiver,
+                                public StepWithoutSession {
     Q_OBJECT
 public:
     explicit SignatureViewController(QObject* parent = nullptr);
@@ -67,6 +69,10 @@ public:
     bool isWaitingForBackEnd() override { return uploading_; }
     // Ends the flow; it is reported once, however often this runs.
     void done();
+    // The session is closing under the step: it keeps its own copy of the sale; continue keeps
+    // the signature for the user's next session and leads to then; an upload under way leads
+    // there once it is answered.
+    bool goOnWithoutSession(const QString& userId, std::function<void()> then) override;
 
     QLabel* amountLabel() const { return amountLabel_; }
     QLabel* paymentMethodLabel() const { return paymentMethodLabel_; }
@@ -98,6 +104,10 @@ private:
     bool isDone_ = false;
     bool ended_ = false;
     bool uploading_ = false;
+    // Set once the session closed under the step: the user whose next session takes the
+    // signature, and where the step leads.
+    std::optional<QString> closedSessionUser_;
+    std::function<void()> afterClosedSession_;
     std::optional<TraitCollection> cachedTraits_;
     QPointer<QLabel> amountLabel_;
     QPointer<QLabel> clientNameLabel_;

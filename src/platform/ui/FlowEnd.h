@@ -2,6 +2,9 @@
 
 #include <TarvelloSDK/TarvelloError.h>
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +48,16 @@ public:
     // The session is being closed: the operation the back end approved, which the flow ends with
     // (the screen hands nothing more over for it); none before the approval.
     virtual std::shared_ptr<Sale> approvedSaleForClosedSession() = 0;
+};
+
+// A step after the approval that needs no session: the cardholder's signature. Told before the
+// merchant's session closes under it, it stays and goes on; what needs the session waits for the
+// merchant's next one (userId), and the step then leads to `then` instead of its flow's next step.
+class StepWithoutSession {
+public:
+    virtual ~StepWithoutSession() = default;
+    // False when the step is over and cannot go on.
+    virtual bool goOnWithoutSession(const QString& userId, std::function<void()> then) = 0;
 };
 
 // A screen that takes the sale it is to work on before it appears.

@@ -67,14 +67,17 @@ class SightWatch;
 
 // What covers a widget changes as windows show, hide, move or resize, and as the views they
 // present do: every watch then looks again, once the event loop has laid them out.
+// It belongs to the application and goes with it; without one there is none.
 class CoverWatch : public QObject {
 public:
-    static CoverWatch& instance() {
-        static QPointer<CoverWatch> watch;
-        if (!watch)
-            watch = new CoverWatch();
-        return *watch;
+    static CoverWatch* instance() {
+        if (!current_ && QCoreApplication::instance())
+            current_ = new CoverWatch();
+        return current_;
     }
+    // The one there is, made by nobody else.
+    static CoverWatch* existing() { return QCoreApplication::instance() ? current_ : nullptr; }
+    ~CoverWatch() override { current_ = nullptr; }
     void add(SightWatch* watch) { watches_.push_back(watch); }
     void remove(SightWatch* watch) {
         watches_.erase(std::remove(watches_.begin(), watches_.end(), watch), watches_.end());
@@ -107,6 +110,8 @@ private:
     }
     void lookAgainSoon();
 
+    // A plain pointer: read safely however late a watch goes.
+    static inline CoverWatch* current_ = nullptr;
     std::vector<SightWatch*> watches_;
     bool due_ = false;
 };
@@ -122,11 +127,17 @@ public:
         , context_(context ? context : widget)
         , watch_(watch) {
         widget->installEventFilter(this);
-        CoverWatch::instance().add(this);
+        if (CoverWatch* cover = CoverWatch::instance())
+            cover->add(this);
         follow();
     }
     ~SightWatch() override {
-        CoverWatch::instance().remove(this);
+        // Gone after the application (a widget kept in a global): its timers, and what held
+        // them, went with it.
+        if (!QCoreApplication::instance())
+            return;
+        if (CoverWatch* cover = CoverWatch::existing())
+            cover->remove(this);
         // The widget is going: its work goes with it, or stays with a context that lives on.
         if (context_ && context_ != widget_ && held_)
             Clock::current().release(context_);
@@ -134,7 +145,7 @@ public:
 
     // Covers: what covers each window, as far as known.
     void follow(std::map<const QWidget*, std::vector<QRect>>* covers = nullptr) {
-        if (!context_ || !widget_)
+        if (!context_ || !widget_ || !QCoreApplication::instance())
             return;
         const bool windowSeen = OutOfSight::isWindowSeen(widget_);
         bool shown = windowSeen && (watch_ == OutOfSight::Watch::Window || widget_->isVisible());
@@ -197,7 +208,7 @@ void CoverWatch::lookAgainSoon() {
 namespace OutOfSight {
 
 void holdWorkWhileUnseen(QWidget* widget, QObject* context, Watch watch) {
-    if (widget)
+    if (widget && QCoreApplication::instance())
         new SightWatch(widget, context, watch);
 }
 

@@ -179,6 +179,9 @@ public:
     // read or approved): the presentation holding it stays on a window-system close. None by
     // default.
     virtual bool isOperationUnderWay() { return false; }
+    // A presentation that runs a flow of its own (a host's sheet) until that flow ends: the
+    // window's root changing under it leaves it in place meanwhile. False by default.
+    virtual bool runsFlowOfItsOwn() const { return false; }
     // The screen's presentation has been dismissed, whether it showed then or stood covered by
     // a screen presented over it.
     virtual void presentationDismissed() {}
@@ -262,6 +265,9 @@ public:
     virtual QList<ViewController*> childViewControllersForAppearance() const;
     // A child is being destroyed; containers forget it.
     virtual void childViewControllerDestroyed(ViewController* child) { (void)child; }
+    // A request the screen holds (a Qt child that is a BackEndExchange, its screens' included)
+    // writes to the back end and has not been answered yet.
+    bool holdsWrite() const;
 
 protected:
     // Requests the screen holds (its Qt children that are BackEndExchanges) are with the back

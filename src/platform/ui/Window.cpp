@@ -37,6 +37,8 @@ public:
     explicit OwnWindowWidget(Window* window)
         : window_(window) {}
 
+    Window* window() const { return window_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         if (!AppQuit::quitting() && window_ && window_->writesToBackEnd()) {
@@ -79,6 +81,19 @@ public:
     void reject() override {
         if (screen_)
             screen_->presentationClosedByUser();
+    }
+
+    // The window that presents it, while its screen is there.
+    Window* presentingWindow() const { return screen_ ? screen_->window() : nullptr; }
+
+    // The platform window goes with the application: a hidden container lets go of its own
+    // while the platform is still there, so one deleted later (a window kept in a global)
+    // has none left to take down.
+    static void releasePlatformWindowsOfHidden() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* container = dynamic_cast<PresentationDialog*>(top);
+                container && !container->isVisible() && container->windowHandle())
+                container->destroy();
     }
 
     // Drawn as a popover's bubble: a rounded panel with an arrow at x towards its source, on
@@ -223,7 +238,7 @@ Window::Window(QWidget* external, bool)
 void Window::hostWidgetDestroyed() {
     const QList<ViewController*> presented = presentedViewControllers();
     // Nothing to keep, or the application is ending: everything goes with the widget.
-    if (presented.isEmpty() || AppQuit::quitting() || !QCoreApplication::instance())
+    if (!QCoreApplication::instance() || presented.isEmpty() || AppQuit::quitting())
         return;
     outlivedHost_ = true;
     setParent(nullptr);
@@ -276,7 +291,33 @@ Window* Window::forWidget(QWidget* host) {
 }
 
 Window* Window::keyWindow() {
-    return key();
+    if (Window* window = key(); window && window->standsOnItsWidget())
+        return window;
+    if (!QCoreApplication::instance())
+        return nullptr;
+    if (Window* window = overTopLevel(QApplication::activeWindow()))
+        return window;
+    if (Window* window = application();
+        window && window->standsOnItsWidget() && window->widget_->isVisible())
+        return window;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            if (Window* window = overTopLevel(top))
+                return window;
+    return nullptr;
+}
+
+Window* Window::overTopLevel(QWidget* top) {
+    if (!top || !top->isWindow())
+        return nullptr;
+    Window* window = nullptr;
+    if (auto* container = dynamic_cast<PresentationDialog*>(top))
+        window = container->presentingWindow();
+    else if (auto* own = dynamic_cast<OwnWindowWidget*>(top))
+        window = own->window();
+    else if (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog)
+        window = forWidget(top);
+    return window && window->standsOnItsWidget() ? window : nullptr;
 }
 
 void Window::setRootViewController(ViewController* root) {
@@ -372,9 +413,26 @@ bool Window::writesToBackEnd() const {
     });
 }
 
+QList<ViewController*> Window::presentationsKeptOverRootChange() const {
+    QList<ViewController*> kept;
+    for (ViewController* presented : presentedViewControllers())
+        if (presented->runsFlowOfItsOwn() || presented->holdsWrite())
+            kept.append(presented);
+    return kept;
+}
+
 void Window::showPresentation(ViewController* presented) {
     // Closing the container as the application quits is told apart from the user's close.
     AppQuit::watch();
+    // Post routines run once, as the application is destroyed: set again for the next one.
+    static bool releasesPlatformWindows = false;
+    if (!releasesPlatformWindows) {
+        releasesPlatformWindows = true;
+        qAddPostRoutine([] {
+            releasesPlatformWindows = false;
+            PresentationDialog::releasePlatformWindowsOfHidden();
+        });
+    }
     using Style = ViewController::ModalPresentationStyle;
     using Place = PresentationDialog::Place;
     const bool anchored = presented->isAnchoredPopover();

@@ -22,9 +22,13 @@ public:
     ~Window() override;
 
     // The window over the host application's widget: its top-level widget, wrapped as the root
-    // screen, so SDK screens can be presented over it. Made on first use.
+    // screen, so SDK screens can be presented over it. Made on first use. No widget: the key
+    // window.
     static Window* forWidget(QWidget* host);
-    // The window last made key, or null.
+    // The window last made key. Once that one has gone (with its host's widget), the window of
+    // the active top-level widget, else the application's window when shown, else that of another
+    // shown top-level widget of the process (a host's, wrapped as forWidget does); null when
+    // none is shown.
     static Window* keyWindow();
     // The window of its own last made key and visible: the application's window, whose root
     // screens change as its merchant logs in and out. A host's window (forWidget) never is.
@@ -51,6 +55,9 @@ public:
     // back end (ViewController::isWaitingForBackEnd). A window of its own refuses the window
     // system's close meanwhile, as its presentations do.
     bool writesToBackEnd() const;
+    // The presentations a change of root must leave in place: one that runs a flow of its own
+    // (ViewController::runsFlowOfItsOwn), or one holding a write to the back end (holdsWrite).
+    QList<ViewController*> presentationsKeptOverRootChange() const;
 
 protected:
     // A window under a modal presentation that becomes active passes the keyboard on to the
@@ -61,6 +68,12 @@ protected:
 private:
     friend class ViewController;
     Window(QWidget* external, bool);
+    // Its widget is there and it has not outlived its host's widget: screens can show over it.
+    bool standsOnItsWidget() const { return widget_ && !outlivedHost_; }
+    // The window over a top-level widget: the one it belongs to (its widget or a presentation
+    // of it), or the host's window over it; null for a popup, a tool tip and the like, and for a
+    // window that cannot show screens any more.
+    static Window* overTopLevel(QWidget* top);
     // The container of the topmost presentation shown, which takes the keyboard; null when
     // nothing is presented, or when a popup is on top (it keeps the keyboard itself).
     QWidget* keyboardContainer() const;

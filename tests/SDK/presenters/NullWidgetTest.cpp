@@ -1,8 +1,10 @@
 // A host that starts a flow with screens without a widget of its own (a null widget): the sheet
 // shows over the application's key window, as the process's first flow, after another one, and
-// started from another one's completion; with no window at all the flow ends at once with 1006,
-// not with the merchant's 1000. Each case runs this test program again as a child that plays one
-// scene (NullWidgetScene.*) against this program's sandbox, so its first flow is its process's.
+// started from another one's completion; after a flow over a host's widget that has gone since,
+// over the application's window or another shown one; with no window at all, or none shown, the
+// flow ends at once with 1006, not with the merchant's 1000. Each case runs this test program
+// again as a child that plays one scene (NullWidgetScene.*) against this program's sandbox, so its
+// first flow is its process's.
 #include "PresenterFixture.h"
 #include "support/ChildScene.h"
 #include "support/PaymentMethodRows.h"
@@ -23,9 +25,10 @@ const QString kCashVoid = SandboxServer::apiPath("/payments/annulation.json");
 // ---------------------------------------------------------------- the child's side
 
 // What the parent hands over: its sandbox (base URL, CA file, API key, user id), the merchant's
-// token, the call played and, for refunds, the operations to void (separated by commas).
+// token, the call played, for refunds the operations to void (separated by commas) and, for a
+// scene after a host's widget went, the window left shown.
 std::optional<QStringList> handedOver() {
-    return child_scene::handedOver(kSceneVariable, 7);
+    return child_scene::handedOver(kSceneVariable, 8);
 }
 
 // The sheet the window shows, if any.
@@ -43,18 +46,19 @@ public:
         child_scene::beginAsMerchant(handed, handed.at(4));
     }
 
-    // Starts the call with a null widget.
-    void start(TarvelloSDK::Completion completion) {
+    // Starts the call over the host's widget; with a null widget by default.
+    void start(TarvelloSDK::Completion completion, QWidget* host = nullptr) {
         TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
         if (call_ == QLatin1String("charge"))
-            sdk.chargeAmount(11, nullptr, std::move(completion));
+            sdk.chargeAmount(11, host, std::move(completion));
         else if (call_ == QLatin1String("refund"))
             sdk.refundOperationID(operations_.isEmpty() ? QStringLiteral("1")
                                                         : operations_.takeFirst(),
-                                  nullptr, std::move(completion));
+                                  host, std::move(completion));
         else
-            sdk.presentSettingsFromViewControllerAllowReaderChange(nullptr, false);
+            sdk.presentSettingsFromViewControllerAllowReaderChange(host, false);
     }
+    bool isSettings() const { return call_ == QLatin1String("settings"); }
 
     // Takes the flow started to its end over the window, as the merchant would: a charge paid in
     // cash, a void that goes on by itself, the settings closed by the application.
@@ -189,12 +193,72 @@ TEST(NullWidgetScene, NoWindowAtAll) {
         EXPECT_FALSE(shown->isVisible()) << shown->metaObject()->className();
 }
 
+// A flow over a host's widget ran to its end and the widget went; the host then calls with a null
+// widget while what the scene was handed is left shown: the merchant application's window, another
+// top-level window of the process (never used by a flow), or none (a window of its own and a
+// top-level widget, both hidden). The sheet shows over the window left shown and the flow runs to
+// its end; with none shown a charge or a refund ends before it returns with 1006, and the
+// settings open nothing.
+TEST(NullWidgetScene, AfterTheHostsWidgetWent) {
+    const auto handed = handedOver();
+    if (!handed)
+        GTEST_SKIP() << kNotAChild;
+    TemporaryDefaults defaults;
+    TemporaryDocuments documents;
+    Scene scene(*handed);
+    const QString shown = handed->at(7);
+    Window application;
+    application.setRootViewController(new ViewController());
+    QWidget other;
+    other.resize(320, 480);
+    if (shown == QLatin1String("application"))
+        application.makeKeyAndVisible();
+    else if (shown == QLatin1String("other"))
+        other.show();
+
+    {
+        SCOPED_TRACE("over the host's widget");
+        auto* host = new QWidget();
+        host->resize(320, 480);
+        host->show();
+        HostCompletions flow;
+        scene.start(flow.completion(), host);
+        Window* window = Window::forWidget(host);
+        EXPECT_NE(sheetOf(*window), nullptr);
+        ASSERT_NO_FATAL_FAILURE(scene.runsToItsEnd(*window, flow));
+        delete host;
+        scene.settle();
+    }
+    HostCompletions flow;
+    scene.start(flow.completion());
+    if (shown == QLatin1String("none")) {
+        if (!scene.isSettings()) {
+            ASSERT_EQ(flow.count(), 1);
+            EXPECT_FALSE(flow.calls[0].success);
+            EXPECT_EQ(flow.errorCode(), 1006);
+            EXPECT_EQ(flow.errorText(), "No window to show the screens on");
+        }
+        EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+        runEventLoopTurn();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(top->isVisible()) << top->metaObject()->className();
+        return;
+    }
+    Window* window =
+        shown == QLatin1String("application") ? &application : Window::forWidget(&other);
+    EXPECT_EQ(flow.count(), 0);
+    EXPECT_NE(sheetOf(*window), nullptr);
+    ASSERT_NO_FATAL_FAILURE(scene.runsToItsEnd(*window, flow));
+    EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+}
+
 // ---------------------------------------------------------------- the parent's side
 
 class NullWidgetTest : public ::testing::Test {
 protected:
     // Plays the scene for the call in a child process; whether its scene passed.
-    void play(const QString& scene, const QString& call, const QStringList& operations = {}) {
+    void play(const QString& scene, const QString& call, const QStringList& operations = {},
+              const QString& shown = {}) {
         const QString token = sandbox.merchantToken();
         const SandboxUser* merchant = sandbox.state().userForToken(token);
         ASSERT_NE(merchant, nullptr);
@@ -204,7 +268,7 @@ protected:
             child_scene::environmentFor(kSceneVariable,
                                         {sandbox.baseUrl(), sandbox.caFile(), sandbox.apiKey(),
                                          QString::number(merchant->userId), token, call,
-                                         operations.join(u',')}),
+                                         operations.join(u','), shown}),
             QStringLiteral("NullWidgetScene.") + scene));
         // Generous: it only tells an end from a hang.
         const bool ended = child_scene::waitForEnd(child, 120000);
@@ -227,20 +291,32 @@ protected:
     SandboxFixture sandbox;
 };
 
-TEST_F(NullWidgetTest, AFlowWithoutAWidgetShowsOverTheApplicationsKeyWindow) {
+// Over the application's key window; after a flow over a host's widget that has gone since, over
+// the window left shown, or, with none shown, ended with 1006 before anything more is sent.
+TEST_F(NullWidgetTest, AFlowWithoutAWidgetShowsOverTheKeyOrAShownWindow) {
+    const QString keyWindow = QStringLiteral("FlowsOverTheApplicationsKeyWindow");
+    const QString hostGone = QStringLiteral("AfterTheHostsWidgetWent");
     const struct {
+        const QString& scene;
         const char* call;
-        int charges; // cash charges registered: the scene's own and the one it starts from
+        const char* shown; // after the host's widget went
+        int charges;       // cash charges registered, those of the flows it starts from included
         int voids;
-    } calls[] = {{"charge", 4, 0}, {"refund", 1, 3}, {"settings", 1, 0}};
-    for (const auto& row : calls) {
-        SCOPED_TRACE(row.call);
+    } cases[] = {
+        {keyWindow, "charge", "", 4, 0},           {keyWindow, "refund", "", 1, 3},
+        {keyWindow, "settings", "", 1, 0},         {hostGone, "charge", "application", 2, 0},
+        {hostGone, "refund", "application", 0, 2}, {hostGone, "settings", "application", 0, 0},
+        {hostGone, "charge", "other", 2, 0},       {hostGone, "refund", "other", 0, 2},
+        {hostGone, "settings", "other", 0, 0},     {hostGone, "charge", "none", 1, 0},
+        {hostGone, "refund", "none", 0, 1},        {hostGone, "settings", "none", 0, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.scene.toStdString() + ": " + row.call + ", shown: " + row.shown);
         sandbox->clearRequests();
         QStringList operations;
-        if (row.voids > 0)
+        if (QLatin1String(row.call) == QLatin1String("refund"))
             operations = {openCashSale(), openCashSale(), openCashSale()};
-        play(QStringLiteral("FlowsOverTheApplicationsKeyWindow"), QString::fromLatin1(row.call),
-             operations);
+        play(row.scene, QString::fromLatin1(row.call), operations, QString::fromLatin1(row.shown));
         EXPECT_EQ(sandbox->requestsTo(kSavePayment).size(), row.charges);
         EXPECT_EQ(sandbox->requestsTo(kCashVoid).size(), row.voids);
     }
