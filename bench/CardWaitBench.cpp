@@ -14,10 +14,14 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -46,14 +50,66 @@ double cpuPercentOver(int ms) {
 
 constexpr int kWaitMs = 10000;
 
+// Set in the child that measures in a window (below).
+constexpr const char* kWindowChild = "TARVELLO_BENCH_CARD_WAIT_WINDOW";
+
+// With a display (DISPLAY set) and the process on another platform (offscreen), the figures are
+// taken in a real window: this benchmark alone runs again in a child on the xcb platform, and
+// its counters are read from the child's JSON output. False when there is no display or the
+// child could not run; the caller then measures here.
+bool measuredInWindow(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsSet(kWindowChild) ||
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        return false;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A display that cannot be reached leaves the child offscreen, as its label then says.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb;offscreen"));
+    environment.insert(QLatin1String(kWindowChild), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--benchmark_filter=^BM_CardWaitCpu"),
+                 QStringLiteral("--benchmark_format=json")});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return false;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    const QJsonArray runs = QJsonDocument::fromJson(child.readAllStandardOutput())
+                                .object()[QStringLiteral("benchmarks")]
+                                .toArray();
+    if (runs.isEmpty())
+        return false;
+    const QJsonObject run = runs.first().toObject();
+    if (run[QStringLiteral("error_occurred")].toBool() ||
+        !run.contains(QStringLiteral("cpu_percent")))
+        return false;
+    state.counters["cpu_percent"] = run[QStringLiteral("cpu_percent")].toDouble();
+    state.counters["cpu_percent_alert"] = run[QStringLiteral("cpu_percent_alert")].toDouble();
+    state.SetLabel(run[QStringLiteral("label")].toString().toStdString());
+    return true;
+}
+
 } // namespace
 
-// The card-reading screen waiting for a card, on the real clock: a phone-sized window shown
-// offscreen, a simulated reader connected and no card presented, the reader picture looping.
+// The card-reading screen waiting for a card, on the real clock: a phone-sized window shown, a
+// simulated reader connected and no card presented, the reader picture looping. The window is a
+// real one on the xcb platform where there is a display (DISPLAY set), else offscreen; the label
+// names the platform measured.
 // For 10 s as it stands, then 10 s more under the message box of a declined card ("Transacción
 // denegada"), as the reader shows it. Counters: the process's processor time (all its threads)
 // as a percentage of one core, bare (`cpu_percent`) and under the box (`cpu_percent_alert`).
 static void BM_CardWaitCpu(benchmark::State& state) {
+    if (measuredInWindow(state)) {
+        // The child's figures stand for this run.
+        for (auto _ : state)
+            benchmark::DoNotOptimize(state.iterations());
+        return;
+    }
+    state.SetLabel(QGuiApplication::platformName().toStdString());
     QTemporaryDir dir;
     Services::set(std::make_shared<UserDefaults>(dir.path()));
     ThreadedBenchSandbox sandbox(state);
