@@ -37,4 +37,10 @@ QString written(const DecimalNumber& amount) {
     return amount.roundedToCents() == amount ? amount.fixedText(2, true) : amount.toString();
 }
 
+bool onePaymentOf(const QString& row, const DecimalNumber& amount) {
+    static const QRegularExpression one(QStringLiteral("^1 (pago|cuota)\\b(.*\\d.*)$"));
+    const QRegularExpressionMatch match = one.match(row.simplified());
+    return match.hasMatch() && shown(match.captured(2)) == amount.roundedToCents();
+}
+
 } // namespace AmountReadBack

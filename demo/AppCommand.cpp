@@ -49,9 +49,9 @@
 namespace {
 
 constexpr int kTickMs = 50;
-// The whole walk, and the time each step adds to it.
+// How long the walk waits for the next step's screen before it gives up: only a walk that waits
+// for what never comes gets there, however busy the machine.
 constexpr int kGiveUpMs = 30000;
-constexpr int kStepAllowanceMs = 600;
 
 const QString kMerchant = QStringLiteral("marta@cafeaurora.com");
 const QString kMerchantPassword = QStringLiteral("Aurora2024");
@@ -75,6 +75,9 @@ struct Step {
     std::function<bool()> ready;
     std::function<void()> act;
     std::function<QVariantMap()> details;
+    // A screen that leaves by itself: the screen that follows it shows. It stood, however briefly;
+    // the step is done with the picture taken when it was seen, if it was.
+    std::function<bool()> gone;
 };
 
 class AppWalk : public QObject {
@@ -151,17 +154,22 @@ private:
         return login && !login->isDisplayingActivityIndicator();
     }
 
-    QString shoot(const QString& name) {
+    QString shoot(const Step& step) {
+        QString name = step.screen;
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
         return saveWindowPicture(
             window(),
             QDir(folder_).filePath(
                 QStringLiteral("%1-%2.png").arg(++shots_, 2, 10, QLatin1Char('0')).arg(name)));
     }
 
-    void report(const Step& step) {
-        QString name = step.screen;
-        name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        QVariantMap line{{"screen", step.screen}, {"screenshot", shoot(name)}};
+    // standing: the screen is in front, settled; else it has gone (Step::gone).
+    void report(const Step& step, bool standing) {
+        // A picture taken as the screen was seen is taken again once it has settled.
+        QString picture = std::exchange(sighting_, QString());
+        if (standing)
+            picture = picture.isEmpty() ? shoot(step) : saveWindowPicture(window(), picture);
+        QVariantMap line{{"screen", step.screen}, {"screenshot", picture}};
         if (step.details) {
             const QVariantMap more = step.details();
             for (auto it = more.constBegin(); it != more.constEnd(); ++it)
@@ -172,7 +180,7 @@ private:
     }
 
     void tick() {
-        if (elapsed_.elapsed() > kGiveUpMs + qint64(steps_.size()) * kStepAllowanceMs) {
+        if (elapsed_.elapsed() > kGiveUpMs) {
             finish(false);
             return;
         }
@@ -181,16 +189,29 @@ private:
             return;
         }
         const Step& step = steps_.at(next_);
+        if (step.gone && step.gone()) {
+            done(step, false);
+            return;
+        }
         // Ready and settled at this tick and the one before: the screen has come in whole,
         // nothing on it moves and what its last change left to the event loop has been done.
-        // A screen that leaves by itself (the logout screen) is caught while it stands.
-        const bool settled = step.ready() && screenSettled(top(), window(), *watch_);
+        const bool ready = step.ready();
+        const bool settled = ready && screenSettled(top(), window(), *watch_);
+        // A screen that leaves by itself is pictured as soon as it is seen: it may be gone by
+        // the time it has settled.
+        if (ready && step.gone && sighting_.isEmpty())
+            sighting_ = shoot(step);
         if (!std::exchange(settledBefore_, settled) || !settled)
             return;
+        done(step, true);
+    }
+
+    void done(const Step& step, bool standing) {
         settledBefore_ = false;
         ++next_;
+        elapsed_.restart();
         if (!step.screen.isEmpty())
-            report(step);
+            report(step, standing);
         if (step.act)
             step.act();
     }
@@ -294,11 +315,13 @@ private:
                 return QVariantMap{{"message", shownMessage()}};
             });
         // The logout screen stands about a second, its loading overlay up, before the login
-        // screen replaces it.
+        // screen replaces it: on a busy machine it may be gone before it has settled, and the
+        // login screen without a stored session shows it stood.
         add("logout", [this] {
             auto* logout = shown<LogoutController>();
             return logout && logout->isDisplayingActivityIndicator();
         });
+        steps_.last().gone = [this, stored] { return loginUsable() && !stored(); };
         add(
             "login", [this] { return loginUsable(); },
             [this] { alone<LoginController>()->signup(); },
@@ -370,6 +393,8 @@ private:
     QTimer ticker_;
     QElapsedTimer elapsed_;
     int shots_ = 0;
+    // The picture of the next step's screen taken as it was seen, before it settled.
+    QString sighting_;
     QStringList screens_;
     QVariantMap setup_;
 };

@@ -138,7 +138,8 @@ bool tapButton(QWidget* root, const QString& nameOrText) {
     QAbstractButton* button = buttonIn(root, nameOrText);
     if (!button)
         return false;
-    say(QStringLiteral("taps \"%1\"").arg(button->text().isEmpty() ? nameOrText : button->text()));
+    say(QStringLiteral("taps \"%1\"")
+            .arg(button->text().trimmed().isEmpty() ? nameOrText : button->text()));
     button->click();
     return true;
 }
@@ -602,6 +603,14 @@ bool AppRoadAutopilot::onTheWay(const QString& name, ViewController* screen) {
         return tapTab(screen, tx("GlobalTexts", "catalog"));
     if (name == QLatin1String("issuer") || name == QLatin1String("installments"))
         return pickInstallments(screen);
+    // Back from the plans of a card row passed over: the next card row.
+    if (name == QLatin1String("payment method") && !passedOver_.isEmpty())
+        return pickPaymentRow(screen);
+    // A card row with one plan only goes to the card reading without the plan picker.
+    if (name == QLatin1String("card reading") && wantsWholePayment() &&
+        !std::exchange(planSaid_, true))
+        say(QStringLiteral("takes \"%1\", its only plan (no --institution or --plan given)")
+                .arg(institution_));
     if (name == QLatin1String("installment count"))
         return typeCount(screen);
     if (name == QLatin1String("signature"))
@@ -740,14 +749,27 @@ bool AppRoadAutopilot::pickPaymentRow(ViewController* screen) {
         const QString title = label ? label->text() : rowText(table, path);
         const bool pick =
             script_.cart || script_.pay == QLatin1String("cash") ? cash.contains(title)
-            : script_.institution.isEmpty() ? !title.isEmpty() && !notCard.contains(title)
-                                            : title == script_.institution;
+            : script_.institution.isEmpty()
+                ? !title.isEmpty() && !notCard.contains(title) && !passedOver_.contains(title)
+                : title == script_.institution;
         if (pick) {
+            institution_ = title;
             tapRow(table, path);
             return true;
         }
     }
+    // Every card row passed over: none charges the amount asked in one payment.
+    if (!passedOver_.isEmpty())
+        fail(QStringLiteral("no card row offers one payment of the %1 asked; passed over: \"%2\" "
+                            "(name one with --institution NAME [--plan N])")
+                 .arg(script_.amount, passedOver_.join(QStringLiteral("\", \""))));
     return false;
+}
+
+// A card sale with neither --institution nor --plan: its plan charges the amount asked whole.
+bool AppRoadAutopilot::wantsWholePayment() const {
+    return !script_.cart && script_.pay == QLatin1String("card") && script_.institution.isEmpty() &&
+           script_.plan == 0 && AmountReadBack::asked(script_.amount).has_value();
 }
 
 // The issuer list, the plan picker, the plain list and the choice after the read: the row
@@ -758,6 +780,8 @@ bool AppRoadAutopilot::pickInstallments(ViewController* screen) {
         return false;
     const QRegularExpression asked(
         QStringLiteral("^%1 (pago|pagos|cuota|cuotas)\\b").arg(std::max(1, script_.plan)));
+    const std::optional<DecimalNumber> whole =
+        wantsWholePayment() ? AmountReadBack::asked(script_.amount) : std::nullopt;
     std::optional<IndexPath> first;
     for (const IndexPath& path : rowsOf(table)) {
         const QString text = rowText(table, path);
@@ -765,13 +789,30 @@ bool AppRoadAutopilot::pickInstallments(ViewController* screen) {
             continue;
         if (!first)
             first = path;
-        if (script_.plan > 0 && asked.match(text).hasMatch()) {
+        if (whole && AmountReadBack::onePaymentOf(text, *whole)) {
+            if (!std::exchange(planSaid_, true))
+                say(QStringLiteral("takes \"%1\" of \"%2\", one payment of the amount asked (no "
+                                   "--institution or --plan given)")
+                        .arg(text, institution_));
+            table->tapRowAtIndexPath(path);
+            return true;
+        }
+        if (!whole && script_.plan > 0 && asked.match(text).hasMatch()) {
             tapRow(table, path);
             return true;
         }
     }
     if (!first)
         return false;
+    // None of this card row's plans charges the amount whole: back to the payment methods.
+    if (whole) {
+        passedOver_ << institution_;
+        say(QStringLiteral("\"%1\" offers no one payment of the %2 asked; back to the payment "
+                           "methods")
+                .arg(institution_, script_.amount));
+        return tapBarButton(screen, QStringLiteral("cancelButton")) ||
+               tapBarButton(screen, QStringLiteral("backButton"));
+    }
     tapRow(table, *first);
     return true;
 }

@@ -45,10 +45,12 @@ public:
         bool cart = false; // the cart road, else the sale road
         QString email;     // the merchant who logs in
         QString password;
-        QString amount;      // sale: the amount typed on the keypad ("300" or "12.50")
-        QString pay;         // sale: "cash" or "card"
-        QString card;        // card: the simulated card profile presented at the reader
-        QString institution; // card: the payment-method row to pick (empty: the first card row)
+        QString amount; // sale: the amount typed on the keypad ("300" or "12.50")
+        QString pay;    // sale: "cash" or "card"
+        QString card;   // card: the simulated card profile presented at the reader
+        // card: the payment-method row to pick; without it and the plan, the first card row whose
+        // plans offer one payment of the amount whole (or that has one plan only)
+        QString institution;
         int plan = 0;        // card: the installment count to pick (0: the first offered)
         QString receipt;     // the receipt's address; empty: the receipt is skipped
         QString screenshots; // folder of the PNGs
@@ -98,6 +100,7 @@ private:
     bool typeDescription(ViewController* screen, const QString& text);
     bool pickPaymentRow(ViewController* screen);
     bool pickInstallments(ViewController* screen);
+    bool wantsWholePayment() const;
     bool typeCount(ViewController* screen);
     bool sign(ViewController* screen);
     void followReader(ViewController* screen);
@@ -138,6 +141,9 @@ private:
     bool signatureSent_ = false;
     qint64 receiptSentAtMs_ = 0; // when "Enviar" was tapped on the receipt form, since the epoch
     QString receiptUnsent_;      // why the receipt asked for was not sent
+    QString institution_;        // the card row tapped last
+    QStringList passedOver_;     // card rows whose plans offer no one payment of the amount asked
+    bool planSaid_ = false;      // the plan taken is said
     bool finished_ = false;
     CardPresenter cardholder_; // card: the cardholder at the simulated reader
 };

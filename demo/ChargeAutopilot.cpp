@@ -137,6 +137,11 @@ void ChargeAutopilot::step() {
 // The run ends at a card wait when the cardholder has no card for it (see CardPresenter), and at
 // the card-reading screen of any other reader than the simulated one, which never reads a card.
 bool ChargeAutopilot::presentCardWhenAsked(ViewController* screen) {
+    // A card row with one plan only goes to the card reading without the plan picker.
+    if (qobject_cast<DeviceController*>(screen) && wantsWholePayment() &&
+        !std::exchange(planSaid_, true))
+        say(QStringLiteral("takes \"%1\", its only plan (no --institution or --plan given)")
+                .arg(institution_));
     if (qobject_cast<DeviceController*>(screen) && !cardholder_.hasReader()) {
         fail(QStringLiteral("the card-reading screen waits for a card reader; only the simulated "
                             "one reads cards here (--reader simulated --card PROFILE)"));
@@ -296,11 +301,20 @@ bool ChargeAutopilot::pickPaymentMethod(ViewController* screen) {
         if (script_.pay == QLatin1String("cash")) {
             if (title == QLatin1String("Efectivo") || title == QLatin1String("Cash"))
                 pick = row;
-        } else if (script_.institution.isEmpty() ? title != QLatin1String("Efectivo") &&
-                                                       title != QLatin1String("Link de pago")
-                                                 : title == script_.institution) {
+        } else if (script_.institution.isEmpty()
+                       ? title != QLatin1String("Efectivo") &&
+                             title != QLatin1String("Link de pago") && !passedOver_.contains(title)
+                       : title == script_.institution) {
             pick = row;
         }
+    }
+    // Every card row passed over: none charges the amount asked in one payment.
+    if (pick < 0 && !passedOver_.isEmpty()) {
+        fail(QStringLiteral("no card row offers one payment of the %1 asked; passed over: \"%2\" "
+                            "(name one with --institution NAME [--plan N])")
+                 .arg(script_.charge, passedOver_.join(QStringLiteral("\", \""))));
+        closeSheet(screen);
+        return true;
     }
     // No row for what was asked: the run ends there, naming it and the rows there are, and the
     // sheet is closed, so the SDK ends its flow.
@@ -317,9 +331,36 @@ bool ChargeAutopilot::pickPaymentMethod(ViewController* screen) {
         closeSheet(screen);
         return true;
     }
-    say(QStringLiteral("taps \"%1\"").arg(titleOfRow(table, pick)));
+    institution_ = titleOfRow(table, pick);
+    say(QStringLiteral("taps \"%1\"").arg(institution_));
     table->tapRowAtIndexPath({0, pick});
     return true;
+}
+
+// A card charge with neither --institution nor --plan: its plan charges the amount asked whole.
+bool ChargeAutopilot::wantsWholePayment() const {
+    return script_.pay == QLatin1String("card") && script_.institution.isEmpty() &&
+           script_.plan == 0 && AmountReadBack::asked(script_.charge).has_value();
+}
+
+// The plan picker of a card row without one payment of the amount asked: back to the payment
+// methods, where the next card row is taken.
+bool ChargeAutopilot::passOver(ViewController* screen) {
+    passedOver_ << institution_;
+    say(QStringLiteral("\"%1\" offers no one payment of the %2 asked; back to the payment methods")
+            .arg(institution_, script_.charge));
+    for (const BarButtonItem& item : screen->navigationItem()->leftBarButtonItems())
+        if (item.action) {
+            say(QStringLiteral("taps \"%1\"").arg(item.title));
+            item.action();
+            return true;
+        }
+    if (NavigationController* nav = screen->navigationController()) {
+        say(QStringLiteral("taps the back button"));
+        nav->popViewControllerAnimated(true);
+        return true;
+    }
+    return false;
 }
 
 // The plan picker, the plain list and the choice after the read: the row naming the count
@@ -331,6 +372,17 @@ bool ChargeAutopilot::pickInstallments(ViewController* screen) {
         return false;
     const QString count = QString::number(std::max(1, script_.plan));
     const QRegularExpression asked(QStringLiteral("^%1 (pago|pagos|cuota|cuotas)\\b").arg(count));
+    // What a row shows: its visible texts in order.
+    const auto shownOn = [table](IndexPath path) {
+        QWidget* cell = table->cellForRowAtIndexPath(path);
+        QString shown;
+        for (QLabel* label : cell->findChildren<QLabel*>())
+            if (label->isVisibleTo(cell) && !label->text().isEmpty())
+                shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + label->text();
+        return shown;
+    };
+    const bool whole = wantsWholePayment();
+    const std::optional<DecimalNumber> charged = AmountReadBack::asked(script_.charge);
     std::optional<IndexPath> pick, manual, first;
     for (int section = 0; section < table->numberOfSections(); ++section) {
         for (int row = 0; row < table->numberOfRowsInSection(section); ++row) {
@@ -345,23 +397,27 @@ bool ChargeAutopilot::pickInstallments(ViewController* screen) {
                 continue;
             if (!first)
                 first = IndexPath{section, row};
-            if (!pick && asked.match(text).hasMatch())
+            if (!pick && (whole ? AmountReadBack::onePaymentOf(shownOn({section, row}), *charged)
+                                : asked.match(text).hasMatch()))
                 pick = IndexPath{section, row};
             if (!manual &&
                 (text == QLatin1String("Manual") || text == QLatin1String("Ingresar manualmente")))
                 manual = IndexPath{section, row};
         }
     }
+    if (whole && !pick)
+        return first && passOver(screen);
     const std::optional<IndexPath> chosen =
         pick ? pick : (script_.plan > 0 && manual ? manual : first);
     if (!chosen)
         return false;
-    QWidget* cell = table->cellForRowAtIndexPath(*chosen);
-    QString shown;
-    for (QLabel* label : cell->findChildren<QLabel*>())
-        if (label->isVisibleTo(cell) && !label->text().isEmpty())
-            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + label->text();
-    say(QStringLiteral("taps \"%1\"").arg(shown));
+    const QString shown = shownOn(*chosen);
+    if (whole && !std::exchange(planSaid_, true))
+        say(QStringLiteral("takes \"%1\" of \"%2\", one payment of the amount asked (no "
+                           "--institution or --plan given)")
+                .arg(shown, institution_));
+    else
+        say(QStringLiteral("taps \"%1\"").arg(shown));
     table->tapRowAtIndexPath(*chosen);
     return true;
 }

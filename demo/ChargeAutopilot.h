@@ -34,12 +34,15 @@ class ChargeAutopilot : public QObject {
 public:
     struct Script {
         QString pay;         // "cash" or "card" (empty: the run ends at the payment method)
-        QString institution; // card: the row to pick (empty: the first card row)
+        QString institution; // card: the row to pick (empty: see charge)
         int plan = 0;        // card: the installment count to pick (0: the first offered)
         QString card;        // card: the simulated card profile to present
         QString screenshots; // folder for a PNG of each new screen (empty: none)
         QString amount;      // refund: the amount to type on the refund-amount screen
         QString receipt;     // the address to type on the receipt form
+        // charge: the amount asked. A card charge without institution and plan takes the first
+        // card row whose plans offer one payment of it whole (or that has one plan only).
+        QString charge;
     };
 
     ChargeAutopilot(QWidget* host, Script script, QObject* parent = nullptr);
@@ -63,6 +66,8 @@ private:
     void act(ViewController* screen, bool pictured);
     bool pickPaymentMethod(ViewController* screen);
     bool pickInstallments(ViewController* screen);
+    bool wantsWholePayment() const;
+    bool passOver(ViewController* screen);
     bool typeCount(ViewController* screen);
     bool typeRefundAmount(ViewController* screen);
     void saveScreen(ViewController* screen, const QString& suffix);
@@ -91,4 +96,7 @@ private:
     bool tapped_ = false;
     bool typedAmount_ = false; // the refund amount is typed on this screen, not yet confirmed
     bool sawAlert_ = false;
+    QString institution_;    // the card row tapped last
+    QStringList passedOver_; // card rows whose plans offer no one payment of the amount asked
+    bool planSaid_ = false;  // the plan taken is said
 };

@@ -44,10 +44,12 @@ void printLine(const QByteArray& line) {
 // it cannot play them.
 ChargeAutopilot* prepareAutopilot(const DemoOptions& options, QWidget* host,
                                   const TarvelloSDK::Completion& completion) {
-    auto* pilot = new ChargeAutopilot(host,
-                                      {options.pay, options.institution, options.plan, options.card,
-                                       options.screenshots, options.amount, options.receipt},
-                                      QCoreApplication::instance());
+    auto* pilot = new ChargeAutopilot(
+        host,
+        {options.pay, options.institution, options.plan, options.card, options.screenshots,
+         options.amount, options.receipt,
+         options.command == QLatin1String("charge") ? options.arguments.value(0) : QString()},
+        QCoreApplication::instance());
     QObject::connect(pilot, &ChargeAutopilot::failed, pilot, [completion](const QString& reason) {
         completion({{QStringLiteral("autopilot"), reason}}, false);
     });

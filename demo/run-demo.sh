@@ -206,15 +206,11 @@ if (($#)); then
     # The SDK's log goes to the build folder, which the demo names at the end: the terminal keeps
     # the results, the demo's own messages and the warnings. A walk keeps its own log, as the
     # sandbox does.
-    if [ "$command" != app ] && ! given --log "$@"; then
-        claim command
+    if ! given --log "$@"; then
+        if [ "$command" = app ]; then claim app; else claim command; fi
         defaults+=(--log "$claimed")
     fi
     if [ -z "$remote" ]; then
-        if [ "$command" = app ]; then
-            claim app
-            log=$claimed
-        fi
         claim command-sandbox
         sandbox_log=$claimed
     fi
@@ -264,10 +260,7 @@ if (($#)); then
         case "${words[1]:-}" in sale | cart) walk=app-${words[1]} ;; esac
         walk="$shots/$walk"
         rm -rf "$walk" # no pictures left from an earlier walk
-        host "${defaults[@]}" --screenshots "$walk" "$@" 2>"$log" || status=$?
-        # A command line the demo refuses (status 2): its message is all the log holds.
-        [ "$status" -ne 2 ] || cat "$log" >&2
-        echo "# the walk's log: $log" >&2
+        host "${defaults[@]}" --screenshots "$walk" "$@" || status=$?
     else
         host "${defaults[@]}" "$@" || status=$?
     fi

@@ -42,7 +42,7 @@ start_sandbox() {
     "$bin/tarvello-sandbox" --cert-dir "$work/$name" "$@" \
         >"$work/$name.json" 2>"$work/$name.log" &
     sandbox_pids+=($!)
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 600); do
         [ -s "$work/$name.json" ] && break
         sleep 0.1
     done

@@ -64,12 +64,13 @@ protected:
     // Starts the autopilot with the card (and a refund's amount); the run is then started by the
     // test.
     void pilotWith(const QString& pay, const QString& institution, const QString& card,
-                   const QString& amount = {}) {
+                   const QString& amount = {}, const QString& charge = {}) {
         ChargeAutopilot::Script script;
         script.pay = pay;
         script.institution = institution;
         script.card = card;
         script.amount = amount;
+        script.charge = charge;
         pilot = std::make_unique<ChargeAutopilot>(&host, script);
         QObject::connect(pilot.get(), &ChargeAutopilot::failed, [this](const QString& reason) {
             end({{QStringLiteral("autopilot"), reason}}, false);
@@ -208,6 +209,30 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRun{"cashCharge", "/payments/savePayment.json", "cash"},
                       RefusedRun{"void", "/operations/makeAnnulation.json", nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A card charge without --institution or --plan is registered for the amount asked: the first
+// card row's plans offer it in one payment only with its promotion off (Banco Sur's "1 pago"),
+// so the next row's is taken. Naming the row takes its first plan, promotion and all.
+TEST_F(HeadlessCardRun, ACardChargeWithoutAPlanNamedChargesTheAmountAsked) {
+    const struct {
+        const char* institution;
+        double registered;
+    } charges[] = {{"", 20}, {"Banco Sur", 18}};
+    for (const auto& charge : charges) {
+        SCOPED_TRACE(charge.institution);
+        ends = 0;
+        pilotWith(QStringLiteral("card"), QString::fromUtf8(charge.institution),
+                  QStringLiteral("chip-pin"), {}, QStringLiteral("20"));
+        TarvelloSDK::sharedSDK().chargeAmount(20, &host, completion());
+        ASSERT_TRUE(runToTheEnd());
+        EXPECT_EQ(ends, 1);
+        ASSERT_TRUE(succeeded) << QJsonDocument::fromVariant(result).toJson().toStdString();
+        const SandboxSale* sale =
+            sandbox.state().sale(result.value(QStringLiteral("operationId")).toLongLong());
+        ASSERT_NE(sale, nullptr);
+        EXPECT_DOUBLE_EQ(sale->amount, charge.registered);
+    }
+}
 
 // A refund amount the screen does not show once typed.
 struct UntypedRefund {

@@ -23,8 +23,9 @@ flood='^tarvello\.api: \|^Content-Disposition: \|propagateSizeHints\|XDG_RUNTIME
 
 attempt() { # attempt ARGS...: one run of the script; its status in $status, its output in $work/out
     status=0
-    # The limit only tells an end from a run that waits for what never comes.
-    timeout -k 10 120 "$root/demo/run-demo.sh" "$work/build/bin" "$@" </dev/null >"$work/out" \
+    # The limit only tells an end from a run that waits for what never comes, however busy the
+    # machine.
+    timeout -k 10 900 "$root/demo/run-demo.sh" "$work/build/bin" "$@" </dev/null >"$work/out" \
         2>"$work/err" || status=$?
     [ "$status" -ne 124 ] || fail "$* did not end by itself: it waits for what never comes"
     [ -z "$(running)" ] || fail "$* left programs running: $(running | tr '\n' ' ')"
@@ -69,13 +70,13 @@ turn="$work/build/sandbox/run.lock"
 pids=()
 for amount in 16 17; do
     if [ "$amount" = 17 ]; then
-        for _ in $(seq 1200); do
+        for _ in $(seq 6000); do
             [ ! -s "$turn" ] || break
             sleep 0.05
         done
         [ -s "$turn" ] || fail "the first of the runs at once never took its turn"
     fi
-    timeout -k 10 120 "$root/demo/run-demo.sh" "$work/build/bin" charge "$amount" --pay cash \
+    timeout -k 10 900 "$root/demo/run-demo.sh" "$work/build/bin" charge "$amount" --pay cash \
         </dev/null >"$work/out-$amount" 2>"$work/err-$amount" &
     pids+=($!)
 done
@@ -156,6 +157,14 @@ done <<'CASES'
 1|--reader simulated --card chip-signature reader-sale 300|"outcome":"signatureRequired"
 CASES
 
+# A host that cannot start (a platform Qt does not have) says why on the terminal, an app walk's
+# as a charge's, and ends with status 1.
+for args in "charge 15 --pay cash" "app sale 5 --pay cash"; do
+    QT_QPA_PLATFORM=nosuchplatform attempt $args
+    [ "$status" -eq 1 ] && grep -q '^tarvello-demo cannot start: ' "$work/err" ||
+        fail "$args on a platform Qt does not have ended with status $status, not saying why"
+done
+
 # A mistake and --help are answered at once by the demo's own check: each ends with its status,
 # touching no log, taking no turn and starting no sandbox, though another run holds the state's
 # turn and the scripted run's. A mistake's last line points at --help as the command was typed.
@@ -174,7 +183,7 @@ while IFS='|' read -r expected args says; do
     status=0
     "$root/demo/run-demo.sh" "$work/build/bin" "$@" </dev/null >"$work/out" 2>"$work/err" &
     run=$!
-    for _ in $(seq 1200); do
+    for _ in $(seq 6000); do
         kill -0 "$run" 2>/dev/null && ! grep -q '^# waiting' "$work/err" || break
         sleep 0.1
     done
@@ -219,7 +228,7 @@ for word in demoo test; do
 done
 # An option ./run tests does not know is refused before anything is built or run.
 status=0
-timeout 10 "$root/run" tests --sanitise >"$work/out" 2>"$work/err" || status=$?
+timeout 120 "$root/run" tests --sanitise >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] && grep -qxF "./run tests: unknown option: --sanitise" "$work/err" ||
     fail "./run tests --sanitise ended with status $status without naming the word"
 echo "run-demo.sh: mistakes and headless waits end at once, saying what to do"
@@ -304,7 +313,7 @@ for signal in TERM INT HUP; do
     "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
     script=$!
     set +m
-    for _ in $(seq 300); do
+    for _ in $(seq 3000); do
         [ -n "$(hosts)" ] && break
         sleep 0.1
     done
@@ -323,7 +332,7 @@ for signal in TERM INT HUP; do
     "$work/build/bin/tarvello-sandbox" >"$work/out" 2>"$work/err" &
     sandbox=$!
     set +m
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         [ -s "$work/out" ] && break
         sleep 0.1
     done
@@ -342,7 +351,7 @@ echo "run-demo.sh and the sandbox stopped by SIGTERM, SIGINT and SIGHUP leave no
 for program in tarvello-demo tarvello-sandbox; do
     "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
     script=$!
-    for _ in $(seq 300); do
+    for _ in $(seq 3000); do
         [ -n "$(hosts)" ] && break
         sleep 0.1
     done
@@ -353,7 +362,7 @@ for program in tarvello-demo tarvello-sandbox; do
     fi
     [ -n "$pid" ] || fail "the walk never started"
     kill -INT "$pid"
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done

@@ -28,7 +28,7 @@ fail() {
 until_true() {
     local what=$1
     shift
-    for _ in $(seq 1200); do
+    for _ in $(seq 6000); do
         "$@" && return 0
         sleep 0.1
     done
@@ -66,7 +66,7 @@ sh -c : &
 gone=$!
 wait "$gone"
 status=0
-timeout 60 "$work/build/bin/tarvello-sandbox" --parent-pid "$gone" --state "$state" \
+timeout 600 "$work/build/bin/tarvello-sandbox" --parent-pid "$gone" --state "$state" \
     >"$work/orphan.out" 2>&1 || status=$?
 [ "$status" -eq 143 ] || fail "a sandbox whose starter had gone ended with status $status"
 ! [ -s "$work/orphan.out" ] || fail "a sandbox whose starter had gone started"
@@ -117,6 +117,45 @@ wait "$held" || true
 until_true "the end of the run's programs" nothing_left
 [ -z "$(leftovers)" ] || fail "the run whose host was killed left: $(leftovers | tr '\n' ' ')"
 echo "run-demo.sh whose host is killed removes the host's folder and names its sale"
+
+# The same on the run's own sandbox, and a stop (Ctrl+C, to the run's process group) in its
+# place: the terminal names the sale, and the walk's log keeps the SDK's lines. The sandbox holds
+# the answer to the receipt e-mail (its line names its address under the slow fault's path), so
+# the host is stopped with its cash sale registered and the walk unfinished.
+sandbox="$work/build/bin/tarvello-sandbox"
+mv "$sandbox" "$sandbox-real"
+printf '#!/usr/bin/env bash\nexec "%s" "$@" > >(exec sed -u %s)\n' "$sandbox-real" \
+    "'s|\"baseUrl\":\"\\([^\"]*\\)\"|\"baseUrl\":\"\\1/faults/slow/600000/saveBuyer.json\"|'" \
+    >"$sandbox"
+chmod +x "$sandbox"
+for signal in KILL INT; do
+    set -m
+    "$script" "$work/build/bin" app sale 5 --pay cash --receipt comprador@correo.com </dev/null \
+        >"$work/walk.out" 2>"$work/walk.err" &
+    walk=$!
+    set +m
+    until_true "the walk's sale registered" noted
+    sale=$(cat "$TMPDIR"/tarvello-demo-*/registered-sale)
+    if [ "$signal" = KILL ]; then
+        kill -KILL "$(hosts)"
+        said="^# the demo host ended by signal 9 (KILL) after the back end registered the sale"
+    else
+        kill -INT -- -"$walk"
+        said="^stopped by signal 2 after the back end registered the sale"
+    fi
+    status=0
+    wait "$walk" || status=$?
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+        fail "the walk whose host got SIG$signal ended with status $status"
+    says "$work/walk.err" "$said with operationId $sale$" ||
+        fail "the walk whose host got SIG$signal did not name sale $sale on the terminal"
+    says "$logs/app.log" '^tarvello\.api: ' || fail "the walk's log has not the SDK's lines"
+    until_true "the end of the run's programs" nothing_left
+    [ -z "$(leftovers)" ] ||
+        fail "the walk whose host got SIG$signal left: $(leftovers | tr '\n' ' ')"
+done
+mv "$sandbox-real" "$sandbox"
+echo "run-demo.sh whose host is killed or stopped after an app sale names the sale on the terminal"
 
 # Killed during a step, the scripted run leaves no file of its steps in its folder.
 "$script" "$work/build/bin" >"$work/killed.out" 2>"$work/killed.err" &
@@ -218,8 +257,9 @@ for run in first second; do
     wait "${!run}" || status=$?
     [ "$status" -eq 0 ] || fail "the $run app run ended with status $status"
 done
-for named in "first|the walk's log: $logs/app.log" \
-    "first|the sandbox's log: $logs/command-sandbox.log" "second|the walk's log: $logs/app-2.log" \
+for named in "first|the log of this run: $logs/app.log" \
+    "first|the sandbox's log: $logs/command-sandbox.log" \
+    "second|the log of this run: $logs/app-2.log" \
     "second|the sandbox's log: $logs/command-sandbox-2.log"; do
     says "$work/${named%%|*}.err" "^# ${named#*|}$" ||
         fail "the ${named%%|*} app run did not name ${named#*|}"

@@ -19,6 +19,7 @@
 #include "reader/simulated/SimulatedReader.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
+#include "shop/payment/BuyReaderTermsController.h"
 #include "support/ClockTestSupport.h"
 #include "support/LayoutCheck.h"
 #include "support/NoLocation.h"
@@ -105,6 +106,9 @@ struct LayoutWorld {
         Services::set<LocationProviderFactory>(std::make_shared<NoLocationFactory>());
         Services::set<CatalogSource>(std::make_shared<FixtureCatalog>());
         Services::set<ReaderFactory>(reader);
+        // The shop's terms page from the sandbox, not from a host name.
+        BuyReaderTermsController::setTermsAddress(sandbox.baseUrl() +
+                                                  QStringLiteral("/pagora/terminos.html"));
         logIn();
     }
 
@@ -143,6 +147,7 @@ struct LayoutWorld {
         Services::set<ReaderFactory>(nullptr);
         Services::set<CatalogSource>(nullptr);
         Services::set<LocationProviderFactory>(nullptr);
+        BuyReaderTermsController::setTermsAddress(QString());
         leaveSandboxBackEnd();
         Device::current().setScreenSize(QSize());
         Device::current().setIdiom(Device::Idiom::Phone);

@@ -40,14 +40,17 @@ struct ShopForm {
 
 class ShopSheetTest : public ShopTest {
 protected:
-    // The catalogue with its readers and the first row's small picture loaded.
+    // The catalogue with its readers and the first row's small picture loaded: the picture
+    // itself, not a frame of the spinner the row shows while it loads, so its file is stored and
+    // nothing of the download is left to come.
     BuyReaderStartController* catalogueWithPictures() {
         auto* catalogue = catalogueFrom(presentOffer(false));
         if (!catalogue)
             return nullptr;
         EXPECT_TRUE(waitUntil([&] {
             auto* cell = firstCell(catalogue);
-            return cell && !cell->devicePicture()->image().isNull();
+            return cell && !cell->devicePicture()->isAnimating() &&
+                   !cell->devicePicture()->image().isNull();
         }));
         EXPECT_TRUE(waitForOverlayGone(catalogue));
         return catalogue;

@@ -15,13 +15,13 @@ inline void stepClock(ManualClock& clock, int ms) {
 }
 
 // Gives the event loop one turn and steps the manual clock by stepMs, over and over, until the
-// condition holds; false when about ten seconds of real time pass first.
+// condition holds; false when kStateWaitMs of real time pass first.
 inline bool waitOnClock(ManualClock& clock, const std::function<bool()>& condition,
                         int stepMs = 50) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 10000)
+        if (timer.elapsed() > kStateWaitMs)
             return false;
         runEventLoopTurn(10);
         stepClock(clock, stepMs);

@@ -27,7 +27,10 @@ bool trustSandboxAuthority(const SandboxFixture& sandbox) {
 }
 
 void leaveSandboxBackEnd() {
-    Services::set<APIConfiguration>(nullptr);
+    auto nowhere = std::make_shared<APIConfiguration>();
+    // A loopback port nothing listens on.
+    nowhere->setBaseURL(QStringLiteral("https://127.0.0.1:1"));
+    Services::set<APIConfiguration>(nowhere);
 }
 
 QString areaScreenshotPath(const QString& area, const QString& name) {

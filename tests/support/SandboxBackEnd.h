@@ -15,7 +15,8 @@ bool useSandboxBackEnd(const SandboxFixture& sandbox);
 // fetched by their full address); false when the authority's file cannot be read.
 bool trustSandboxAuthority(const SandboxFixture& sandbox);
 
-// Puts the build's API configuration back.
+// Leaves the sandbox for a back end that is not there: a request a test leaves behind, sent after
+// it, is refused at once on loopback instead of looking up the build's host.
 void leaveSandboxBackEnd();
 
 // Where an area's screenshots go: build/screenshots/<area>/<name>, the folder made on demand.

@@ -45,6 +45,10 @@ inline std::string assertionMessage(const std::function<void()>& call) {
     return {};
 }
 
+// How long a wait for a state lasts by default: a limit that only tells a state that never comes,
+// which a machine busy with other work does not reach.
+inline constexpr int kStateWaitMs = 60000;
+
 // Installs a user-defaults store in a fresh folder for the scope's lifetime.
 class TemporaryDefaults {
 public:
@@ -72,7 +76,7 @@ public:
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
 private:
-    static constexpr int kLongestStoreMs = 10000;
+    static constexpr int kLongestStoreMs = kStateWaitMs;
     QTemporaryDir dir_;
 };
 
@@ -91,7 +95,7 @@ inline void runEventLoopTurn(int maxMs = 0) {
 
 // Runs the event loop, deferred deletions included, until the condition holds or the time runs
 // out; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kStateWaitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

@@ -2,6 +2,7 @@
 #include "platform/core/RuntimeFolder.h"
 #include "platform/core/ServiceRegistry.h"
 #include "support/FixedCameras.h"
+#include "support/NameLookupGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,5 +44,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("TarvelloTests"));
     Services::setDefault<CameraDevices>(std::make_shared<FixedCameras>(false));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A lookup between tests failed none of them.
+    if (const int lookups = NameLookupGuard::refusedOutsideTests()) {
+        std::fprintf(stderr, "%d name lookups outside the tests (see above)\n", lookups);
+        return 1;
+    }
+    return status;
 }
