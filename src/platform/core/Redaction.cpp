@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
+
 namespace Redaction {
 
 namespace {
@@ -253,18 +256,19 @@ QString redactLines(const QString& text) {
     return out;
 }
 
-// Card numbers anywhere: runs of 13 to 19 digits that pass the Luhn check.
-QString redactCardNumbers(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral(R"((?<![0-9])[0-9]{13,19}(?![0-9]))"));
+// Replaces every match of the pattern that mask answers with a text; the text itself when none.
+QString maskMatches(const QString& text, const QRegularExpression& pattern,
+                    const std::function<std::optional<QString>(const QString&)>& mask) {
     QString out;
     qsizetype copied = 0;
-    auto it = digits.globalMatch(text);
+    auto it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const auto match = it.next();
-        if (!CardNumber::passesLuhn(match.capturedView()))
+        const std::optional<QString> masked = mask(match.captured());
+        if (!masked)
             continue;
         out += QStringView(text).mid(copied, match.capturedStart() - copied);
-        out += CardNumber::masked(match.captured());
+        out += *masked;
         copied = match.capturedEnd();
     }
     if (copied == 0)
@@ -273,22 +277,22 @@ QString redactCardNumbers(const QString& text) {
     return out;
 }
 
+// Card numbers anywhere: runs of 13 to 19 digits that pass the Luhn check.
+QString redactCardNumbers(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral(R"((?<![0-9])[0-9]{13,19}(?![0-9]))"));
+    return maskMatches(text, digits, [](const QString& run) -> std::optional<QString> {
+        if (!CardNumber::passesLuhn(run))
+            return std::nullopt;
+        return CardNumber::masked(run);
+    });
+}
+
 // Bank account numbers (CBU) anywhere: runs of exactly 22 digits.
 QString redactAccountNumbers(const QString& text) {
     static const QRegularExpression digits(QStringLiteral(R"((?<![0-9])[0-9]{22}(?![0-9]))"));
-    QString out;
-    qsizetype copied = 0;
-    auto it = digits.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        out += QStringView(text).mid(copied, match.capturedStart() - copied);
-        out += maskedAccountNumber(match.captured());
-        copied = match.capturedEnd();
-    }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return maskMatches(text, digits, [](const QString& run) -> std::optional<QString> {
+        return maskedAccountNumber(run);
+    });
 }
 
 // The secret values in use, newest last.

@@ -6,6 +6,7 @@
 #include "platform/core/MainThread.h"
 #include "session/User.h"
 #include "support/SandboxFixture.h"
+#include "texts/Language.h"
 #include "ui_kit/TutorialHint.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -361,6 +362,30 @@ TEST_F(PaymentDone, OnlyAPdfAnswerIsPrinted) {
         result->dismissViewControllerAnimated(false);
         settle();
     }
+}
+
+// The result of a sale kept after the merchant's session ended: printing needs the session, and
+// the merchant is told so, with nothing asked of the back end.
+TEST_F(PaymentDone, PrintingAfterTheSessionEndedSaysItNeedsTheSession) {
+    const QString id = sandbox.addApprovedCardSale();
+    SalePtr paid = finishedSale();
+    paid->setSaleId(id);
+    PaymentDoneController* result = presentResult(root, paid);
+    ASSERT_NE(result, nullptr);
+    User::instance().reset();
+    const int requestsBefore = sandbox->requests().size();
+    result->navigationItem()->rightBarButtonItems().first().action();
+    settle();
+    EXPECT_FALSE(result->isDisplayingActivityIndicator());
+    ASSERT_NE(shownAlert(result), nullptr);
+    EXPECT_EQ(shownAlert(result)->message(),
+              Language::textForFile("GlobalTexts", "sessionExpired"));
+    EXPECT_EQ(sandbox->requests().size(), requestsBefore);
+    EXPECT_TRUE(printer->printed.isEmpty());
+    shownAlert(result)->tapButtonWithTitle("OK");
+    settle();
+    result->dismissViewControllerAnimated(false);
+    settle();
 }
 
 TEST_F(PaymentDone, AFailedPrintJobIsLoggedWithoutAnAlert) {
