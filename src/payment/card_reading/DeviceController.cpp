@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -569,36 +570,42 @@ void DeviceController::changeUserMessage(const QString& message) {
     userMessageStr_ = message;
     if (isProcessingCard_)
         return;
-    const int height = messageHeight(message, false, messageWidth());
-    QPointer<DeviceController> self(this);
-    View::animateAlpha(userMessage_, 0, kStepMs, [self](bool) {
-        if (!self)
-            return;
-        if (!self->isProcessingCard_) {
-            self->setBarButtonsEnabled(true);
-            self->navigationItem()->setHidesBackButton(false);
-        }
-        self->userMessage_->setTextFormat(Qt::PlainText);
-        self->userMessage_->setText(self->userMessageStr_);
-        self->userMessage_->show();
-        View::animateAlpha(self->userMessage_, 1, kStepMs);
-    });
-    transformTranslucentViewWithHeight(height + 34);
+    enableBarsWithMessage_ = true;
+    fadeUserMessageTo(message, false);
 }
 
 void DeviceController::changeUserAttributedMessage(const QString& message) {
     Logging::info(tarvelloUi, QStringLiteral("changeUserAttributedMessage: ") + message);
-    const int height = messageHeight(message, true, messageWidth());
+    fadeUserMessageTo(message, true);
+}
+
+void DeviceController::fadeUserMessageTo(const QString& message, bool rich) {
+    nextMessage_ = message;
+    nextMessageRich_ = rich;
+    transformTranslucentViewWithHeight(messageHeight(message, rich, messageWidth()) + 34);
+    // A fade-out under way shows the latest text at its end.
+    if (messageFadingOut_)
+        return;
+    // The text fading in goes out again from where it stands.
+    if (messageFadeIn_)
+        Clock::current().cancel(std::exchange(messageFadeIn_, 0));
+    messageFadingOut_ = true;
     QPointer<DeviceController> self(this);
-    View::animateAlpha(userMessage_, 0, kStepMs, [self, message](bool) {
+    View::animateAlpha(userMessage_, 0, kStepMs, [self](bool) {
         if (!self)
             return;
-        self->userMessage_->setTextFormat(Qt::RichText);
-        self->userMessage_->setText(message);
+        self->messageFadingOut_ = false;
+        if (std::exchange(self->enableBarsWithMessage_, false) && !self->isProcessingCard_) {
+            self->setBarButtonsEnabled(true);
+            self->navigationItem()->setHidesBackButton(false);
+        }
+        if (!self->userMessage_)
+            return;
+        self->userMessage_->setTextFormat(self->nextMessageRich_ ? Qt::RichText : Qt::PlainText);
+        self->userMessage_->setText(self->nextMessage_);
         self->userMessage_->show();
-        View::animateAlpha(self->userMessage_, 1, kStepMs);
+        self->messageFadeIn_ = View::animateAlpha(self->userMessage_, 1, kStepMs);
     });
-    transformTranslucentViewWithHeight(height + 34);
 }
 
 int DeviceController::messageHeight(const QString& message, bool rich, int width) {
@@ -641,13 +648,23 @@ void DeviceController::transformTranslucentViewWithHeight(double height) {
     // Room for the contactless button while it shows or fades.
     if (!enableNFCButton_->isHidden() || View::alpha(enableNFCButton_) > 0)
         height += 44;
-    const double from = translucentHeight_ > 0 ? translucentHeight_ : translucent_->height();
+    // At that height already, or on its way there.
+    if (height == translucentHeight_)
+        return;
+    double from = translucentHeight_ > 0 ? translucentHeight_ : translucent_->height();
+    if (panelResize_ && Clock::current().isActive(panelResize_)) {
+        // The new height replaces the change under way, from the height it stands at.
+        if (translucent_->maximumHeight() < QWIDGETSIZE_MAX)
+            from = translucent_->maximumHeight();
+        Clock::current().cancel(std::exchange(panelResize_, 0));
+    }
     translucentHeight_ = height;
     QPointer<QWidget> panel(translucent_);
-    Clock::current().animate(kPanelMs, translucent_, [panel, from, height](double p) {
-        if (panel)
-            panel->setFixedHeight(int(from + (height - from) * p));
-    });
+    panelResize_ =
+        Clock::current().animate(kPanelMs, translucent_, [panel, from, height](double p) {
+            if (panel)
+                panel->setFixedHeight(int(from + (height - from) * p));
+        });
 }
 
 void DeviceController::showBatteryCharging(float charge, bool charging) {

@@ -294,6 +294,9 @@ private:
     // One step of the overlay's and the status text's fades.
     static constexpr int kStepMs = 500;
     static QColor themeColor();
+    // Fades the status label out and in again with the text; a change that comes while it fades
+    // out replaces the text it fades in with.
+    void fadeUserMessageTo(const QString& message, bool rich);
     // The status text's height at the width; remembers both for fitTranslucentViewToWidth().
     int messageHeight(const QString& message, bool rich, int width);
     // Sizes the status panel again when the label's width is not the one it was sized for.
@@ -371,6 +374,15 @@ private:
     // The back end approved the operation: the reader reads no other card for it.
     bool cardWasAccepted_ = false;
     double translucentHeight_ = 0;
+    // The panel's change of height under way.
+    Clock::Handle panelResize_ = 0;
+    // The status text the label shows once its fade-out ends, and whether a plain text came
+    // meanwhile (its end gives the bar buttons back).
+    QString nextMessage_;
+    bool nextMessageRich_ = false;
+    bool enableBarsWithMessage_ = false;
+    bool messageFadingOut_ = false;
+    Clock::Handle messageFadeIn_ = 0;
     // The status text the panel was last sized for, and the label width it was measured at.
     QString measuredMessage_;
     bool measuredRich_ = false;

@@ -4,6 +4,8 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 
+#include <QDynamicPropertyChangeEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -107,8 +109,25 @@ QSize ImageView::sizeHint() const {
     return (QSizeF(shown_.size()) / shown_.devicePixelRatio()).toSize();
 }
 
+bool ImageView::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+        const QVariant value = property(name.constData());
+        if (name == "tarvelloOwnAlpha")
+            ownAlpha_ = value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+        else if (name == "tarvelloCornerRadius")
+            cornerRadius_ = value.toDouble();
+    }
+    return QWidget::event(event);
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
-    const double alpha = View::alpha(this);
+    // As View::alpha() reads it: the alpha of its own, else the opacity effect's.
+    double alpha = 1;
+    if (ownAlpha_)
+        alpha = *ownAlpha_;
+    else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect()))
+        alpha = effect->opacity();
     if (shown_.isNull() || alpha <= 0)
         return;
     if (painted_.isNull()) {
@@ -151,8 +170,7 @@ void ImageView::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Rounded corners clip the picture; a radius past half the side rounds to a disc. The view's
     // own edges clip it anyway.
-    const double radius =
-        std::min({View::cornerRadius(this), bounds.width() / 2, bounds.height() / 2});
+    const double radius = std::min({cornerRadius_, bounds.width() / 2, bounds.height() / 2});
     if (radius > 0) {
         QPainterPath clip;
         clip.addRoundedRect(bounds, radius, radius);

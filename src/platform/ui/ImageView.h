@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 
 // A widget that shows one picture, or an animated picture whose frames run on the Clock.
 // Giving it another picture (still or animated) stops the frames of the previous one, and
@@ -55,6 +56,7 @@ signals:
     void imageChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -72,4 +74,8 @@ private:
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     bool template_ = false;
     QColor tint_;
+    // The alpha and corner radius View keeps as properties, read again when one changes rather
+    // than looked up at every paint.
+    std::optional<double> ownAlpha_;
+    double cornerRadius_ = 0;
 };

@@ -101,13 +101,13 @@ void setAlpha(QWidget* view, double value) {
     effect->setOpacity(std::max(value, 0.0));
 }
 
-void animateAlpha(QWidget* view, double to, int durationMs,
-                  std::function<void(bool finished)> completion) {
+Clock::Handle animateAlpha(QWidget* view, double to, int durationMs,
+                           std::function<void(bool finished)> completion) {
     const double from = alpha(view);
     QPointer<QWidget> guard(view);
     if (view)
         view->setProperty(kTargetAlphaProperty, to);
-    Clock::current().animate(
+    return Clock::current().animate(
         durationMs, view,
         [guard, from, to](double progress) {
             if (guard)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Clock.h"
+
 #include <QColor>
 #include <QRect>
 #include <QWidget>
@@ -22,9 +24,10 @@ void setAlpha(QWidget* view, double alpha);
 // The widget paints at its alpha itself (it draws the picture with that opacity), so a widget
 // that holds no other widget fades without an opacity effect and its offscreen pass.
 void setPaintsOwnAlpha(QWidget* view);
-// Animates the alpha on the clock; the completion gets whether it ran to its end.
-void animateAlpha(QWidget* view, double to, int durationMs,
-                  std::function<void(bool finished)> completion = {});
+// Animates the alpha on the clock; the completion gets whether it ran to its end. The handle
+// can cancel it on the clock (the alpha stays where it stood).
+Clock::Handle animateAlpha(QWidget* view, double to, int durationMs,
+                           std::function<void(bool finished)> completion = {});
 // The alpha the view ends at: where its last alpha animation is heading while one runs, else
 // its alpha.
 double targetAlpha(const QWidget* view);

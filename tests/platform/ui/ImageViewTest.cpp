@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/View.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -145,4 +146,41 @@ TEST(ImageView, CenterModeKeepsTheNaturalSize) {
     EXPECT_EQ(canvas.pixelColor(15, 15), QColor(Qt::red));
     EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::white));
     EXPECT_EQ(view.sizeHint(), QSize(10, 10));
+}
+
+// The alpha and the corner radius View gives the view are the ones it paints with, each time
+// they change.
+TEST(ImageView, PaintsAtTheAlphaAndCornerRadiusViewGivesIt) {
+    struct Step {
+        double alpha;
+        double radius;
+        QColor corner; // painted at the top left corner, on white
+        QColor middle;
+    };
+    const QColor half(255, 128, 128);
+    const Step steps[] = {
+        {0.5, 0, half, half},        {0.5, 15, Qt::white, half}, {0, 15, Qt::white, Qt::white},
+        {1, 15, Qt::white, Qt::red}, {1, 0, Qt::red, Qt::red},
+    };
+    ImageView view;
+    view.setAttribute(Qt::WA_TranslucentBackground);
+    view.setImage(solidImage(Qt::red));
+    view.resize(30, 30);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.alpha << " " << step.radius);
+        View::setAlpha(&view, step.alpha);
+        View::setCornerRadius(&view, step.radius);
+        EXPECT_EQ(View::alpha(&view), step.alpha);
+        EXPECT_EQ(View::cornerRadius(&view), step.radius);
+        QImage canvas(30, 30, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        view.render(&canvas);
+        for (const auto& [point, color] :
+             {std::pair{QPoint(0, 0), step.corner}, std::pair{QPoint(15, 15), step.middle}}) {
+            const QColor painted = canvas.pixelColor(point);
+            EXPECT_NEAR(painted.red(), color.red(), 2) << point.x();
+            EXPECT_NEAR(painted.green(), color.green(), 2) << point.x();
+            EXPECT_NEAR(painted.blue(), color.blue(), 2) << point.x();
+        }
+    }
 }
