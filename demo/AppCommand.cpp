@@ -255,8 +255,8 @@ private:
 
     void add(const char* screen, std::function<bool()> ready, std::function<void()> act = {},
              std::function<QVariantMap()> details = {}) {
-        steps_.append(Step{QString::fromLatin1(screen), std::move(ready), std::move(act),
-                           std::move(details)});
+        steps_.append(Step{
+            QString::fromLatin1(screen), std::move(ready), std::move(act), std::move(details), {}});
     }
 
     void buildSteps() {
