@@ -726,7 +726,9 @@ TEST_F(DemoWindowMerchantAppWrites, TheHostsCloseIsRefusedWhileTheApplicationWri
     const QString sale = SandboxServer::apiPath(QStringLiteral("/payments/savePayment.json"));
     bool closed = false;
     bool stayed = false;
-    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, window.get(),
+    // The listener goes with this test's own locals, before them.
+    QObject listening;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &listening,
                      [&](const SandboxRequest& request) {
                          if (closed || request.path != sale)
                              return;
