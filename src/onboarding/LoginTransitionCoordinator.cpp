@@ -64,8 +64,12 @@ void LoginTransitionCoordinator::whenKeptScreensLeave(std::function<void()> then
             return;
         }
         std::function<void()> way = std::exchange(waitingWay(), {}).way;
-        if (way && !User::instance().isLoggedIn())
-            window->whenNoPresentationLeaves(std::move(way));
+        if (!way || User::instance().isLoggedIn())
+            return;
+        // Looked at again once nothing leaves: a sheet shown meanwhile (a host's next flow,
+        // started from the last one's completion) is waited for in turn.
+        window->whenNoPresentationLeaves(
+            [way = std::move(way)]() mutable { whenKeptScreensLeave(std::move(way)); });
     };
     // Each check holds the next; the window's end drops them.
     Clock::current().callAfter(kKeptScreensCheckMs, window, [check] { (*check)(); });

@@ -1104,6 +1104,51 @@ TEST_F(DollarMerchantTest, ASaleKeptOverTheSessionsEndKeepsItsCurrency) {
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
 }
 
+// The host's cash sheet over the application's window, its sale with the back end as the host
+// logs out: from the completion of that sale the host charges again over the same window. The
+// application's way to its login screen waits for that sheet too, so the new flow ends by its own
+// session check, never dismissed under it.
+TEST_F(SaleRoadTest, AHostsNextChargeFromTheCompletionIsNotTakenByTheWayToTheLogin) {
+    PickPaymentMethodController* methods = hostCharges(33, {}, true);
+    ASSERT_NE(methods, nullptr);
+    const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
+    bool loggedOut = false;
+    QObject whileWritten;
+    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
+                     [&](const SandboxRequest& request) {
+                         if (loggedOut || request.path != savePayment)
+                             return;
+                         loggedOut = true;
+                         TarvelloSDK::sharedSDK().logout();
+                     });
+    QList<QPair<int, bool>> next;
+    TarvelloSDK::Completion nextCompletion = [&](const QVariantMap& result, bool success) {
+        next << qMakePair(int(result.value("error").value<TarvelloError>().code), success);
+    };
+    tapMethod(methods, cash());
+    ASSERT_TRUE(hostEnded());
+    ASSERT_EQ(hostResults.size(), 1);
+    EXPECT_TRUE(hostResults.first().second);
+    EXPECT_TRUE(loggedOut);
+    // As a host does it: the next charge from the first one's completion. Its session check is
+    // still out as the first sheet goes, and then refused.
+    sandbox->scriptOnce("POST", SandboxServer::apiPath("/users/isValidToken.json"),
+                        SandboxReply::unauthorized().withDelay(1500));
+    TarvelloSDK::sharedSDK().chargeAmountCurrency(12, std::nullopt, nullptr, nextCompletion);
+    ASSERT_TRUE(waitFor([&] { return !next.isEmpty(); }));
+    step();
+    // Its own end, not a dismissal by the application's way to its login screen.
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next.first().first, 1003);
+    const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
+    ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; })) << shownMessage().toStdString();
+    step();
+    EXPECT_NE(root<LoginController>(), nullptr);
+    EXPECT_TRUE(tap("OK"));
+    step();
+    EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
+}
+
 // A sale the back end refuses once the host has logged out under it, in cash or by card: no
 // result, and the merchant meets the login screen and its notice.
 TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
