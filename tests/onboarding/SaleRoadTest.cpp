@@ -573,6 +573,26 @@ TEST_F(SaleRoadTest, AHostsChargeInDollarsPaidWhileTheMerchantTypesLeavesItsCurr
     EXPECT_EQ(payments().size(), 2);
 }
 
+// The other order: the application's sale paid first, then a host's charge in dollars, then the
+// application's next sale. Each shows and sends its own amount and currency.
+TEST_F(SaleRoadTest, AnApplicationSaleThenAHostsChargeThenTheNextSaleEachKeepTheirOwn) {
+    ASSERT_NO_FATAL_FAILURE(chargeFortyFiveInCash());
+    PickPaymentMethodController* hostMethods = hostCharges(7.77, QString("840"));
+    ASSERT_NE(hostMethods, nullptr);
+    EXPECT_EQ(hostMethods->outlet<QLabel>("total")->text(), "USD 7.77");
+    tapMethod(hostMethods, cash());
+    ASSERT_TRUE(hostEnded());
+    EXPECT_TRUE(hostResults.first().second);
+    ASSERT_EQ(payments().size(), 2);
+    EXPECT_EQ(payments().last().field("totalAmount"), "7.77");
+    EXPECT_EQ(payments().last().field("currency"), "840");
+
+    EXPECT_DOUBLE_EQ(tabBar()->sale()->total()->doubleValue(), 0);
+    ASSERT_NE(typeOnTheKeypad({"4", "5", "0", "0"}), nullptr);
+    ASSERT_NO_FATAL_FAILURE(collectTheTypedSaleInCash());
+    EXPECT_EQ(payments().size(), 3);
+}
+
 // The payment methods a host's charge loads are its own: the application loading its list,
 // after the charge's or before it, changes neither what the charge's issuer screen shows nor
 // what the application's shows.
