@@ -154,23 +154,10 @@ void LoginHelper::handleTokenValidationAnswer(const QVariantMap& answer) {
                 delegate_->mustUpdateApp(url, message);
             return;
         }
-        user_->loadWithDictionary(answer);
-        settings_->loadWithDictionary(answer);
-        // The application's sale is sent in the merchant's currency in force.
-        Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
-        const QVariant buyers = answer.value(QStringLiteral("buyers"));
-        Buyers::instance().setBuyersList(buyers.typeId() == QMetaType::QVariantList
-                                             ? std::optional<QVariantList>(buyers.toList())
-                                             : std::nullopt);
-        const QByteArray encoded = CacheHelper::encodeAnswer(answer);
-        UserDefaults& store = UserDefaults::standardUserDefaults();
-        store.setObject(encoded, kLastUser);
-        store.setObject(encoded, kLastUserSettings);
-        store.synchronize();
+        loadSessionAnswer(answer);
+        UserDefaults::standardUserDefaults().synchronize();
         // A validated session starts its inactivity time as a login does.
         SessionTimer::instance().resetTimer();
-        // Signatures the back end has not accepted yet go out with the new session.
-        SignatureQueue::sharedQueue().sendSignaturesWithUserId(user_->userId(), user_->token());
         if (delegate_)
             delegate_->loginHelperDidFinishLogin(this);
         return;
@@ -239,6 +226,24 @@ void LoginHelper::offerAlert(AlertController* alert) {
     // A delegate that shows the box takes it; otherwise nobody sees it.
     if (!delegate_ || !delegate_->loginHelper(this, alert))
         alert->deleteLater();
+}
+
+void LoginHelper::loadSessionAnswer(const QVariantMap& answer) {
+    User& user = User::instance();
+    user.loadWithDictionary(answer);
+    AccountSettings::instance().loadWithDictionary(answer);
+    // The application's sale is sent in the merchant's currency in force.
+    Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
+    const QVariant buyers = answer.value(QStringLiteral("buyers"));
+    Buyers::instance().setBuyersList(buyers.typeId() == QMetaType::QVariantList
+                                         ? std::optional<QVariantList>(buyers.toList())
+                                         : std::nullopt);
+    const QByteArray encoded = CacheHelper::encodeAnswer(answer);
+    UserDefaults& store = UserDefaults::standardUserDefaults();
+    store.setObject(encoded, kLastUser);
+    store.setObject(encoded, kLastUserSettings);
+    // Signatures the back end has not accepted yet go out with the new session.
+    SignatureQueue::sharedQueue().sendSignaturesWithUserId(user.userId(), user.token());
 }
 
 void LoginHelper::logout() {

@@ -1,12 +1,8 @@
 #include "onboarding/LoginController.h"
 
 #include "api/APIController.h"
-#include "api/SignatureQueue.h"
 #include "catalog/CatalogLook.h"
 #include "login/LoginHelper.h"
-#include "model/Buyers.h"
-#include "model/Sale.h"
-#include "model/values/Currency.h"
 #include "onboarding/ForgotPasswordController.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "onboarding/OnboardingScreens.h"
@@ -534,23 +530,11 @@ bool LoginController::apiDidFinishDownloadingWithDictionary(
         return true;
     }
     requestInFlight_ = false;
+    LoginHelper::loadSessionAnswer(reply);
     User& user = User::instance();
-    user.loadWithDictionary(reply);
     settings_ = &AccountSettings::instance();
-    settings_->loadWithDictionary(reply);
-    // The application's sale is sent in the merchant's currency in force.
-    Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
-    // Signatures kept while the merchant had no session go up with this one.
-    SignatureQueue::sharedQueue().sendSignaturesWithUserId(user.userId(), user.token());
-    const QVariant buyers = reply.value(QStringLiteral("buyers"));
-    Buyers::instance().setBuyersList(buyers.typeId() == QMetaType::QVariantList
-                                         ? std::optional<QVariantList>(buyers.toList())
-                                         : std::nullopt);
     UserDefaults& store = UserDefaults::standardUserDefaults();
-    const QByteArray archived = CacheHelper::encodeAnswer(reply);
     store.setObject(user.emailAddress(), QStringLiteral("lastUserEmail"));
-    store.setObject(archived, QStringLiteral("lastUser"));
-    store.setObject(archived, QStringLiteral("lastUserSettings"));
     store.setObject(hardware_, QStringLiteral("hardware"));
     store.synchronize();
     if (user.isAccountActive()) {
