@@ -113,9 +113,9 @@ bool ImageView::event(QEvent* event) {
     if (event->type() == QEvent::DynamicPropertyChange) {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
         const QVariant value = property(name.constData());
-        if (name == "tarvelloOwnAlpha")
+        if (name == View::kOwnAlphaProperty)
             ownAlpha_ = value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
-        else if (name == "tarvelloCornerRadius")
+        else if (name == View::kCornerRadiusProperty)
             cornerRadius_ = value.toDouble();
     }
     return QWidget::event(event);

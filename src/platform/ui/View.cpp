@@ -29,9 +29,7 @@ private:
 const char* const kTagProperty = "tarvelloTag";
 const char* const kBackgroundProperty = "tarvelloBackground";
 const char* const kTargetAlphaProperty = "tarvelloTargetAlpha";
-const char* const kCornerRadiusProperty = "tarvelloCornerRadius";
 const char* const kPaintsOwnAlphaProperty = "tarvelloPaintsOwnAlpha";
-const char* const kOwnAlphaProperty = "tarvelloOwnAlpha";
 
 // The alpha is the widget's own to paint: it asked for it, holds no other widget, and has no
 // effect from an alpha set before.

@@ -18,6 +18,11 @@ void setTag(QWidget* view, qint64 tag);
 // The widget itself when it carries the tag, else the first descendant that does (depth first).
 QWidget* viewWithTag(QWidget* view, qint64 tag);
 
+// The properties that hold the alpha a widget paints itself and its corner radius: a widget
+// that keeps them at hand watches them change.
+inline constexpr char kOwnAlphaProperty[] = "tarvelloOwnAlpha";
+inline constexpr char kCornerRadiusProperty[] = "tarvelloCornerRadius";
+
 // Opacity of the widget and all it contains (1 when never set).
 double alpha(const QWidget* view);
 void setAlpha(QWidget* view, double alpha);
