@@ -2,6 +2,7 @@
 
 #include "AmountReadBack.h"
 #include "LoggedAnswer.h"
+#include "PlanChoice.h"
 #include "ReceiptStep.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
@@ -609,8 +610,7 @@ bool AppRoadAutopilot::onTheWay(const QString& name, ViewController* screen) {
     // A card row with one plan only goes to the card reading without the plan picker.
     if (name == QLatin1String("card reading") && wantsWholePayment() &&
         !std::exchange(planSaid_, true))
-        say(QStringLiteral("takes \"%1\", its only plan (no --institution or --plan given)")
-                .arg(institution_));
+        say(PlanChoice::onlyPlanTaken(institution_));
     if (name == QLatin1String("installment count"))
         return typeCount(screen);
     if (name == QLatin1String("signature"))
@@ -760,9 +760,7 @@ bool AppRoadAutopilot::pickPaymentRow(ViewController* screen) {
     }
     // Every card row passed over: none charges the amount asked in one payment.
     if (!passedOver_.isEmpty())
-        fail(QStringLiteral("no card row offers one payment of the %1 asked; passed over: \"%2\" "
-                            "(name one with --institution NAME [--plan N])")
-                 .arg(script_.amount, passedOver_.join(QStringLiteral("\", \""))));
+        fail(PlanChoice::noneChargesWhole(script_.amount, passedOver_));
     return false;
 }
 
@@ -791,9 +789,7 @@ bool AppRoadAutopilot::pickInstallments(ViewController* screen) {
             first = path;
         if (whole && AmountReadBack::onePaymentOf(text, *whole)) {
             if (!std::exchange(planSaid_, true))
-                say(QStringLiteral("takes \"%1\" of \"%2\", one payment of the amount asked (no "
-                                   "--institution or --plan given)")
-                        .arg(text, institution_));
+                say(PlanChoice::wholePaymentTaken(text, institution_));
             table->tapRowAtIndexPath(path);
             return true;
         }
@@ -807,9 +803,7 @@ bool AppRoadAutopilot::pickInstallments(ViewController* screen) {
     // None of this card row's plans charges the amount whole: back to the payment methods.
     if (whole) {
         passedOver_ << institution_;
-        say(QStringLiteral("\"%1\" offers no one payment of the %2 asked; back to the payment "
-                           "methods")
-                .arg(institution_, script_.amount));
+        say(PlanChoice::passedOver(institution_, script_.amount));
         return tapBarButton(screen, QStringLiteral("cancelButton")) ||
                tapBarButton(screen, QStringLiteral("backButton"));
     }

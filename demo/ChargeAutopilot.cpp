@@ -1,5 +1,6 @@
 #include "ChargeAutopilot.h"
 #include "AmountReadBack.h"
+#include "PlanChoice.h"
 #include "SigningAutopilot.h"
 #include "WatchedClock.h"
 #include "WindowPicture.h"
@@ -140,8 +141,7 @@ bool ChargeAutopilot::presentCardWhenAsked(ViewController* screen) {
     // A card row with one plan only goes to the card reading without the plan picker.
     if (qobject_cast<DeviceController*>(screen) && wantsWholePayment() &&
         !std::exchange(planSaid_, true))
-        say(QStringLiteral("takes \"%1\", its only plan (no --institution or --plan given)")
-                .arg(institution_));
+        say(PlanChoice::onlyPlanTaken(institution_));
     if (qobject_cast<DeviceController*>(screen) && !cardholder_.hasReader()) {
         fail(QStringLiteral("the card-reading screen waits for a card reader; only the simulated "
                             "one reads cards here (--reader simulated --card PROFILE)"));
@@ -310,9 +310,7 @@ bool ChargeAutopilot::pickPaymentMethod(ViewController* screen) {
     }
     // Every card row passed over: none charges the amount asked in one payment.
     if (pick < 0 && !passedOver_.isEmpty()) {
-        fail(QStringLiteral("no card row offers one payment of the %1 asked; passed over: \"%2\" "
-                            "(name one with --institution NAME [--plan N])")
-                 .arg(script_.charge, passedOver_.join(QStringLiteral("\", \""))));
+        fail(PlanChoice::noneChargesWhole(script_.charge, passedOver_));
         closeSheet(screen);
         return true;
     }
@@ -347,8 +345,7 @@ bool ChargeAutopilot::wantsWholePayment() const {
 // methods, where the next card row is taken.
 bool ChargeAutopilot::passOver(ViewController* screen) {
     passedOver_ << institution_;
-    say(QStringLiteral("\"%1\" offers no one payment of the %2 asked; back to the payment methods")
-            .arg(institution_, script_.charge));
+    say(PlanChoice::passedOver(institution_, script_.charge));
     for (const BarButtonItem& item : screen->navigationItem()->leftBarButtonItems())
         if (item.action) {
             say(QStringLiteral("taps \"%1\"").arg(item.title));
@@ -413,9 +410,7 @@ bool ChargeAutopilot::pickInstallments(ViewController* screen) {
         return false;
     const QString shown = shownOn(*chosen);
     if (whole && !std::exchange(planSaid_, true))
-        say(QStringLiteral("takes \"%1\" of \"%2\", one payment of the amount asked (no "
-                           "--institution or --plan given)")
-                .arg(shown, institution_));
+        say(PlanChoice::wholePaymentTaken(shown, institution_));
     else
         say(QStringLiteral("taps \"%1\"").arg(shown));
     table->tapRowAtIndexPath(*chosen);
