@@ -176,6 +176,37 @@ TEST(ShopRules, PlansSortedComputedAndMissingKeysEmpty) {
                     .isEmpty());
 }
 
+// The plan's total is its "Amount" when that is a number or the text of one; otherwise the
+// rounded installment times their number. The row keeps the "Amount" as it came.
+TEST(ShopRules, PlanTotalIsItsAmountWhenItHasOne) {
+    const struct {
+        const char* name;
+        QVariant amount; // invalid: no "Amount" in the plan
+        double total;
+    } cases[] = {
+        {"none", QVariant(), 1499.49},
+        {"number", 1499.5, 1499.5},
+        {"text", QStringLiteral("1499.50"), 1499.5},
+        {"empty text", QStringLiteral(""), 1499.49},
+        {"null", QVariant::fromValue(nullptr), 1499.49},
+        {"not a number", QStringLiteral("n/a"), 1499.49},
+        {"negative", -5, 1499.49},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap plan{{"Payment", 499.8333}};
+        if (c.amount.isValid())
+            plan.insert("Amount", c.amount);
+        const QVariantList rows = BuyReaderPaymentsController::plansFromAnswer(
+            {{"data", QVariantList{QVariantMap{{"installments", QVariantMap{{"3", plan}}}}}}},
+            1499.5);
+        ASSERT_EQ(rows.size(), 1);
+        const QVariantMap row = rows.first().toMap();
+        EXPECT_NEAR(row.value("total").toDouble(), c.total, 1e-9);
+        EXPECT_EQ(row.value("Amount"), c.amount.isValid() ? c.amount : QVariant(QString("")));
+    }
+}
+
 TEST(ShopRules, TextsOfTheSummaryCatalogueAndAddresses) {
     Currency::instance()->reset();
     {

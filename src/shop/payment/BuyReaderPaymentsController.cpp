@@ -14,9 +14,35 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The amount a plan's "Amount" gives, a number or the text of one; nothing for any other value
+// (none, empty, null, not a number, negative).
+std::optional<double> chargedAmount(const QVariant& value) {
+    double amount = 0;
+    if (Values::isPlainNumber(value)) {
+        amount = value.toDouble();
+    } else if (const auto text = Values::asText(value)) {
+        bool ok = false;
+        amount = QLocale::c().toDouble(text->trimmed(), &ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(amount) || amount < 0)
+        return std::nullopt;
+    return amount;
+}
+
+} // namespace
 
 BuyReaderPaymentsController::BuyReaderPaymentsController(QObject* parent)
     : ShopScreen(parent) {}
@@ -60,7 +86,10 @@ QVariantList BuyReaderPaymentsController::plansFromAnswer(const QVariantMap& ans
             const float interest = plan.value(QStringLiteral("interestPercentage")).toFloat();
             one = total * (1.0f - discount) * (1.0f + interest) / n;
         }
-        const double planTotal = Amount::initWithDouble(one)->doubleValue() * n;
+        // The order charges the plan's "Amount": that is its total where it gives one, not the
+        // rounded installment times their number (1,499.50 in 3 is 499.83 each).
+        const double planTotal = chargedAmount(plan.value(QStringLiteral("Amount")))
+                                     .value_or(Amount::initWithDouble(one)->doubleValue() * n);
         const auto orEmpty = [&](const char* name) {
             return plan.contains(QLatin1String(name)) ? plan.value(QLatin1String(name))
                                                       : QVariant(QString(""));

@@ -22,7 +22,8 @@ public:
 
     // The plan rows of a plans answer, sorted by number of installments: "payments" (text),
     // "amount" and "total" (doubles), "promotionId" and "Amount" ("" when the plan has none).
-    // Empty when the answer holds no plan.
+    // The total is the plan's "Amount" when that is a number (or the text of one), else one
+    // installment rounded to cents times their number. Empty when the answer holds no plan.
     static QVariantList plansFromAnswer(const QVariantMap& answer, double total);
     static QString paymentTitle(int payments, double amount);
 
