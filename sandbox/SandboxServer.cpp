@@ -391,8 +391,12 @@ bool SandboxServer::openStateFile(const QString& path) {
         return false;
     QFile file(path);
     // A new file starts from the fixture's records; one that held what the sandbox keeps no
-    // more (a card's secrets) is written again without it at once.
-    bool rewrite = !file.exists();
+    // more (a card's secrets), or that others may read, is written again at once, without it
+    // and its owner's alone.
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    bool rewrite = !file.exists() || file.permissions().testAnyFlags(others);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
             error_ =
@@ -400,10 +404,12 @@ bool SandboxServer::openStateFile(const QString& path) {
             return false;
         }
         QString problem;
-        if (!state_.loadRecords(file.readAll(), &problem, &rewrite)) {
+        bool cleaned = false;
+        if (!state_.loadRecords(file.readAll(), &problem, &cleaned)) {
             error_ = QStringLiteral("The state file %1 is malformed: %2").arg(path, problem);
             return false;
         }
+        rewrite = rewrite || cleaned;
     }
     const QByteArray records = state_.recordsJson();
     if (rewrite && !stateLock_.write(records)) {

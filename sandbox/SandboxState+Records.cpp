@@ -173,6 +173,7 @@ QByteArray SandboxState::recordsJson() const {
     for (const SandboxBatch& batch : batches_)
         batches << QJsonObject{{QStringLiteral("id"), batch.id},
                                {QStringLiteral("merchantId"), batch.merchantId},
+                               {QStringLiteral("currencyCode"), batch.currencyCode},
                                {QStringLiteral("open"), batch.open},
                                {QStringLiteral("openedAt"), dateValue(batch.openedAt)},
                                {QStringLiteral("closedAt"), dateValue(batch.closedAt)}};
@@ -292,6 +293,7 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error, bool* cle
         SandboxBatch batch;
         batch.id = reader.whole("id");
         batch.merchantId = reader.whole("merchantId", 0);
+        batch.currencyCode = reader.text("currencyCode"); // none in an earlier run's file
         batch.open = reader.flag("open");
         batch.openedAt = reader.date("openedAt");
         batch.closedAt = reader.date("closedAt");
@@ -377,6 +379,13 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error, bool* cle
         qWarning("Sandbox: the records kept sales written closed in an open batch; each now has "
                  "a closed batch of its own: %s",
                  qPrintable(settled.join(QStringLiteral(", "))));
+        dropped = true;
+    }
+    // Earlier sandboxes kept each merchant's sales in one open batch, whatever their currency.
+    if (const QStringList parted = partCurrencies(); !parted.isEmpty()) {
+        qWarning("Sandbox: the records kept sales of two currencies in one batch; each currency's "
+                 "now have a batch of their own: %s",
+                 qPrintable(parted.join(QStringLiteral(", "))));
         dropped = true;
     }
     if (cleaned)

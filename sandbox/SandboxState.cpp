@@ -32,6 +32,18 @@ std::optional<SandboxTokenValidation> validationNamed(const QString& name) {
     return std::nullopt;
 }
 
+// A merchant's own currency, as its settings name it: the first of its "currencies", else the
+// pesos.
+QString currencyOfSettings(const QVariantMap& settings) {
+    const QString code = settings.value(QStringLiteral("currencies"))
+                             .toList()
+                             .value(0)
+                             .toMap()
+                             .value(QStringLiteral("code"))
+                             .toString();
+    return code.isEmpty() ? QStringLiteral("484") : code;
+}
+
 } // namespace
 
 SandboxState::SandboxState() {
@@ -166,6 +178,25 @@ bool SandboxState::loadFixture(const QByteArray& json, QString* error) {
         nextId = std::max(nextId, sale.id + 1);
         sales << sale;
     }
+    // A batch is of one currency: that of its sales, its merchant's when it has none.
+    for (SandboxBatch& batch : batches) {
+        const auto owner =
+            std::find_if(merchants.cbegin(), merchants.cend(),
+                         [&](const SandboxMerchant& m) { return m.id == batch.merchantId; });
+        const QString own = currencyOfSettings(owner->settings);
+        for (const SandboxSale& sale : sales) {
+            const QString currency = sale.currencyCode.isEmpty() ? own : sale.currencyCode;
+            if (sale.batchId != batch.id || currency == batch.currencyCode)
+                continue;
+            if (!batch.currencyCode.isEmpty())
+                return fail(QStringLiteral("batch %1 holds sales of two currencies, %2 and %3")
+                                .arg(batch.id)
+                                .arg(batch.currencyCode, currency));
+            batch.currencyCode = currency;
+        }
+        if (batch.currencyCode.isEmpty())
+            batch.currencyCode = own;
+    }
 
     defaultApiKey_ = root.value(QStringLiteral("defaultApiKey")).toString();
     defaultToken_ = root.value(QStringLiteral("defaultToken")).toString();
@@ -194,6 +225,17 @@ SandboxMerchant* SandboxState::merchant(qint64 id) {
         if (merchant.id == id)
             return &merchant;
     return nullptr;
+}
+
+QString SandboxState::merchantCurrency(qint64 merchantId) const {
+    for (const SandboxMerchant& merchant : merchants_)
+        if (merchant.id == merchantId)
+            return currencyOfSettings(merchant.settings);
+    return currencyOfSettings({});
+}
+
+QString SandboxState::saleCurrency(const SandboxSale& sale) const {
+    return sale.currencyCode.isEmpty() ? merchantCurrency(sale.merchantId) : sale.currencyCode;
 }
 
 SandboxUser* SandboxState::userById(qint64 id) {
@@ -366,7 +408,7 @@ SandboxSale& SandboxState::addSale(SandboxSale sale) {
     if (isShopOrder(sale))
         sale.batchId = 0;
     else if (!settleWrittenClosed(sale) && sale.batchId == 0)
-        sale.batchId = openBatch(sale.merchantId).id;
+        sale.batchId = openBatch(sale.merchantId, sale.currencyCode).id;
     sales_ << sale;
     return sales_.last();
 }
@@ -419,22 +461,35 @@ SandboxRefund& SandboxState::addRefund(SandboxRefund refund) {
     return refunds_.last();
 }
 
-SandboxBatch& SandboxState::openBatch(qint64 merchantId) {
+SandboxBatch& SandboxState::openBatch(qint64 merchantId, const QString& currencyCode) {
+    const QString currency = currencyCode.isEmpty() ? merchantCurrency(merchantId) : currencyCode;
     for (SandboxBatch& batch : batches_)
-        if (batch.merchantId == merchantId && batch.open)
+        if (batch.merchantId == merchantId && batch.open && batch.currencyCode == currency)
             return batch;
     SandboxBatch batch;
     batch.id = nextId();
     batch.merchantId = merchantId;
+    batch.currencyCode = currency;
     batch.openedAt = QDateTime::currentDateTimeUtc();
     batches_ << batch;
     return batches_.last();
 }
 
-SandboxBatch& SandboxState::closedBatch(qint64 merchantId, const QDateTime& closedAt) {
+QList<SandboxBatch> SandboxState::openBatches(qint64 merchantId) {
+    const SandboxBatch own = openBatch(merchantId);
+    QList<SandboxBatch> found{own};
+    for (const SandboxBatch& batch : batches_)
+        if (batch.merchantId == merchantId && batch.open && batch.id != own.id)
+            found << batch;
+    return found;
+}
+
+SandboxBatch& SandboxState::closedBatch(qint64 merchantId, const QString& currencyCode,
+                                        const QDateTime& closedAt) {
     SandboxBatch batch;
     batch.id = nextId();
     batch.merchantId = merchantId;
+    batch.currencyCode = currencyCode;
     batch.open = false;
     batch.openedAt = closedAt;
     batch.closedAt = closedAt;
@@ -449,8 +504,49 @@ bool SandboxState::settleWrittenClosed(SandboxSale& sale) {
         return false;
     const QDateTime closedAt =
         sale.createdAt.isValid() ? sale.createdAt : QDateTime::currentDateTimeUtc();
-    sale.batchId = closedBatch(sale.merchantId, closedAt).id;
+    sale.batchId = closedBatch(sale.merchantId, saleCurrency(sale), closedAt).id;
     return true;
+}
+
+QStringList SandboxState::partCurrencies() {
+    for (SandboxBatch& batch : batches_) {
+        if (!batch.currencyCode.isEmpty())
+            continue;
+        const QString own = merchantCurrency(batch.merchantId);
+        QString first;
+        bool anyOwn = false;
+        for (const SandboxSale& sale : sales_) {
+            if (sale.batchId != batch.id)
+                continue;
+            const QString currency = saleCurrency(sale);
+            first = first.isEmpty() ? currency : first;
+            anyOwn = anyOwn || currency == own;
+        }
+        batch.currencyCode = anyOwn || first.isEmpty() ? own : first;
+    }
+    QStringList moved;
+    QHash<QPair<qint64, QString>, qint64> parts; // a closed batch's batch in another currency
+    for (SandboxSale& sale : sales_) {
+        const SandboxBatch* held = batch(sale.batchId);
+        const QString currency = saleCurrency(sale);
+        if (!held || held->currencyCode == currency)
+            continue;
+        // Copied: a batch made below may move the one held.
+        const SandboxBatch from = *held;
+        if (from.open) {
+            sale.batchId = openBatch(sale.merchantId, currency).id;
+        } else {
+            qint64& part = parts[qMakePair(from.id, currency)];
+            if (part == 0) {
+                SandboxBatch& made = closedBatch(from.merchantId, currency, from.closedAt);
+                made.openedAt = from.openedAt;
+                part = made.id;
+            }
+            sale.batchId = part;
+        }
+        moved << QStringLiteral("%1 in %2").arg(sale.id).arg(sale.batchId);
+    }
+    return moved;
 }
 
 const SandboxBatch* SandboxState::batch(qint64 id) const {
@@ -482,8 +578,10 @@ QList<SandboxBatch> SandboxState::closeBatch(qint64 merchantId, qint64 batchId) 
     // A card read whose completion has not come is not settled yet: it goes on to the next
     // batch, where its completion counts it or not, and leaves the closed one as it closed.
     for (SandboxSale& sale : sales_)
-        if (closedIds.contains(sale.batchId) && sale.status == QLatin1String("pending"))
-            sale.batchId = openBatch(merchantId).id;
+        if (closedIds.contains(sale.batchId) && sale.status == QLatin1String("pending")) {
+            const QString currency = batch(sale.batchId)->currencyCode;
+            sale.batchId = openBatch(merchantId, currency).id;
+        }
     return closed;
 }
 
@@ -504,7 +602,6 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     Sum total;
     int operations = 0;
     QMap<QString, QPair<Sum, int>> byMethod;
-    QString currency;
     // What was charged and kept: a sale undone whole (voided, reversed) is out, one refunded
     // counts for what remains of it, as the refund's answer gives it, and one refunded whole
     // is out. A shop order is in no batch. A closed batch keeps the figures it closed with:
@@ -522,8 +619,6 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
         auto& slot = byMethod[sale.paymentMethod];
         slot.first.add(cents);
         slot.second += 1;
-        if (currency.isEmpty())
-            currency = sale.currencyCode;
     }
     QVariantList methods;
     for (auto it = byMethod.constBegin(); it != byMethod.constEnd(); ++it)
@@ -537,7 +632,8 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
         {QStringLiteral("closedAt"), batch.closedAt.isValid()
                                          ? QVariant(batch.closedAt.toString(Qt::ISODate))
                                          : QVariant::fromValue(nullptr)},
-        {QStringLiteral("currencyCode"), currency},
+        {QStringLiteral("currencyCode"),
+         batch.currencyCode.isEmpty() ? merchantCurrency(batch.merchantId) : batch.currencyCode},
         {QStringLiteral("totalAmount"), total.written()},
         {QStringLiteral("operations"), operations},
         {QStringLiteral("paymentMethods"), methods},

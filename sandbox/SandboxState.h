@@ -76,6 +76,8 @@ struct SandboxRefund {
 struct SandboxBatch {
     qint64 id = 0;
     qint64 merchantId = 0;
+    // The currency of its sales: a batch holds one currency's, and its figures are of that one.
+    QString currencyCode;
     bool open = true;
     QDateTime openedAt;
     QDateTime closedAt;
@@ -89,8 +91,9 @@ public:
 
     // Replaces everything with the fixture's data: merchants, users, tokens, earlier sales and
     // the closed batches ("batches": "id", "merchantId", optional "openedAt" and "closedAt")
-    // whose sales name them ("batchId"). On a malformed fixture nothing changes and false is
-    // answered.
+    // whose sales name them ("batchId"), each in the currency of its sales (its merchant's when
+    // it has none). On a malformed fixture, or a batch of sales in two currencies, nothing
+    // changes and false is answered.
     bool loadFixture(const QByteArray& json, QString* error = nullptr);
     static QByteArray defaultFixture();
 
@@ -102,6 +105,10 @@ public:
     QList<SandboxMerchant>& merchants() { return merchants_; }
     QList<SandboxUser>& users() { return users_; }
     SandboxMerchant* merchant(qint64 id);
+    // The merchant's own currency: the first of its settings' "currencies", else "484".
+    QString merchantCurrency(qint64 merchantId) const;
+    // The sale's currency, or its merchant's when it names none.
+    QString saleCurrency(const SandboxSale& sale) const;
     SandboxUser* userById(qint64 id);
     SandboxUser* userByEmail(const QString& email); // case-insensitive
     // A sign-up: a new user with a merchant of its own, named `merchantName`, whose settings
@@ -133,10 +140,10 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
-    // Gives the sale an id and puts it in the open batch (a shop order in none; one written
-    // closed, "isClose" in its data, in a closed batch of its own unless it names a closed one:
-    // settleWrittenClosed), keeping no card secrets in its data (dropCardSecrets). A sale whose
-    // figures do not add up (unkeptAmount) is refused with std::invalid_argument.
+    // Gives the sale an id and puts it in the open batch of its currency (a shop order in none;
+    // one written closed, "isClose" in its data, in a closed batch of its own unless it names a
+    // closed one: settleWrittenClosed), keeping no card secrets in its data (dropCardSecrets). A
+    // sale whose figures do not add up (unkeptAmount) is refused with std::invalid_argument.
     SandboxSale& addSale(SandboxSale sale);
     // The first of the sale's figures the sandbox cannot account for, named and said why: its
     // "amount" when it is not kept exactly, a refund its record holds
@@ -163,14 +170,18 @@ public:
                                const QString& field);
     SandboxRefund& addRefund(SandboxRefund refund); // refused as addSale for such an amount
     QList<SandboxRefund>& refunds() { return refunds_; }
-    SandboxBatch& openBatch(qint64 merchantId); // the open batch, made when there is none
+    // The merchant's open batch in the currency (its own for none), made when there is none.
+    SandboxBatch& openBatch(qint64 merchantId, const QString& currencyCode = {});
+    // Every open batch of the merchant, that of its own currency first (made when there is none).
+    QList<SandboxBatch> openBatches(qint64 merchantId);
     const SandboxBatch* batch(qint64 id) const;
     QList<SandboxBatch> batches(qint64 merchantId) const;
-    // Closes one open batch, or every open batch for id 0; answers the batches it closed. A card
-    // sale still "pending" (its completion not come) is not settled by the closing: it goes on
-    // to the merchant's open batch.
+    // Closes one open batch, or every open batch (each currency's) for id 0; answers the batches
+    // it closed. A card sale still "pending" (its completion not come) is not settled by the
+    // closing: it goes on to the merchant's open batch of its currency.
     QList<SandboxBatch> closeBatch(qint64 merchantId, qint64 batchId);
-    // A batch as the batch answers list it: its figures, and the same under "sdk". They count
+    // A batch as the batch answers list it: its currency and figures, and the same under "sdk".
+    // They count
     // what was charged and kept: a sale voided or reversed is out, one refunded counts for what
     // remains of it ("remainingAmount" of the refund's answer), one refunded whole is out. A
     // closed batch's are those it closed with, whatever its sales went through afterwards.
@@ -196,18 +207,27 @@ public:
     // nothing changes and false is answered. `cleaned` tells whether the text held what the
     // sandbox keeps no more (card secrets, a shop order in a batch, a password as typed, which
     // is read hashed, a sale written closed in the open batch, which gets a closed batch of its
-    // own, as addSale gives it, saying so on the log), so that the records written back differ
-    // from it.
+    // own, as addSale gives it, sales of two currencies in one batch, which are parted
+    // (partCurrencies), each saying so on the log), so that the records written back differ from
+    // it. A batch written without its currency (an earlier run's) is in that of its sales.
     QByteArray recordsJson() const;
     bool loadRecords(const QByteArray& json, QString* error = nullptr, bool* cleaned = nullptr);
 
 private:
-    // A new batch of the merchant's, closed at closedAt, as a sale written closed is put in.
-    SandboxBatch& closedBatch(qint64 merchantId, const QDateTime& closedAt);
+    // A new batch of the merchant's in the currency, closed at closedAt, as a sale written closed
+    // is put in.
+    SandboxBatch& closedBatch(qint64 merchantId, const QString& currencyCode,
+                              const QDateTime& closedAt);
     // A sale written closed ("isClose" in its data, as a fixture writes it) in no batch or in an
     // open one, a shop order aside, gets a closed batch of its own, closed when the sale was
     // made (else now); true when it did.
     bool settleWrittenClosed(SandboxSale& sale);
+    // Gives each batch without a currency that of its sales (its merchant's when it has none or
+    // one of them is in it, else its first sale's), then puts each sale of another currency than
+    // its batch's in a batch of its own currency: an open batch's in the merchant's open batch of
+    // it, a closed batch's in a closed batch of the same times, one for each currency. Answers
+    // "SALE in BATCH" for each sale it moved.
+    QStringList partCurrencies();
 
     QString defaultApiKey_;
     QString defaultToken_;

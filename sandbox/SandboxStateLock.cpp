@@ -138,7 +138,10 @@ bool SandboxStateLock::write(const QByteArray& data) {
     if (fd_ < 0)
         return false;
     QSaveFile file(stateFile_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+    // The records keep people's data: the file is its owner's alone, before a byte is written,
+    // whatever the umask or the mode of the file it replaces (which QSaveFile would keep).
+    if (!file.open(QIODevice::WriteOnly) || ::fchmod(int(file.handle()), 0600) != 0 ||
+        file.write(data) != data.size())
         return false;
     // The new file is held before it takes the name, so at no moment is the file under the name
     // no one's. The hold is on the file, which the duplicate keeps open past the commit.

@@ -23,8 +23,8 @@ public:
     // Takes the hold on the state file; false, with an error that names the file and the process
     // holding it, when another has it. Waits for nothing.
     bool take(const QString& stateFile, QString* error);
-    // Writes the held state file anew, as a whole, and holds the new file; false, with the old
-    // file kept and held, when it cannot.
+    // Writes the held state file anew, as a whole, its owner's alone (0600), and holds the new
+    // file; false, with the old file kept and held, when it cannot.
     bool write(const QByteArray& data);
     void release();
     bool isHeld() const { return fd_ >= 0; }

@@ -17,8 +17,9 @@ SANDBOX_ROUTE("POST", "/developers/api/batch/getPaymentMethods.json") {
     SandboxUser* user = nullptr;
     if (auto refusal = state.checkSession(request, &user))
         return *refusal;
-    const SandboxBatch open = state.openBatch(user->merchantId);
-    return SandboxReply::ok({{QStringLiteral("data"), entries(state, {open})}});
+    // One batch for each currency, the merchant's own first.
+    return SandboxReply::ok(
+        {{QStringLiteral("data"), entries(state, state.openBatches(user->merchantId))}});
 }
 
 SANDBOX_ROUTE("POST", "/developers/api/batchs/getBatchClousures.json") {
@@ -42,7 +43,7 @@ SANDBOX_ROUTE("POST", "/developers/api/batch/closeBatch.json") {
         return SandboxReply::failure(400, QStringLiteral("Lote inválido"),
                                      QStringLiteral("INVALID_BATCH"));
     if (batchId == 0)
-        state.openBatch(user->merchantId); // closing all always closes the current batch
+        state.openBatch(user->merchantId); // closing all always closes one of its own currency
     const QList<SandboxBatch> closed = state.closeBatch(user->merchantId, batchId);
     if (closed.isEmpty())
         return SandboxReply::failure(404, QStringLiteral("El lote no existe o ya está cerrado"),

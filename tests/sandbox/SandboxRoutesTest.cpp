@@ -546,6 +546,10 @@ TEST(SandboxFixtureData, ItsClosedSalesAreOfAClosedBatchNotTheOpenOne) {
          "sale 9: batch 7 is none of its merchant's batches"},
         {"[]", R"([{"id": 9, "merchantId": 501, "amount": 5, "batchId": 8}])",
          "sale 9: batch 8 is none of its merchant's batches"},
+        {R"([{"id": 7, "merchantId": 501}])",
+         R"([{"id": 9, "merchantId": 501, "amount": 5, "batchId": 7, "currencyCode": "484"},
+             {"id": 10, "merchantId": 501, "amount": 5, "batchId": 7, "currencyCode": "840"}])",
+         "batch 7 holds sales of two currencies, 484 and 840"},
     };
     for (const auto& w : wrong) {
         SCOPED_TRACE(w.says);

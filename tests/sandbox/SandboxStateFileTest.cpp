@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -508,6 +509,43 @@ TEST(SandboxStateFile, IsOneSandboxsAtATime) {
 // A reader ordered in the shop and paid by card leaves neither the card's full number nor its
 // security code in the state file nor in the sandbox's log; the number stays masked, with the
 // holder's name and document.
+// The state file keeps password hashes, cardholders' names and documents: it is its owner's
+// alone whatever the umask, when it is made at the start, written after a change, and when an
+// earlier run's file or the file in use was left readable by others.
+TEST(SandboxStateFile, IsItsOwnersAlone) {
+    const auto modeOf = [](const QString& path) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    const auto widen = [](const QString& path, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    // The usual umask, which leaves a new file readable by all.
+    const struct Umask {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } usual;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    {
+        SandboxRun run(path);
+        ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
+        EXPECT_EQ(modeOf(path), 0600u) << "made at the start";
+        run.sellCash("15.00");
+        EXPECT_EQ(modeOf(path), 0600u) << "written after a sale";
+        widen(path, 0644);
+        run.sellCash("16.00");
+        EXPECT_EQ(modeOf(path), 0600u) << "written over a file left readable";
+    }
+    widen(path, 0664);
+    {
+        SandboxRun next(path);
+        ASSERT_TRUE(next.start()) << next.server.errorString().toStdString();
+        EXPECT_EQ(modeOf(path), 0600u) << "an earlier run's file left readable";
+        EXPECT_EQ(next.server.state().sales().size(), 2);
+    }
+}
+
 TEST(SandboxProgram, KeepsNoCardSecretsOfAShopOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
