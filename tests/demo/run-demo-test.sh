@@ -128,7 +128,14 @@ stuck app sale 12345678.90 --pay cash
 grep -qF '"autopilot":"the keypad shows \"$ 1,234,567.89\", not the 12,345,678.90 asked' "$work/out" ||
     fail "the keypad's amount is not named"
 grep -qF '"saleSent":false' "$work/out" || fail "a sale was sent for the keypad's amount"
-echo "run-demo.sh: a refund above what remains and a sale beyond the keypad end unconfirmed, one line each"
+# A charge of more than two decimals, which the SDK rounds: the payment-method screen's total is
+# not the amount asked, and nothing is charged.
+stuck charge 12.345 --pay cash
+grep -qF '"autopilot":"the payment-method screen shows \"$ 12.35\", not the 12.345 asked"' "$work/out" ||
+    fail "the charge of more than two decimals does not name both amounts"
+python3 -c 'import json, sys; sys.exit(any(s["amount"] == 12.35 for s in json.load(open(sys.argv[1]))["sales"]))' \
+    "$work/build/sandbox/state.json" || fail "12.35 was charged"
+echo "run-demo.sh: amounts the screens do not show as asked end unconfirmed, one line each"
 
 # A card institution the payment-method list has no row for: the run ends there, naming the
 # institution asked for and the rows there are.
