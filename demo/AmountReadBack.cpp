@@ -1,7 +1,5 @@
 #include "AmountReadBack.h"
 
-#include "catalog/CatalogLook.h"
-
 #include <QRegularExpression>
 
 namespace AmountReadBack {
@@ -30,11 +28,25 @@ QString keys(const DecimalNumber& amount) {
 }
 
 DecimalNumber shown(const QString& text) {
-    return DecimalNumber::fromCents(CatalogLook::centsOfKeypadText(text));
+    // Every digit, however many: a total of 1e20 is shown whole.
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    digits = digits.rightJustified(3, QLatin1Char('0'));
+    return DecimalNumber::fromString(digits.insert(digits.size() - 2, QLatin1Char('.')));
 }
 
 QString written(const DecimalNumber& amount) {
     return amount.roundedToCents() == amount ? amount.fixedText(2, true) : amount.toString();
+}
+
+QString notAsked(const QString& where, const QString& shows, const QString& text) {
+    const std::optional<DecimalNumber> amount = asked(text);
+    if (amount && shown(shows) == *amount)
+        return QString();
+    return QStringLiteral("%1 shows \"%2\", not the %3 asked")
+        .arg(where, shows, amount ? written(*amount) : text);
 }
 
 bool onePaymentOf(const QString& row, const DecimalNumber& amount) {

@@ -18,6 +18,10 @@ QString keys(const DecimalNumber& amount);
 DecimalNumber shown(const QString& text);
 // The amount as a person writes it: "1,234.50"; with its own digits when it has more decimals.
 QString written(const DecimalNumber& amount);
+// Empty when SHOWS, what WHERE shows, is the amount a command asked for (its text); else what
+// the run ends with: WHERE shows "SHOWS", not the AMOUNT asked. No screen shows an amount with
+// more than two decimals.
+QString notAsked(const QString& where, const QString& shows, const QString& text);
 // Whether an installment plan's row ("1 pago $ 20.00", "1 cuota $ 20.00") offers one payment
 // of the whole amount: no promotion takes off it, no interest adds to it.
 bool onePaymentOf(const QString& row, const DecimalNumber& amount);

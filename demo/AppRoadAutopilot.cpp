@@ -716,12 +716,11 @@ bool AppRoadAutopilot::typeOnKeypad(ViewController* main, const QString& amount)
 bool AppRoadAutopilot::keypadShows(ViewController* screen, const QString& amount,
                                    const QString& button) {
     auto* field = viewOf(screen)->findChild<QLineEdit*>(QStringLiteral("saleCostTotalField"));
-    const QString shown = field ? field->text() : QString();
-    const std::optional<DecimalNumber> asked = AmountReadBack::asked(amount);
-    if (field && asked && AmountReadBack::shown(shown) == *asked)
+    const QString unlike = AmountReadBack::notAsked(QStringLiteral("the keypad"),
+                                                    field ? field->text() : QString(), amount);
+    if (field && unlike.isEmpty())
         return true;
-    fail(QStringLiteral("the keypad shows \"%1\", not the %2 asked; \"%3\" is not tapped")
-             .arg(shown, asked ? AmountReadBack::written(*asked) : amount, button));
+    fail(unlike + QStringLiteral("; \"%1\" is not tapped").arg(button));
     return false;
 }
 

@@ -288,6 +288,20 @@ bool ChargeAutopilot::pickPaymentMethod(ViewController* screen) {
     auto* table = screen->view()->findChild<TableView*>(QStringLiteral("paymentMethodsTable"));
     if (!table || table->numberOfRowsInSection(0) == 0)
         return false;
+    // A charge's total as the screen shows it: another amount than the one asked (one with more
+    // than two decimals, which the SDK rounds) ends the run there, naming both, and the sheet is
+    // closed, so nothing is charged.
+    if (!script_.charge.isEmpty()) {
+        auto* total = screen->view()->findChild<QLabel*>(QStringLiteral("total"));
+        const QString unlike =
+            AmountReadBack::notAsked(QStringLiteral("the payment-method screen"),
+                                     total ? total->text() : QString(), script_.charge);
+        if (!unlike.isEmpty()) {
+            fail(unlike);
+            closeSheet(screen);
+            return true;
+        }
+    }
     // Nothing to pick (a headless charge without --pay): the run ends there, as below.
     if (script_.pay.isEmpty()) {
         fail(QStringLiteral("the payment-method screen waits for a choice and none was given "
@@ -466,9 +480,9 @@ bool ChargeAutopilot::typeRefundAmount(ViewController* screen) {
             return false;
         }
         const QString shows = field->text();
-        if (AmountReadBack::shown(shows) != *asked) {
-            QString reason = QStringLiteral("the refund amount shows \"%1\", not the %2 asked")
-                                 .arg(shows, AmountReadBack::written(*asked));
+        if (QString reason = AmountReadBack::notAsked(QStringLiteral("the refund amount"), shows,
+                                                      script_.amount);
+            !reason.isEmpty()) {
             auto* most = screen->view()->findChild<QLabel*>(QStringLiteral("totalAmount"));
             if (most && !most->text().isEmpty() && AmountReadBack::shown(most->text()) < *asked)
                 reason += QStringLiteral(": %1 is above the %2 that remains to refund")

@@ -17,18 +17,19 @@ class WatchedClock;
 // Plays the merchant through a charge or refund the demo started: it looks at what the host window
 // shows and acts only as a person would, by visible texts and outlet names (taps, alert answers).
 // It picks the payment method and the installment plan (or types the count or the refund amount),
-// reads a typed amount back before it confirms it (another amount shown, refused by the screen's
-// maximum or otherwise, ends the run there and closes the sheet), presents the scripted card once,
-// when the card-reading screen's reader first waits for a card, and saves a picture of every new
-// screen once it has come in whole and nothing on it moves, for a whole step: its loading overlay
-// while it loads, then its content, which it pictures before it acts on it. With nothing left to do
-// it closes the sheet, as a person giving up would ("Salir"), and acts on that screen no more. An
-// alert answered back onto the screen it came over (what was asked there was refused) ends the run
-// with the alert's message, asking nothing again. When the reader asks for another card
-// after reading the one presented (the card was refused), that does not end the run, a screen keeps
-// coming back, or the run goes on too long, it stops and reports failed(); so it does at once on
-// the payment-method screen when no payment was asked for, and on the card-reading screen of
-// another reader than the simulated one, which never reads a card.
+// reads a typed amount back before it confirms it, and a charge's before it picks the payment
+// (another amount shown, refused by the screen's maximum, rounded or otherwise, ends the run there
+// and closes the sheet), presents the scripted card once, when the card-reading screen's reader
+// first waits for a card, and saves a picture of every new screen once it has come in whole and
+// nothing on it moves, for a whole step: its loading overlay while it loads, then its content,
+// which it pictures before it acts on it. With nothing left to do it closes the sheet, as a person
+// giving up would ("Salir"), and acts on that screen no more. An alert answered back onto the
+// screen it came over (what was asked there was refused) ends the run with the alert's message,
+// asking nothing again. When the reader asks for another card after reading the one presented (the
+// card was refused), that does not end the run, a screen keeps coming back, or the run goes on too
+// long, it stops and reports failed(); so it does at once on the payment-method screen when no
+// payment was asked for, and on the card-reading screen of another reader than the simulated one,
+// which never reads a card.
 class ChargeAutopilot : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +41,9 @@ public:
         QString screenshots; // folder for a PNG of each new screen (empty: none)
         QString amount;      // refund: the amount to type on the refund-amount screen
         QString receipt;     // the address to type on the receipt form
-        // charge: the amount asked. A card charge without institution and plan takes the first
-        // card row whose plans offer one payment of it whole (or that has one plan only).
+        // charge: the amount asked, which the payment-method screen's total must show. A card
+        // charge without institution and plan takes the first card row whose plans offer one
+        // payment of it whole (or that has one plan only).
         QString charge;
     };
 

@@ -234,6 +234,28 @@ TEST_F(HeadlessCardRun, ACardChargeWithoutAPlanNamedChargesTheAmountAsked) {
     }
 }
 
+// A charge of an amount with more than two decimals, which the SDK rounds, ends on the
+// payment-method screen with both amounts, paid cash or by card: nothing is charged, and the
+// sheet is closed, so the SDK ends its flow as for a merchant who leaves.
+TEST_F(HeadlessCardRun, AChargeOfMoreThanTwoDecimalsEndsOnThePaymentMethodScreen) {
+    for (const char* pay : {"cash", "card"}) {
+        SCOPED_TRACE(pay);
+        ends = 0;
+        pilotWith(QString::fromLatin1(pay), {}, QStringLiteral("chip-pin"), {},
+                  QStringLiteral("12.345"));
+        TarvelloSDK::sharedSDK().chargeAmount(12.345, &host, completion());
+        ASSERT_TRUE(runToTheEnd());
+        EXPECT_FALSE(succeeded);
+        EXPECT_EQ(
+            result.value("autopilot").toString(),
+            QStringLiteral("the payment-method screen shows \"$ 12.35\", not the 12.345 asked"));
+        ASSERT_EQ(ends, 2);
+        EXPECT_EQ(lastResult.value("error").value<TarvelloError>().code, 1000);
+        EXPECT_TRUE(Window::forWidget(&host)->presentedViewControllers().isEmpty());
+    }
+    EXPECT_EQ(requestsTo("/payments/savePayment.json"), 0);
+}
+
 // A refund amount the screen does not show once typed.
 struct UntypedRefund {
     const char* asked;

@@ -63,26 +63,47 @@ echo "run-demo.sh: charged $id against the sandbox it started, then voided it in
 
 # Two runs at once on one build folder's state take turns: the second waits for the first's
 # sandbox, saying so, and each sale is kept under an id of its own. The second starts once the
-# first has its turn (it writes itself into the lock file then), so a busy machine that slows
-# the second's start does not let the first end before it.
+# first has its turn (it writes itself into the lock file then), and the first keeps its turn
+# until the second has said it waits: its host writes its log to a pipe, which opens only when
+# the test reads it. However slowly the second starts, the first cannot end before it.
 turn="$work/build/sandbox/run.lock"
 : >"$turn"
+held="$work/held.log"
+mkfifo "$held"
 pids=()
 for amount in 16 17; do
-    if [ "$amount" = 17 ]; then
+    log=()
+    if [ "$amount" = 16 ]; then
+        log=(--log "$held")
+    else
         for _ in $(seq 6000); do
             [ ! -s "$turn" ] || break
             sleep 0.05
         done
         [ -s "$turn" ] || fail "the first of the runs at once never took its turn"
     fi
-    timeout -k 10 900 "$root/demo/run-demo.sh" "$work/build/bin" charge "$amount" --pay cash \
-        </dev/null >"$work/out-$amount" 2>"$work/err-$amount" &
+    timeout -k 10 900 "$root/demo/run-demo.sh" "$work/build/bin" "${log[@]}" charge "$amount" \
+        --pay cash </dev/null >"$work/out-$amount" 2>"$work/err-$amount" &
     pids+=($!)
 done
+for _ in $(seq 6000); do
+    if grep -q '^# waiting' "$work/err-17" || ! kill -0 "${pids[1]}" 2>/dev/null; then
+        break
+    fi
+    sleep 0.05
+done
+# Read and written here, the pipe opens for the host at once, and the log is read as it comes.
+cat <>"$held" >/dev/null &
+reader=$!
+statuses=()
 for pid in "${pids[@]}"; do
     status=0
     wait "$pid" || status=$?
+    statuses+=("$status")
+done
+kill "$reader"
+wait "$reader" 2>/dev/null || true
+for status in "${statuses[@]}"; do
     [ "$status" -eq 0 ] || fail "a run beside another ended with status $status"
 done
 cat "$work/out-16" "$work/out-17" >"$work/out"
@@ -107,7 +128,14 @@ stuck app sale 12345678.90 --pay cash
 grep -qF '"autopilot":"the keypad shows \"$ 1,234,567.89\", not the 12,345,678.90 asked' "$work/out" ||
     fail "the keypad's amount is not named"
 grep -qF '"saleSent":false' "$work/out" || fail "a sale was sent for the keypad's amount"
-echo "run-demo.sh: a refund above what remains and a sale beyond the keypad end unconfirmed, one line each"
+# A charge of more than two decimals, which the SDK rounds: the payment-method screen's total is
+# not the amount asked, and nothing is charged.
+stuck charge 12.345 --pay cash
+grep -qF '"autopilot":"the payment-method screen shows \"$ 12.35\", not the 12.345 asked"' "$work/out" ||
+    fail "the charge of more than two decimals does not name both amounts"
+python3 -c 'import json, sys; sys.exit(any(s["amount"] == 12.35 for s in json.load(open(sys.argv[1]))["sales"]))' \
+    "$work/build/sandbox/state.json" || fail "12.35 was charged"
+echo "run-demo.sh: amounts the screens do not show as asked end unconfirmed, one line each"
 
 # A card institution the payment-method list has no row for: the run ends there, naming the
 # institution asked for and the rows there are.
