@@ -15,6 +15,8 @@ struct SandboxReply {
     int delayMs = 0;                              // wait this long before answering
     bool drop = false;                            // close the connection without any answer
     int truncateAt = -1; // >= 0: announce the whole body, send only this many bytes, close
+    bool routed = false; // the routes' own answer (the request takes effect), only held back
+    bool held = false;   // sent once the server lets its held answers go (releaseHeld)
 
     // A JSON body (an object or a list) with the given status.
     static SandboxReply json(const QVariant& value, int status = 200);
@@ -30,6 +32,14 @@ struct SandboxReply {
     static SandboxReply unauthorized(const QString& message = QStringLiteral("Invalid token"));
     // The connection is closed without an answer.
     static SandboxReply dropped();
+    // The answer the routes give, the request taking effect at once, held until the server lets
+    // its held answers go: the back end has it, its answer is on the way.
+    static SandboxReply routedHeld() {
+        SandboxReply reply;
+        reply.routed = true;
+        reply.held = true;
+        return reply;
+    }
 
     SandboxReply& withStatus(int code) {
         status = code;

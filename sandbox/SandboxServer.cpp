@@ -13,6 +13,7 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
@@ -151,6 +152,18 @@ private:
                 return;
             server_->record(request);
             SandboxReply reply = server_->answer(request);
+            if (reply.held) {
+                // Sent once the server lets its held answers go.
+                busy_ = true;
+                auto* waiting = new QObject(this);
+                connect(server_, &SandboxServer::heldReleased, waiting, [this, reply, waiting] {
+                    waiting->deleteLater();
+                    busy_ = false;
+                    send(reply);
+                    process();
+                });
+                return;
+            }
             if (reply.delayMs > 0) {
                 busy_ = true;
                 QTimer::singleShot(reply.delayMs, this, [this, reply] {
@@ -520,6 +533,8 @@ void SandboxServer::record(const SandboxRequest& request) {
 }
 
 SandboxReply SandboxServer::answer(const SandboxRequest& request) {
+    // A script may only hold back the routes' own answer.
+    std::optional<SandboxReply> holding;
     {
         QMutexLocker lock(&mutex_);
         for (const ScriptMode mode : {ScriptMode::Once, ScriptMode::Persistent}) {
@@ -531,8 +546,13 @@ SandboxReply SandboxServer::answer(const SandboxRequest& request) {
                 const SandboxReply reply = script.reply;
                 if (mode == ScriptMode::Once)
                     scripts_.removeAt(i);
-                return reply;
+                if (!reply.routed)
+                    return reply;
+                holding = reply;
+                break;
             }
+            if (holding)
+                break;
         }
     }
     if (const SandboxHandler handler = SandboxRoutes::find(request.method, request.path)) {
@@ -544,6 +564,10 @@ SandboxReply SandboxServer::answer(const SandboxRequest& request) {
                                           QStringLiteral("INTERNAL_ERROR"), 500);
         }
         saveRecords();
+        if (holding) {
+            reply.delayMs = std::max(reply.delayMs, holding->delayMs);
+            reply.held = holding->held;
+        }
         return reply;
     }
     return SandboxReply::failure(404, QStringLiteral("Unknown path %1").arg(request.path),

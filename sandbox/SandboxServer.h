@@ -76,6 +76,8 @@ public:
         script(method, path, reply, ScriptMode::Once);
     }
     void clearScripts();
+    // Sends the answers held back so far (SandboxReply::routedHeld).
+    void releaseHeld() { emit heldReleased(); }
 
     // The path the client uses for an endpoint: "/developers/api" + endpoint.
     static QString apiPath(const QString& endpoint);
@@ -87,6 +89,7 @@ public:
 
 signals:
     void requestReceived(const SandboxRequest& request);
+    void heldReleased();
 
 private:
     bool serve(const Options& options);

@@ -220,6 +220,8 @@ bool APIController::send(const QString& method, const QString& path, const QVari
     receivedData_ = QByteArray("");
     withBackEnd_ = true;
     ++sent_;
+    session_ = Session::current();
+    writeHold_ = writes() && session_ ? session_->hold() : Session::Hold();
     if (MainThread::isCurrent())
         start();
     else
@@ -261,6 +263,9 @@ void APIController::deliverFailureLater(const TarvelloError& error) {
     QMetaObject::invokeMethod(
         this,
         [this, error, code]() {
+            // Given back once the delegate has the failure, even when it deletes this client.
+            const Session::Hold held = std::move(writeHold_);
+            const Session::Scope scope(session_);
             if (delegate_)
                 delegate_->apiDidFailWithError(error, code);
         },
@@ -284,6 +289,8 @@ void APIController::routeReply(QNetworkReply* reply, const QByteArray& body) {
     if (!outcome.answered) {
         withBackEnd_ = false;
         LogRedaction::log(QStringLiteral("Connection error: %1").arg(outcome.error.description));
+        const Session::Hold held = std::move(writeHold_);
+        const Session::Scope scope(session_);
         if (delegate_)
             delegate_->apiDidFailWithError(outcome.error, code);
         return;
@@ -352,6 +359,11 @@ void APIController::connectionDidFinishLoading(const QString& requestURL,
 }
 
 void APIController::routeReadReply(int code, ReadReply& read) {
+    // The reply speaks of the session its request was sent under; a write holds it until the
+    // delegate has shown the outcome, even when the delegate deletes this client.
+    const Session::Hold held = std::move(writeHold_);
+    const std::shared_ptr<Session> session = session_;
+    const Session::Scope scope(session);
     const QByteArray& buffer = read.buffer;
     LogRedaction::log(QStringLiteral("File size is : %1 MB")
                           .arg(static_cast<double>(buffer.size()) / 1024.0 / 1024.0, 0, 'f', 2));
@@ -381,10 +393,12 @@ void APIController::routeReadReply(int code, ReadReply& read) {
             return;
         if (delegate_ && delegate_->sessionExpired())
             return;
-        // Before a session is open there is none to end: the refusal is the delegate's answer,
-        // as for the login screen.
-        if (SessionBridge::sessionOpen() || !delegate_) {
-            SessionBridge::expireSession();
+        // The request's own session ends (a session closing already is joined). Before a
+        // session was open there is none to end: the refusal is the delegate's answer, as for
+        // the login screen.
+        if ((session && session->isOpen()) || !delegate_) {
+            if (session)
+                session->end(SessionEnd::Expiry);
             return;
         }
     }
@@ -394,7 +408,10 @@ void APIController::routeReadReply(int code, ReadReply& read) {
         LogRedaction::log(QStringLiteral("El delegate de APIController no responde al selector"));
         return;
     }
-    if (self && !expiry.expired && isSuccessfulAnswer(answer)) {
+    // The timer goes on for the open session only: a reply of a session closed since hands it
+    // nothing (a login's reply restarts it for the session it opened).
+    if (self && !expiry.expired && isSuccessfulAnswer(answer) &&
+        (code == FunctionCode::Login || (session && session == Session::openSession()))) {
         timerHandedOver_ = true;
         SessionBridge::handOverTimer(this, code == FunctionCode::Login);
     }
@@ -500,6 +517,10 @@ void APIController::sendOnWorker(
                 done(reply);
         },
         context);
+}
+
+bool APIController::isSessionExpiry(const std::optional<QVariantMap>& answer) {
+    return sessionTest(answer).expired;
 }
 
 bool APIController::sessionExpired() {

@@ -7,6 +7,7 @@
 #include "api/URLRequest.h"
 #include "model/TrxType.h"
 #include "platform/core/BackEndExchange.h"
+#include "session/Session.h"
 #include "session/SessionTimer.h"
 
 #include <TarvelloSDK/TarvelloError.h>
@@ -111,7 +112,8 @@ public:
 
     // The reply router: routes the complete reply held in receivedData() to the delegate (answer,
     // session expiry or raw bytes by function code), hands the inactivity timer over after a
-    // successful answer and enters the exchange in the request log.
+    // successful answer and enters the exchange in the request log. An expiry the delegate does
+    // not take ends the session the request was sent under, never one opened since.
     void connectionDidFinishLoading(const QString& requestURL, const QByteArray& requestBody);
 
     // ---- the request with the back end
@@ -119,8 +121,13 @@ public:
     // reply being read off the main thread is still with the back end, so a lookup may still be
     // dropped then (its reply reaches nobody) and a write is still waited for.
     bool isWithBackEnd() const override { return withBackEnd_; }
-    // The request writes, unless its function code is a lookup's (FunctionCode::isLookup).
+    // The request writes, unless its function code is a lookup's (FunctionCode::isLookup). A
+    // write holds the session it was sent under until its outcome has reached the delegate.
     bool writes() const override { return !FunctionCode::isLookup(functionName_); }
+
+    // Whether the answer says the session has expired: 401 or 403 as "response" "code", of the
+    // answer or of its "content" when that is an object.
+    static bool isSessionExpiry(const std::optional<QVariantMap>& answer);
 
     // ---- session hooks (the inactivity timer reaches a client after a successful reply)
     // Passes the expiry on to the delegate; false when there is none or it does not handle it.
@@ -548,4 +555,8 @@ private:
     // Counts the requests sent: the read reply of one that a later request replaced reaches
     // nobody.
     quint64 sent_ = 0;
+    // The session the request was sent under: its reply speaks of that session alone. A write
+    // holds it until the delegate has taken the outcome.
+    std::shared_ptr<Session> session_;
+    Session::Hold writeHold_;
 };

@@ -214,10 +214,17 @@ void APIController::handleURLRequest(const URLRequest& request, Completion compl
         return;
     }
     logOutgoing(request);
+    // The reply speaks of the session the request went out under; a write holds that session
+    // until its callbacks have taken the outcome.
+    const std::shared_ptr<Session> session = Session::current();
+    auto held = std::make_shared<Session::Hold>(
+        request.method != QLatin1String("GET") && session ? session->hold() : Session::Hold());
     HTTPSessionClient::dataTask(
         request, nullptr,
-        [request, completion = std::move(completion),
+        [request, session, held, completion = std::move(completion),
          failure = std::move(failure)](const HTTPSessionClient::Result& result) {
+            const Session::Hold hold = std::move(*held);
+            const Session::Scope scope(session);
             Response response;
             response.setRequest(request.request);
             // What a broken or refused exchange carried is not the back end's answer.
@@ -435,8 +442,9 @@ void APIController::getV2(const QString& path, JsonCompletion completion, Failur
     request.method = QStringLiteral("GET");
     HTTPSessionClient::dataTask(
         request, this,
-        [completion = std::move(completion),
+        [session = Session::current(), completion = std::move(completion),
          failure = std::move(failure)](const HTTPSessionClient::Result& result) {
+            const Session::Scope scope(session);
             // The expiry ends the session and the flows on it; the caller hears nothing.
             if (result.status == 401) {
                 SessionBridge::expireSession();

@@ -3,7 +3,7 @@
 #include "api/APIController.h"
 #include "api/HostCredentials.h"
 #include "platform/core/Assert.h"
-#include "session/SessionExpiry.h"
+#include "session/Session.h"
 #include "session/SessionTimer.h"
 #include "session/User.h"
 #include "texts/Language.h"
@@ -28,12 +28,8 @@ QString userToken() {
     return User::instance().token();
 }
 
-bool sessionOpen() {
-    return User::instance().isLoggedIn();
-}
-
 void expireSession() {
-    SessionExpiry::expire();
+    Session::endInQuestion(SessionEnd::Expiry);
 }
 
 void handOverTimer(APIController* client, bool restartTimer) {

@@ -18,10 +18,8 @@ std::optional<QString> apiKey();
 std::optional<QString> startedApiKey(QString* refusal);
 // The session token of the logged-in user.
 QString userToken();
-// Whether a merchant's session is open (a login or a token check succeeded since the last
-// logout).
-bool sessionOpen();
-// Ends the session as a reply without a delegate hook asks (through SessionExpiry).
+// Ends the session a reply speaks of (the one its request went out under; a session closing
+// already is joined), or the open one outside a reply.
 void expireSession();
 // Makes the client the inactivity timer's delegate after a successful reply; a login reply
 // restarts the timer first.

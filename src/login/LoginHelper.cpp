@@ -5,6 +5,7 @@
 #include "platform/core/Values.h"
 #include "session/AccountSettings.h"
 #include "session/CacheHelper.h"
+#include "session/Session.h"
 #include "session/User.h"
 
 #include "api/APIController.h"
@@ -229,6 +230,8 @@ void LoginHelper::offerAlert(AlertController* alert) {
 }
 
 void LoginHelper::loadSessionAnswer(const QVariantMap& answer) {
+    // A session of its own, whatever ended before it.
+    Session::open();
     User& user = User::instance();
     user.loadWithDictionary(answer);
     AccountSettings::instance().loadWithDictionary(answer);

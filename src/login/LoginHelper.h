@@ -80,9 +80,9 @@ public:
     static void addLogoutCleanup(std::function<void()> cleanup);
     // Marks the session as expired, then logs out.
     void expireSession();
-    // Opens the merchant's session from a login's or a token check's answer: the user, the
-    // account's settings, the currency the application's sale is sent in, the buyers, and the
-    // answer kept for the next start (not yet synchronized). Signatures kept from an earlier
+    // Opens a new merchant's session (Session::open) from a login's or a token check's answer: the
+    // user, the account's settings, the currency the application's sale is sent in, the buyers, and
+    // the answer kept for the next start (not yet synchronized). Signatures kept from an earlier
     // session then go up with this one.
     static void loadSessionAnswer(const QVariantMap& answer);
 

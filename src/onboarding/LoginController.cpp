@@ -531,6 +531,7 @@ bool LoginController::apiDidFinishDownloadingWithDictionary(
     }
     requestInFlight_ = false;
     LoginHelper::loadSessionAnswer(reply);
+    LoginTransitionCoordinator::claimSession();
     User& user = User::instance();
     settings_ = &AccountSettings::instance();
     UserDefaults& store = UserDefaults::standardUserDefaults();

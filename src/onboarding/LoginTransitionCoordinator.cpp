@@ -3,11 +3,11 @@
 #include "login/LoginHelper.h"
 #include "onboarding/OnboardingScreens.h"
 #include "onboarding/SplashScreenController.h"
+#include "platform/core/MainThread.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
 #include "session/CacheHelper.h"
-#include "session/SessionExpiry.h"
 #include "session/User.h"
 
 #include <QPointer>
@@ -20,11 +20,11 @@ bool isMainView(const ViewController* root) {
            OnboardingScreens::isScreen(root, OnboardingScreens::virtualAccount);
 }
 
-// How often a way to the login screen that waits looks again at the screens it waits for.
-constexpr int kKeptScreensCheckMs = 100;
+// How often a way to the login screen that waits looks again at the sheets it waits for.
+constexpr int kFlowSheetsCheckMs = 100;
 
-// The way to the login screen waiting for kept screens to leave (the latest one asked for), and
-// the window it waits on: none once that window has gone.
+// The way to the login screen waiting for the host's sheets to leave (the latest one asked for),
+// and the window it waits on: none once that window has gone.
 struct WaitingWay {
     std::function<void()> way;
     QPointer<Window> window;
@@ -34,9 +34,17 @@ WaitingWay& waitingWay() {
     return waiting;
 }
 
+// Whether the window shows the merchant's session: the main view, or the way in over the splash
+// or the login screen.
+bool showsSession(ViewController* root) {
+    return isMainView(root) || qobject_cast<SplashScreenController*>(root) ||
+           (OnboardingScreens::isScreen(root, OnboardingScreens::login) &&
+            root->presentedViewController());
+}
+
 } // namespace
 
-void LoginTransitionCoordinator::whenKeptScreensLeave(std::function<void()> then) {
+void LoginTransitionCoordinator::whenFlowSheetsLeave(std::function<void()> then) {
     WaitingWay& waiting = waitingWay();
     Window* window = Window::applicationWindow();
     if (waiting.window && waiting.window == window) {
@@ -60,26 +68,32 @@ void LoginTransitionCoordinator::whenKeptScreensLeave(std::function<void()> then
         });
         if (stays) {
             if (const auto again = weak.lock())
-                Clock::current().callAfter(kKeptScreensCheckMs, window, [again] { (*again)(); });
+                Clock::current().callAfter(kFlowSheetsCheckMs, window, [again] { (*again)(); });
             return;
         }
         std::function<void()> way = std::exchange(waitingWay(), {}).way;
-        if (!way || User::instance().isLoggedIn())
+        if (!way)
             return;
         // Looked at again once nothing leaves: a sheet shown meanwhile (a host's next flow,
         // started from the last one's completion) is waited for in turn.
         window->whenNoPresentationLeaves(
-            [way = std::move(way)]() mutable { whenKeptScreensLeave(std::move(way)); });
+            [way = std::move(way)]() mutable { whenFlowSheetsLeave(std::move(way)); });
     };
     // Each check holds the next; the window's end drops them.
-    Clock::current().callAfter(kKeptScreensCheckMs, window, [check] { (*check)(); });
+    Clock::current().callAfter(kFlowSheetsCheckMs, window, [check] { (*check)(); });
 }
 
 void LoginTransitionCoordinator::transitionToMainView() {
+    claimSession();
     const ScreenName scene = AccountSettings::instance().hasVirtualAccount()
                                  ? OnboardingScreens::virtualAccount
                                  : OnboardingScreens::mainView;
     changeRootViewControllerAnimated(Storyboard::instantiate(scene));
+}
+
+void LoginTransitionCoordinator::claimSession() {
+    if (const std::shared_ptr<Session> open = Session::openSession())
+        Session::setApplication(open, Window::applicationWindow());
 }
 
 void LoginTransitionCoordinator::transitionToLoginScreen() {
@@ -112,24 +126,17 @@ void LoginTransitionCoordinator::changeRootViewControllerAnimated(ViewController
 }
 
 void LoginTransitionCoordinator::logout() {
-    // The SDK's flow on screen ends by the session's one road.
-    SessionExpiry::closeAround([] { LoginHelper().logout(); });
-    whenKeptScreensLeave([] {
-        Window* window = Window::applicationWindow();
-        ViewController* root = window ? window->rootViewController() : nullptr;
-        if (auto* splash = qobject_cast<SplashScreenController*>(root)) {
-            if (splash->presentedViewController())
-                splash->dismissViewControllerAnimated(true);
-            return;
-        }
-        LoginTransitionCoordinator().transitionToLoginScreen();
-    });
-}
-
-void LoginTransitionCoordinator::expireSession() {
-    const bool wasOpen = User::instance().isLoggedIn();
-    LoginHelper().expireSession();
-    showLoginScreenForExpiredSession(wasOpen);
+    const std::shared_ptr<Session> application = Session::application();
+    if (application && application->isOpen()) {
+        // The login screen follows once the session has closed (sessionClosed).
+        application->end(SessionEnd::ApplicationLogout);
+        return;
+    }
+    // Closing already: the login screen comes once it has closed.
+    if (application && application->state() == Session::State::Closing)
+        return;
+    LoginHelper().logout();
+    replaceClosedSession(SessionEnd::ApplicationLogout);
 }
 
 ViewController* LoginTransitionCoordinator::mainView() {
@@ -138,50 +145,42 @@ ViewController* LoginTransitionCoordinator::mainView() {
     return isMainView(root) ? root : nullptr;
 }
 
-void LoginTransitionCoordinator::sessionClosedUnderApplication(bool wasOpen) {
+void LoginTransitionCoordinator::sessionClosed(SessionEnd how) {
     Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
     // The login screen shows the notice as it appears: the marker goes only where it will.
-    const bool onTheWayIn = qobject_cast<SplashScreenController*>(root) ||
-                            (OnboardingScreens::isScreen(root, OnboardingScreens::login) &&
-                             root->presentedViewController());
-    if (!wasOpen || !(isMainView(root) || onTheWayIn))
+    if (how == SessionEnd::Logout && showsSession(root))
+        CacheHelper().setSessionExpired();
+    if (!window)
         return;
-    CacheHelper().setSessionExpired();
-    showLoginScreenForExpiredSession(wasOpen);
-}
-
-bool LoginTransitionCoordinator::leaveSaleForClosedSession() {
-    if (!mainView())
-        return false;
-    CacheHelper().setSessionExpired();
-    whenKeptScreensLeave([] {
-        if (mainView())
-            LoginTransitionCoordinator().transitionToLoginScreen();
+    // From the event loop: the last hold may have been given back by a screen that is still
+    // running its own code.
+    MainThread::post(window, [how] {
+        whenFlowSheetsLeave([how] { LoginTransitionCoordinator().replaceClosedSession(how); });
     });
-    return true;
 }
 
-void LoginTransitionCoordinator::showLoginScreenForExpiredSession(bool wasOpen) {
-    whenKeptScreensLeave([wasOpen] { LoginTransitionCoordinator().replaceClosedSession(wasOpen); });
-}
-
-void LoginTransitionCoordinator::replaceClosedSession(bool wasOpen) {
+void LoginTransitionCoordinator::replaceClosedSession(SessionEnd how) {
     Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
-    if (isMainView(root)) {
+    if (how == SessionEnd::ApplicationLogout) {
+        if (auto* splash = qobject_cast<SplashScreenController*>(root)) {
+            if (splash->presentedViewController())
+                splash->dismissViewControllerAnimated(true);
+            return;
+        }
+        transitionToLoginScreen();
+        return;
+    }
+    if (isMainView(root) || qobject_cast<SplashScreenController*>(root)) {
         transitionToLoginScreen();
         return;
     }
     // A merchant logged in but still on the way in: activation, signup completed or setup stand
-    // over the login screen or the splash.
-    if (!wasOpen)
-        return;
-    if (qobject_cast<SplashScreenController*>(root))
-        transitionToLoginScreen();
-    else if (OnboardingScreens::isScreen(root, OnboardingScreens::login))
-        // Uncovered, the login screen shows the notice as it reappears (replacing it instead
-        // would let the old one take the marker as it goes).
+    // over the login screen. Uncovered, the login screen shows the notice as it reappears
+    // (replacing it instead would let the old one take the marker as it goes).
+    if (OnboardingScreens::isScreen(root, OnboardingScreens::login) &&
+        root->presentedViewController())
         root->dismissViewControllerAnimated(true);
 }
 

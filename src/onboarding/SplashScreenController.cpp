@@ -135,6 +135,7 @@ void SplashScreenController::loginHelperDidFinishLogin(LoginHelper* helper) {
     if (leaving_)
         return;
     leaving_ = true;
+    LoginTransitionCoordinator::claimSession();
     // Both lists load off the main thread; the main view waits for both answers, and a list
     // that failed does not hold it back.
     pendingCatalogLists_ = 2;
@@ -151,6 +152,9 @@ void SplashScreenController::loginHelperDidFinishLogin(LoginHelper* helper) {
 
 void SplashScreenController::catalogAnswered() {
     if (--pendingCatalogLists_ != 0)
+        return;
+    // A session that ended meanwhile has the login screen take the splash's place instead.
+    if (!Session::applicationIsOpen())
         return;
     LoginTransitionCoordinator().transitionToMainView();
 }

@@ -79,21 +79,21 @@ void dismissApplicationScreens(NavigationController* navigation) {
         navigation->dismissViewControllerAnimated(true);
 }
 
-std::function<bool()>& closedSessionEnd() {
-    static std::function<bool()> end;
-    return end;
+// The application's hold on its ended session while a sale of it is under way.
+Session::Hold& saleHold() {
+    // Never destroyed: no session is given back as the process exits.
+    static auto* hold = new Session::Hold();
+    return *hold;
 }
 
 } // namespace
 
-void setClosedSessionEnd(std::function<bool()> end) {
-    closedSessionEnd() = std::move(end);
-}
-
 void returnToSaleEntryScreen(const ViewController* screen) {
-    if (const std::function<bool()> end = closedSessionEnd();
-        end && !User::instance().isLoggedIn() && end())
+    if (Session::application() && !Session::applicationIsOpen()) {
+        // Never back to a sale under a session that has ended: the login screen comes.
+        saleHold().release();
         return;
+    }
     ViewController* entry = saleEntryScreenFor(screen);
     NavigationController* navigation = entry ? entry->navigationController() : nullptr;
     if (!navigation)
@@ -125,7 +125,7 @@ void endSaleForClosedSession(ViewController* screen, std::shared_ptr<Sale> regis
     navigation->setViewControllers({entry, result}, true);
 }
 
-bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>& close) {
+std::function<void()> keepSaleForEndedSession(ViewController* mainView, Session::Hold hold) {
     // The main view's screens, each after those it holds: a navigation's top comes first.
     QList<ViewController*> screens;
     const std::function<void(ViewController*)> add = [&](ViewController* screen) {
@@ -135,21 +135,26 @@ bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>
     };
     if (mainView)
         add(mainView);
-    const bool held = std::any_of(screens.begin(), screens.end(), [](ViewController* screen) {
+    const bool written = std::any_of(screens.begin(), screens.end(), [](ViewController* screen) {
         auto* registering = dynamic_cast<RegistrationInFlight*>(screen);
         return registering && registering->endFlowWhenRegistered();
     });
     ViewController* approvedOn = nullptr;
     std::shared_ptr<Sale> approved;
-    for (auto it = screens.begin(); !held && !approved && it != screens.end(); ++it)
+    for (auto it = screens.begin(); !written && !approved && it != screens.end(); ++it)
         if (auto* operation = dynamic_cast<ApprovedOperation*>(*it))
             if (const std::shared_ptr<Sale> sale = operation->approvedSaleForClosedSession()) {
                 approved = Sale::keptCopy(*sale);
                 approvedOn = *it;
             }
+    if (!written && !approvedOn)
+        return {};
+    saleHold() = std::move(hold);
+    if (!approvedOn)
+        return [] {};
     // A step presented over the sale's screens that needs no session (the signature) goes on;
     // the result follows it.
-    ViewController* entry = approvedOn ? saleEntryScreenFor(approvedOn) : nullptr;
+    ViewController* entry = saleEntryScreenFor(approvedOn);
     NavigationController* navigation = entry ? entry->navigationController() : nullptr;
     ViewController* presented = navigation ? navigation->presentedViewController() : nullptr;
     if (auto* wrapper = qobject_cast<NavigationController*>(presented))
@@ -159,14 +164,17 @@ bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>
     const auto showResult = [on, approved] {
         if (on)
             endSaleForClosedSession(on, approved);
+        else
+            leaveSaleOfEndedSession();
     };
-    // Told before the session goes, so the step keeps its sale and the merchant's user.
-    const bool stepGoesOn =
-        approved && step && step->goOnWithoutSession(User::instance().userId(), showResult);
-    close();
-    if (approved && !stepGoesOn)
-        showResult();
-    return held || approvedOn;
+    // Told before the session's data goes, so the step keeps its sale and the merchant's user.
+    if (step && step->goOnWithoutSession(User::instance().userId(), showResult))
+        return [] {};
+    return showResult;
+}
+
+void leaveSaleOfEndedSession() {
+    saleHold().release();
 }
 
 void startSaleOver(ViewController* screen) {

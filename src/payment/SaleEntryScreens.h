@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Item.h"
+#include "session/Session.h"
 
 #include <functional>
 #include <memory>
@@ -47,32 +48,29 @@ bool resetSaleEntryScreen(ViewController* screen);
 
 // Brings the merchant back to the sale-entry screen under a screen of a sale's flow: what is
 // presented over the application's main view is dismissed and its navigation goes back to its
-// first screen. Nothing when there is no sale-entry screen. Once the merchant's session has
-// closed under the sale's screens (no merchant is logged in), the application's end for a closed
-// session takes the merchant on instead, when it does (setClosedSessionEnd).
+// first screen. Nothing when there is no sale-entry screen. Once the session the application's
+// screens belong to has ended, the merchant leaves the sale instead (leaveSaleOfEndedSession):
+// the login screen comes once nothing else holds that session.
 void returnToSaleEntryScreen(const ViewController* screen);
 
-// The application's end of a sale whose merchant session closed under its screens (a host's
-// logout, or an expiry a host's request found): the signature and receipt steps need the session,
-// so a sale the back end registered goes straight to the result screen, in place of the sale's
-// screens above the sale-entry screen (the result already on show stays); its new sale then
-// leaves as returnToSaleEntryScreen does. A sale not registered (none) leaves at once.
+// The application's end of a sale whose merchant session closed under its screens: the receipt
+// step needs the session, so a sale the back end registered goes straight to the result screen,
+// in place of the sale's screens above the sale-entry screen (the result already on show stays);
+// the merchant then leaves it as returnToSaleEntryScreen does. A sale not registered (none)
+// leaves at once.
 void endSaleForClosedSession(ViewController* screen, std::shared_ptr<Sale> registered);
 
-// Closes the merchant's session with close under the sale screens of the application's main view
-// (none: close alone runs). Before the session goes (its end cleans the application's sale), a
-// screen that writes the sale to the back end keeps it and holds the sale's screens until the
-// answer (RegistrationInFlight); else a sale the back end approved is kept
-// (ApprovedOperation), and goes to its result screen once the session is closed
-// (endSaleForClosedSession), after the step presented over the sale's screens that needs no
-// session (StepWithoutSession: the signature) when one is under way. False when neither: nothing
-// of a sale holds the merchant.
-bool closeSessionUnderSale(ViewController* mainView, const std::function<void()>& close);
-
-// What takes the merchant on once the screens of a sale let go of it with the session closed
-// under them: true when it did (the application's login screen replaced its main view). Set once
-// by the application; none by default.
-void setClosedSessionEnd(std::function<bool()> end);
+// The sale screens of the application's main view as their session ends, before the merchant's
+// data goes (that end cleans the application's sale). A screen that writes the sale to the back
+// end keeps it and holds the sale's screens until the answer (RegistrationInFlight); else a sale
+// the back end approved is kept (ApprovedOperation): the step presented over the sale's screens
+// that needs no session (StepWithoutSession: the signature) goes on, and the result follows it.
+// When a sale holds the merchant, the application keeps the hold until the merchant leaves the
+// sale, and what is returned runs once the data has gone (the approved sale's result, unless a
+// step leads to it); else the hold goes at once and nothing is returned.
+std::function<void()> keepSaleForEndedSession(ViewController* mainView, Session::Hold hold);
+// The merchant leaves the sale of an ended session: the application gives back its hold.
+void leaveSaleOfEndedSession();
 
 // The application's end of a flow that went nowhere (a hand-over without destination): back to
 // the sale-entry screen; a sale the back end already registered is not offered again, so the

@@ -16,6 +16,7 @@
 #include "reader/EmvData.h"
 #include "reader/ReaderSupport.h"
 #include "reader/service/ReaderService.h"
+#include "session/Session.h"
 #include "session/User.h"
 #include "texts/Language.h"
 
@@ -83,6 +84,16 @@ void forgetPin(const std::shared_ptr<Sale>& sale) {
     }
 }
 
+// An answer saying the session has expired (401 or 403) ends the session it speaks of: the one
+// the operation went out under.
+bool endsExpiredSession(const QVariantMap& answer) {
+    if (!APIController::isSessionExpiry(answer))
+        return false;
+    log(QStringLiteral("[DSPREAD] the card's operation was refused: the session has expired"));
+    Session::endInQuestion(SessionEnd::Expiry);
+    return true;
+}
+
 const QString kAborted = QStringLiteral("MESSAGE_CHIP_TRANSACTION_ABORTED");
 const QString kDeclinedText = QStringLiteral("MESSAGE_CHIP_TRANSACTION_DECLINED");
 constexpr int kWrongPinCode = 55;
@@ -116,8 +127,14 @@ void CardSubmission::submit(bool chip) {
     if (auto* host = screen_.host())
         host->operationSubmitted();
     QPointer<CardSubmission> self(this);
+    // The operation holds the session it goes out under until its answer has been acted on;
+    // the answer speaks of that session alone.
+    const std::shared_ptr<Session> session = Session::current();
+    auto held = std::make_shared<Session::Hold>(session ? session->hold() : Session::Hold());
     APIController::sendSaleOperationOnWorker(
-        request, [self, attempt, chip](const std::optional<QByteArray>& reply) {
+        request, [self, attempt, chip, session, held](const std::optional<QByteArray>& reply) {
+            const Session::Hold hold = std::move(*held);
+            const Session::Scope scope(session);
             if (self && self->transaction_.attempt() == attempt) {
                 if (chip)
                     self->handleEMVAnswer(reply, attempt);
@@ -196,6 +213,13 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
     }
     const QVariantMap answer = answerOf(*reply);
     const auto s = transaction_.sale();
+    if (endsExpiredSession(answer)) {
+        // The card is not authorised, and the session takes its one road: the flow ends as the
+        // card's processing does.
+        transaction_.sendToReader(kNoAnswer);
+        transaction_.chipRefusal(aborted);
+        return;
+    }
     if (!isAccepted(answer)) {
         const auto code = refusalCode(answer);
         log(QStringLiteral("[DSPREAD] chip submission refused, code %1")
@@ -269,6 +293,10 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
     }
     const QVariantMap answer = answerOf(*reply);
     const auto s = transaction_.sale();
+    if (endsExpiredSession(answer)) {
+        transaction_.nfcErrorMessage(deviceText(kAborted));
+        return;
+    }
     if (!isAccepted(answer)) {
         const auto code = refusalCode(answer);
         if (code == kWrongPinCode) {

@@ -1,6 +1,6 @@
 #include "session/SessionTimer.h"
 
-#include "session/SessionExpiry.h"
+#include "session/Session.h"
 #include "session/User.h"
 
 #include <QMutex>
@@ -25,6 +25,7 @@ void SessionTimer::resetTimer() {
     clock_ = nullptr;
     timer_ = 0;
     intervalMs_ = 0;
+    session_ = Session::openSession();
     const int timeout = User::instance().sessionTimeout();
     if (timeout <= 0)
         return;
@@ -32,6 +33,17 @@ void SessionTimer::resetTimer() {
     intervalMs_ = int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
     clock_ = &Clock::current();
     timer_ = clock_->callAfter(intervalMs_, this, [this] { sessionExpired(); });
+}
+
+void SessionTimer::stopFor(quint64 sessionId) {
+    const std::shared_ptr<Session> session = session_.lock();
+    if (!session || session->id() != sessionId)
+        return;
+    if (clock_ && timer_)
+        clock_->cancel(timer_);
+    clock_ = nullptr;
+    timer_ = 0;
+    intervalMs_ = 0;
 }
 
 void SessionTimer::setDelegate(SessionTimerDelegate* delegate) {
@@ -58,13 +70,20 @@ void SessionTimer::removeDelegate(SessionTimerDelegate* delegate) {
 }
 
 void SessionTimer::sessionExpired() {
+    // Whoever takes the expiry ends the timer's own session, never one opened since.
+    std::shared_ptr<Session> session = session_.lock();
+    if (!session)
+        session = Session::openSession();
+    if (!session || !session->isOpen())
+        return;
+    const Session::Scope scope(session);
     if (SessionTimerDelegate* d = delegate()) {
         if (d->sessionExpiredFromTimer())
             return;
         if (d->sessionExpired())
             return;
     }
-    SessionExpiry::expire();
+    session->end(SessionEnd::Expiry);
 }
 
 bool SessionTimer::isRunning() const {

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
+
+class Session;
 
 // Told when the session's time is up. Both operations are optional: one that is not handled
 // answers false.
@@ -16,15 +19,19 @@ public:
 
 // Ends the merchant's session User::sessionTimeout seconds after it was last armed (0: never).
 // One timer for the whole process, on the main thread's event loop (through Clock, so tests can
-// move time on by hand).
+// move time on by hand). It belongs to the session open when it was armed: it stops when that
+// session ends, and its expiry speaks of that session alone.
 class SessionTimer : public QObject {
     Q_OBJECT
 public:
     // The shared timer; armed when first made.
     static SessionTimer& instance();
 
-    // Stops the running timer and arms a new one when the time-out is positive.
+    // Stops the running timer and arms a new one when the time-out is positive, for the session
+    // open now.
     void resetTimer();
+    // Stops the timer when it runs for the session (its id): the session has ended.
+    void stopFor(quint64 sessionId);
     // Registers the object to tell (not owned; a QObject delegate is dropped once destroyed).
     // When no timer runs and the time-out is positive, the expiry is delivered at once.
     void setDelegate(SessionTimerDelegate* delegate);
@@ -44,6 +51,8 @@ private:
     Clock* clock_ = nullptr;
     Clock::Handle timer_ = 0;
     int intervalMs_ = 0;
+    // The session the timer was armed for.
+    std::weak_ptr<Session> session_;
     SessionTimerDelegate* delegate_ = nullptr;
     QPointer<QObject> delegateObject_;
     bool delegateTracked_ = false;

@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// Shown as the order's answer arrives: the session the order went out under stays until the
+// merchant has seen it.
 BuyReaderDoneController::BuyReaderDoneController(QObject* parent)
-    : ShopScreen(parent) {}
+    : ShopScreen(parent)
+    , outcomeHold_(Session::holdInQuestion()) {}
 
 QWidget* BuyReaderDoneController::loadView() {
     auto* root = new QWidget();
@@ -61,11 +64,15 @@ void BuyReaderDoneController::done() {
         purchase_ && purchase_->value(QStringLiteral("fromSaleButton")).toBool();
     if (purchase_)
         purchase_->dropCardData();
-    if (!fromSaleButton) {
+    // Under a session that has ended the shop only closes: the login screen follows. The hold
+    // goes last, as the screen may go with it.
+    if (!fromSaleButton || !Session::applicationIsOpen()) {
         dismissViewControllerAnimated(true);
+        outcomeHold_.release();
         return;
     }
     ShopHandOver::fromDone(this);
+    outcomeHold_.release();
 }
 
 bool BuyReaderDoneController::leaveByOwnWayOut() {

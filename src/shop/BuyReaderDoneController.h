@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/Session.h"
 #include "shop/ShopScreen.h"
 
 // The order is placed: the one way on ends the shop, or goes on to the card-reading screen when
@@ -17,4 +18,7 @@ public:
 
 protected:
     QWidget* loadView() override;
+
+private:
+    Session::Hold outcomeHold_;
 };

@@ -20,11 +20,21 @@
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ShopScreen::ShopScreen(QObject* parent)
     : ViewController(parent) {}
 
 bool ShopScreen::sessionExpired() {
+    // An order with the back end is kept: its answer shows, and the login screen follows it.
+    NavigationController* shop = navigationController();
+    const QList<ViewController*> screens =
+        shop ? shop->viewControllers() : QList<ViewController*>{this};
+    if (std::any_of(screens.begin(), screens.end(),
+                    [](ViewController* screen) { return screen->isWaitingForBackEnd(); })) {
+        SessionBridge::expireSession();
+        return true;
+    }
     hideLoadingIndicatorAnimated(false);
     SessionBridge::expireSession();
     closeShop();

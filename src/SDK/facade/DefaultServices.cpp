@@ -13,22 +13,46 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "session/SessionExpiry.h"
-#include "session/User.h"
+#include "session/Session.h"
 
 namespace {
 
-// Every end of the merchant's session takes one road (closeSession): the expiry marks the
-// session expired first, so the login screen tells the merchant.
-class LoginSessionExpiry : public SessionExpiry {
+// The road every end of the merchant's session takes through the screens. Before the merchant's
+// data goes, the SDK's flow of the session and the sale screens of the application keep what they
+// write, or what the back end approved, with their holds; then the data goes; then a flow that
+// holds nothing ends (with its approved operation, else 1003) and an approved sale of the
+// application goes on to its result. Once every hold is back, the application's window gives way
+// to its login screen, when its screens belong to that session.
+class ScreensRoad : public Session::Road {
 public:
-    void expireSession() override {
-        DefaultServices::closeSession(DefaultServices::SessionEnd::Expiry);
+    void keep(Session& session, SessionEnd how) override {
+        SDKSheetFlow::keepForEndedSession(&session);
+        afterClear_ = {};
+        // The merchant who logs out leaves the sale on show.
+        if (how != SessionEnd::ApplicationLogout && Session::application().get() == &session)
+            afterClear_ =
+                keepSaleForEndedSession(LoginTransitionCoordinator::mainView(), session.hold());
     }
-    void logoutSession() override { DefaultServices::logout(); }
-    void closeSessionAround(const std::function<void()>& close) override {
-        SDKSheetFlow::closeSessionUnder(close);
+    void clear(Session* session, SessionEnd how) override {
+        Q_UNUSED(session);
+        if (how == SessionEnd::Expiry)
+            LoginHelper().expireSession();
+        else
+            LoginHelper().logout();
     }
+    void leave(Session* session, SessionEnd how) override {
+        Q_UNUSED(how);
+        SDKSheetFlow::leaveForEndedSession(session);
+        if (const std::function<void()> next = std::exchange(afterClear_, {}))
+            next();
+    }
+    void closed(Session& session, SessionEnd how) override {
+        if (Session::application().get() == &session)
+            LoginTransitionCoordinator().sessionClosed(how);
+    }
+
+private:
+    std::function<void()> afterClear_;
 };
 
 // The model's plain alerts over the key window's top screen, or a console line when no window
@@ -55,37 +79,12 @@ public:
 
 namespace DefaultServices {
 
-void logout() {
-    closeSession(SessionEnd::Logout);
-}
-
-void closeSession(SessionEnd how) {
-    SDKSheetFlow::closeSessionUnder([how] {
-        const bool wasOpen = User::instance().isLoggedIn();
-        ViewController* mainView = wasOpen ? LoginTransitionCoordinator::mainView() : nullptr;
-        const bool held = closeSessionUnderSale(mainView, [how] {
-            if (how == SessionEnd::Expiry)
-                LoginHelper().expireSession();
-            else
-                LoginHelper().logout();
-        });
-        if (held)
-            return;
-        if (how == SessionEnd::Expiry)
-            LoginTransitionCoordinator().showLoginScreenForExpiredSession(wasOpen);
-        else
-            LoginTransitionCoordinator().sessionClosedUnderApplication(wasOpen);
-    });
-}
-
 void install() {
     Services::setDefault<CatalogSource>(std::make_shared<BackEndCatalogSource>());
-    Services::setDefault<SessionExpiry>(std::make_shared<LoginSessionExpiry>());
+    Session::setRoad(std::make_shared<ScreensRoad>());
     Services::setDefault<ImageConnectionFactory>(std::make_shared<NetworkImageConnectionFactory>());
     Services::setDefault<ModelAlertService>(std::make_shared<WindowModelAlerts>());
     Services::setDefault<PrintService>(std::make_shared<PdfPrintService>());
-    // A sale's screens left after the session closed under them give way to the login screen.
-    setClosedSessionEnd([] { return LoginTransitionCoordinator().leaveSaleForClosedSession(); });
 }
 
 } // namespace DefaultServices

@@ -1,6 +1,5 @@
 #include "SDK/facade/TarvelloSDKHandOver.h"
 
-#include "SDK/facade/DefaultServices.h"
 #include "SDK/operations/SDKBatchInfoAPI.h"
 #include "SDK/operations/SDKChangePictureAPI.h"
 #include "SDK/operations/SDKCloseBatchAPI.h"
@@ -11,6 +10,7 @@
 #include "SDK/presenters/PaymentSDK.h"
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -88,5 +88,5 @@ void TarvelloSDKHandOver::logout() {
     // A flow whose operation is with the back end stays up until the outcome; any other ends as
     // under an expired session, with its approved operation if it has one. So does a sale of the
     // application: its write is waited for, a sale approved goes to its result.
-    DefaultServices::logout();
+    Session::endOpen(SessionEnd::Logout);
 }

@@ -4,7 +4,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
-#include "session/SessionExpiry.h"
+#include "session/Session.h"
 
 SDKAPI::SDKAPI()
     : sessionCheck_(this) {}
@@ -69,7 +69,7 @@ bool SDKAPI::sessionExpired() {
 bool SDKAPI::sessionExpiredWithMessage(const QString& message) {
     // As the host's logout: a flow on screen ends, or is held while its operation is with the
     // back end.
-    SessionExpiry::logout();
+    Session::endInQuestion(SessionEnd::Logout);
     const QString text = message.isEmpty() ? QStringLiteral("Session expired") : message;
     finish(TarvelloError::sdk(TarvelloErrorCode::InvalidUserToken, text).toResult(), false);
     return true;

@@ -14,7 +14,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
-#include "session/SessionExpiry.h"
+#include "session/Session.h"
 #include "session/User.h"
 
 namespace {
@@ -266,7 +266,7 @@ bool SDKRefundPresenter::sessionExpired() {
     const bool closed = closedDuringLookup();
     // The session's one road: the application's sale screens keep what they write.
     const std::shared_ptr<SDKSheetFlow> keep = shared_from_this();
-    SessionExpiry::expire();
+    Session::endInQuestion(SessionEnd::Expiry, session());
     if (!closed && !flowIsOver())
         closeWithError(TarvelloError::invalidUserToken());
     return true;

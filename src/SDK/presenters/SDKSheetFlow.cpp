@@ -27,30 +27,33 @@ bool SDKSheetFlow::isFlowOnScreen() {
     return flow && !flow->ended_;
 }
 
-bool SDKSheetFlow::holdFlowOnScreenForClosedSession() {
+std::shared_ptr<SDKSheetFlow> SDKSheetFlow::flowOnScreenOf(const Session* session) {
     const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
-    return flow && !flow->ended_ && flow->endsWhenRegistered();
+    if (!flow || flow->ended_ || flow->session_.get() != session)
+        return nullptr;
+    return flow;
 }
 
-bool SDKSheetFlow::keepApprovedOperationOfFlowOnScreen() {
-    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
-    return flow && !flow->ended_ && flow->keepApprovedOperation();
+void SDKSheetFlow::takeSession(const std::shared_ptr<Session>& session) {
+    if (!session || session_ == session)
+        return;
+    session_ = session;
+    sessionHold_ = session->hold();
 }
 
-void SDKSheetFlow::endFlowOnScreenForClosedSession() {
-    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreen().lock();
-    if (flow && !flow->ended_)
+void SDKSheetFlow::keepForEndedSession(const Session* session) {
+    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreenOf(session);
+    if (!flow)
+        return;
+    flow->leftToOutcome_ = flow->endsWhenRegistered();
+    if (!flow->leftToOutcome_)
+        flow->keepApprovedOperation();
+}
+
+void SDKSheetFlow::leaveForEndedSession(const Session* session) {
+    const std::shared_ptr<SDKSheetFlow> flow = flowOnScreenOf(session);
+    if (flow && !flow->leftToOutcome_)
         flow->endForClosedSession();
-}
-
-void SDKSheetFlow::closeSessionUnder(const std::function<void()>& close) {
-    const bool held = holdFlowOnScreenForClosedSession();
-    if (!held)
-        keepApprovedOperationOfFlowOnScreen();
-    if (close)
-        close();
-    if (!held)
-        endFlowOnScreenForClosedSession();
 }
 
 NavigationController* SDKSheetFlow::startSheet() {
@@ -84,6 +87,7 @@ void SDKSheetFlow::startInViewController(QWidget* host) {
     // The sheet owns this flow; keep it alive while starting.
     std::shared_ptr<SDKSheetFlow> self = shared_from_this();
     flowOnScreen() = self;
+    takeSession(Session::openSession());
     // No widget: the application's key window.
     QPointer<Window> window = Window::forWidget(host);
     if (!window && !refusedAtStart()) {
@@ -149,6 +153,9 @@ void SDKSheetFlow::loginHelperDidFinishLogin(LoginHelper*) {
 }
 
 void SDKSheetFlow::loginSuccessful() {
+    // The session the check opened is the flow's.
+    if (!ended_)
+        takeSession(Session::openSession());
     // A sheet on its way out (closed while the check ran) ends the flow as closed: the answer
     // opens nothing in it.
     if (loadingSheet_ && !ended_ && !loadingSheet_->isBeingDismissed()) {
@@ -255,6 +262,9 @@ void SDKSheetFlow::finish(const QVariantMap& result, bool success) {
     if (ended_)
         return;
     ended_ = true;
+    // Given back once the completion has returned (it may start the next flow first, or drop the
+    // last owner of this one).
+    const Session::Hold held = std::move(sessionHold_);
     // From its completion on, the host may start the next flow.
     if (flowOnScreen().lock().get() == this)
         flowOnScreen().reset();

@@ -3,6 +3,7 @@
 #include "login/LoginHelper.h"
 #include "login/SessionCheck.h"
 #include "platform/ui/NavigationController.h"
+#include "session/Session.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
@@ -50,15 +51,21 @@ public:
 
     // True while a flow started and has not ended yet.
     static bool isFlowOnScreen();
-    // Runs close, which closes the merchant's session, around the flow on screen. A flow whose
-    // operation is with the back end (a sale, refund or void sent and not settled) stays up and
-    // ends once by the outcome (the operation's result when registered, else InvalidUserToken).
-    // Otherwise, before close (its end cleans the shared sale) the flow keeps a copy of the
-    // operation the back end approved, if a screen of its sheet says so (ApprovedOperation);
-    // after it, the flow closes its sheet and ends with that operation, as a completed flow does
-    // (the sale's result and success), else with InvalidUserToken "Invalid User Token", as a
-    // session that expired under it does.
-    static void closeSessionUnder(const std::function<void()>& close);
+    // The session the flow works in: the one open as it started, or the one its session check
+    // opened; null before. The flow holds it until it ends.
+    const std::shared_ptr<Session>& session() const { return session_; }
+
+    // The flow on screen as its session ends (none: a logout with no session open, which ends a
+    // flow still waiting for its session check). Before the merchant's data goes (keep): a flow
+    // whose operation is with the back end (a sale, refund or void sent and not settled) stays
+    // up and ends once by the outcome (the operation's result when registered, else
+    // InvalidUserToken); any other keeps a copy of the operation the back end approved, if a
+    // screen of its sheet says so (ApprovedOperation). After it (leave), a flow not left to its
+    // outcome closes its sheet and ends with that operation, as a completed flow does (the sale's
+    // result and success), else with InvalidUserToken "Invalid User Token", as a session that
+    // expired under it does. A flow of another session is left alone.
+    static void keepForEndedSession(const Session* session);
+    static void leaveForEndedSession(const Session* session);
 
     void loginHelperDidFinishLogin(LoginHelper* helper) override;
     void loginHelperShouldDisplayLoginUI(LoginHelper* helper) override;
@@ -93,14 +100,10 @@ protected:
     virtual bool endsWhenRegistered();
 
 private:
-    // The session is about to be closed: true when the flow on screen has an operation with the
-    // back end and stays up until its outcome.
-    static bool holdFlowOnScreenForClosedSession();
-    // The session is about to be closed: true when the back end has approved the operation of
-    // the flow on screen; the flow keeps a copy of it to end with.
-    static bool keepApprovedOperationOfFlowOnScreen();
-    // The session was closed: the flow on screen, if any, ends (endForClosedSession).
-    static void endFlowOnScreenForClosedSession();
+    // The flow on screen when it works in the session (none: when it has none yet).
+    static std::shared_ptr<SDKSheetFlow> flowOnScreenOf(const Session* session);
+    // The flow works in the session from now on, and holds it until it ends.
+    void takeSession(const std::shared_ptr<Session>& session);
 
     // Presents the flow's sheet over the window's top screen, unless the flow has ended; without
     // a window to show it in, the flow ends with NoWindow.
@@ -121,5 +124,9 @@ private:
     QPointer<NavigationController> loadingSheet_;
     // The flow's own copy of the operation the back end approved, kept as the session closed.
     std::shared_ptr<Sale> approved_;
+    std::shared_ptr<Session> session_;
+    Session::Hold sessionHold_;
+    // Its session ended while its operation was with the back end: it ends by the outcome.
+    bool leftToOutcome_ = false;
     bool ended_ = false;
 };

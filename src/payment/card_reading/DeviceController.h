@@ -251,6 +251,9 @@ public:
     ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,
                                     std::shared_ptr<Client> client) override;
     bool cardAccepted() override { return cardWasAccepted_; }
+    // A request of the screen, or the reader controller's submission of the card being
+    // processed, awaits the back end's answer.
+    bool operationSent() const;
     // The application's signature step ended (a payment, or a refund or void): the operation
     // is handed over as without signature.
     void signatureStepEnded(bool payment) { handOver(payment); }
@@ -333,9 +336,6 @@ private:
     std::optional<QVariantMap> knownBuyer() const;
     // The reader controller's transaction step after an approval.
     void readerCardAccepted();
-    // A request of the screen, or the reader controller's submission of the card being
-    // processed, awaits the back end's answer.
-    bool operationSent() const;
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<CreditCard> currentCreditCard_;
@@ -365,6 +365,8 @@ private:
     bool captionAsksForPin_ = false;
     bool approvalAfterEntry_ = false;
     bool handedOver_ = false;
+    // The merchant of a session that closed while the back end had the operation.
+    QString closedSessionUser_;
     // A request of the screen awaits its answer.
     bool requestOut_ = false;
     // Who sent the screen's last operation; its confirmation goes in the same name, should the

@@ -89,6 +89,8 @@ void DeviceController::send(Endpoint endpoint) {
                                      ? ScreenRequest::Operation::Registration
                                      : ScreenRequest::Operation::ForTrxType,
                                  sale_, sentUserId_, sentToken_);
+    // An expiry that waited for the card takes place now that its operation is sent.
+    answers_->expireIfSent();
 }
 
 void DeviceController::processSale() {
@@ -194,6 +196,17 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
         SignatureViewController::instanceWithSale(sale, std::move(client));
     if (flowEndDelegate())
         return signature;
+    if (answers_->sessionClosed()) {
+        // The session closed while the back end had the sale: the cardholder still signs, the
+        // signature waits for the merchant's next session, and the result follows.
+        QPointer<DeviceController> self(this);
+        signature->goOnWithoutSession(closedSessionUser_, [self, sale] {
+            if (self)
+                endSaleForClosedSession(self, sale);
+            else
+                leaveSaleOfEndedSession();
+        });
+    }
     return new ApplicationSignatureStep(signature, this);
 }
 
@@ -203,9 +216,10 @@ void DeviceController::readerCardAccepted() {
     // follows.
     if (handedOver_)
         return;
-    // The reader controller decides on the signature and hands the operation on; the steps after
-    // the approval need the session, so a session closed meanwhile hands it on at once.
-    if (a19_ && !answers_->sessionClosed())
+    // The reader controller decides on the signature and hands the operation on. The receipt
+    // needs the session: a host's flow whose session closed meanwhile hands the operation on at
+    // once, while the application's sale still gets its signature step (signatureScreen).
+    if (a19_ && (!answers_->sessionClosed() || !flowEndDelegate()))
         a19_->DSpread_CardAccepted();
     else
         handOver(!sale_ || sale_->trxType() == TrxType::Sale);

@@ -18,6 +18,7 @@
 #include "platform/ui/View.h"
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
+#include "session/User.h"
 #include "ui_kit/CustomActivityView/IndeterminateProgressBarView.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -307,6 +308,9 @@ void DeviceController::enteringPin() {
 }
 
 void DeviceController::operationSubmitted() {
+    // An expiry that waited for the card: its operation is with the back end now, which the
+    // session's end keeps.
+    answers_->expireIfSent();
     if (!captionAsksForPin_)
         return;
     captionAsksForPin_ = false;
@@ -468,6 +472,8 @@ bool DeviceController::endFlowWhenRegistered() {
         return false;
     if (!answers_->holdForClosedSession(operationSent()))
         return false;
+    // The merchant whose signature step may still follow, read before the session's data goes.
+    closedSessionUser_ = user_ ? user_->userId() : User::instance().userId();
     // The session's end cleans the shared sale: the operation keeps its own.
     if (sale_ && sale_.get() == &Sale::sharedSale())
         sale_ = Sale::keptCopy(*sale_);

@@ -17,7 +17,7 @@
 #include "platform/ui/Window.h"
 #include "reader/DSpreadViewController.h"
 #include "session/AccountSettings.h"
-#include "session/SessionExpiry.h"
+#include "session/Session.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -28,7 +28,8 @@ using UIKitSupport::text;
 } // namespace
 
 SaleAnswers::SaleAnswers(DeviceController& screen)
-    : screen_(screen) {}
+    : screen_(screen)
+    , session_(Session::current()) {}
 
 SaleAnswers::~SaleAnswers() = default;
 
@@ -270,18 +271,24 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
 }
 
 void SaleAnswers::sessionExpired() {
-    // A card being processed holds the expiry until its outcome; in an SDK flow an approval is
-    // that outcome, and the flow ends with it (the processing overlay stays up past it).
-    if (screen_.isProcessingCard() && !(screen_.flowEndDelegate() && screen_.cardAccepted())) {
+    // A card being read holds the expiry until its operation goes to the back end or its
+    // reading ends; an operation with the back end, or approved, is kept by the session's end,
+    // which then takes place at once.
+    if (screen_.isProcessingCard() && !screen_.operationSent() && !screen_.cardAccepted()) {
         pendingExpiry_ = true;
         return;
     }
     expireAndEnd();
 }
 
+void SaleAnswers::expireIfSent() {
+    if (pendingExpiry_)
+        expireAndEnd();
+}
+
 void SaleAnswers::sessionExpiredByReply() {
     // No answer will take the processing overlay down, so nothing is worth waiting for.
-    expireAndEnd();
+    expireAndEnd(true);
 }
 
 void SaleAnswers::expireIfPending() {
@@ -304,7 +311,7 @@ void SaleAnswers::endForClosedSession() {
     screen_.endForClosedSession();
 }
 
-void SaleAnswers::expireAndEnd() {
+void SaleAnswers::expireAndEnd(bool answered) {
     pendingExpiry_ = false;
     if (expired_)
         return;
@@ -312,9 +319,14 @@ void SaleAnswers::expireAndEnd() {
     // The one expiry of the library: in the application's main view the login screen follows;
     // an SDK flow whose operation the back end approved ends with it.
     QPointer<DeviceController> screen(&screen_);
-    SessionExpiry::expire();
+    Session::endInQuestion(SessionEnd::Expiry, session_);
     // The host's table names a session that ended under a flow with screens (a flow that has
-    // already ended with its approved operation hears nothing more).
-    if (screen)
+    // already ended with its approved operation hears nothing more). An operation the session's
+    // end keeps ends by its answer: when this expiry is that answer, nothing was registered.
+    if (!screen)
+        return;
+    if (!sessionClosed_)
         screen->endFlow(TarvelloError::invalidUserToken());
+    else if (answered)
+        endForClosedSession();
 }

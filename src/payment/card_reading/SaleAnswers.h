@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 class DeviceController;
+class Session;
 class SystemAlert;
 
 // The back end's answers to the operation the card-reading screen sent (sale, refund, void and
@@ -30,8 +32,9 @@ public:
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
-    // The session timed out: it ends, with the flow, now or once the card is no longer being
-    // processed; in an SDK flow, at once after the back end approved the operation.
+    // The session timed out: it ends now, or, while a card is being read and nothing of it sent,
+    // once it is sent or no longer being processed. What is with the back end or approved is
+    // kept by the session's end.
     void sessionExpired();
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
@@ -39,6 +42,8 @@ public:
     // Ends the flow for an expiry that waited, or for a session closed under a refused or failed
     // operation, once no card is being processed.
     void expireIfPending();
+    // The card's operation went to the back end: an expiry that waited for it takes place now.
+    void expireIfSent();
     // The session was closed under the flow: with the operation in flight (inFlight) the flow
     // waits for its outcome, and a refusal or a failure ends it with "Invalid User Token"; true
     // while it waits. Nothing in flight: false.
@@ -56,10 +61,13 @@ private:
     // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
     void accountLimitStop(const QString& message);
     void refuse(const QVariantMap& reply);
-    void expireAndEnd();
+    // Ends the session by its road; answered: the expiry is the answer of the operation sent.
+    void expireAndEnd(bool answered = false);
     void endForClosedSession();
 
     DeviceController& screen_;
+    // The session the screen works in: an expiry that waited ends that one.
+    std::shared_ptr<Session> session_;
     QPointer<SystemAlert> forceTransaction_;
     bool pendingExpiry_ = false;
     bool expired_ = false;

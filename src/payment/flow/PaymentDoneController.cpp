@@ -42,7 +42,8 @@ bool isLegacySignature(const ViewController* screen) {
 } // namespace
 
 PaymentDoneController::PaymentDoneController(QObject* parent)
-    : ViewController(parent) {}
+    : ViewController(parent)
+    , session_(Session::inQuestion()) {}
 
 PaymentDoneController::~PaymentDoneController() {
     SessionTimer::instance().removeDelegate(this);
@@ -250,8 +251,9 @@ void PaymentDoneController::dismissAllParentViews() {
 // ---------------------------------------------------------------- printing
 
 void PaymentDoneController::printReceipt() {
-    // The receipt comes from the back end: with the session over, the merchant is told so.
-    if (!User::instance().isLoggedIn()) {
+    // The receipt comes from the back end: with the sale's session over, the merchant is told
+    // so (never printed under another session).
+    if (!session_ || !session_->isOpen() || session_ != Session::current()) {
         auto* alert = SystemAlert::alertControllerWithTitle(
             QString(), Language::textForFile("GlobalTexts", "sessionExpired"));
         alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);

@@ -3,6 +3,7 @@
 #include "api/APIControllerDelegate.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/ViewController.h"
+#include "session/Session.h"
 #include "session/SessionTimer.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/TutorialHint.h"
@@ -79,6 +80,8 @@ private:
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<Sale> uncleanedSale_;
+    // The session the result was shown in.
+    std::shared_ptr<Session> session_;
     QString opType_ = QStringLiteral("Sale");
     int tutorialStep_ = 0;
     bool handedBack_ = false;

@@ -419,17 +419,17 @@ bool PickPaymentMethodController::apiDidFinishDownloadingWithDictionary(
     const bool success =
         reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
     if (!success) {
-        if (functionName == FunctionCode::SavePayment) {
-            cashPending_ = false;
-            if (sessionClosed_) {
-                endForClosedSession();
-                return true;
-            }
-        }
         const QVariant response = reply.value(QStringLiteral("response"));
         std::optional<QString> message;
         if (response.typeId() == QMetaType::QVariantMap)
             message = Values::asText(response.toMap().value(QStringLiteral("message")));
+        if (functionName == FunctionCode::SavePayment) {
+            cashPending_ = false;
+            if (sessionClosed_) {
+                failForClosedSession(message);
+                return true;
+            }
+        }
         apiDidFailWithMessage(message);
         return true;
     }
@@ -465,11 +465,28 @@ void PickPaymentMethodController::apiDidFailWithError(const TarvelloError& error
     if (functionName == FunctionCode::SavePayment) {
         cashPending_ = false;
         if (sessionClosed_) {
-            endForClosedSession();
+            failForClosedSession(merchantFailureText(error));
             return;
         }
     }
     apiDidFailWithMessage(merchantFailureText(error));
+}
+
+void PickPaymentMethodController::failForClosedSession(const std::optional<QString>& message) {
+    if (flowEndDelegate()) {
+        endForClosedSession();
+        return;
+    }
+    // The application's sale was not registered: the merchant reads why, as without the
+    // session's end, and then leaves it.
+    hideLoadingIndicator();
+    QPointer<PickPaymentMethodController> self(this);
+    showMessage(message.value_or(text("GlobalTexts", "connError")), QStringLiteral("OK"), [self] {
+        if (self)
+            self->endForClosedSession();
+        else
+            leaveSaleOfEndedSession();
+    });
 }
 
 bool PickPaymentMethodController::sessionExpired() {

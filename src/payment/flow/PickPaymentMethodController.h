@@ -139,6 +139,9 @@ private:
     // A charge of nothing is refused before any registration or card reading.
     bool refuseEmptyTotal();
     // The cash registration was not made and the session is gone: the flow ends.
+    // The sale written as its session ended was refused or failed: an SDK flow ends (1003); the
+    // application shows why, then leaves the sale.
+    void failForClosedSession(const std::optional<QString>& message);
     void endForClosedSession();
     void showMessage(const QString& message, const QString& button,
                      std::function<void()> action = {});

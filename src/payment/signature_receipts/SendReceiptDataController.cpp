@@ -726,11 +726,9 @@ void SendReceiptDataController::cancel() {
 }
 
 bool SendReceiptDataController::sessionExpired() {
-    // Not taken here: the client expires the session, which ends the flow.
-    if (flowEndDelegate())
-        return false;
-    ommit();
-    return true;
+    // Not taken here: the client ends the session by its one road, which ends the flow, or takes
+    // the application's registered sale on to its result.
+    return false;
 }
 
 bool SendReceiptDataController::apiDidFinishDownloadingWithDictionary(

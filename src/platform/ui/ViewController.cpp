@@ -399,14 +399,6 @@ bool ViewController::leftPresentation() const {
     return presentationGone_ && !presenting_ && !window_;
 }
 
-bool ViewController::holdsWrite() const {
-    const QList<QObject*> held = findChildren<QObject*>();
-    return std::any_of(held.begin(), held.end(), [](const QObject* object) {
-        const auto* exchange = dynamic_cast<const BackEndExchange*>(object);
-        return exchange && exchange->isWithBackEnd() && exchange->writes();
-    });
-}
-
 bool ViewController::holdsOnlyLookups() const {
     bool lookingUp = false;
     for (QObject* held : findChildren<QObject*>()) {

@@ -265,9 +265,6 @@ public:
     virtual QList<ViewController*> childViewControllersForAppearance() const;
     // A child is being destroyed; containers forget it.
     virtual void childViewControllerDestroyed(ViewController* child) { (void)child; }
-    // A request the screen holds (a Qt child that is a BackEndExchange, its screens' included)
-    // writes to the back end and has not been answered yet.
-    bool holdsWrite() const;
 
 protected:
     // Requests the screen holds (its Qt children that are BackEndExchanges) are with the back

@@ -416,7 +416,7 @@ bool Window::writesToBackEnd() const {
 QList<ViewController*> Window::presentationsKeptOverRootChange() const {
     QList<ViewController*> kept;
     for (ViewController* presented : presentedViewControllers())
-        if (presented->runsFlowOfItsOwn() || presented->holdsWrite())
+        if (presented->runsFlowOfItsOwn())
             kept.append(presented);
     return kept;
 }

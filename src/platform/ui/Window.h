@@ -55,8 +55,8 @@ public:
     // back end (ViewController::isWaitingForBackEnd). A window of its own refuses the window
     // system's close meanwhile, as its presentations do.
     bool writesToBackEnd() const;
-    // The presentations a change of root must leave in place: one that runs a flow of its own
-    // (ViewController::runsFlowOfItsOwn), or one holding a write to the back end (holdsWrite).
+    // The presentations a change of root must leave in place: those that run a flow of their own
+    // (ViewController::runsFlowOfItsOwn).
     QList<ViewController*> presentationsKeptOverRootChange() const;
 
 protected:

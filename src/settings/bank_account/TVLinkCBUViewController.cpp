@@ -206,6 +206,9 @@ void TVLinkCBUViewController::buttonTapped() {
     progressButton_->setText(cbuText("linkCBUAliasButtonTitleLinking"));
     progressButton_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     linking_ = true;
+    // The session stays until the merchant has seen how the link went: the screen closing after
+    // it filled, or the failure's message answered.
+    outcomeHold_ = Session::current() ? Session::current()->hold() : Session::Hold();
     putAliasOrCBU();
 }
 
@@ -238,8 +241,14 @@ void TVLinkCBUViewController::linkFailed() {
     alertController_ = AlertController::alertControllerWithTitle(
         cbuText("linkCBUAliasAlertTitle"), cbuText("linkCBUAliasAlertMessage"));
     alertController_->setAlertType(1);
-    alertController_->addAction(
-        AlertAction::actionWithTitle(cbuText("linkCBUAliasAlertActionTitle"), 0));
+    QPointer<TVLinkCBUViewController> self(this);
+    alertController_->addAction(AlertAction::actionWithTitle(
+        cbuText("linkCBUAliasAlertActionTitle"), 0, [self](AlertAction*) {
+            if (self)
+                self->outcomeHold_.release();
+        }));
+    // Closed by other means than its button, the message has been seen too.
+    connect(alertController_, &QObject::destroyed, this, [this] { outcomeHold_.release(); });
     presentViewController(alertController_, true);
 }
 
@@ -254,10 +263,12 @@ void TVLinkCBUViewController::close() {
     closed_ = true;
     QPointer<TVLinkCBUViewController> self(this);
     auto onClose = onClose_;
-    dismissViewControllerAnimated(true, [onClose] {
-        if (onClose)
-            onClose();
-    });
+    dismissViewControllerAnimated(
+        true, [onClose, held = std::make_shared<Session::Hold>(std::move(outcomeHold_))] {
+            held->release();
+            if (onClose)
+                onClose();
+        });
 }
 
 // ---------------------------------------------------------------- keyboard

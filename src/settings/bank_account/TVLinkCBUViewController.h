@@ -2,6 +2,7 @@
 
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "session/Session.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/TVProgressButton.h"
 
@@ -72,6 +73,8 @@ private:
     std::function<void()> onClose_;
     bool closed_ = false;
     bool linking_ = false;
+    // The session the link was sent under, held until its outcome has been seen.
+    Session::Hold outcomeHold_;
     QPointer<QWidget> navigationBar_;
     QPointer<QLabel> navigationTitle_;
     QPointer<QLabel> titleLabel_;

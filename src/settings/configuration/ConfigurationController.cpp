@@ -20,7 +20,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "session/AccountSettings.h"
-#include "session/SessionExpiry.h"
+#include "session/Session.h"
 #include "session/User.h"
 #include "settings/configuration/ConfigurationHelpCard.h"
 #include "settings/configuration/ConfigurationRowColumn.h"
@@ -85,7 +85,8 @@ bool isSwitchCode(int code) {
 ConfigurationController::ConfigurationController(QObject* parent)
     : ViewController(parent)
     , rows_(std::make_unique<ConfigurationRowColumn>(*this))
-    , help_(std::make_unique<ConfigurationHelpCard>(*this)) {}
+    , help_(std::make_unique<ConfigurationHelpCard>(*this))
+    , session_(Session::current()) {}
 
 ConfigurationController::~ConfigurationController() {
     SessionTimer::instance().removeDelegate(this);
@@ -511,8 +512,10 @@ void ConfigurationController::buttonTouched(QObject* sender) {
                 return;
             }
         }
-        LoginHelper().logout();
+        // The session's one road: what the application writes meanwhile is kept. The SDK's
+        // settings flow ends as the sheet closes.
         closeScreen();
+        Session::endInQuestion(SessionEnd::Logout, session_);
         return;
     } else {
         segue = name + QStringLiteral("Segue");
@@ -696,7 +699,7 @@ void ConfigurationController::endExpiredSession() {
     // the session ends and the application's login screen takes the main view's place.
     closing_ = true;
     help_->remove();
-    SessionExpiry::expire();
+    Session::endInQuestion(SessionEnd::Expiry, session_);
 }
 
 void ConfigurationController::done() {

@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ViewController.h"
 #include "reader/SettingsScreen.h"
+#include "session/Session.h"
 #include "session/SessionTimer.h"
 #include "ui_kit/ImageDownloader.h"
 
@@ -173,6 +174,8 @@ private:
     bool expiryPending_ = false;
     bool appeared_ = false;
     bool closing_ = false;
+    // The session the screen was opened in: its logout row and an expiry end that one.
+    std::shared_ptr<Session> session_;
     QPointer<SystemAlert> changePinAlert_;
     QImage tempUserPicture_;
     QPointer<PhotoCropController> picker_;

@@ -11,8 +11,8 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/SlidingViewController.h"
-#include "session/SessionExpiry.h"
 #include "support/AmountKeypadStandIn.h"
+#include "support/CountingRoad.h"
 #include "support/PhoneKeyboard.h"
 #include "ui_kit/UIKitSupport.h"
 #include "ui_kit/iPadNumericKeyboard.h"
@@ -520,16 +520,7 @@ TEST_F(CardholderFixture, BuyerLookupOpensTheAddressStepEvenWhenItFails) {
 // The back end turns the operation of a cardholder screen away as from an expired session: the
 // screens take no expiry of their own, so the session ends once, through the library's expiry.
 TEST_F(CardholderFixture, AnExpiredSessionReplyEndsTheSession) {
-    struct CountingExpiry : SessionExpiry {
-        int expired = 0;
-        void expireSession() override { ++expired; }
-        void logoutSession() override {}
-    };
-    auto expiry = std::make_shared<CountingExpiry>();
-    Services::set<SessionExpiry>(expiry);
-    struct Restore {
-        ~Restore() { Services::set<SessionExpiry>(nullptr); }
-    } restore;
+    CountingRoad expiries;
     struct Case {
         const char* name;
         bool address; // the address step sends the registration, else the verification screen
@@ -543,7 +534,7 @@ TEST_F(CardholderFixture, AnExpiredSessionReplyEndsTheSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expiry->expired = 0;
+        expiries.reset();
         sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/savePayment.json"), c.reply);
         auto sale = swipedSale(10);
         const int sent = int(requests("/payments/savePayment.json").size());
@@ -556,9 +547,9 @@ TEST_F(CardholderFixture, AnExpiredSessionReplyEndsTheSession) {
             sendOperation(pin, pin, sale);
         }
         ASSERT_TRUE(waitFor([&] { return requests("/payments/savePayment.json").size() > sent; }));
-        ASSERT_TRUE(waitFor([&] { return expiry->expired > 0; }));
+        ASSERT_TRUE(waitFor([&] { return expiries.ended() > 0; }));
         settle();
-        EXPECT_EQ(expiry->expired, 1);
+        EXPECT_EQ(expiries.ended(), 1);
         closeWindow();
     }
 }

@@ -2,18 +2,12 @@
 #include "SignatureReceiptFixture.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
-#include "session/SessionExpiry.h"
+#include "support/CountingRoad.h"
 
 #include <QCborValue>
 #include <QFile>
 
 namespace {
-
-struct CountingExpiry : SessionExpiry {
-    int expired = 0;
-    void expireSession() override { ++expired; }
-    void logoutSession() override {}
-};
 
 class SignatureQueueOrderTest : public SignatureReceiptTest {
 protected:
@@ -22,10 +16,6 @@ protected:
         QObject::connect(&queue, &SignatureQueue::signatureFinished,
                          [this](const QString& saleId, SignatureQueue::Outcome outcome,
                                 const QString&) { outcomes << qMakePair(saleId, outcome); });
-    }
-    void TearDown() override {
-        Services::set<SessionExpiry>(nullptr);
-        SignatureReceiptTest::TearDown();
     }
     static QImage picture(int width) {
         QImage image(width, 20, QImage::Format_RGB32);
@@ -124,8 +114,7 @@ TEST_F(SignatureQueueOrderTest, APictureThatCannotBeWrittenIsUploadedAtOnce) {
 
 // Entries that leave their run without an upload are told so, and stay stored.
 TEST_F(SignatureQueueOrderTest, EntriesLeftByAStoppedOrExpiredRunAreToldNotSent) {
-    auto expiry = std::make_shared<CountingExpiry>();
-    Services::set<SessionExpiry>(expiry);
+    CountingRoad expiries;
 
     queue.registerSignatureForSaleId("S1", picture(40), userId, token);
     queue.registerSignatureForSaleId("S2", picture(40), userId, token);
@@ -149,7 +138,7 @@ TEST_F(SignatureQueueOrderTest, EntriesLeftByAStoppedOrExpiredRunAreToldNotSent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         outcomes.clear();
-        expiry->expired = 0;
+        expiries.reset();
         QString runToken = token;
         if (!c.sessionsToken) {
             runToken = sandbox.state().issueToken(userId.toLongLong());
@@ -162,7 +151,7 @@ TEST_F(SignatureQueueOrderTest, EntriesLeftByAStoppedOrExpiredRunAreToldNotSent)
         ASSERT_TRUE(settle([&] { return !queue.sending(); }));
         EXPECT_EQ(outcomes, (QList<QPair<QString, Outcome>>{{"S3", Outcome::NotSent},
                                                             {"S2", Outcome::ConnectionFailed}}));
-        EXPECT_EQ(expiry->expired, c.expired);
+        EXPECT_EQ(expiries.ended(), c.expired);
         EXPECT_EQ(queue.signatures().size(), 2);
     }
 }
