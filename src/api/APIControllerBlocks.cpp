@@ -6,6 +6,7 @@
 #include "api/MultipartFormData.h"
 #include "api/SessionBridge.h"
 #include "platform/core/Assert.h"
+#include "platform/core/DocumentsFolder.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
@@ -13,7 +14,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrlQuery>
 
@@ -303,16 +303,14 @@ void APIController::handleFileDownloadRequest(const URLRequest& request,
                 return;
             }
             const QString folder = documentsFolder();
-            QDir().mkpath(folder);
+            DocumentsFolder::makeFolder(folder);
             const QString path = QDir(folder).filePath(name);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(result.bytes) != result.bytes.size() || !file.commit()) {
+            QString reason;
+            if (!DocumentsFolder::writeOwnerOnly(path, result.bytes, &reason)) {
                 finish(QString(),
-                       TarvelloError{
-                           QStringLiteral("APIController"), 3,
-                           QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()),
-                           nullptr});
+                       TarvelloError{QStringLiteral("APIController"), 3,
+                                     QStringLiteral("Cannot write %1: %2").arg(path, reason),
+                                     nullptr});
                 return;
             }
             finish(path, std::nullopt);

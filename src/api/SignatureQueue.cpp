@@ -9,9 +9,7 @@
 
 #include <QBuffer>
 #include <QCborValue>
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -225,11 +223,9 @@ std::pair<QVariantMap, bool> SignatureQueue::storeSignature(const QString& saleI
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     signature.save(&buffer, "PNG");
-    QDir().mkpath(DocumentsFolder::path());
     const QString path = fullPathForFileName(fileName);
-    QSaveFile file(path);
-    const bool saved = !path.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                       file.write(png) == png.size() && file.commit();
+    const bool saved = !path.isEmpty() && DocumentsFolder::makeFolder() &&
+                       DocumentsFolder::writeOwnerOnly(path, png);
     return {entry, saved};
 }
 

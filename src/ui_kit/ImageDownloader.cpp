@@ -8,10 +8,8 @@
 #include "ui_kit/UIKitSupport.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -47,9 +45,7 @@ QImage decodeAndStore(const QByteArray& body, const std::optional<QString>& path
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return image;
-    QSaveFile file(*path);
-    if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size())
-        file.commit();
+    DocumentsFolder::writeOwnerOnly(*path, png);
     return image;
 }
 
@@ -145,7 +141,7 @@ void ImageDownloader::startNetworkDownload(const std::optional<QString>& cachePa
     if (connection_) {
         receivedData_ = QByteArray();
         if (cachePath)
-            QDir().mkpath(QFileInfo(*cachePath).absolutePath());
+            DocumentsFolder::makeFolder(QFileInfo(*cachePath).absolutePath());
         return;
     }
     // No connection for this address: the view goes back as it was.

@@ -158,6 +158,14 @@ TEST_F(BlockStyle, DownloadsKeepOnlyAPlainFileName) {
         {"attachment; filename=\"..\"", nullptr},
         {"attachment; filename=\"a\\\\b.pdf\"", nullptr},
     };
+    // A receipt fetched before, left open to everyone: the new one replaces it for its owner
+    // alone.
+    ASSERT_TRUE(QDir().mkpath(documents));
+    QFile earlier(QDir(documents).filePath("receipt-88.pdf"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    ASSERT_TRUE(earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ReadOther));
     for (const Case& c : cases) {
         sandbox->script("GET", "/developers/api/receipts/88",
                         SandboxReply::raw("%PDF-1.4 body", "application/pdf")
@@ -176,6 +184,7 @@ TEST_F(BlockStyle, DownloadsKeepOnlyAPlainFileName) {
             QFile file(result->first);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), "%PDF-1.4 body");
+            EXPECT_EQ(permissionBits(result->first), 0600u);
             file.remove();
         } else {
             EXPECT_TRUE(result->second.has_value()) << c.disposition;

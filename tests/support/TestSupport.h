@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 // A host-misuse assertion raised while a ThrowingAsserts is alive.
 struct HostAssertionFailure : std::runtime_error {
@@ -59,6 +61,12 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The permission bits of a file or folder (as 0600), 0 when there is none.
+inline unsigned permissionBits(const QString& path) {
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 // Installs a documents folder in a fresh folder for the scope's lifetime. A picture downloaded
 // before the scope ends may still be stored off the main thread: the folder waits for that work

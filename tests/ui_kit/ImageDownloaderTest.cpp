@@ -128,6 +128,19 @@ TEST_F(ImageDownloaderTest, AJpegIsKeptAsPngUnderTheServersName) {
     EXPECT_TRUE(kept.readAll().startsWith("\x89PNG\r\n\x1a\n"));
 }
 
+// A kept picture (the merchant's own among them) is its owner's alone, in a Documents folder
+// made for its owner alone.
+TEST_F(ImageDownloaderTest, AKeptPictureIsReadableByItsOwnerAlone) {
+    const QString folder = documents.filePath("Documents");
+    Services::set(std::make_shared<DocumentsFolder>(folder));
+    auto loader = downloader(picture("/images/logo.png"));
+    loader->downloadTheImage();
+    ASSERT_TRUE(recorder.wait());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(permissionBits(folder), 0700u);
+    EXPECT_EQ(permissionBits(QDir(folder).filePath("logo.png")), 0600u);
+}
+
 // The documents folder is made as the download starts; one removed before the picture arrives
 // is not made again by its storing, and the picture is still given.
 TEST_F(ImageDownloaderTest, AFolderRemovedDuringTheDownloadIsNotMadeAgain) {

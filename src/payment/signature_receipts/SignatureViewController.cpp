@@ -271,7 +271,16 @@ void SignatureViewController::continueButtonTapped() {
     if (closedSessionUser_) {
         // No session to upload with: the signature waits for the merchant's next one.
         if (!queue_->keepSignatureForSaleId(sale_->saleId(), picture, *closedSessionUser_)) {
-            showAlert(text("GlobalTexts", "connError"));
+            // Not kept: the merchant hears so, and the step leads on all the same.
+            auto* alert =
+                SystemAlert::alertControllerWithTitle(QString(), text("Sign", "signatureNotSaved"));
+            QPointer<SignatureViewController> self(this);
+            alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default,
+                             [self](SystemAlertAction*) {
+                                 if (self)
+                                     self->done();
+                             });
+            presentViewController(alert, true);
             return;
         }
         done();

@@ -70,7 +70,8 @@ public:
     // Ends the flow; it is reported once, however often this runs.
     void done();
     // The session is closing under the step: it keeps its own copy of the sale; continue keeps
-    // the signature for the user's next session and leads to then; an upload under way leads
+    // the signature for the user's next session and leads to then (a signature that cannot be
+    // kept is told in an alert, whose OK leads there all the same); an upload under way leads
     // there once it is answered.
     bool goOnWithoutSession(const QString& userId, std::function<void()> then) override;
 

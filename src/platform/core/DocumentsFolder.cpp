@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -21,6 +22,31 @@ QString DocumentsFolder::folderPath() const {
 
 QString DocumentsFolder::path() {
     return Services::getOrDefault<DocumentsFolder, DocumentsFolder>()->folderPath();
+}
+
+bool DocumentsFolder::makeFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+        // Made with its mode at once: it is never open to others, not even for a moment.
+        QDir().mkdir(folder,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return QFileInfo(folder).isDir();
+}
+
+bool DocumentsFolder::writeOwnerOnly(const QString& filePath, const QByteArray& bytes,
+                                     QString* error) {
+    QSaveFile file(filePath);
+    // The new file takes the place of the old one: its own mode is the one that stays.
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(bytes) == bytes.size() && file.commit();
+    if (!written && error)
+        *error = file.errorString();
+    return written;
 }
 
 std::optional<QString> DocumentsFolder::pathForFileName(const QString& name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,17 @@ public:
 
     // The path of the folder in force.
     static QString path();
+    // Makes the folder at that path when it is missing, owner-only (0700), with the folders
+    // above it as usual; a folder that is there already is left as it is. True when the folder
+    // is there after.
+    static bool makeFolder(const QString& folder);
+    // Makes the folder in force (see makeFolder).
+    static bool makeFolder() { return makeFolder(path()); }
+    // Writes the bytes to the file at that path, replacing it whole, owner-only (0600) whatever
+    // the mode of a file it replaces. False, with the reason in error when given, when the file
+    // was not written.
+    static bool writeOwnerOnly(const QString& filePath, const QByteArray& bytes,
+                               QString* error = nullptr);
     // The path of a file of that name in the folder; none unless the name is a plain file name
     // (no separators, not "." or "..", nothing hidden behind a leading dot).
     static std::optional<QString> pathForFileName(const QString& name);

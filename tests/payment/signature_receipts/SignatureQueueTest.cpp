@@ -112,6 +112,19 @@ TEST_F(SignatureQueueOrderTest, APictureThatCannotBeWrittenIsUploadedAtOnce) {
     EXPECT_EQ(uploaded().size(), 2);
 }
 
+// A signature kept for a later session is its merchant's alone: the Documents folder the queue
+// makes for it opens to its owner only, and so does the picture.
+TEST_F(SignatureQueueOrderTest, AKeptSignatureIsReadableByItsOwnerAlone) {
+    const QString folder = documents.filePath("Documents");
+    Services::set(std::make_shared<DocumentsFolder>(folder));
+    ASSERT_TRUE(queue.keepSignatureForSaleId("K1", picture(40), userId));
+    EXPECT_EQ(permissionBits(folder), 0700u);
+    const QStringList kept = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(permissionBits(QDir(folder).filePath(kept.first())), 0600u);
+    EXPECT_TRUE(queue.hasSignatureForSaleId("K1"));
+}
+
 // Entries that leave their run without an upload are told so, and stay stored.
 TEST_F(SignatureQueueOrderTest, EntriesLeftByAStoppedOrExpiredRunAreToldNotSent) {
     CountingRoad expiries;

@@ -6,7 +6,9 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 
 #include "support/LayoutCheck.h"
+#include "support/Printers.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -284,6 +286,35 @@ TEST_F(SignatureScreenTest, AnUploadWaitingInTheQueueNeverHoldsTheScreen) {
     screen->continueButton()->click();
     ASSERT_TRUE(settle([&] { return host->ends() == 2; }));
     EXPECT_FALSE(queue.hasSignatureForSaleId(second->saleId()));
+}
+
+// The session ended under the step and the signature cannot be kept for the next one (the
+// Documents folder lies under a file): the merchant is told so, and the OK leads on to the
+// result as a kept signature would.
+TEST_F(SignatureScreenTest, ASignatureThatCannotBeKeptIsToldThenTheResultFollows) {
+    auto sale = cardSale(300);
+    auto* screen = present(sale);
+    int results = 0;
+    ASSERT_TRUE(screen->goOnWithoutSession(userId, [&] { ++results; }));
+    sign(screen);
+    QFile blocker(documents.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Services::set(std::make_shared<DocumentsFolder>(documents.filePath("blocker/Documents")));
+    screen->continueButton()->click();
+    SystemAlert* alert = alertOver(screen);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(),
+              "No se pudo guardar la firma en este dispositivo, por lo que no se enviará.");
+    EXPECT_EQ(results, 0);
+    EXPECT_FALSE(queue.hasSignatureForSaleId(sale->saleId()));
+    ASSERT_TRUE(alert->tapButtonWithTitle("OK"));
+    ASSERT_TRUE(settle([&] { return results > 0; }));
+    drain(5);
+    EXPECT_EQ(results, 1);
+    EXPECT_TRUE(screen->isDone());
+    EXPECT_EQ(host->ends(), 0); // the closing session's result, not the flow's own end
+    EXPECT_TRUE(uploads().isEmpty());
 }
 
 // The layout keeps the traits of the first appearance, whatever the device says later.

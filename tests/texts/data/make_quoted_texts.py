@@ -769,6 +769,12 @@ OWN_TEXTS = {
         "es": "El link de pago no está disponible en esta aplicación.",
         "en": "The payment link is not available in this application.",
     },
+    # The signature screen when the session has ended and the signature cannot be kept for the
+    # next one.
+    ("Sign", "signatureNotSaved"): {
+        "es": "No se pudo guardar la firma en este dispositivo, por lo que no se enviará.",
+        "en": "The signature could not be saved on this device, so it will not be sent.",
+    },
 }
 
 
