@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -532,6 +533,29 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         Clock::current().callAfter(kTransitionMs, nullptr, std::move(finish));
     else
         finish();
+}
+
+void ViewController::leavePresentationAtQuit() {
+    // A dismissal under way never finishes: what waited for it is dropped while the
+    // application is still there.
+    pendingDismissals().remove(this);
+    const QPointer<QWidget> container = std::exchange(presentationContainer_, nullptr);
+    if (container)
+        container->hide();
+    if (presenting_ && presenting_->presented_ == this)
+        presenting_->presented_ = nullptr;
+    presenting_ = nullptr;
+    window_ = nullptr;
+    beingPresented_ = false;
+    beingDismissed_ = false;
+    presentationGone_ = true;
+    if (ownedByPresentation_) {
+        delete this;
+    } else if (view_ && container && container->isAncestorOf(view_)) {
+        view_->hide();
+        view_->setParent(nullptr);
+    }
+    delete container.data();
 }
 
 // ---------------------------------------------------------------- segues

@@ -302,6 +302,10 @@ private:
     // Presented once, and that presentation dismissed since.
     bool leftPresentation() const;
     void dismissPresented(bool animated, std::function<void()> completion);
+    // The application is quitting for good: the presentation goes at once, its container hidden
+    // and deleted, with no appearance calls, no completion and nothing reported; the screen goes
+    // with it when the presentation owns it. The screens presented over it have gone already.
+    void leavePresentationAtQuit();
     // The screen, or a screen it shows (a navigation controller's top screen, an embedded child),
     // answers the question.
     static bool anyShown(ViewController* screen, bool (ViewController::*question)());

@@ -424,12 +424,14 @@ QList<ViewController*> Window::presentationsKeptOverRootChange() const {
 void Window::showPresentation(ViewController* presented) {
     // Closing the container as the application quits is told apart from the user's close.
     AppQuit::watch();
-    // Post routines run once, as the application is destroyed: set again for the next one.
-    static bool releasesPlatformWindows = false;
-    if (!releasesPlatformWindows) {
-        releasesPlatformWindows = true;
+    // Once per application: its quit takes the presentations down as its event loop ends, or
+    // else first thing in its teardown (post routines run once: set again for the next one).
+    static QPointer<QCoreApplication> watched;
+    if (QCoreApplication* app = QCoreApplication::instance(); app && watched != app) {
+        watched = app;
+        connect(app, &QCoreApplication::aboutToQuit, app, &Window::takeDownPresentationsAtQuit);
         qAddPostRoutine([] {
-            releasesPlatformWindows = false;
+            takeDownPresentationsAtQuit();
             PresentationDialog::releasePlatformWindowsOfHidden();
         });
     }
@@ -513,6 +515,29 @@ void Window::passKeyboardUp() {
                        });
     if (under)
         top->activateWindow();
+}
+
+void Window::takeDownPresentationsAtQuit() {
+    QList<QPointer<Window>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* container = dynamic_cast<PresentationDialog*>(top))
+            if (Window* window = container->presentingWindow(); window && !windows.contains(window))
+                windows.append(window);
+    for (const QPointer<Window>& window : windows)
+        if (window)
+            window->takeDownPresentations();
+    // A container whose screen has gone already waits for its deletion: hidden meanwhile.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (dynamic_cast<PresentationDialog*>(top) && top->isVisible())
+            top->hide();
+}
+
+void Window::takeDownPresentations() {
+    const QList<ViewController*> stack = presentedViewControllers();
+    const QList<QPointer<ViewController>> topFirst(stack.rbegin(), stack.rend());
+    for (const QPointer<ViewController>& screen : topFirst)
+        if (screen)
+            screen->leavePresentationAtQuit();
 }
 
 void Window::placePresentation(ViewController* presented) {

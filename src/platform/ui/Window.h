@@ -14,6 +14,8 @@ class ViewController;
 // widget goes while the application runs: then it lets go of the widget and keeps them, shown
 // on their own, until they are dismissed (their flows may still wait for the back end), and goes
 // after them, or when the application's event loop ends.
+// The application's event loop ending takes every presentation down at once, nothing reported
+// (a quit a host's window refuses does not end it: the presentations stay as they were).
 class Window : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +89,13 @@ private:
     // Sizes and places a presented screen's container: the whole window, a sheet, a popover.
     void placePresentation(ViewController* presented);
     void hidePresentation(ViewController* presented);
+    // The application is quitting for good (its event loop has ended, or it is being destroyed):
+    // the presentations of every window go at once, from the top, their containers hidden and
+    // deleted while the window system is still there, and the screens they own with them (a
+    // sheet takes its flow along, unheard). Nothing of them is left for a host's widget deleted
+    // after the application (one kept in a global) to take down.
+    static void takeDownPresentationsAtQuit();
+    void takeDownPresentations();
 
     QPointer<QWidget> widget_;
     bool ownsWidget_ = true;

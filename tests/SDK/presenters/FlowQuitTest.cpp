@@ -3,6 +3,7 @@
 // the flow as it was. Each case runs this test program again as a child that plays one scene
 // (FlowQuitScene.*) against this program's sandbox and quits by itself at the scene's moment;
 // the child prints every completion it gets.
+#include "SDK/presenters/SDKSheetFlow.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -16,6 +17,7 @@
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace flow_quit_test {
 
@@ -148,6 +151,62 @@ void clickCash(PickPaymentMethodController* screen) {
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
 }
 
+// A host that keeps its window in a global: deleted after main() has returned, its application
+// gone with it.
+std::unique_ptr<QWidget> globalHost;
+
+// The payment-method screen of the sheet shown over the window loads its payment methods, its
+// loading overlay up.
+bool paymentMethodsLoading(Window* window) {
+    const QList<ViewController*> shown = window->presentedViewControllers();
+    auto* sheet = shown.isEmpty() ? nullptr : qobject_cast<NavigationController*>(shown.first());
+    auto* screen =
+        sheet ? qobject_cast<PickPaymentMethodController*>(sheet->topViewController()) : nullptr;
+    return screen && screen->isDisplayingActivityIndicator();
+}
+
+// A charge's sheet up over that window when the host quits, as handed over ("MOMENT WAY"): while
+// its payment-method screen loads (loading) or once it offers cash (shown); by asking the
+// application to quit (quit), closing the host's only window (close), or ending the event loop
+// without closing anything (exit).
+TEST(FlowQuitScene, ChargeOverAHostWindowKeptInAGlobal) {
+    const auto scene = handedOver();
+    if (!scene)
+        GTEST_SKIP() << kNotAChild;
+    const QStringList how = scene->at(4).split(u' ');
+    ASSERT_EQ(how.size(), 2);
+    TemporaryDefaults defaults;
+    begin(*scene);
+    globalHost = std::make_unique<QWidget>();
+    globalHost->resize(375, 667);
+    globalHost->show();
+    TarvelloSDK::sharedSDK().chargeAmount(25, globalHost.get(), printingCompletion());
+    Window* window = Window::forWidget(globalHost.get());
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        if (how[0] == QLatin1String("loading") ? !paymentMethodsLoading(window)
+                                               : !cashOffered(window))
+            return;
+        poll.stop();
+        if (how[1] == QLatin1String("close"))
+            globalHost->close();
+        else if (how[1] == QLatin1String("exit"))
+            QCoreApplication::exit(0);
+        else
+            QCoreApplication::quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    // A widget deleted after its application must not be shown then: the host hides its own
+    // window; nothing of the SDK is left over it.
+    globalHost->hide();
+    EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+    EXPECT_TRUE(window->presentedViewControllers().isEmpty());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible()) << top->metaObject()->className();
+}
+
 // A charge on its payment-method screen when the application is asked to quit, and the host's
 // window refuses: the quit does not happen, and the charge's sheet is still there; cash is
 // clicked on it and paid. Then another charge runs and is paid; last the host lets the
@@ -224,14 +283,25 @@ TEST(FlowQuitScene, ChargeUnderAQuitTheHostRefuses) {
 
 class FlowQuitTest : public ::testing::Test {
 protected:
-    // Plays the scene in a child process and waits for it to end by itself; its output.
-    QString play(const QString& scene, const QString& operationId) {
+    // Plays the scene in a child process and waits for it to end by itself; its output. The
+    // sandbox holds the answers to requests with the held path segment, if one is given.
+    QString play(const QString& scene, const QString& operationId, const QString& held = {}) {
         const QString userId = QString::number(sandbox.state().userForToken(kToken)->userId);
-        EXPECT_TRUE(child_scene::start(
-            child,
-            child_scene::environmentFor(kSceneVariable, {sandbox.baseUrl(), sandbox.caFile(),
-                                                         sandbox.apiKey(), userId, operationId}),
-            QStringLiteral("FlowQuitScene.") + scene));
+        const QString baseUrl =
+            held.isEmpty() ? sandbox.baseUrl()
+                           : sandbox.baseUrl() + QStringLiteral("/faults/slow/600000/") + held;
+        QProcessEnvironment environment = child_scene::environmentFor(
+            kSceneVariable, {baseUrl, sandbox.caFile(), sandbox.apiKey(), userId, operationId});
+        if (!held.isEmpty()) {
+            // The child ends while a worker it gave up on still holds its request: what that
+            // worker holds goes with the process, so the leak check would only report it.
+            const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               (asan.isEmpty() ? QString() : asan + u':') +
+                                   QStringLiteral("detect_leaks=0"));
+        }
+        EXPECT_TRUE(
+            child_scene::start(child, environment, QStringLiteral("FlowQuitScene.") + scene));
         // Generous: it only tells an end from a hang.
         const bool ended = child_scene::waitForEnd(child, 120000);
         const QString output = QString::fromUtf8(child.readAll());
@@ -268,6 +338,20 @@ TEST_F(FlowQuitTest, QuitDuringACardVoidReportsNothingAndEndsCleanly) {
     // The back end did void the sale: the quit came after its answer.
     EXPECT_EQ(sandbox->requestsTo(SandboxServer::apiPath("/operations/makeAnnulation.json")).size(),
               1);
+}
+
+// The host's window goes after its application: the quit must leave nothing of the SDK for it to
+// take down. While the charge loads, the sandbox holds its payment methods.
+TEST_F(FlowQuitTest, QuitWithAChargeOverAHostWindowKeptInAGlobalEndsCleanly) {
+    for (const char* moment : {"loading", "shown"})
+        for (const char* way : {"quit", "close", "exit"}) {
+            const QString how = QString::fromLatin1(moment) + u' ' + QString::fromLatin1(way);
+            SCOPED_TRACE(how.toStdString());
+            expectCleanQuitWithoutCompletion(play(
+                QStringLiteral("ChargeOverAHostWindowKeptInAGlobal"), how,
+                how.startsWith(QLatin1String("loading")) ? QStringLiteral("getPaymentMethods.json")
+                                                         : QString()));
+        }
 }
 
 TEST_F(FlowQuitTest, AQuitTheHostRefusesLeavesTheChargeAsItWas) {
