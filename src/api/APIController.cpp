@@ -220,7 +220,7 @@ bool APIController::send(const QString& method, const QString& path, const QVari
     receivedData_ = QByteArray("");
     withBackEnd_ = true;
     ++sent_;
-    session_ = Session::current();
+    session_ = Session::live();
     writeHold_ = writes() && session_ ? session_->hold() : Session::Hold();
     if (MainThread::isCurrent())
         start();
@@ -397,8 +397,7 @@ void APIController::routeReadReply(int code, ReadReply& read) {
         // session was open there is none to end: the refusal is the delegate's answer, as for
         // the login screen.
         if ((session && session->isOpen()) || !delegate_) {
-            if (session)
-                session->end(SessionEnd::Expiry);
+            Session::endInQuestion(SessionEnd::Expiry);
             return;
         }
     }
@@ -408,10 +407,7 @@ void APIController::routeReadReply(int code, ReadReply& read) {
         LogRedaction::log(QStringLiteral("El delegate de APIController no responde al selector"));
         return;
     }
-    // The timer goes on for the open session only: a reply of a session closed since hands it
-    // nothing (a login's reply restarts it for the session it opened).
-    if (self && !expiry.expired && isSuccessfulAnswer(answer) &&
-        (code == FunctionCode::Login || (session && session == Session::openSession()))) {
+    if (self && !expiry.expired && isSuccessfulAnswer(answer)) {
         timerHandedOver_ = true;
         SessionBridge::handOverTimer(this, code == FunctionCode::Login);
     }

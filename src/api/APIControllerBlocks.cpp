@@ -216,7 +216,7 @@ void APIController::handleURLRequest(const URLRequest& request, Completion compl
     logOutgoing(request);
     // The reply speaks of the session the request went out under; a write holds that session
     // until its callbacks have taken the outcome.
-    const std::shared_ptr<Session> session = Session::current();
+    const std::shared_ptr<Session> session = Session::live();
     auto held = std::make_shared<Session::Hold>(
         request.method != QLatin1String("GET") && session ? session->hold() : Session::Hold());
     HTTPSessionClient::dataTask(
@@ -440,7 +440,7 @@ void APIController::getV2(const QString& path, JsonCompletion completion, Failur
     request.method = QStringLiteral("GET");
     HTTPSessionClient::dataTask(
         request, this,
-        [session = Session::current(), completion = std::move(completion),
+        [session = Session::live(), completion = std::move(completion),
          failure = std::move(failure)](const HTTPSessionClient::Result& result) {
             const Session::Scope scope(session);
             // The expiry ends the session and the flows on it; the caller hears nothing.

@@ -129,7 +129,7 @@ void CardSubmission::submit(bool chip) {
     QPointer<CardSubmission> self(this);
     // The operation holds the session it goes out under until its answer has been acted on;
     // the answer speaks of that session alone.
-    const std::shared_ptr<Session> session = Session::current();
+    const std::shared_ptr<Session> session = Session::live();
     auto held = std::make_shared<Session::Hold>(session ? session->hold() : Session::Hold());
     APIController::sendSaleOperationOnWorker(
         request, [self, attempt, chip, session, held](const std::optional<QByteArray>& reply) {
@@ -215,9 +215,9 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
     const auto s = transaction_.sale();
     if (endsExpiredSession(answer)) {
         // The card is not authorised, and the session takes its one road: the flow ends as the
-        // card's processing does.
+        // card's processing does, with nothing to tell the merchant but the session's end.
         transaction_.sendToReader(kNoAnswer);
-        transaction_.chipRefusal(aborted);
+        transaction_.chipRefusal(aborted, false);
         return;
     }
     if (!isAccepted(answer)) {
@@ -294,7 +294,7 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
     const QVariantMap answer = answerOf(*reply);
     const auto s = transaction_.sale();
     if (endsExpiredSession(answer)) {
-        transaction_.nfcErrorMessage(deviceText(kAborted));
+        transaction_.nfcErrorMessage(deviceText(kAborted), false);
         return;
     }
     if (!isAccepted(answer)) {

@@ -805,9 +805,10 @@ void DSpreadTransaction::chipRefusal(const QString& message, bool alertError) {
         screen_.waitUntilCardIsRemoved();
 }
 
-void DSpreadTransaction::nfcErrorMessage(const QString& message) {
+void DSpreadTransaction::nfcErrorMessage(const QString& message, bool alertError) {
     log(QStringLiteral("[DSPREAD] nfcErrorMessage %1").arg(message));
-    screen_.showAlert(message);
+    if (alertError)
+        screen_.showAlert(message);
     if (auto* host = screen_.host())
         host->setIsProcessingCard(false);
     allowManualEntry();

@@ -130,7 +130,7 @@ public:
     // while retries remain.
     void chipRefusal(const QString& message, bool alertError = true);
     // A contactless error: the alert, the overlay down, a new card wait.
-    void nfcErrorMessage(const QString& message);
+    void nfcErrorMessage(const QString& message, bool alertError = true);
     // Counts a failed attempt; true (and back to the sale) when none is left.
     bool retriesAbort();
     // A card outside the accepted BINs: the alert and a reset, or the flow ends without retry.

@@ -3,6 +3,7 @@
 #include "session/SessionTimer.h"
 #include "session/User.h"
 
+#include <QPointer>
 #include <utility>
 
 namespace {
@@ -114,6 +115,11 @@ std::shared_ptr<Session> Session::openSession() {
     return session && session->isOpen() ? session : nullptr;
 }
 
+std::shared_ptr<Session> Session::live() {
+    const std::shared_ptr<Session> session = current();
+    return session && session->state_ != State::Closed ? session : nullptr;
+}
+
 std::shared_ptr<Session> Session::inQuestion() {
     const std::shared_ptr<Session> current = Session::current();
     return sessions().scopes > 0 ? sessions().inQuestion : current;
@@ -178,9 +184,11 @@ void Session::end(const std::shared_ptr<Session>& session, SessionEnd how) {
 
 void Session::endInQuestion(SessionEnd how, const std::shared_ptr<Session>& otherwise) {
     if (sessions().scopes > 0) {
-        // A reply of a request sent before any session has none to end.
+        // A reply of a request sent while no session was open ends none opened since.
         if (const std::shared_ptr<Session> asked = sessions().inQuestion)
             asked->end(how);
+        else if (!openSession())
+            endWithoutSession(how);
         return;
     }
     if (otherwise)
@@ -190,13 +198,13 @@ void Session::endInQuestion(SessionEnd how, const std::shared_ptr<Session>& othe
 }
 
 void Session::endOpen(SessionEnd how) {
-    if (const std::shared_ptr<Session> open = openSession()) {
+    if (const std::shared_ptr<Session> open = openSession())
         open->end(how);
-        return;
-    }
-    // No session open: only a logout has something left to do.
-    if (how != SessionEnd::Logout)
-        return;
+    else
+        endWithoutSession(how);
+}
+
+void Session::endWithoutSession(SessionEnd how) {
     if (const std::shared_ptr<Road> road = sessions().road) {
         road->clear(nullptr, how);
         road->leave(nullptr, how);
@@ -208,17 +216,4 @@ void Session::close() {
     const std::shared_ptr<Session> self = shared_from_this();
     if (const std::shared_ptr<Road> road = sessions().road)
         road->closed(*this, ended_.value_or(SessionEnd::Logout));
-    for (Waiting& waiting : std::exchange(whenClosed_, {}))
-        if (waiting.then && (!waiting.hadContext || waiting.context))
-            waiting.then();
-}
-
-void Session::whenClosed(QObject* context, std::function<void()> then) {
-    if (!then)
-        return;
-    if (state_ == State::Closed) {
-        then();
-        return;
-    }
-    whenClosed_.push_back({context, context != nullptr, std::move(then)});
 }

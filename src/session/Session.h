@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // How the merchant's session ends. Every end takes the session's one road; they differ only in
 // what the application's login screen tells the merchant: after the merchant's own logout
@@ -85,6 +82,9 @@ public:
     static std::shared_ptr<Session> current();
     // The open session, or null.
     static std::shared_ptr<Session> openSession();
+    // The session a request sent now goes out under: the open one, or the one closing; null
+    // once the last has closed.
+    static std::shared_ptr<Session> live();
     // The session a reply or the timer speaks of (Scope), else the current one.
     static std::shared_ptr<Session> inQuestion();
     // The session the merchant application's screens belong to: the one its login or start
@@ -115,15 +115,13 @@ public:
     // Ends the session in question inside a scope (a reply's, the timer's), else the session
     // given (the caller's own), else as endOpen.
     static void endInQuestion(SessionEnd how, const std::shared_ptr<Session>& otherwise = {});
-    // Ends the open session. With none, a logout still takes the road's clear and leave with no
+    // Ends the open session. With none, the end still takes the road's clear and leave with no
     // session: what is stored goes, and a flow waiting for its session check ends.
     static void endOpen(SessionEnd how);
 
-    // Runs then once the session has closed (at once when it has); dropped with its context.
-    void whenClosed(QObject* context, std::function<void()> then);
-
 private:
     explicit Session(quint64 id);
+    static void endWithoutSession(SessionEnd how);
     void give();
     void close();
 
@@ -131,10 +129,4 @@ private:
     State state_ = State::Open;
     std::optional<SessionEnd> ended_;
     int holds_ = 0;
-    struct Waiting {
-        QPointer<QObject> context;
-        bool hadContext = false;
-        std::function<void()> then;
-    };
-    std::vector<Waiting> whenClosed_;
 };

@@ -20,8 +20,7 @@ SessionTimer& SessionTimer::instance() {
 }
 
 void SessionTimer::resetTimer() {
-    if (clock_ && timer_)
-        clock_->cancel(timer_);
+    cancelRunning();
     clock_ = nullptr;
     timer_ = 0;
     intervalMs_ = 0;
@@ -35,12 +34,17 @@ void SessionTimer::resetTimer() {
     timer_ = clock_->callAfter(intervalMs_, this, [this] { sessionExpired(); });
 }
 
+void SessionTimer::cancelRunning() {
+    // A clock that is no longer in force (a test's, replaced) may be gone, and its calls with it.
+    if (clock_ && timer_ && clock_ == &Clock::current())
+        clock_->cancel(timer_);
+}
+
 void SessionTimer::stopFor(quint64 sessionId) {
     const std::shared_ptr<Session> session = session_.lock();
     if (!session || session->id() != sessionId)
         return;
-    if (clock_ && timer_)
-        clock_->cancel(timer_);
+    cancelRunning();
     clock_ = nullptr;
     timer_ = 0;
     intervalMs_ = 0;
@@ -74,7 +78,8 @@ void SessionTimer::sessionExpired() {
     std::shared_ptr<Session> session = session_.lock();
     if (!session)
         session = Session::openSession();
-    if (!session || !session->isOpen())
+    // The session it ran for has ended already: nothing of it is left to end.
+    if (session && !session->isOpen())
         return;
     const Session::Scope scope(session);
     if (SessionTimerDelegate* d = delegate()) {
@@ -83,11 +88,11 @@ void SessionTimer::sessionExpired() {
         if (d->sessionExpired())
             return;
     }
-    session->end(SessionEnd::Expiry);
+    Session::endInQuestion(SessionEnd::Expiry);
 }
 
 bool SessionTimer::isRunning() const {
-    return clock_ && timer_ && clock_->isActive(timer_);
+    return clock_ && timer_ && clock_ == &Clock::current() && clock_->isActive(timer_);
 }
 
 int SessionTimer::intervalMs() const {

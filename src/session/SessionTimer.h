@@ -48,6 +48,7 @@ public:
 
 private:
     SessionTimer();
+    void cancelRunning();
     Clock* clock_ = nullptr;
     Clock::Handle timer_ = 0;
     int intervalMs_ = 0;

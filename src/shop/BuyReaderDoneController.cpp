@@ -66,7 +66,8 @@ void BuyReaderDoneController::done() {
         purchase_->dropCardData();
     // Under a session that has ended the shop only closes: the login screen follows. The hold
     // goes last, as the screen may go with it.
-    if (!fromSaleButton || !Session::applicationIsOpen()) {
+    const std::shared_ptr<Session>& session = outcomeHold_.session();
+    if (!fromSaleButton || (session && !session->isOpen())) {
         dismissViewControllerAnimated(true);
         outcomeHold_.release();
         return;

@@ -3,6 +3,7 @@
 #include "api/APIController.h"
 #include "api/SessionBridge.h"
 #include "model/values/Amount.h"
+#include "platform/core/BackEndExchange.h"
 #include "platform/core/Fonts.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
@@ -30,8 +31,14 @@ bool ShopScreen::sessionExpired() {
     NavigationController* shop = navigationController();
     const QList<ViewController*> screens =
         shop ? shop->viewControllers() : QList<ViewController*>{this};
-    if (std::any_of(screens.begin(), screens.end(),
-                    [](ViewController* screen) { return screen->isWaitingForBackEnd(); })) {
+    const auto writing = [](const ViewController* screen) {
+        const QList<QObject*> held = screen->findChildren<QObject*>();
+        return std::any_of(held.begin(), held.end(), [](const QObject* object) {
+            const auto* exchange = dynamic_cast<const BackEndExchange*>(object);
+            return exchange && exchange->isWithBackEnd() && exchange->writes();
+        });
+    };
+    if (std::any_of(screens.begin(), screens.end(), writing)) {
         SessionBridge::expireSession();
         return true;
     }

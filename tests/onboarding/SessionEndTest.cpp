@@ -679,7 +679,7 @@ TEST_F(SaleRoadTest, AHostsNextChargeFromTheCompletionIsNotTakenByTheWayToTheLog
 }
 
 // A sale the back end refuses once the host has logged out under it, in cash or by card: no
-// result, and the merchant meets the login screen and its notice.
+// result; the merchant reads the refusal, then meets the login screen and its notice.
 TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
     const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
     for (const bool card : {false, true}) {
@@ -702,6 +702,13 @@ TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
                              TarvelloSDK::sharedSDK().logout();
                          });
         tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
+        // The refusal shows as it would without the logout; the login screen waits for it.
+        const QString refusal = QStringLiteral("Fondos insuficientes");
+        ASSERT_TRUE(waitFor([&] { return shownMessage() == refusal; }))
+            << shownMessage().toStdString();
+        step();
+        EXPECT_EQ(root<LoginController>(), nullptr);
+        EXPECT_TRUE(tap("OK"));
         const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
         ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; }))
             << shownMessage().toStdString();

@@ -156,6 +156,22 @@ void DeviceController::endForClosedSession() {
         endFlow(TarvelloError::invalidUserToken());
         return;
     }
+    // The application: a refusal or failure on show is read first, as without the session's
+    // end; the sale is left once it has gone.
+    ViewController* shown = presentedViewController();
+    if (!shown && navigationController())
+        shown = navigationController()->presentedViewController();
+    if (shown) {
+        QPointer<DeviceController> self(this);
+        connect(shown, &QObject::destroyed, shown, [self] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self] { self->endForClosedSession(); }, Qt::QueuedConnection);
+            else
+                leaveSaleOfEndedSession();
+        });
+        return;
+    }
     handedOver_ = true;
     endSaleForClosedSession(this, nullptr);
 }

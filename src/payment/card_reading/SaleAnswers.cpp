@@ -29,7 +29,7 @@ using UIKitSupport::text;
 
 SaleAnswers::SaleAnswers(DeviceController& screen)
     : screen_(screen)
-    , session_(Session::current()) {}
+    , session_(Session::live()) {}
 
 SaleAnswers::~SaleAnswers() = default;
 
@@ -49,7 +49,7 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
             return;
         }
         if (sessionClosed_) {
-            endForClosedSession();
+            failForClosedSession(reply);
             return;
         }
         if (!screen_.active())
@@ -66,9 +66,10 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
 void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
     const bool ok = reply.value(QStringLiteral("success")).toString() == QLatin1String("OK");
     if (!ok) {
-        // Without a session there is nothing to force, retry or show: the flow ends.
+        // Without a session there is nothing to force or retry: the refusal shows and the flow
+        // ends.
         if (sessionClosed_) {
-            endForClosedSession();
+            failForClosedSession(reply);
             return;
         }
         if (!screen_.active())
@@ -251,7 +252,7 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
     screen_.setBarButtonsEnabled(true);
     screen_.hideLoadingIndicator();
     if (sessionClosed_) {
-        endForClosedSession();
+        failForClosedSession({}, merchantFailureText(error));
         return;
     }
     if (!screen_.active())
@@ -304,6 +305,22 @@ bool SaleAnswers::holdForClosedSession(bool inFlight) {
     if (inFlight)
         sessionClosed_ = true;
     return sessionClosed_;
+}
+
+void SaleAnswers::failForClosedSession(const QVariantMap& reply, const QString& failure) {
+    // The application's merchant reads why the sale was not registered, as without the
+    // session's end; the sale is left once the message has gone. An SDK flow ends (1003).
+    if (!screen_.flowEndDelegate() && screen_.active()) {
+        const QString message =
+            Values::toText(reply.value(QStringLiteral("response")).toMap().value("message"));
+        auto* alert =
+            new SystemAlert(QString(), !message.isEmpty()   ? message
+                                       : !failure.isEmpty() ? failure
+                                                            : text("GlobalTexts", "connError"));
+        alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
+        screen_.presentViewController(alert, true);
+    }
+    endForClosedSession();
 }
 
 void SaleAnswers::endForClosedSession() {

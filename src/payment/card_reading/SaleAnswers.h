@@ -64,6 +64,9 @@ private:
     // Ends the session by its road; answered: the expiry is the answer of the operation sent.
     void expireAndEnd(bool answered = false);
     void endForClosedSession();
+    // An operation kept as its session ended was refused (the reply) or failed (the failure's
+    // text): the application shows why before it leaves the sale.
+    void failForClosedSession(const QVariantMap& reply, const QString& failure = {});
 
     DeviceController& screen_;
     // The session the screen works in: an expiry that waited ends that one.

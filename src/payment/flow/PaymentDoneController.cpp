@@ -253,7 +253,8 @@ void PaymentDoneController::dismissAllParentViews() {
 void PaymentDoneController::printReceipt() {
     // The receipt comes from the back end: with the sale's session over, the merchant is told
     // so (never printed under another session).
-    if (!session_ || !session_->isOpen() || session_ != Session::current()) {
+    const std::shared_ptr<Session> current = Session::current();
+    if (!session_ || session_ != current || !session_->isOpen()) {
         auto* alert = SystemAlert::alertControllerWithTitle(
             QString(), Language::textForFile("GlobalTexts", "sessionExpired"));
         alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);

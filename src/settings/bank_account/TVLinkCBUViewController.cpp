@@ -208,7 +208,8 @@ void TVLinkCBUViewController::buttonTapped() {
     linking_ = true;
     // The session stays until the merchant has seen how the link went: the screen closing after
     // it filled, or the failure's message answered.
-    outcomeHold_ = Session::current() ? Session::current()->hold() : Session::Hold();
+    const std::shared_ptr<Session> session = Session::live();
+    outcomeHold_ = session ? session->hold() : Session::Hold();
     putAliasOrCBU();
 }
 

@@ -86,7 +86,7 @@ ConfigurationController::ConfigurationController(QObject* parent)
     : ViewController(parent)
     , rows_(std::make_unique<ConfigurationRowColumn>(*this))
     , help_(std::make_unique<ConfigurationHelpCard>(*this))
-    , session_(Session::current()) {}
+    , session_(Session::live()) {}
 
 ConfigurationController::~ConfigurationController() {
     SessionTimer::instance().removeDelegate(this);
