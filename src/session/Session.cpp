@@ -175,13 +175,6 @@ void Session::end(SessionEnd how) {
     }
 }
 
-void Session::end(const std::shared_ptr<Session>& session, SessionEnd how) {
-    if (session)
-        session->end(how);
-    else
-        endInQuestion(how);
-}
-
 void Session::endInQuestion(SessionEnd how, const std::shared_ptr<Session>& otherwise) {
     if (sessions().scopes > 0) {
         // A reply of a request sent while no session was open ends none opened since.

@@ -74,8 +74,8 @@ public:
         std::shared_ptr<Session> previous_;
     };
 
-    // Opens a new session: a login or a token check was answered. One still open is left as it
-    // is, replaced without an end (nothing of it closes).
+    // Opens a new session: a login or a token check was answered. One still open is replaced
+    // without an end: it counts as closed, and nothing of it is taken down.
     static std::shared_ptr<Session> open();
     // The session opened last, whatever its state; null before the first. A merchant marked
     // logged in without a session (loaded by other means) gets one.
@@ -110,8 +110,6 @@ public:
 
     // Ends this session: the first end takes the road, any later one joins it.
     void end(SessionEnd how);
-    // Ends the session (null: endInQuestion).
-    static void end(const std::shared_ptr<Session>& session, SessionEnd how);
     // Ends the session in question inside a scope (a reply's, the timer's), else the session
     // given (the caller's own), else as endOpen.
     static void endInQuestion(SessionEnd how, const std::shared_ptr<Session>& otherwise = {});
