@@ -538,6 +538,9 @@ void Window::takeDownPresentations() {
     for (const QPointer<ViewController>& screen : topFirst)
         if (screen)
             screen->leavePresentationAtQuit();
+    // A window that outlived its host's widget stood only for them: it goes with them.
+    if (outlivedHost_)
+        delete this;
 }
 
 void Window::placePresentation(ViewController* presented) {
