@@ -3,6 +3,7 @@
 #include "model/values/CBUStatus.h"
 #include "onboarding/LoginTransitionCoordinator.h"
 #include "session/Session.h"
+#include "session/SessionTimer.h"
 #include "settings/bank_account/CBUStatusController.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
 #include "settings/configuration/ConfigurationController.h"
@@ -148,8 +149,9 @@ std::vector<EndCase> endCases() {
     return cases;
 }
 
-// The inactivity time-out of the merchant's sessions in these tests.
-constexpr int kTimeoutSeconds = 3600;
+// The inactivity time-out of the merchant's sessions in these tests: longer than any wait of a
+// case, so only the timer's own end lets it run out.
+constexpr int kTimeoutSeconds = 6 * 3600;
 
 class SessionEndTest : public SaleRoadTest {
 protected:
@@ -792,6 +794,9 @@ TEST_F(SessionEndTest, TheApplicationNeverSellsUnderASessionOpenedAfterItsOwnEnd
 // A 401 to a chip card's registration is the session's end, as a swipe's is: the host's charge
 // ends with 1003 once, nothing is registered, and the application meets its login notice.
 TEST_F(SessionEndTest, AChipRegistrationAnswered401EndsTheSession) {
+    // No timer here: only the card's answer may end the session.
+    User::instance().setSessionTimeout(0);
+    SessionTimer::instance().resetTimer();
     ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
     PickPaymentMethodController* methods = hostCharges(44, {}, true);
     ASSERT_NE(methods, nullptr);
