@@ -150,7 +150,8 @@ DemoWindow::DemoWindow(QWidget* parent)
         connect(cardPanel_.get(), &SimulatedCardPanel::cardWaitStarted, this,
                 &DemoWindow::showCardPanel);
     }
-    resize(640, 560);
+    // Tall enough for the settings sheet's rows and footer with nothing scrolled.
+    resize(640, 600);
     // A quit's closes are told apart from the merchant's.
     AppQuit::watch();
 }

@@ -22,6 +22,7 @@
 #include "reader/service/ReaderFactory.h"
 #include "reader/service/ReaderServiceListener.h"
 #include "reader/simulated/SimulatedReader.h"
+#include "settings/configuration/ConfigurationController.h"
 #include "shop/BuyReader.h"
 #include "shop/BuyReaderStartController.h"
 #include "support/ChildScene.h"
@@ -48,6 +49,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -421,6 +424,31 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
     clickThroughWindow(offer->outlet<QPushButton>("buyNow"));
     EXPECT_TRUE(waitFor([&] { return qobject_cast<BuyReaderStartController*>(front()); }));
     EXPECT_FALSE(window->findChild<QPlainTextEdit*>()->toPlainText().contains("shop:"));
+}
+
+// The window's settings sheet shows its rows and its version footer whole, with nothing scrolled.
+TEST_F(DemoWindowCharge, TheSettingsSheetShowsItsFooterWholeInTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({}));
+    settleClock(clock.clock(), 2);
+    clickThroughWindow(buttonTitled(*window, "Start"));
+    clickThroughWindow(buttonTitled(*window, "Settings"));
+    ConfigurationController* settings = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settings = qobject_cast<ConfigurationController*>(front());
+        return settings && settings->isVisible();
+    }));
+    settleClock(clock.clock(), 2);
+    auto* area = settings->outlet<QScrollArea>("scrollView");
+    QWidget* footer = settings->outlet("versionNumberBorder");
+    ASSERT_TRUE(area && footer);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    QWidget* viewport = area->viewport();
+    const QRect shown(footer->mapTo(viewport, QPoint(0, 0)), footer->size());
+    EXPECT_TRUE(viewport->rect().contains(shown))
+        << "footer " << shown.y() << ".." << shown.bottom() << " in a viewport of "
+        << viewport->height();
+    EXPECT_TRUE(settings->view()->grab().save(areaScreenshotPath(
+        QStringLiteral("settings"), QStringLiteral("demo_window_settings.png"))));
 }
 
 // The host opens the reader shop from inside the completion of a charge the merchant closed with
