@@ -14,7 +14,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QUrlQuery>
 
 namespace {
@@ -128,11 +127,6 @@ bool isPlainFileName(const QString& name) {
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;
     return true;
-}
-
-QString documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/Documents");
 }
 
 } // namespace
@@ -302,7 +296,7 @@ void APIController::handleFileDownloadRequest(const URLRequest& request,
                                                 nullptr});
                 return;
             }
-            const QString folder = documentsFolder();
+            const QString folder = DocumentsFolder::path();
             DocumentsFolder::makeFolder(folder);
             const QString path = QDir(folder).filePath(name);
             QString reason;

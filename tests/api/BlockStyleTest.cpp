@@ -1,13 +1,13 @@
 #include "ApiSandbox.h"
 #include "api/LogRedaction.h"
 #include "api/SessionBridge.h"
+#include "platform/core/DocumentsFolder.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
 #include "session/User.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -146,8 +146,7 @@ TEST_F(BlockStyle, GetV2ExpiresOn401AndCallsNeitherCallback) {
 }
 
 TEST_F(BlockStyle, DownloadsKeepOnlyAPlainFileName) {
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Documents";
+    const QString documents = DocumentsFolder::path();
     struct Case {
         const char* disposition;
         const char* savedAs; // nullptr: refused

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <unistd.h>
 
 DocumentsFolder::DocumentsFolder(const QString& folderPath)
     : folderPath_(folderPath) {}
@@ -27,12 +28,18 @@ QString DocumentsFolder::path() {
 bool DocumentsFolder::makeFolder(const QString& folder) {
     if (folder.isEmpty())
         return false;
+    constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QFileInfo info(folder);
     if (!info.exists()) {
         QDir().mkpath(info.absolutePath());
         // Made with its mode at once: it is never open to others, not even for a moment.
-        QDir().mkdir(folder,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir().mkdir(folder, ownerOnly);
+    } else if (info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
+               (info.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                       QFileDevice::ExeUser))) {
+        // Left open to others by an earlier version: what it keeps becomes its owner's alone.
+        QFile::setPermissions(folder, ownerOnly);
     }
     return QFileInfo(folder).isDir();
 }

@@ -16,8 +16,8 @@ public:
     // The path of the folder in force.
     static QString path();
     // Makes the folder at that path when it is missing, owner-only (0700), with the folders
-    // above it as usual; a folder that is there already is left as it is. True when the folder
-    // is there after.
+    // above it as usual; a folder of this user's that is there already open to others is made
+    // owner-only. True when the folder is there after.
     static bool makeFolder(const QString& folder);
     // Makes the folder in force (see makeFolder).
     static bool makeFolder() { return makeFolder(path()); }

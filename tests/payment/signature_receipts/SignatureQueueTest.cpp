@@ -112,17 +112,33 @@ TEST_F(SignatureQueueOrderTest, APictureThatCannotBeWrittenIsUploadedAtOnce) {
     EXPECT_EQ(uploaded().size(), 2);
 }
 
-// A signature kept for a later session is its merchant's alone: the Documents folder the queue
-// makes for it opens to its owner only, and so does the picture.
+// A signature kept for a later session is its merchant's alone: the Documents folder opens to
+// its owner only, whether the queue makes it or finds it left open by an earlier version, and so
+// does the picture.
 TEST_F(SignatureQueueOrderTest, AKeptSignatureIsReadableByItsOwnerAlone) {
-    const QString folder = documents.filePath("Documents");
-    Services::set(std::make_shared<DocumentsFolder>(folder));
-    ASSERT_TRUE(queue.keepSignatureForSaleId("K1", picture(40), userId));
-    EXPECT_EQ(permissionBits(folder), 0700u);
-    const QStringList kept = QDir(folder).entryList(QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(permissionBits(QDir(folder).filePath(kept.first())), 0600u);
-    EXPECT_TRUE(queue.hasSignatureForSaleId("K1"));
+    const struct {
+        const char* folder;
+        bool foundOpen;
+        const char* saleId;
+    } cases[] = {{"Documents", false, "K1"}, {"Earlier/Documents", true, "K2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = documents.filePath(c.folder);
+        if (c.foundOpen) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+        }
+        Services::set(std::make_shared<DocumentsFolder>(folder));
+        ASSERT_TRUE(queue.keepSignatureForSaleId(c.saleId, picture(40), userId));
+        EXPECT_EQ(permissionBits(folder), 0700u);
+        const QStringList kept = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(permissionBits(QDir(folder).filePath(kept.first())), 0600u);
+        EXPECT_TRUE(queue.hasSignatureForSaleId(c.saleId));
+    }
 }
 
 // Entries that leave their run without an upload are told so, and stay stored.
