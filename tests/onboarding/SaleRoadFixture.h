@@ -46,6 +46,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QWindow>
@@ -123,9 +124,19 @@ protected:
         button->click();
         step();
     }
+    // The window as the merchant sees it: its sheets and alerts drawn over it where they stand.
     void shoot(const char* file) {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(window->widget()->grab().toImage().save(screenshotPath(file))) << file;
+        QWidget* base = window->widget();
+        QImage picture = base->grab().toImage();
+        QPainter painter(&picture);
+        for (ViewController* presented : window->presentedViewControllers())
+            if (QWidget* sheet = window->presentationContainer(presented);
+                sheet && sheet->isVisible())
+                painter.drawPixmap(base->mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0))),
+                                   sheet->grab());
+        painter.end();
+        EXPECT_TRUE(picture.save(screenshotPath(file))) << file;
     }
 
     // The keypad tab with the amount typed key by key.

@@ -426,6 +426,7 @@ protected:
         EXPECT_NE(root<LoginController>(), nullptr);
         EXPECT_EQ(window->presentedViewControllers().size(), 1); // the notice alone
         EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+        shoot("session_end_login_notice.png");
         EXPECT_TRUE(tap("OK"));
         step();
     }
@@ -632,6 +633,7 @@ TEST_F(DollarMerchantTest, ASaleKeptOverTheSessionsEndKeepsItsCurrency) {
         EXPECT_EQ(total->text().toStdString(), "USD 33.00");
     }
     EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado USD 33.00");
+    shoot("session_end_kept_result.png");
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore + 1);
 }
 
@@ -833,6 +835,7 @@ TEST_F(SessionEndTest, AKeptWriteThatFailsSaysSoBeforeTheLoginScreen) {
     ASSERT_TRUE(waitFor([&] { return shownMessage() == failed; }))
         << "shown: " << shownMessage().toStdString();
     step();
+    shoot("session_end_kept_failure.png");
     // The login screen waits for the merchant to have read it.
     EXPECT_EQ(root<LoginController>(), nullptr);
     EXPECT_TRUE(tap("OK"));

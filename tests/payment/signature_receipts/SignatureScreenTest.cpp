@@ -7,6 +7,7 @@
 
 #include "support/LayoutCheck.h"
 #include "support/Printers.h"
+#include "support/SandboxBackEnd.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -306,6 +307,10 @@ TEST_F(SignatureScreenTest, ASignatureThatCannotBeKeptIsToldThenTheResultFollows
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(),
               "No se pudo guardar la firma en este dispositivo, por lo que no se enviará.");
+    QWidget* box = window.presentationContainer(alert);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->grab().save(areaScreenshotPath(QStringLiteral("signature_receipts"),
+                                                    QStringLiteral("signature_not_kept.png"))));
     EXPECT_EQ(results, 0);
     EXPECT_FALSE(queue.hasSignatureForSaleId(sale->saleId()));
     ASSERT_TRUE(alert->tapButtonWithTitle("OK"));
