@@ -293,6 +293,18 @@ protected:
         return methods;
     }
 
+    // Start, then that button of the window: its screen once it shows, else null.
+    template <class Screen> Screen* startThenOpen(const char* button) {
+        clickThroughWindow(buttonTitled(*window, "Start"));
+        clickThroughWindow(buttonTitled(*window, button));
+        Screen* screen = nullptr;
+        const bool shows = waitFor([&] {
+            screen = qobject_cast<Screen*>(front());
+            return screen && screen->isVisible();
+        });
+        return shows ? screen : nullptr;
+    }
+
     ScopedManualClock clock;
     TemporaryDefaults defaults;
     SandboxFixture sandbox;
@@ -405,13 +417,8 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
 
     ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({}));
     settleClock(clock.clock(), 2);
-    clickThroughWindow(buttonTitled(*window, "Start"));
-    clickThroughWindow(buttonTitled(*window, "Reader shop"));
-    BuyReader* offer = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        offer = qobject_cast<BuyReader*>(front());
-        return offer && offer->isVisible();
-    }));
+    BuyReader* offer = startThenOpen<BuyReader>("Reader shop");
+    ASSERT_TRUE(offer);
     EXPECT_FALSE(offer->fromSaleButton());
     // A script would have gone on by now.
     QTest::qWait(500);
@@ -430,13 +437,8 @@ TEST_F(DemoWindowCharge, TheReaderShopOpensForTheMerchant) {
 TEST_F(DemoWindowCharge, TheSettingsSheetShowsItsFooterWholeInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(showWindowAsMerchant({}));
     settleClock(clock.clock(), 2);
-    clickThroughWindow(buttonTitled(*window, "Start"));
-    clickThroughWindow(buttonTitled(*window, "Settings"));
-    ConfigurationController* settings = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        settings = qobject_cast<ConfigurationController*>(front());
-        return settings && settings->isVisible();
-    }));
+    ConfigurationController* settings = startThenOpen<ConfigurationController>("Settings");
+    ASSERT_TRUE(settings);
     settleClock(clock.clock(), 2);
     auto* area = settings->outlet<QScrollArea>("scrollView");
     QWidget* footer = settings->outlet("versionNumberBorder");

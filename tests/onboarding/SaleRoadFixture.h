@@ -124,6 +124,22 @@ protected:
         button->click();
         step();
     }
+    // The host logs out as the back end receives the first request to that path, before it
+    // answers; then runs right after. The watch lasts as long as the object returned.
+    std::unique_ptr<QObject> logOutOnRequest(const QString& path, std::function<void()> then = {}) {
+        auto watch = std::make_unique<QObject>();
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, watch.get(),
+                         [path, then, done](const SandboxRequest& request) {
+                             if (*done || request.path != path)
+                                 return;
+                             *done = true;
+                             TarvelloSDK::sharedSDK().logout();
+                             if (then)
+                                 then();
+                         });
+        return watch;
+    }
     // The window as the merchant sees it: its sheets and alerts drawn over it where they stand.
     void shoot(const char* file) {
         QCoreApplication::processEvents();

@@ -615,15 +615,10 @@ TEST_F(DollarMerchantTest, ASaleKeptOverTheSessionsEndKeepsItsCurrency) {
     EXPECT_EQ(total->text(), "USD 33.00");
     const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
     QString totalAfterTheEnd;
-    QObject whileWritten;
-    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
-                     [&](const SandboxRequest& request) {
-                         if (!totalAfterTheEnd.isEmpty() || request.path != savePayment)
-                             return;
-                         TarvelloSDK::sharedSDK().logout();
-                         step();
-                         totalAfterTheEnd = total ? total->text() : QStringLiteral("(gone)");
-                     });
+    const auto whileWritten = logOutOnRequest(savePayment, [&] {
+        step();
+        totalAfterTheEnd = total ? total->text() : QStringLiteral("(gone)");
+    });
     tapMethod(methods, cash());
     auto* result = waitForScreen<PaymentDoneController>();
     ASSERT_NE(result, nullptr);
@@ -646,14 +641,7 @@ TEST_F(SaleRoadTest, AHostsNextChargeFromTheCompletionIsNotTakenByTheWayToTheLog
     ASSERT_NE(methods, nullptr);
     const QString savePayment = SandboxServer::apiPath("/payments/savePayment.json");
     bool loggedOut = false;
-    QObject whileWritten;
-    QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
-                     [&](const SandboxRequest& request) {
-                         if (loggedOut || request.path != savePayment)
-                             return;
-                         loggedOut = true;
-                         TarvelloSDK::sharedSDK().logout();
-                     });
+    const auto whileWritten = logOutOnRequest(savePayment, [&] { loggedOut = true; });
     QList<QPair<int, bool>> next;
     TarvelloSDK::Completion nextCompletion = [&](const QVariantMap& result, bool success) {
         next << qMakePair(int(result.value("error").value<TarvelloError>().code), success);
@@ -697,14 +685,7 @@ TEST_F(SaleRoadTest, ASaleRefusedAfterAHostsLogoutLeavesForTheLoginScreen) {
         sandbox->scriptOnce("POST", savePayment,
                             SandboxReply::failure(51, QStringLiteral("Fondos insuficientes")));
         bool loggedOut = false;
-        QObject whileWritten;
-        QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &whileWritten,
-                         [&](const SandboxRequest& request) {
-                             if (loggedOut || request.path != savePayment)
-                                 return;
-                             loggedOut = true;
-                             TarvelloSDK::sharedSDK().logout();
-                         });
+        const auto whileWritten = logOutOnRequest(savePayment, [&] { loggedOut = true; });
         tapMethod(methods, card ? QStringLiteral("Visa Crédito") : cash());
         // The refusal shows as it would without the logout; the login screen waits for it.
         const QString refusal = QStringLiteral("Fondos insuficientes");
