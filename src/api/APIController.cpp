@@ -8,6 +8,7 @@
 #include "platform/core/AppQuit.h"
 #include "platform/core/Logging.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/ShownOutcome.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Values.h"
 #include "platform/core/Worker.h"
@@ -263,8 +264,9 @@ void APIController::deliverFailureLater(const TarvelloError& error) {
     QMetaObject::invokeMethod(
         this,
         [this, error, code]() {
-            // Given back once the delegate has the failure, even when it deletes this client.
-            const Session::Hold held = std::move(writeHold_);
+            // Given back once the delegate has the failure, even when it deletes this client, or
+            // once what it shows of it has been left.
+            const ShownOutcome shown(Session::keepsake(std::move(writeHold_)));
             const Session::Scope scope(session_);
             if (delegate_)
                 delegate_->apiDidFailWithError(error, code);
@@ -289,7 +291,7 @@ void APIController::routeReply(QNetworkReply* reply, const QByteArray& body) {
     if (!outcome.answered) {
         withBackEnd_ = false;
         LogRedaction::log(QStringLiteral("Connection error: %1").arg(outcome.error.description));
-        const Session::Hold held = std::move(writeHold_);
+        const ShownOutcome shown(Session::keepsake(std::move(writeHold_)));
         const Session::Scope scope(session_);
         if (delegate_)
             delegate_->apiDidFailWithError(outcome.error, code);
@@ -360,8 +362,9 @@ void APIController::connectionDidFinishLoading(const QString& requestURL,
 
 void APIController::routeReadReply(int code, ReadReply& read) {
     // The reply speaks of the session its request was sent under; a write holds it until the
-    // delegate has shown the outcome, even when the delegate deletes this client.
-    const Session::Hold held = std::move(writeHold_);
+    // delegate has acted on the outcome, even when the delegate deletes this client, and then
+    // until what it shows of it has been left.
+    const ShownOutcome shown(Session::keepsake(std::move(writeHold_)));
     const std::shared_ptr<Session> session = session_;
     const Session::Scope scope(session);
     const QByteArray& buffer = read.buffer;

@@ -9,6 +9,7 @@
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/SafeDictionary.h"
+#include "platform/core/ShownOutcome.h"
 #include "platform/core/Values.h"
 
 #include <QBuffer>
@@ -217,7 +218,8 @@ void APIController::handleURLRequest(const URLRequest& request, Completion compl
         request, nullptr,
         [request, session, held, completion = std::move(completion),
          failure = std::move(failure)](const HTTPSessionClient::Result& result) {
-            const Session::Hold hold = std::move(*held);
+            // What the callbacks show of the outcome keeps the session until it has been left.
+            const ShownOutcome shown(Session::keepsake(std::move(*held)));
             const Session::Scope scope(session);
             Response response;
             response.setRequest(request.request);

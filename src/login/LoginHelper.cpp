@@ -149,16 +149,20 @@ void LoginHelper::handleTokenValidationAnswer(const QVariantMap& answer) {
         if (!minVersion.isEmpty() && !message.isEmpty() && !url.isEmpty() &&
             compareVersions(minVersion, services::infoString("CFBundleShortVersionString")) > 0) {
             mustUpdateAppWithURLString(url, message);
-            user_->reset();
-            settings_->reset();
+            if (!Session::openSession()) {
+                user_->reset();
+                settings_->reset();
+            }
             if (delegate_)
                 delegate_->mustUpdateApp(url, message);
             return;
         }
-        loadSessionAnswer(answer);
-        UserDefaults::standardUserDefaults().synchronize();
-        // A validated session starts its inactivity time as a login does.
-        SessionTimer::instance().resetTimer();
+        // A validated session starts its inactivity time as a login does; one that goes on
+        // keeps its own.
+        if (loadSessionAnswer(answer)) {
+            UserDefaults::standardUserDefaults().synchronize();
+            SessionTimer::instance().resetTimer();
+        }
         if (delegate_)
             delegate_->loginHelperDidFinishLogin(this);
         return;
@@ -170,10 +174,13 @@ void LoginHelper::handleTokenValidationAnswer(const QVariantMap& answer) {
         mustUpdateAppWithURLString(Values::scalarText(r.value(QStringLiteral("url"))),
                                    Values::scalarText(r.value(QStringLiteral("message"))));
     }
-    UserDefaults& store = UserDefaults::standardUserDefaults();
-    for (const QString& key : {kLastUser, kLastUserSettings, kLastMode})
-        store.removeObjectForKey(key);
-    store.synchronize();
+    // What is stored is the open session's, if one opened since the check went out.
+    if (!Session::openSession()) {
+        UserDefaults& store = UserDefaults::standardUserDefaults();
+        for (const QString& key : {kLastUser, kLastUserSettings, kLastMode})
+            store.removeObjectForKey(key);
+        store.synchronize();
+    }
     if (delegate_)
         delegate_->loginHelperShouldDisplayLoginUI(this);
 }
@@ -196,10 +203,14 @@ bool LoginHelper::apiDidFinishDownloadingWithDictionary(
 }
 
 bool LoginHelper::sessionExpired() {
-    if (user_)
-        user_->reset();
-    if (settings_)
-        settings_->reset();
+    // A check refused while a session is open (opened since it was sent) takes nothing of it:
+    // only an end closes a session.
+    if (!Session::openSession()) {
+        if (user_)
+            user_->reset();
+        if (settings_)
+            settings_->reset();
+    }
     if (delegate_)
         delegate_->loginHelperShouldDisplayLoginUI(this);
     return true;
@@ -229,10 +240,19 @@ void LoginHelper::offerAlert(AlertController* alert) {
         alert->deleteLater();
 }
 
-void LoginHelper::loadSessionAnswer(const QVariantMap& answer) {
-    // A session of its own, whatever ended before it.
-    Session::open();
+bool LoginHelper::loadSessionAnswer(const QVariantMap& answer) {
+    const QString userId =
+        answer.contains(QStringLiteral("userId"))
+            ? QString::number(Values::int32Value(answer.value(QStringLiteral("userId"))))
+            : QString("");
+    const QString token = Values::scalarText(answer.value(QStringLiteral("token")));
     User& user = User::instance();
+    // The open session's own merchant goes on with it, as loaded.
+    if (const std::shared_ptr<Session> open = Session::openSession();
+        open && open->isFor(userId, token) && user.isLoggedIn())
+        return false;
+    // Another merchant's session ends first, by its road.
+    Session::openFor(userId, token);
     user.loadWithDictionary(answer);
     AccountSettings::instance().loadWithDictionary(answer);
     // The application's sale is sent in the merchant's currency in force.
@@ -247,6 +267,7 @@ void LoginHelper::loadSessionAnswer(const QVariantMap& answer) {
     store.setObject(encoded, kLastUserSettings);
     // Signatures the back end has not accepted yet go out with the new session.
     SignatureQueue::sharedQueue().sendSignaturesWithUserId(user.userId(), user.token());
+    return true;
 }
 
 void LoginHelper::logout() {

@@ -80,11 +80,13 @@ public:
     static void addLogoutCleanup(std::function<void()> cleanup);
     // Marks the session as expired, then logs out.
     void expireSession();
-    // Opens a new merchant's session (Session::open) from a login's or a token check's answer: the
-    // user, the account's settings, the currency the application's sale is sent in, the buyers, and
-    // the answer kept for the next start (not yet synchronized). Signatures kept from an earlier
-    // session then go up with this one.
-    static void loadSessionAnswer(const QVariantMap& answer);
+    // The merchant's session of a login's or a token check's answer (Session::openFor). For the
+    // open session's own user and token that session goes on, as loaded. Otherwise an open
+    // session of another merchant ends first, by its road, and the new one is loaded: the user,
+    // the account's settings, the currency the application's sale is sent in, the buyers, and the
+    // answer kept for the next start (not yet synchronized). Signatures kept from an earlier
+    // session then go up with this one. False when the open session went on.
+    static bool loadSessionAnswer(const QVariantMap& answer);
 
     // Numeric version comparison: runs of digits compare as numbers ("1.10" > "1.9").
     static int compareVersions(const QString& a, const QString& b);

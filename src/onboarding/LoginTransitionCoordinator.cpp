@@ -135,7 +135,9 @@ void LoginTransitionCoordinator::logout() {
     // Closing already: the login screen comes once it has closed.
     if (application && application->state() == Session::State::Closing)
         return;
-    LoginHelper().logout();
+    // A session open meanwhile is the host's: only its own end closes it.
+    if (!Session::openSession())
+        LoginHelper().logout();
     replaceClosedSession(SessionEnd::ApplicationLogout);
 }
 

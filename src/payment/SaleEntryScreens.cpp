@@ -90,7 +90,12 @@ Session::Hold& saleHold() {
 
 void returnToSaleEntryScreen(const ViewController* screen) {
     if (Session::application() && !Session::applicationIsOpen()) {
-        // Never back to a sale under a session that has ended: the login screen comes.
+        // Never back to a sale under a session that has ended: the login screen comes, once
+        // what the sale showed has been left.
+        if (ViewController* entry = saleEntryScreenFor(screen))
+            if (NavigationController* navigation = entry->navigationController())
+                for (ViewController* shown : navigation->viewControllers())
+                    shown->leaveShownOutcome();
         saleHold().release();
         return;
     }

@@ -60,9 +60,8 @@ Session::Hold Session::hold() {
     return Hold(shared_from_this());
 }
 
-Session::Hold Session::holdInQuestion() {
-    const std::shared_ptr<Session> session = inQuestion();
-    return session ? session->hold() : Hold();
+std::shared_ptr<void> Session::keepsake(Hold hold) {
+    return hold.holds() ? std::make_shared<Hold>(std::move(hold)) : nullptr;
 }
 
 void Session::give() {
@@ -74,8 +73,10 @@ void Session::give() {
 
 // ---------------------------------------------------------------- which session
 
-Session::Session(quint64 id)
-    : id_(id) {}
+Session::Session(quint64 id, QString userId, QString token)
+    : id_(id)
+    , userId_(std::move(userId))
+    , token_(std::move(token)) {}
 
 void Session::setRoad(std::shared_ptr<Road> road) {
     sessions().road = std::move(road);
@@ -85,28 +86,28 @@ std::shared_ptr<Session::Road> Session::road() {
     return sessions().road;
 }
 
-std::shared_ptr<Session> Session::open() {
+std::shared_ptr<Session> Session::open(const QString& userId, const QString& token) {
     Sessions& all = sessions();
-    if (all.current && all.current->state_ == State::Open) {
-        // Replaced without an end: nothing of it is taken down, and nothing may end it later.
-        all.current->state_ = State::Closed;
-        all.current->ended_ = SessionEnd::Logout;
-    }
-    all.current = std::shared_ptr<Session>(new Session(++all.lastId));
+    all.current = std::shared_ptr<Session>(new Session(++all.lastId, userId, token));
     return all.current;
+}
+
+std::shared_ptr<Session> Session::openFor(const QString& userId, const QString& token) {
+    if (const std::shared_ptr<Session> running = openSession()) {
+        if (running->isFor(userId, token))
+            return running;
+        // Another merchant's answer: the open session ends first, by its one road.
+        running->end(SessionEnd::Logout);
+    }
+    return open(userId, token);
 }
 
 std::shared_ptr<Session> Session::current() {
     Sessions& all = sessions();
-    const bool loggedIn = User::instance().isLoggedIn();
-    if (all.current && all.current->state_ == State::Open && !loggedIn) {
-        // The merchant's data went by other means than an end (a reset): nothing is left open.
-        all.current->state_ = State::Closed;
-        all.current->ended_ = SessionEnd::Logout;
-    } else if (loggedIn && (!all.current || all.current->state_ == State::Closed)) {
-        // A merchant loaded by other means than a login or a token check.
-        open();
-    }
+    const User& user = User::instance();
+    // A merchant loaded by other means than a login or a token check.
+    if (user.isLoggedIn() && (!all.current || all.current->state_ == State::Closed))
+        open(user.userId(), user.token());
     return all.current;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <optional>
 
@@ -74,11 +75,13 @@ public:
         std::shared_ptr<Session> previous_;
     };
 
-    // Opens a new session: a login or a token check was answered. One still open is replaced
-    // without an end: it counts as closed, and nothing of it is taken down.
-    static std::shared_ptr<Session> open();
+    // The session of a login's or a token check's answer, for that user and session token. The
+    // open session goes on when it is that merchant's: nothing new opens. One of another user or
+    // token ends first, by its road, as a logout (what it holds is kept and shown); then a new
+    // session opens. Only an end closes a session.
+    static std::shared_ptr<Session> openFor(const QString& userId, const QString& token);
     // The session opened last, whatever its state; null before the first. A merchant marked
-    // logged in without a session (loaded by other means) gets one.
+    // logged in without an open session (loaded by other means) gets one.
     static std::shared_ptr<Session> current();
     // The open session, or null.
     static std::shared_ptr<Session> openSession();
@@ -97,6 +100,10 @@ public:
     static bool applicationIsOpen();
 
     quint64 id() const { return id_; }
+    // Whether the session is that user's, under that session token.
+    bool isFor(const QString& userId, const QString& token) const {
+        return userId_ == userId && token_ == token;
+    }
     State state() const { return state_; }
     bool isOpen() const { return state_ == State::Open; }
     // How the session ended; none while open.
@@ -105,8 +112,9 @@ public:
 
     // A hold on this session; an empty one once it has closed.
     Hold hold();
-    // A hold on the session in question, unless it has closed.
-    static Hold holdInQuestion();
+    // The hold as what a write's answer lends to the screens it shows (ShownOutcome): the
+    // session stays until they have been left. Null when it holds nothing.
+    static std::shared_ptr<void> keepsake(Hold hold);
 
     // Ends this session: the first end takes the road, any later one joins it.
     void end(SessionEnd how);
@@ -118,12 +126,15 @@ public:
     static void endOpen(SessionEnd how);
 
 private:
-    explicit Session(quint64 id);
+    Session(quint64 id, QString userId, QString token);
+    static std::shared_ptr<Session> open(const QString& userId, const QString& token);
     static void endWithoutSession(SessionEnd how);
     void give();
     void close();
 
     quint64 id_ = 0;
+    QString userId_;
+    QString token_;
     State state_ = State::Open;
     std::optional<SessionEnd> ended_;
     int holds_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/core/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "session/Session.h"
 #include "shop/ShopHandOver.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -10,11 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// Shown as the order's answer arrives: the session the order went out under stays until the
-// merchant has seen it.
+// Shown as the order's answer arrives, it keeps the order's session until the merchant leaves
+// it, as whatever a write's answer shows does.
 BuyReaderDoneController::BuyReaderDoneController(QObject* parent)
-    : ShopScreen(parent)
-    , outcomeHold_(Session::holdInQuestion()) {}
+    : ShopScreen(parent) {}
 
 QWidget* BuyReaderDoneController::loadView() {
     auto* root = new QWidget();
@@ -64,16 +64,12 @@ void BuyReaderDoneController::done() {
         purchase_ && purchase_->value(QStringLiteral("fromSaleButton")).toBool();
     if (purchase_)
         purchase_->dropCardData();
-    // Under a session that has ended the shop only closes: the login screen follows. The hold
-    // goes last, as the screen may go with it.
-    const std::shared_ptr<Session>& session = outcomeHold_.session();
-    if (!fromSaleButton || (session && !session->isOpen())) {
+    // Under a session that has ended the shop only closes: the login screen follows.
+    if (!fromSaleButton || (Session::application() && !Session::applicationIsOpen())) {
         dismissViewControllerAnimated(true);
-        outcomeHold_.release();
         return;
     }
     ShopHandOver::fromDone(this);
-    outcomeHold_.release();
 }
 
 bool BuyReaderDoneController::leaveByOwnWayOut() {

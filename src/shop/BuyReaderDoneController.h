@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/Session.h"
 #include "shop/ShopScreen.h"
 
 // The order is placed: the one way on ends the shop, or goes on to the card-reading screen when
@@ -18,7 +17,4 @@ public:
 
 protected:
     QWidget* loadView() override;
-
-private:
-    Session::Hold outcomeHold_;
 };

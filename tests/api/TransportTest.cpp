@@ -6,6 +6,7 @@
 
 #include "platform/core/MainThread.h"
 #include "support/HeldReplyReads.h"
+#include "support/TestSession.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -216,7 +217,11 @@ TEST_F(DelegateStyle, SessionExpiryIsReadFromResponseOrContent) {
     const auto loggedOut = qScopeGuard([] { User::instance().setIsLoggedIn(false); });
     for (const Case& c : cases) {
         UserDefaults::standardUserDefaults().removeObjectForKey("sessionTimeout");
-        User::instance().setIsLoggedIn(c.sessionOpen);
+        // No session open: the last one ended (by its end alone).
+        if (c.sessionOpen)
+            User::instance().setIsLoggedIn(true);
+        else
+            resetSession({.settings = false});
         sandbox->script("*", "/*", SandboxReply::json(c.reply, c.status));
         RecordingDelegate recorder;
         recorder.handlesMessage = c.message;

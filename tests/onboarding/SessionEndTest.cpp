@@ -20,14 +20,16 @@ namespace {
 // does the login screen come, with its expiry notice. A second end while the first waits joins
 // it: it shows nothing early and takes nothing away.
 enum class Write {
-    Cash,       // the application's cash sale is with the back end
-    Card,       // its chip card sale is with the back end
-    SwipedCard, // its swiped card sale is with the back end
-    Signature,  // its approved card sale above the signature limit waits for the signature
-    Receipt,    // its registered sale is on the receipt form
-    ShopOrder,  // the reader shop's order is with the back end
-    BankLink,   // a bank-account link presented over the main view is with the back end
-    HostSheet,  // a host's cash sheet over the application's window is with the back end
+    Cash,        // the application's cash sale is with the back end
+    Card,        // its chip card sale is with the back end
+    SwipedCard,  // its swiped card sale is with the back end
+    Signature,   // its approved card sale above the signature limit waits for the signature
+    Receipt,     // its registered sale is on the receipt form
+    ShopOrder,   // the reader shop's order is with the back end
+    ShopRefusal, // the reader shop's order is with the back end, which refuses it
+    ShopFailure, // the reader shop's order is with the back end, whose connection drops
+    BankLink,    // a bank-account link presented over the main view is with the back end
+    HostSheet,   // a host's cash sheet over the application's window is with the back end
 };
 enum class End {
     HostLogout,            // the host's logout
@@ -62,6 +64,10 @@ const char* named(Write write) {
         return "Receipt";
     case Write::ShopOrder:
         return "ShopOrder";
+    case Write::ShopRefusal:
+        return "ShopRefusal";
+    case Write::ShopFailure:
+        return "ShopFailure";
     case Write::BankLink:
         return "BankLink";
     case Write::HostSheet:
@@ -97,6 +103,9 @@ std::string describe(const EndCase& c) {
 
 bool meets(Write write, End end) {
     const bool card = write == Write::Card || write == Write::SwipedCard;
+    // A refused or failed order's message, under the ends that reach a shop's order.
+    if (write == Write::ShopRefusal || write == Write::ShopFailure)
+        return end == End::HostLogout || end == End::Timer;
     switch (end) {
     case End::Card401:
         return card;
@@ -119,6 +128,9 @@ bool meets(Write write, End end) {
 // host's flows and requests of the table need an open session (their session check fails first).
 std::vector<End> secondEnds(Write write, End first) {
     std::vector<End> ends;
+    // A card being processed holds the timer's end off until its outcome: nothing waits yet.
+    if (first == End::Timer && (write == Write::Card || write == Write::SwipedCard))
+        return ends;
     if (first == End::HostLogout) {
         ends.push_back(End::Timer);
         if (write == Write::Card || write == Write::SwipedCard)
@@ -136,7 +148,8 @@ std::vector<End> secondEnds(Write write, End first) {
 std::vector<EndCase> endCases() {
     std::vector<EndCase> cases;
     for (const Write write : {Write::Cash, Write::Card, Write::SwipedCard, Write::Signature,
-                              Write::Receipt, Write::ShopOrder, Write::BankLink, Write::HostSheet})
+                              Write::Receipt, Write::ShopOrder, Write::ShopRefusal,
+                              Write::ShopFailure, Write::BankLink, Write::HostSheet})
         for (const End first :
              {End::HostLogout, End::SettingsRow, End::HostRequest401, End::HostLookup401,
               End::ApplicationRequest401, End::Card401, End::Timer}) {
@@ -293,10 +306,17 @@ protected:
             ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
             break;
         }
-        case Write::ShopOrder: {
+        case Write::ShopOrder:
+        case Write::ShopRefusal:
+        case Write::ShopFailure: {
             BuyReaderPaymentsController* plans = shopPlans();
             ASSERT_NE(plans, nullptr);
-            sandbox->scriptOnce("POST", setOrder(), SandboxReply::routedHeld());
+            SandboxReply answer = c.write == Write::ShopRefusal
+                                      ? SandboxReply::failure(400, shopRefusal())
+                                  : c.write == Write::ShopFailure ? SandboxReply::dropped()
+                                                                  : SandboxReply::routedHeld();
+            answer.held = true;
+            sandbox->scriptOnce("POST", setOrder(), answer);
             const int before = requestsTo(setOrder());
             plans->view()->findChild<QPushButton*>("continueButton")->click();
             ASSERT_TRUE(gotRequest(setOrder(), before));
@@ -325,6 +345,7 @@ protected:
         }
     }
     QString linkPath() const { return SandboxServer::apiPath("/account/bank-account"); }
+    static QString shopRefusal() { return QStringLiteral("La tarjeta fue rechazada"); }
 
     // What shows once the answer comes: what the back end registered, once, and the merchant
     // leaves it.
@@ -367,6 +388,21 @@ protected:
             done->outlet<QPushButton>("continueButton")->click();
             break;
         }
+        case Write::ShopRefusal:
+        case Write::ShopFailure: {
+            // Why the order did not go through stays until the merchant has read it.
+            const QString why =
+                c.write == Write::ShopRefusal ? shopRefusal() : ShopLook::connError();
+            ASSERT_TRUE(waitFor([&] { return shownMessage() == why; }))
+                << "shown: " << shownMessage().toStdString();
+            step();
+            clock->advance(2000);
+            step();
+            EXPECT_EQ(shownMessage(), why);
+            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+            EXPECT_TRUE(tap("OK"));
+            break;
+        }
         case Write::BankLink:
             // Filled, the link screen closes itself once the merchant has seen it.
             ASSERT_TRUE(waitFor([&] { return !link; })) << "the link screen stays";
@@ -387,6 +423,11 @@ protected:
     void expectRegisteredOnce(const EndCase& c) {
         const bool refused = c.first == End::Card401 || c.second == End::Card401;
         const QList<SandboxSale>& sales = sandbox.state().sales();
+        if (c.write == Write::ShopRefusal || c.write == Write::ShopFailure) {
+            EXPECT_EQ(requestsTo(setOrder()), ordersBefore + 1);
+            EXPECT_EQ(sales.size(), salesBefore);
+            return;
+        }
         if (c.write == Write::BankLink) {
             EXPECT_EQ(requestsTo(linkPath()), linksBefore + 1);
             EXPECT_EQ(sales.size(), salesBefore);
@@ -854,6 +895,127 @@ TEST_F(SessionEndTest, TheApplicationsOwnLogoutThenAHostsLogoutShowOneLoginScree
         EXPECT_EQ(ended->state(), Session::State::Closed);
         EXPECT_EQ(ended->ended(), SessionEnd::ApplicationLogout);
     }
+}
+
+// The application on its login screen, no one logged in: the host's logout, its notice read.
+class SessionOfOthersTest : public SessionEndTest {
+protected:
+    void SetUp() override {
+        SessionEndTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TarvelloSDK::sharedSDK().logout();
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        luis = sandbox.state().userByEmail("luis@cafe-aurora.com")->userId;
+        marta = sandbox.state().userByEmail("marta@cafeaurora.com")->userId;
+        TarvelloSDK::sharedSDK().setUserToken(sandbox.state().issueToken(luis));
+    }
+    void TearDown() override {
+        SessionCheck::setStarter(nullptr);
+        TarvelloSDK::sharedSDK().setUserToken(QString(""));
+        SessionEndTest::TearDown();
+    }
+    // Sells 5.00 in cash on the keypad, up to the receipt form.
+    void sellFiveInCash() {
+        PickPaymentMethodController* methods = chargeOnTheKeypad({"5", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, cash());
+        ASSERT_NE(waitForScreen<SendReceiptDataController>(), nullptr);
+    }
+    // Every sale since the test began was made by Marta, the one user who logged in here.
+    void expectOnlyMartasSales(qsizetype count) {
+        const QList<SandboxSale>& sales = sandbox.state().sales();
+        ASSERT_EQ(sales.size(), salesBefore + count);
+        for (qsizetype i = salesBefore; i < sales.size(); ++i)
+            EXPECT_EQ(sales[i].userId, marta) << "sale " << sales[i].id;
+    }
+
+    qint64 luis = 0;
+    qint64 marta = 0;
+};
+
+// A host's check of another user's token, sent while no one was logged in, answers once the
+// merchant has logged in on the application and sold: it ends the application's session by its
+// road. The registered sale goes to its result, whose "Nuevo cobro" leads to the login screen;
+// nothing of the application is sold as the host's user, and the host's operation is answered.
+TEST_F(SessionOfOthersTest, AHostsCheckAnsweredAfterTheApplicationsLoginEndsItsSessionByItsRoad) {
+    QList<QPointer<LoginHelper>> checks;
+    SessionCheck::setStarter([&](LoginHelper* helper) { checks << helper; });
+    TarvelloSDK::sharedSDK().retrieveBatchInformation(recordEndingCall());
+    ASSERT_EQ(checks.size(), 1);
+    SessionCheck::setStarter(nullptr);
+    ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+    const std::shared_ptr<Session> application = Session::application();
+    ASSERT_NO_FATAL_FAILURE(sellFiveInCash());
+    checks.first()->validateLogin();
+    ASSERT_TRUE(waitFor([&] { return !endingCalls->isEmpty(); }));
+    EXPECT_TRUE(endingCalls->first().second);
+    EXPECT_NE(application->state(), Session::State::Open);
+    EXPECT_EQ(User::instance().userId(), QString::number(luis));
+    auto* result = waitForScreen<PaymentDoneController>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 5.00");
+    result->outlet<QPushButton>("continueButton")->click();
+    ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+    ASSERT_NO_FATAL_FAILURE(expectOnlyMartasSales(1));
+    TarvelloSDK::sharedSDK().logout();
+    step();
+}
+
+// The host's charge waits for a card under its user's session when the merchant logs in on the
+// application: that login ends the host's session, and the charge with it, once (1003). The host
+// may charge again at once, and the application sells as the merchant who logged in.
+TEST_F(SessionOfOthersTest, TheApplicationsLoginEndsAHostsChargeOfAnotherSessionOnce) {
+    PickPaymentMethodController* methods = hostCharges(25);
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, QStringLiteral("Visa Crédito"));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<DeviceController*>(hostShown()) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+    ASSERT_TRUE(hostEnded());
+    settle();
+    ASSERT_EQ(hostResults.size(), 1);
+    EXPECT_EQ(codeOf(hostResults.first().first), 1003);
+    EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+    EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(sellFiveInCash());
+    ASSERT_NO_FATAL_FAILURE(expectOnlyMartasSales(1));
+    EXPECT_EQ(hostResults.size(), 1);
+}
+
+// The host's chip sale of 300.00, above the signature limit: the session's timer runs out while
+// the back end has the sale. The card-reading screen holds the expiry off: the cardholder signs,
+// the signature goes up, and only then does the session end, the host hearing of its sale once.
+TEST_F(SessionEndTest, AHostsSaleAboveTheLimitKeepsItsSignatureStepWhenTheTimerRunsOut) {
+    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+    PickPaymentMethodController* methods = hostCharges(300);
+    ASSERT_NE(methods, nullptr);
+    sandbox->scriptOnce("POST", savePayment(), SandboxReply::routedHeld());
+    const int sent = requestsTo(savePayment());
+    const int uploads = requestsTo(signatureUpload());
+    tapMethod(methods, QStringLiteral("Visa Crédito"));
+    ASSERT_TRUE(gotRequest(savePayment(), sent));
+    step();
+    clock->advance(kTimeoutSeconds * 1000);
+    step();
+    EXPECT_TRUE(hostResults.isEmpty());
+    sandbox->releaseHeld();
+    QPointer<SignatureViewController> signature;
+    ASSERT_TRUE(waitFor([&] {
+        signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
+        return signature != nullptr || !hostResults.isEmpty();
+    }));
+    ASSERT_NE(signature, nullptr) << "no signature step";
+    EXPECT_TRUE(hostResults.isEmpty());
+    sign(signature);
+    EXPECT_TRUE(gotRequest(signatureUpload(), uploads));
+    ASSERT_TRUE(hostEnded());
+    settle();
+    ASSERT_EQ(hostResults.size(), 1);
+    EXPECT_TRUE(hostResults.first().second) << codeOf(hostResults.first().first);
+    EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(),
+              sandbox.state().sales().last().id);
+    EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+    ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
 }
 
 } // namespace

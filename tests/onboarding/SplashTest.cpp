@@ -4,6 +4,7 @@
 #include "onboarding/LoginController.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/ui/SlidingViewController.h"
+#include "session/Session.h"
 
 using namespace onboardingtest;
 
@@ -64,6 +65,47 @@ TEST_F(SplashTest, ValidSessionWaitsForTheCatalogOnly) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->storyboardIdentifier(), QString(OnboardingScreens::mainView.identifier));
     EXPECT_TRUE(UserDefaults::standardUserDefaults().hasKey("lastUser"));
+}
+
+// A host's session check answered after the splash's own: of the same merchant, it goes on in
+// the session the splash opened, and the splash goes on to the main view; of another merchant,
+// it ends that session by its road, and the login screen takes the splash's place with the
+// expiry notice. Neither leaves the splash waiting.
+TEST_F(SplashTest, AHostsCheckAnsweredAfterTheSplashsOwnLeavesTheSplash) {
+    const QVariantMap stored{
+        {"success", "OK"}, {"userId", 17}, {"token", "t"}, {"digitalAccountId", ""}};
+    for (const bool sameMerchant : {false, true}) {
+        SCOPED_TRACE(sameMerchant ? "the same merchant" : "another merchant");
+        catalog->delayMs = 200;
+        start = clock->now();
+        ASSERT_NE(startSplash(), nullptr);
+        answerAt(100, stored);
+        const std::shared_ptr<Session> splashSession = Session::openSession();
+        ASSERT_NE(splashSession, nullptr);
+        // The host's own check, answered now.
+        QVariantMap hostAnswer = stored;
+        if (!sameMerchant) {
+            hostAnswer.insert("userId", 18);
+            hostAnswer.insert("token", "u");
+        }
+        LoginHelper().handleTokenValidationAnswer(hostAnswer);
+        if (sameMerchant) {
+            EXPECT_EQ(Session::openSession(), splashSession);
+            ASSERT_TRUE(waitFor([&] { return root<SlidingViewController>() != nullptr; }));
+            EXPECT_EQ(User::instance().userId(), "17");
+        } else {
+            EXPECT_NE(splashSession->state(), Session::State::Open);
+            ASSERT_TRUE(waitFor([&] { return root<LoginController>() != nullptr; }));
+            ASSERT_TRUE(waitFor([&] {
+                return shownMessage() == Language::textForFile("GlobalTexts", "sessionExpired");
+            }));
+            EXPECT_TRUE(tap("OK"));
+            // The host's session is the host's own, and ends by its own end.
+            EXPECT_EQ(User::instance().userId(), "18");
+            Session::endOpen(SessionEnd::Logout);
+        }
+        settle();
+    }
 }
 
 TEST_F(SplashTest, VirtualAccountPicksItsScene) {

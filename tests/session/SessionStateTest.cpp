@@ -46,11 +46,14 @@ protected:
         Session::setRoad(previous);
         Services::set<Clock>(nullptr);
     }
-    // A login: the merchant's data, then a session of its own.
-    std::shared_ptr<Session> logIn(int timeout = 0) {
+    // A login: the merchant's session, then its data.
+    std::shared_ptr<Session> logIn(int timeout = 0, const QString& userId = QStringLiteral("7")) {
+        const QString token = QStringLiteral("token-%1-%2").arg(userId).arg(++logins);
+        const std::shared_ptr<Session> session = Session::openFor(userId, token);
         User::instance().setIsLoggedIn(true);
+        User::instance().setUserId(userId);
+        User::instance().setToken(token);
         User::instance().setSessionTimeout(timeout);
-        const std::shared_ptr<Session> session = Session::open();
         SessionTimer::instance().resetTimer();
         return session;
     }
@@ -58,6 +61,7 @@ protected:
         return QString::number(session->id());
     }
 
+    int logins = 0;
     TemporaryDefaults defaults;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RecordingRoad> road = std::make_shared<RecordingRoad>();
@@ -89,6 +93,30 @@ TEST_F(SessionStateTest, AnEndClosesOnceItsHoldsAreBackAndASecondEndJoinsIt) {
     EXPECT_FALSE(session->hold().holds());
     session->end(SessionEnd::Expiry);
     EXPECT_EQ(road->steps.size(), 4);
+}
+
+// Only an end closes a session: an answer for its own merchant goes on with it, the merchant's
+// data going by other means leaves it open, and an answer for another merchant ends it by its
+// road before the next one opens.
+TEST_F(SessionStateTest, OnlyAnEndClosesASession) {
+    const std::shared_ptr<Session> first = logIn();
+    Session::Hold write = first->hold();
+    const QString token = User::instance().token();
+    EXPECT_EQ(Session::openFor(QStringLiteral("7"), token), first);
+    User::instance().reset();
+    EXPECT_EQ(Session::openSession(), first);
+    EXPECT_TRUE(road->steps.isEmpty());
+    // The same user under another token is another session too.
+    const std::shared_ptr<Session> next = Session::openFor(QStringLiteral("7"), token + "-new");
+    ASSERT_NE(next, first);
+    EXPECT_TRUE(next->isOpen());
+    EXPECT_EQ(first->state(), Session::State::Closing);
+    EXPECT_EQ(first->ended(), SessionEnd::Logout);
+    EXPECT_EQ(road->steps,
+              QStringList({"keep " + id(first), "clear " + id(first), "leave " + id(first)}));
+    write.release();
+    EXPECT_EQ(road->steps.last(), "closed " + id(first) + " 0");
+    EXPECT_TRUE(next->isOpen());
 }
 
 // A reply, or the timer, speaks of the session it belongs to: never of one opened since.

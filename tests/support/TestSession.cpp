@@ -5,6 +5,7 @@
 #include "model/values/Currency.h"
 #include "platform/core/UserDefaults.h"
 #include "session/AccountSettings.h"
+#include "session/Session.h"
 #include "session/User.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
@@ -31,8 +32,17 @@ bool logInSandboxMerchant(SandboxFixture& sandbox) {
 }
 
 void resetSession(const SessionParts& parts) {
-    if (parts.user)
+    if (parts.user) {
+        // The merchant's session goes with the user, by its end alone: the library's road stays
+        // out of the test's way.
+        if (const std::shared_ptr<Session> open = Session::openSession()) {
+            const std::shared_ptr<Session::Road> road = Session::road();
+            Session::setRoad(nullptr);
+            open->end(SessionEnd::Logout);
+            Session::setRoad(road);
+        }
         User::instance().reset();
+    }
     if (parts.settings)
         AccountSettings::instance().reset();
     if (parts.catalog) {

@@ -10,6 +10,7 @@
 #include "SDK/presenters/PaymentSDK.h"
 #include "SDK/presenters/SDKConfigurationPresenter.h"
 #include "SDK/presenters/SDKRefundPresenter.h"
+#include "SDK/presenters/SDKSheetFlow.h"
 #include "session/Session.h"
 
 namespace {
@@ -89,4 +90,7 @@ void TarvelloSDKHandOver::logout() {
     // under an expired session, with its approved operation if it has one. So does a sale of the
     // application: its write is waited for, a sale approved goes to its result.
     Session::endOpen(SessionEnd::Logout);
+    // A flow still checking its session belongs to none yet: the host's logout ends it too, even
+    // when another check or a login opened a session meanwhile.
+    SDKSheetFlow::leaveForEndedSession(nullptr);
 }

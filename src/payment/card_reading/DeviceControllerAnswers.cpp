@@ -89,8 +89,6 @@ void DeviceController::send(Endpoint endpoint) {
                                      ? ScreenRequest::Operation::Registration
                                      : ScreenRequest::Operation::ForTrxType,
                                  sale_, sentUserId_, sentToken_);
-    // An expiry that waited for the card takes place now that its operation is sent.
-    answers_->expireIfSent();
 }
 
 void DeviceController::processSale() {
@@ -187,6 +185,10 @@ void DeviceController::saleDeclinedByUser() {
 void DeviceController::handOver(bool payment) {
     if (handedOver_)
         return;
+    // The session's end that waited for the card takes the approved operation on instead (a
+    // session closed meanwhile leaves it to the hand-over).
+    if (cardWasAccepted_ && answers_->expireOnHandOver() && handedOver_)
+        return;
     handedOver_ = true;
     FlowEndDelegate* end = flowEndDelegate();
     if (end) {
@@ -210,6 +212,8 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
                                                   std::shared_ptr<Client> client) {
     SignatureViewController* signature =
         SignatureViewController::instanceWithSale(sale, std::move(client));
+    // The cardholder signs whatever the timer did while the card was processed.
+    answers_->leaveExpiryToTheTimer();
     if (flowEndDelegate())
         return signature;
     if (answers_->sessionClosed()) {

@@ -308,9 +308,6 @@ void DeviceController::enteringPin() {
 }
 
 void DeviceController::operationSubmitted() {
-    // An expiry that waited for the card: its operation is with the back end now, which the
-    // session's end keeps.
-    answers_->expireIfSent();
     if (!captionAsksForPin_)
         return;
     captionAsksForPin_ = false;

@@ -272,19 +272,24 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
 }
 
 void SaleAnswers::sessionExpired() {
-    // A card being read holds the expiry until its operation goes to the back end or its
-    // reading ends; an operation with the back end, or approved, is kept by the session's end,
-    // which then takes place at once.
-    if (screen_.isProcessingCard() && !screen_.operationSent() && !screen_.cardAccepted()) {
+    // A card being processed holds the expiry off until its outcome is known: its operation
+    // sent and answered, approved or not (expireOnHandOver, expireIfPending).
+    if (screen_.isProcessingCard() && !screen_.cardAccepted()) {
         pendingExpiry_ = true;
         return;
     }
     expireAndEnd();
 }
 
-void SaleAnswers::expireIfSent() {
-    if (pendingExpiry_)
-        expireAndEnd();
+bool SaleAnswers::expireOnHandOver() {
+    if (!pendingExpiry_)
+        return false;
+    expireAndEnd();
+    return true;
+}
+
+void SaleAnswers::leaveExpiryToTheTimer() {
+    pendingExpiry_ = false;
 }
 
 void SaleAnswers::sessionExpiredByReply() {

@@ -32,9 +32,9 @@ public:
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
-    // The session timed out: it ends now, or, while a card is being read and nothing of it sent,
-    // once it is sent or no longer being processed. What is with the back end or approved is
-    // kept by the session's end.
+    // The session timed out: it ends now, or, while a card is being processed and not yet
+    // approved, once its processing has ended: refused or failed (expireIfPending), or approved
+    // and handed over (expireOnHandOver). An approved operation is kept by the session's end.
     void sessionExpired();
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
@@ -42,8 +42,12 @@ public:
     // Ends the flow for an expiry that waited, or for a session closed under a refused or failed
     // operation, once no card is being processed.
     void expireIfPending();
-    // The card's operation went to the back end: an expiry that waited for it takes place now.
-    void expireIfSent();
+    // The approved operation is handed over: an expiry that waited for it takes place now, and
+    // the session's end takes the operation to its end instead; false when none waited.
+    bool expireOnHandOver();
+    // The approved operation goes on to its signature step, which an expiry that waited does not
+    // take away: the timer, spent, tells the next screen or request that registers with it.
+    void leaveExpiryToTheTimer();
     // The session was closed under the flow: with the operation in flight (inFlight) the flow
     // waits for its outcome, and a refusal or a failure ends it with "Invalid User Token"; true
     // while it waits. Nothing in flight: false.

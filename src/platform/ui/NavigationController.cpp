@@ -290,9 +290,13 @@ void NavigationController::transition(ViewController* from, const QList<ViewCont
             removed.append(c);
     // The screens that leave let go of what they were still looking up, before the screen shown
     // next loads anything of its own.
-    for (ViewController* c : removed)
+    for (ViewController* c : removed) {
         c->leaveLookups();
+        c->shownOutcome_.reset();
+    }
     for (ViewController* c : newStack) {
+        if (!oldStack.contains(c))
+            c->keepShownOutcome();
         if (c->parentViewController() != this) {
             c->movingToParent_ = true;
             addChildViewController(c);

@@ -3,6 +3,7 @@
 #include "platform/core/BackEndExchange.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Logging.h"
+#include "platform/core/ShownOutcome.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenLook.h"
@@ -158,6 +159,8 @@ void ViewController::endAppearanceTransition() {
         FirstResponder::focusWithin(view_);
     } else if (appearance_ == Appearance::Disappearing) {
         appearance_ = Appearance::Disappeared;
+        // Left: an outcome it showed has been seen.
+        shownOutcome_.reset();
         viewDidDisappear(false);
         forwardAppearance([](ViewController* c) { c->endAppearanceTransition(); });
     }
@@ -317,6 +320,7 @@ void ViewController::presentViewController(ViewController* controller, bool anim
     }
     controller->presenting_ = from;
     controller->presentationGone_ = false;
+    controller->keepShownOutcome();
     from->presented_ = controller;
     controller->window_ = window;
     if (!controller->parent()) {
@@ -394,6 +398,11 @@ void ViewController::leaveLookups() {
     }
     if (dropped && isViewLoaded() && isDisplayingActivityIndicator())
         hideLoadingIndicatorAnimated(false);
+}
+
+void ViewController::keepShownOutcome() {
+    if (std::shared_ptr<void> keepsake = ShownOutcome::current())
+        shownOutcome_ = std::move(keepsake);
 }
 
 bool ViewController::leftPresentation() const {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QColor>
@@ -185,6 +186,9 @@ public:
     // The screen's presentation has been dismissed, whether it showed then or stood covered by
     // a screen presented over it.
     virtual void presentationDismissed() {}
+    // The merchant took the screen's way out while it stays on show (the login screen is on its
+    // way): the outcome of a write it showed has been seen (see ShownOutcome).
+    void leaveShownOutcome() { shownOutcome_.reset(); }
     // The window this screen's presentation chain belongs to, if any.
     Window* window() const;
 
@@ -301,6 +305,9 @@ private:
     void leaveLookups();
     // Presented once, and that presentation dismissed since.
     bool leftPresentation() const;
+    // Shown while a write's answer is acted on: the screen keeps a share of what the answer lends
+    // (ShownOutcome) until it has left (disappeared, taken off its stack, or gone).
+    void keepShownOutcome();
     void dismissPresented(bool animated, std::function<void()> completion);
     // The application is quitting for good: the presentation goes at once, its container hidden
     // and deleted, with no appearance calls, no completion and nothing reported; the screen goes
@@ -337,6 +344,7 @@ private:
     QString storyboardIdentifier_;
     int statusBarUpdates_ = 0;
     QHash<const ViewController*, TraitCollection> childTraits_;
+    std::shared_ptr<void> shownOutcome_;
 };
 
 // Wraps a widget the host application owns, so SDK screens can be presented over it.

@@ -278,6 +278,69 @@ TEST_F(HostFlowTest, LogoutEndsTheFlowOnScreenAsAnExpiredSessionDoes) {
     }
 }
 
+// The host's charge and an operation without screens check the host's token side by side. Both
+// answers speak of one merchant: the later one goes on in the session the earlier one opened, and
+// the host's logout ends the charge once, on its payment-method screen or still checking.
+TEST_F(HostFlowTest, TheHostsLogoutEndsItsChargeWhicheverCheckOpenedTheSession) {
+    enum class Order { ChargeFirst, OperationFirst, LogoutBeforeTheChargesCheck };
+    for (const Order order :
+         {Order::ChargeFirst, Order::OperationFirst, Order::LogoutBeforeTheChargesCheck}) {
+        SCOPED_TRACE(int(order));
+        completions.calls.clear();
+        QList<QPointer<LoginHelper>> checks;
+        SessionCheck::setStarter([&](LoginHelper* helper) { checks << helper; });
+        TarvelloSDK::sharedSDK().chargeAmount(11, &host, completions.completion());
+        HostCompletions& operation = another();
+        TarvelloSDK::sharedSDK().retrieveBatchInformation(operation.completion());
+        ASSERT_EQ(checks.size(), 2);
+        const auto chargeChecked = [&] {
+            checks[0]->validateLogin();
+            ASSERT_TRUE(waitFor([&] {
+                PickPaymentMethodController* methods = pickScreen(window);
+                return methods && paymentMethodRow(methods, "Efectivo") >= 0;
+            }));
+        };
+        const auto operationChecked = [&] {
+            checks[1]->validateLogin();
+            ASSERT_TRUE(waitFor([&] { return operation.count() == 1; }));
+            EXPECT_TRUE(operation.calls[0].success) << operation.errorText().toStdString();
+        };
+        if (order == Order::ChargeFirst) {
+            ASSERT_NO_FATAL_FAILURE(chargeChecked());
+            ASSERT_NO_FATAL_FAILURE(operationChecked());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(operationChecked());
+            if (order == Order::OperationFirst) {
+                ASSERT_NO_FATAL_FAILURE(chargeChecked());
+            }
+        }
+        EXPECT_EQ(completions.count(), 0);
+        TarvelloSDK::sharedSDK().logout();
+        settle();
+        ASSERT_EQ(completions.count(), 1);
+        EXPECT_EQ(completions.errorCode(), 1003);
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+        EXPECT_FALSE(Session::openSession());
+        // A check still out answers nobody, and the host's next charge is not refused.
+        if (order == Order::LogoutBeforeTheChargesCheck && checks[0]) {
+            checks[0]->validateLogin();
+        }
+        settle();
+        EXPECT_EQ(completions.count(), 1);
+        SessionCheck::setStarter(nullptr);
+        HostCompletions& next = another();
+        TarvelloSDK::sharedSDK().chargeAmount(12, &host, next.completion());
+        ASSERT_TRUE(waitFor([&] { return pickScreen(window) != nullptr; }));
+        EXPECT_EQ(next.count(), 0);
+        sheet()->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(waitFor([&] { return next.count() == 1; }));
+        EXPECT_EQ(next.errorCode(), 1000);
+        TarvelloSDK::sharedSDK().logout();
+        settle();
+    }
+}
+
 // The host deletes the widget the sheet was shown from while the cash sale is being registered:
 // the sheet stays on its own until the flow ends, and the host hears of the registered sale.
 TEST_F(HostFlowTest, TheHostsWidgetGoingDuringTheRegistrationStillReportsTheSale) {
