@@ -20,16 +20,17 @@ namespace {
 // does the login screen come, with its expiry notice. A second end while the first waits joins
 // it: it shows nothing early and takes nothing away.
 enum class Write {
-    Cash,        // the application's cash sale is with the back end
-    Card,        // its chip card sale is with the back end
-    SwipedCard,  // its swiped card sale is with the back end
-    Signature,   // its approved card sale above the signature limit waits for the signature
-    Receipt,     // its registered sale is on the receipt form
-    ShopOrder,   // the reader shop's order is with the back end
-    ShopRefusal, // the reader shop's order is with the back end, which refuses it
-    ShopFailure, // the reader shop's order is with the back end, whose connection drops
-    BankLink,    // a bank-account link presented over the main view is with the back end
-    HostSheet,   // a host's cash sheet over the application's window is with the back end
+    Cash,           // the application's cash sale is with the back end
+    Card,           // its chip card sale is with the back end
+    SwipedCard,     // its swiped card sale is with the back end
+    Signature,      // its approved card sale above the signature limit waits for the signature
+    Receipt,        // its registered sale is on the receipt form
+    ShopOrder,      // the reader shop's order is with the back end
+    ShopRefusal,    // the reader shop's order is with the back end, which refuses it
+    ShopFailure,    // the reader shop's order is with the back end, whose connection drops
+    SettingRefusal, // a setting switched in the application's settings, which the back end refuses
+    BankLink,       // a bank-account link presented over the main view is with the back end
+    HostSheet,      // a host's cash sheet over the application's window is with the back end
 };
 enum class End {
     HostLogout,            // the host's logout
@@ -68,6 +69,8 @@ const char* named(Write write) {
         return "ShopRefusal";
     case Write::ShopFailure:
         return "ShopFailure";
+    case Write::SettingRefusal:
+        return "SettingRefusal";
     case Write::BankLink:
         return "BankLink";
     case Write::HostSheet:
@@ -104,7 +107,8 @@ std::string describe(const EndCase& c) {
 bool meets(Write write, End end) {
     const bool card = write == Write::Card || write == Write::SwipedCard;
     // A refused or failed order's message, under the ends that reach a shop's order.
-    if (write == Write::ShopRefusal || write == Write::ShopFailure)
+    if (write == Write::ShopRefusal || write == Write::ShopFailure ||
+        write == Write::SettingRefusal)
         return end == End::HostLogout || end == End::Timer;
     switch (end) {
     case End::Card401:
@@ -147,9 +151,10 @@ std::vector<End> secondEnds(Write write, End first) {
 
 std::vector<EndCase> endCases() {
     std::vector<EndCase> cases;
-    for (const Write write : {Write::Cash, Write::Card, Write::SwipedCard, Write::Signature,
-                              Write::Receipt, Write::ShopOrder, Write::ShopRefusal,
-                              Write::ShopFailure, Write::BankLink, Write::HostSheet})
+    for (const Write write :
+         {Write::Cash, Write::Card, Write::SwipedCard, Write::Signature, Write::Receipt,
+          Write::ShopOrder, Write::ShopRefusal, Write::ShopFailure, Write::SettingRefusal,
+          Write::BankLink, Write::HostSheet})
         for (const End first :
              {End::HostLogout, End::SettingsRow, End::HostRequest401, End::HostLookup401,
               End::ApplicationRequest401, End::Card401, End::Timer}) {
@@ -323,6 +328,29 @@ protected:
             step();
             break;
         }
+        case Write::SettingRefusal: {
+            tapBarButton(tabBar(), "menuButton");
+            auto* menu = qobject_cast<MainMenuController*>(
+                root<SlidingViewController>()->underLeftViewController());
+            ASSERT_NE(menu, nullptr);
+            menu->outlet<QPushButton>("settingsRow")->click();
+            step();
+            auto* settings = waitForScreen<ConfigurationController>();
+            ASSERT_NE(settings, nullptr);
+            auto* tips = settings->outlet<QAbstractButton>("tipsSwitch");
+            ASSERT_NE(tips, nullptr);
+            settingPath =
+                SandboxServer::apiPath(tips->isChecked() ? "/settings/setNotAvailableTip.json"
+                                                         : "/settings/setAvailableTip.json");
+            SandboxReply answer = SandboxReply::failure(400, settingRefusal());
+            answer.held = true;
+            sandbox->scriptOnce("POST", settingPath, answer);
+            settingsBefore = requestsTo(settingPath);
+            tips->click();
+            ASSERT_TRUE(gotRequest(settingPath, settingsBefore));
+            step();
+            break;
+        }
         case Write::BankLink: {
             // The account must be linked before it is paid: the check opens the link screen over
             // the main view.
@@ -346,6 +374,7 @@ protected:
     }
     QString linkPath() const { return SandboxServer::apiPath("/account/bank-account"); }
     static QString shopRefusal() { return QStringLiteral("La tarjeta fue rechazada"); }
+    static QString settingRefusal() { return QStringLiteral("No se pudo cambiar la propina"); }
 
     // What shows once the answer comes: what the back end registered, once, and the merchant
     // leaves it.
@@ -389,10 +418,12 @@ protected:
             break;
         }
         case Write::ShopRefusal:
-        case Write::ShopFailure: {
-            // Why the order did not go through stays until the merchant has read it.
-            const QString why =
-                c.write == Write::ShopRefusal ? shopRefusal() : ShopLook::connError();
+        case Write::ShopFailure:
+        case Write::SettingRefusal: {
+            // Why the write did not go through stays until the merchant has read it.
+            const QString why = c.write == Write::ShopRefusal      ? shopRefusal()
+                                : c.write == Write::SettingRefusal ? settingRefusal()
+                                                                   : ShopLook::connError();
             ASSERT_TRUE(waitFor([&] { return shownMessage() == why; }))
                 << "shown: " << shownMessage().toStdString();
             step();
@@ -423,6 +454,11 @@ protected:
     void expectRegisteredOnce(const EndCase& c) {
         const bool refused = c.first == End::Card401 || c.second == End::Card401;
         const QList<SandboxSale>& sales = sandbox.state().sales();
+        if (c.write == Write::SettingRefusal) {
+            EXPECT_EQ(requestsTo(settingPath), settingsBefore + 1);
+            EXPECT_EQ(sales.size(), salesBefore);
+            return;
+        }
         if (c.write == Write::ShopRefusal || c.write == Write::ShopFailure) {
             EXPECT_EQ(requestsTo(setOrder()), ordersBefore + 1);
             EXPECT_EQ(sales.size(), salesBefore);
@@ -536,6 +572,8 @@ protected:
 
     int paymentsBefore = 0;
     int ordersBefore = 0;
+    int settingsBefore = 0;
+    QString settingPath;
     int linksBefore = 0;
     int uploadsBefore = 0;
     int receiptsBefore = 0;
