@@ -214,9 +214,9 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
     const QVariantMap answer = answerOf(*reply);
     const auto s = transaction_.sale();
     if (endsExpiredSession(answer)) {
-        // The card is not authorised, and the session takes its one road: the flow ends as the
-        // card's processing does, with nothing to tell the merchant but the session's end.
-        transaction_.sendToReader(kNoAnswer);
+        // The card is refused, and the session takes its one road: the flow ends as the card's
+        // processing does, with nothing to tell the merchant but the session's end.
+        transaction_.sendToReader(kDeclined);
         transaction_.chipRefusal(aborted, false);
         return;
     }

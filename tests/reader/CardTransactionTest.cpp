@@ -18,7 +18,9 @@
 #include "reader/simulated/SimulatedReaderService.h"
 #include "sandbox/routes/CardPaymentRoutes.h"
 #include "session/AccountSettings.h"
+#include "session/Session.h"
 #include "session/User.h"
+#include "support/CountingRoad.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
@@ -869,6 +871,60 @@ TEST(CardTransactionCases, HeldAnswerDoesNotHoldTheMainThread) {
     ASSERT_EQ(b.responsesSent(), QStringList{"approval"});
     // The timer went on firing while the answer was held.
     EXPECT_GT(ticksAtResponse, 20);
+}
+
+// ---------------------------------------------------------------- the merchant's session
+
+// Whether an alert shows over the card-reading screen.
+bool alertShown(ViewController* screen) {
+    return qobject_cast<SystemAlert*>(screen->presentedViewController()) != nullptr;
+}
+
+// The merchant's session, open, as a login leaves it.
+std::shared_ptr<Session> loggedInSession() {
+    User::instance().setIsLoggedIn(true);
+    return Session::current();
+}
+
+// A 401 or 403 to a card's registration ends the session it went out under, once, with nothing
+// alerted: a chip card gets the refusal.
+TEST(CardTransactionCases, AnExpiredSessionToAnyRequestOfTheCardEndsItOnce) {
+    const SandboxReply unauthorized = SandboxReply::unauthorized();
+    const SandboxReply forbidden = SandboxReply::json(
+        QVariantMap{{"error", "forbidden"}, {"response", QVariantMap{{"code", 403}}}}, 403);
+    struct Case {
+        const char* name;
+        const char* card;
+        QString path; // the request answered as from an expired session
+        SandboxReply answer;
+        QStringList responses; // 8A names as the reader received them
+        QStringList statuses;
+        int approvals;
+    };
+    const QList<Case> cases = {
+        {"chip sale 401", "chip-pin", kSavePayment, unauthorized, {"decline"}, {}, 0},
+        {"chip sale 403", "chip-pin", kSavePayment, forbidden, {"decline"}, {}, 0},
+        {"tap sale 401", "contactless", kSavePayment, unauthorized, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        const CountingRoad road;
+        const std::shared_ptr<Session> session = loggedInSession();
+        b.sandbox->scriptOnce("POST", c.path, c.answer);
+        b.connectAndWait();
+        b.readCard(c.card);
+        b.settle(2000);
+        EXPECT_EQ(road.ended(), 1);
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+        EXPECT_EQ(b.responsesSent(), c.responses);
+        QStringList statuses;
+        for (const QString& report : b.reports())
+            statuses << report.section(':', 1);
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(b.host->approvals, c.approvals);
+        EXPECT_FALSE(alertShown(b.host));
+    }
 }
 
 // ---------------------------------------------------------------- logs
