@@ -796,6 +796,40 @@ TEST_F(SessionEndTest, AChipRegistrationAnswered401EndsTheSession) {
     EXPECT_EQ(hostResults.size(), 1);
 }
 
+// The application's card sale, approved by the back end and by the card, whose status report is
+// answered as from an expired session: the session ends, and the sale stays approved. The merchant
+// sees its result, never a refusal or a connection alert, then the login screen with its notice.
+TEST_F(SessionEndTest, ACardSalesStatusAnswered401ShowsItsResultThenTheLoginScreen) {
+    bool first = true;
+    for (const char* card : {"chip-pin", "contactless"}) {
+        SCOPED_TRACE(card);
+        if (!first) {
+            ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        }
+        first = false;
+        // No timer here: only the report's answer may end the session.
+        User::instance().setSessionTimeout(0);
+        SessionTimer::instance().resetTimer();
+        const std::shared_ptr<Session> application = Session::application();
+        const qsizetype before = sandbox.state().sales().size();
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(card)));
+        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/operationCompletion.json"),
+                            SandboxReply::unauthorized());
+        PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "4", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, QStringLiteral("Visa Crédito"));
+        auto* result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
+        EXPECT_EQ(application->ended(), SessionEnd::Expiry);
+        result->outlet<QPushButton>("continueButton")->click();
+        step();
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        EXPECT_EQ(sandbox.state().sales().size(), before + 1);
+        reader->removeCard();
+    }
+}
+
 // A kept write that fails says so, as it would without a logout: the application's 7.00 cash
 // sale, the host logs out, the back end goes away. The merchant reads that the sale was not
 // registered, then meets the login screen.
