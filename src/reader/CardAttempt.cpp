@@ -2,11 +2,25 @@
 
 #include "api/APIController.h"
 #include "platform/core/Logging.h"
+#include "session/Session.h"
 #include "session/User.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// A reply saying the session has expired (401 or 403).
+bool isSessionExpiry(const QByteArray& reply) {
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    return document.isObject() && APIController::isSessionExpiry(document.object().toVariantMap());
+}
+
+} // namespace
 
 CardAttempt::Credentials CardAttempt::Credentials::ofSession() {
     const User& user = User::instance();
-    return Credentials{user.userId(), user.token()};
+    return Credentials{user.userId(), user.token(), Session::live()};
 }
 
 CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials)
@@ -40,17 +54,29 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
                        const std::optional<QVariantMap>& emvTags, Completion completion,
                        QPointer<QObject> context, bool watched) {
     const QString id = QString::number(*self->acceptedId_);
-    const Credentials credentials = self->credentials_;
+    const QString userId = self->credentials_.userId;
+    const QString token = self->credentials_.token;
+    // The report holds the session of its card's operation until its reply has been acted on.
+    const std::shared_ptr<Session> session = self->credentials_.session;
+    auto held = std::make_shared<Session::Hold>(session ? session->hold() : Session::Hold());
     Logging::info(
         tarvelloReader,
         QStringLiteral("[DSPREAD] operation status %1 for %2").arg(completed ? 1 : 0).arg(id));
     APIController::sendOnWorker(
-        [completed, id, emvTags, credentials](APIController& client) {
-            return client.operationStatusEmvTags(completed, id, emvTags, credentials.userId,
-                                                 credentials.token);
+        [completed, id, emvTags, userId, token](APIController& client) {
+            return client.operationStatusEmvTags(completed, id, emvTags, userId, token);
         },
-        [self, completed, id, completion, context,
-         watched](const std::optional<QByteArray>& reply) {
+        [self, completed, id, completion, context, watched, session,
+         held](const std::optional<QByteArray>& reply) {
+            const Session::Hold hold = std::move(*held);
+            const Session::Scope scope(session);
+            if (reply && isSessionExpiry(*reply)) {
+                Logging::warning(tarvelloReader,
+                                 QStringLiteral("[DSPREAD] the status of %1 was refused: the "
+                                                "session has expired")
+                                     .arg(id));
+                Session::endInQuestion(SessionEnd::Expiry);
+            }
             if (completed && !reply) {
                 // The back end may not know the card finished: tell it the operation did not.
                 Logging::warning(tarvelloReader,

@@ -11,19 +11,25 @@
 #include <memory>
 #include <optional>
 
+class Session;
+
 // One card read and what the back end made of it: how the card was read, the operation kind,
 // the 64-bit id of its accepted answer and whether its final status went out. Every operation
 // status report goes through the attempt of its card, so an accepted chip sale or refund and an
 // accepted contactless sale get exactly one final status: the first report wins, the others are
 // dropped. The attempt is shared with the report's worker, so a report sent as the reader
-// session ends still goes out.
+// session ends still goes out. A report writes under the merchant's session of its card's
+// operation: it holds that session until its reply has been acted on, its reply speaks of that
+// session alone, and a 401 or 403 to it ends that session.
 class CardAttempt : public std::enable_shared_from_this<CardAttempt> {
 public:
     enum class Entry { Chip, Contactless, Swipe };
-    // Who reports: the session's user, read on the main thread when the attempt is made.
+    // Who reports, and under which merchant's session (the live one): read on the main thread
+    // when the attempt is made.
     struct Credentials {
         QString userId;
         QString token;
+        std::shared_ptr<Session> session;
         static Credentials ofSession();
     };
     // The reply bytes of a report on the main thread; none when no reply came.
@@ -46,7 +52,8 @@ public:
 
     // Reports the final status ("1" completed, with the card's tags; "0" not completed) once:
     // false, and nothing sent, without an accepted id or when a status already went out. The
-    // completion gets the reply on the main thread while the context lives (no context: always).
+    // completion gets the reply on the main thread while the context lives (no context: always),
+    // inside the scope of the attempt's session, after a 401 or 403 has ended that session.
     // Only an attempt that owes a report sends one.
     // A "1" left unanswered is followed by one "0", logged.
     bool report(bool completed, const std::optional<QVariantMap>& emvTags = std::nullopt,

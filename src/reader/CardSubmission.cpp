@@ -214,9 +214,9 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
     const QVariantMap answer = answerOf(*reply);
     const auto s = transaction_.sale();
     if (endsExpiredSession(answer)) {
-        // The card is not authorised, and the session takes its one road: the flow ends as the
-        // card's processing does, with nothing to tell the merchant but the session's end.
-        transaction_.sendToReader(kNoAnswer);
+        // The card is refused, and the session takes its one road: the flow ends as the card's
+        // processing does, with nothing to tell the merchant but the session's end.
+        transaction_.sendToReader(kDeclined);
         transaction_.chipRefusal(aborted, false);
         return;
     }
@@ -340,6 +340,14 @@ void CardSubmission::handleNFCStatusReply(const std::optional<QByteArray>& reply
         return;
     const std::optional<QVariantMap> answer =
         reply ? std::optional<QVariantMap>(answerOf(*reply)) : std::nullopt;
+    if (APIController::isSessionExpiry(answer)) {
+        // The report ended its session (CardAttempt): the sale the back end approved stays
+        // approved, and the session's end keeps it.
+        if (const auto s = transaction_.sale())
+            s->sold();
+        transaction_.paymentApproved();
+        return;
+    }
     if (APIControllerDelegate* screen = host->operationStatusDelegate()) {
         if (!reply) {
             screen->apiDidFailWithError(
@@ -393,8 +401,11 @@ void CardSubmission::sendOperationStatusAuthorized() {
                 return;
             }
             const QVariantMap answer = answerOf(*reply);
+            // A 401 or 403 ended the session (CardAttempt): what the back end approved stays
+            // approved, and the session's end keeps it.
             if (Values::toText(answer.value(QStringLiteral("success"))).toUpper() ==
-                QLatin1String("OK")) {
+                    QLatin1String("OK") ||
+                APIController::isSessionExpiry(answer)) {
                 self->transaction_.paymentApproved();
                 return;
             }

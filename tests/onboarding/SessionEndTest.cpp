@@ -875,6 +875,84 @@ TEST_F(SessionEndTest, AChipRegistrationAnswered401EndsTheSession) {
     EXPECT_EQ(hostResults.size(), 1);
 }
 
+// The application's card sale, approved by the back end and by the card, whose status report is
+// answered as from an expired session: the session ends, and the sale stays approved. The merchant
+// sees its result, never a refusal or a connection alert, then the login screen with its notice.
+TEST_F(SessionEndTest, ACardSalesStatusAnswered401ShowsItsResultThenTheLoginScreen) {
+    bool first = true;
+    for (const char* card : {"chip-pin", "contactless"}) {
+        SCOPED_TRACE(card);
+        if (!first) {
+            ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        }
+        first = false;
+        // No timer here: only the report's answer may end the session.
+        User::instance().setSessionTimeout(0);
+        SessionTimer::instance().resetTimer();
+        const std::shared_ptr<Session> application = Session::application();
+        const qsizetype before = sandbox.state().sales().size();
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(card)));
+        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/operationCompletion.json"),
+                            SandboxReply::unauthorized());
+        PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "4", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, QStringLiteral("Visa Crédito"));
+        auto* result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
+        EXPECT_EQ(application->ended(), SessionEnd::Expiry);
+        result->outlet<QPushButton>("continueButton")->click();
+        step();
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        EXPECT_EQ(sandbox.state().sales().size(), before + 1);
+        reader->removeCard();
+    }
+}
+
+// The application's approved card sale waits for the cardholder's signature as the host logs
+// out, and the host then opens another user's session. The result after the signature belongs to
+// the sale's own session: its print says that session has expired and asks nothing of the back
+// end, never printing as the other user.
+TEST_F(SessionEndTest, AKeptSignaturesResultNeverPrintsUnderAnotherUsersSession) {
+    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+    PickPaymentMethodController* methods = chargeOnTheKeypad({"3", "0", "0", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, QStringLiteral("Visa Crédito"));
+    signature = waitForScreen<SignatureViewController>();
+    ASSERT_NE(signature, nullptr);
+    TarvelloSDK::sharedSDK().logout();
+    step();
+    // The host's next call, with another user's token, opens that user's session.
+    const SandboxUser* other = sandbox.state().userByEmail("luis@cafe-aurora.com");
+    ASSERT_NE(other, nullptr);
+    TarvelloSDK::sharedSDK().setUserToken(sandbox.state().issueToken(other->userId));
+    bool answered = false;
+    TarvelloSDK::sharedSDK().retrieveBatchInformation(
+        [&](const QVariantMap&, bool) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    step();
+    ASSERT_NE(Session::openSession(), nullptr);
+    EXPECT_NE(Session::openSession(), Session::application());
+    ASSERT_EQ(shown(), signature.data());
+    sign(signature);
+    auto* result = waitForScreen<PaymentDoneController>();
+    ASSERT_NE(result, nullptr);
+    tapBarButton(result, "printItem");
+    const QString notice = Language::textForFile("GlobalTexts", "sessionExpired");
+    ASSERT_TRUE(waitFor([&] { return shownMessage() == notice; }))
+        << "shown: " << shownMessage().toStdString();
+    EXPECT_EQ(requestsTo(SandboxServer::apiPath("/invoices/getToPrint.json")), 0);
+    EXPECT_TRUE(tap("OK"));
+    step();
+    result->outlet<QPushButton>("continueButton")->click();
+    step();
+    ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+    // The host's session is its own: the host logs it out.
+    TarvelloSDK::sharedSDK().logout();
+    TarvelloSDK::sharedSDK().setUserToken(QString(""));
+    step();
+}
+
 // A kept write that fails says so, as it would without a logout: the application's 7.00 cash
 // sale, the host logs out, the back end goes away. The merchant reads that the sale was not
 // registered, then meets the login screen.

@@ -18,7 +18,9 @@
 #include "reader/simulated/SimulatedReaderService.h"
 #include "sandbox/routes/CardPaymentRoutes.h"
 #include "session/AccountSettings.h"
+#include "session/Session.h"
 #include "session/User.h"
+#include "support/CountingRoad.h"
 #include "support/SandboxFixture.h"
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
@@ -869,6 +871,114 @@ TEST(CardTransactionCases, HeldAnswerDoesNotHoldTheMainThread) {
     ASSERT_EQ(b.responsesSent(), QStringList{"approval"});
     // The timer went on firing while the answer was held.
     EXPECT_GT(ticksAtResponse, 20);
+}
+
+// ---------------------------------------------------------------- the merchant's session
+
+// Whether an alert shows over the card-reading screen.
+bool alertShown(ViewController* screen) {
+    return qobject_cast<SystemAlert*>(screen->presentedViewController()) != nullptr;
+}
+
+// The merchant's session, open, as a login leaves it.
+std::shared_ptr<Session> loggedInSession() {
+    User::instance().setIsLoggedIn(true);
+    return Session::current();
+}
+
+// A 401 or 403 to any request of a card's attempt ends the session the card's operation went out
+// under, once, with nothing alerted: a refused registration is the card's refusal, and a sale the
+// back end approved stays approved whatever answers its status report.
+TEST(CardTransactionCases, AnExpiredSessionToAnyRequestOfTheCardEndsItOnce) {
+    const SandboxReply unauthorized = SandboxReply::unauthorized();
+    const SandboxReply forbidden = SandboxReply::json(
+        QVariantMap{{"error", "forbidden"}, {"response", QVariantMap{{"code", 403}}}}, 403);
+    struct Case {
+        const char* name;
+        const char* card;
+        QString path; // the request answered as from an expired session
+        SandboxReply answer;
+        QStringList responses; // 8A names as the reader received them
+        QStringList statuses;
+        int approvals;
+    };
+    const QList<Case> cases = {
+        {"chip sale 401", "chip-pin", kSavePayment, unauthorized, {"decline"}, {}, 0},
+        {"chip sale 403", "chip-pin", kSavePayment, forbidden, {"decline"}, {}, 0},
+        {"chip status 401", "chip-pin", kCompletion, unauthorized, {"approval"}, {"1"}, 1},
+        {"chip status 403", "chip-pin", kCompletion, forbidden, {"approval"}, {"1"}, 1},
+        {"tap sale 401", "contactless", kSavePayment, unauthorized, {}, {}, 0},
+        {"tap status 401", "contactless", kCompletion, unauthorized, {}, {"1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        const CountingRoad road;
+        const std::shared_ptr<Session> session = loggedInSession();
+        b.sandbox->scriptOnce("POST", c.path, c.answer);
+        b.connectAndWait();
+        b.readCard(c.card);
+        b.settle(2000);
+        EXPECT_EQ(road.ended(), 1);
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+        EXPECT_EQ(b.responsesSent(), c.responses);
+        QStringList statuses;
+        for (const QString& report : b.reports())
+            statuses << report.section(':', 1);
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(b.host->approvals, c.approvals);
+        EXPECT_FALSE(alertShown(b.host));
+    }
+}
+
+// A status report is a write: it holds the session of its card's operation until its answer has
+// been acted on, and that answer speaks of that session alone, never of one opened meanwhile.
+TEST(CardTransactionCases, AStatusReportHoldsItsSessionAndSpeaksOfItAlone) {
+    for (const char* card : {"chip-pin", "contactless"}) {
+        for (const bool logout : {true, false}) {
+            SCOPED_TRACE(std::string(card) +
+                         (logout ? ", logout meanwhile" : ", 401 after another session opened"));
+            Bench b;
+            const CountingRoad road;
+            const std::shared_ptr<Session> session = loggedInSession();
+            SandboxReply answer =
+                logout ? SandboxReply::routedHeld() : SandboxReply::unauthorized();
+            answer.held = true;
+            b.sandbox->scriptOnce("POST", kCompletion, answer);
+            b.connectAndWait();
+            ASSERT_TRUE(b.world->presentCardNamed(card));
+            // Pumped by hand while the answer is held: settle() would wait on its worker.
+            const auto pumpUntil = [&b](const std::function<bool()>& condition) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!condition() && waited.elapsed() < 15000) {
+                    b.clock->advance(20);
+                    b.world->flushFinders();
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                return condition();
+            };
+            ASSERT_TRUE(pumpUntil([&b] { return !b.sandbox->requestsTo(kCompletion).isEmpty(); }));
+            std::shared_ptr<Session> other;
+            if (logout) {
+                session->end(SessionEnd::Logout);
+                EXPECT_EQ(session->state(), Session::State::Closing) << "closed under its report";
+            } else {
+                other = Session::open();
+            }
+            b.sandbox->releaseHeld();
+            ASSERT_TRUE(b.settleUntil([&b] { return b.host->approvals > 0; }));
+            b.settle(1000);
+            EXPECT_EQ(b.host->approvals, 1);
+            EXPECT_FALSE(alertShown(b.host));
+            if (logout) {
+                EXPECT_EQ(session->state(), Session::State::Closed);
+            } else {
+                EXPECT_TRUE(other->isOpen());
+                EXPECT_EQ(road.ended(), 0);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- logs

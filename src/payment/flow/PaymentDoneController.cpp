@@ -251,10 +251,11 @@ void PaymentDoneController::dismissAllParentViews() {
 // ---------------------------------------------------------------- printing
 
 void PaymentDoneController::printReceipt() {
-    // The receipt comes from the back end: with the sale's session over, the merchant is told
-    // so (never printed under another session).
-    const std::shared_ptr<Session> current = Session::current();
-    if (!session_ || session_ != current || !session_->isOpen()) {
+    // The receipt comes from the back end under the sale's own session: the application's, or
+    // in an SDK flow the one the result was made in. With it over, the merchant is told so
+    // (never printed under another session).
+    const std::shared_ptr<Session> own = flowEndDelegate() ? session_ : Session::application();
+    if (!own || own != Session::current() || !own->isOpen()) {
         auto* alert = SystemAlert::alertControllerWithTitle(
             QString(), Language::textForFile("GlobalTexts", "sessionExpired"));
         alert->addAction(QStringLiteral("OK"), SystemAlertAction::Cancel);

@@ -80,7 +80,7 @@ private:
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<Sale> uncleanedSale_;
-    // The session the result was shown in.
+    // The session in question when the result was made: an SDK flow's result prints under it.
     std::shared_ptr<Session> session_;
     QString opType_ = QStringLiteral("Sale");
     int tutorialStep_ = 0;

@@ -4,6 +4,7 @@
 #include "payment/flow/PaymentMethodCell.h"
 #include "payment/flow/PickPaymentMethodController.h"
 #include "session/CacheHelper.h"
+#include "session/Session.h"
 #include "support/PaymentMethodRows.h"
 #include "ui_kit/AlertController.h"
 
@@ -139,6 +140,39 @@ TEST_F(HostChargeEnd, ExpiredSessionReplyToTheSaleEndsWith1003) {
     expectEndedByExpiry();
     EXPECT_TRUE(CacheHelper().isSessionExpired());
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
+}
+
+// The back end approved the card's sale and answers its status report as from an expired
+// session: the session ends, and the host's charge ends with the approved sale, never as declined
+// and with no alert.
+TEST_F(HostChargeEnd, AStatusReportAnswered401KeepsTheApprovedSale) {
+    // Below the signature limit in the sale's currency: no signature step.
+    AccountSettings::instance().setSignatureLimitCurrencyCode(QStringLiteral("484"));
+    SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
+    ASSERT_NE(merchant, nullptr);
+    for (const char* card : {"chip-pin", "contactless"}) {
+        SCOPED_TRACE(card);
+        // Logged in again after the last card's end.
+        User::instance().setIsLoggedIn(true);
+        User::instance().setUserId(QString::number(merchant->userId));
+        User::instance().setToken(sandbox.state().issueToken(merchant->userId));
+        calls.clear();
+        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/operationCompletion.json"),
+                            SandboxReply::unauthorized());
+        ASSERT_NE(chargeByCard(30), nullptr);
+        const std::shared_ptr<Session> session = Session::current();
+        ASSERT_TRUE(world->presentCardNamed(QString::fromLatin1(card)));
+        ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+        settle();
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_TRUE(calls[0].success) << errorOf(0).description.toStdString();
+        EXPECT_EQ(calls[0].result.value("operationId").toLongLong(),
+                  sandbox.state().sales().last().id);
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+        EXPECT_FALSE(User::instance().isLoggedIn());
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+        world->removeCard();
+    }
 }
 
 // A session token too short to encrypt the card's fields: nothing is sent, and the merchant
