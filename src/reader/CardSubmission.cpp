@@ -8,6 +8,7 @@
 #include "model/Sale.h"
 #include "platform/core/Logging.h"
 #include "platform/core/SafeDictionary.h"
+#include "platform/core/ShownOutcome.h"
 #include "platform/core/Values.h"
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadTransaction.h"
@@ -133,7 +134,8 @@ void CardSubmission::submit(bool chip) {
     auto held = std::make_shared<Session::Hold>(session ? session->hold() : Session::Hold());
     APIController::sendSaleOperationOnWorker(
         request, [self, attempt, chip, session, held](const std::optional<QByteArray>& reply) {
-            const Session::Hold hold = std::move(*held);
+            // What the answer shows keeps the session until the merchant has left it.
+            const ShownOutcome shown(Session::keepsake(std::move(*held)));
             const Session::Scope scope(session);
             if (self && self->transaction_.attempt() == attempt) {
                 if (chip)
