@@ -2,7 +2,6 @@
 
 #include "api/APIController.h"
 #include "platform/core/Logging.h"
-#include "platform/core/ShownOutcome.h"
 #include "session/Session.h"
 #include "session/User.h"
 
@@ -69,8 +68,7 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
         },
         [self, completed, id, completion, context, watched, session,
          held](const std::optional<QByteArray>& reply) {
-            // What the answer shows keeps the session until the merchant has left it.
-            const ShownOutcome shown(Session::keepsake(std::move(*held)));
+            const Session::Hold hold = std::move(*held);
             const Session::Scope scope(session);
             if (reply && isSessionExpiry(*reply)) {
                 Logging::warning(tarvelloReader,

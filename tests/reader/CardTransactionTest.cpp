@@ -939,7 +939,7 @@ TEST(CardTransactionCases, AStatusReportHoldsItsSessionAndSpeaksOfItAlone) {
             SCOPED_TRACE(std::string(card) +
                          (logout ? ", logout meanwhile" : ", 401 after another session opened"));
             Bench b;
-            const CountingRoad road;
+            CountingRoad road;
             const std::shared_ptr<Session> session = loggedInSession();
             SandboxReply answer =
                 logout ? SandboxReply::routedHeld() : SandboxReply::unauthorized();
@@ -964,7 +964,10 @@ TEST(CardTransactionCases, AStatusReportHoldsItsSessionAndSpeaksOfItAlone) {
                 session->end(SessionEnd::Logout);
                 EXPECT_EQ(session->state(), Session::State::Closing) << "closed under its report";
             } else {
-                other = Session::open();
+                // Its session has ended (its report holds it) and the next one is open.
+                session->end(SessionEnd::Logout);
+                other = Session::openFor(QStringLiteral("99"), QStringLiteral("next-token"));
+                road.reset();
             }
             b.sandbox->releaseHeld();
             ASSERT_TRUE(b.settleUntil([&b] { return b.host->approvals > 0; }));
