@@ -86,7 +86,7 @@ public:
         : completion_(std::move(completion)) {
         folder_ = options.screenshotFolder(options.pad ? QStringLiteral("app-pad")
                                                        : QStringLiteral("app"));
-        QDir().mkpath(folder_);
+        makePictureFolder(folder_);
         // A store of its own: the walk starts without a stored session.
         Services::set(std::make_shared<UserDefaults>(store_.path()));
         if (options.pad)

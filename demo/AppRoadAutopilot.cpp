@@ -268,7 +268,7 @@ AppRoadAutopilot::~AppRoadAutopilot() {
 }
 
 void AppRoadAutopilot::start() {
-    QDir().mkpath(script_.screenshots);
+    makePictureFolder(script_.screenshots);
     watch_ = WatchedClock::install();
     clock_.start();
     ticker_.start(kTickMs);

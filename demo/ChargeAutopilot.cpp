@@ -73,7 +73,7 @@ bool ChargeAutopilot::prepareReader(QString* error) {
 
 void ChargeAutopilot::start() {
     if (!script_.screenshots.isEmpty())
-        QDir().mkpath(script_.screenshots);
+        makePictureFolder(script_.screenshots);
     clock_ = WatchedClock::install();
     ticker_ = clock_->repeatEvery(kStepMs, this, [this] { step(); });
 }
@@ -201,7 +201,7 @@ void ChargeAutopilot::saveScreen(ViewController* screen, const QString& suffix) 
                              .filePath(QStringLiteral("%1-%2%3.png")
                                            .arg(++shots_, 2, 10, QChar('0'))
                                            .arg(nameOf(screen), suffix));
-    shown->grab().save(file);
+    saveWidgetPicture(shown, file);
 }
 
 QString ChargeAutopilot::nameOf(ViewController* screen) {

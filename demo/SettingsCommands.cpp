@@ -35,7 +35,7 @@ public:
         , folder_(folder)
         , completion_(std::move(completion))
         , clock_(WatchedClock::install()) {
-        QDir().mkpath(folder_);
+        makePictureFolder(folder_);
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
         ticker_.start(kStepMs);
         TarvelloSDK::sharedSDK()
@@ -147,7 +147,7 @@ public:
         , text_(text)
         , folder_(folder)
         , completion_(std::move(completion)) {
-        QDir().mkpath(folder_);
+        makePictureFolder(folder_);
         User::instance().setIsLoggedIn(true);
         User::instance().setToken(TarvelloSDK::sharedSDK().userToken());
         auto status = std::make_shared<CBUStatus>();
@@ -172,8 +172,9 @@ private:
             finish(QStringLiteral("timeout"));
         } else if (stage_ == 0 && link && link->isVisible()) {
             link->textField()->insertText(text_);
-            const QString shot = QDir(folder_).filePath("bank-link.png");
-            if (link->view()->grab().save(shot))
+            const QString shot =
+                saveWidgetPicture(link->view(), QDir(folder_).filePath("bank-link.png"));
+            if (!shot.isEmpty())
                 screenshots_.append(shot);
             if (!link->progressButton()->isEnabled()) {
                 finish(QStringLiteral("invalid"));

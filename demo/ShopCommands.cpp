@@ -134,7 +134,7 @@ public:
         , wallet_(wallet)
         , folder_(std::move(folder))
         , completion_(std::move(completion)) {
-        QDir().mkpath(folder_);
+        makePictureFolder(folder_);
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
         QPointer<ShopRun> self(this);
         new ShopOpening(

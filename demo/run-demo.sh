@@ -28,10 +28,11 @@
 # ignored, and stop as on SIGTERM when this script is gone, even killed; it keeps no file of its
 # own. A host killed outright (SIGKILL, a crash) leaves its temporary folder, with the merchant's
 # session: the script removes it and names the sale the back end registered before the host died.
-# Runs wait only for what they share, and say what the run they wait for does: runs that
-# start the sandbox on one build folder's state take turns on it; scripted runs take turns on
-# their logs and pictures, and so do the runs that write pictures in one of the scripted run's
-# folders, wherever their command stands among the options.
+# Runs wait only for what they share, and say which run they wait for and what it does, again
+# whenever another takes its turn first: runs that start the sandbox on one build folder's state
+# take turns on it; scripted runs take turns on their logs and pictures, and so do the runs that
+# write pictures in one of the scripted run's folders, wherever their command stands among the
+# options.
 set -euo pipefail
 bin=$1; shift
 demo="$bin/tarvello-demo"
@@ -84,18 +85,22 @@ given() {
 }
 
 # Waits for the lock of FILE, saying which run holds it and what that run does (the holder
-# writes both in FILE), and keeps it on a descriptor of its own until this script and its
-# programs are gone (a sandbox still stopping after its run was killed holds the state's turn
-# until it has let go of the state). WHAT is what this run does while it holds it.
+# writes both in FILE), and again whenever another run takes its turn first, and keeps it on a
+# descriptor of its own until this script and its programs are gone (a sandbox still stopping
+# after its run was killed holds the state's turn until it has let go of the state). WHAT is what
+# this run does while it holds it.
 #   take_turn FILE WHAT
 take_turn() {
-    local file=$1 what=$2 fd pid doing
+    local file=$1 what=$2 fd pid doing said=""
     exec {fd}>>"$file"
-    if ! flock -n "$fd"; then
+    while ! flock -n "$fd"; do
         read -r pid doing <"$file" || true
-        echo "# waiting for the run of process $pid, which $doing" >&2
-        until flock -w 1 "$fd"; do :; done
-    fi
+        if [ -n "$doing" ] && [ "$pid $doing" != "$said" ]; then
+            echo "# waiting for the run of process $pid, which $doing" >&2
+            said="$pid $doing"
+        fi
+        ! flock -w 1 "$fd" || break
+    done
     echo "$$ $what" >"$file"
 }
 

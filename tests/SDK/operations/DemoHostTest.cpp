@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -132,7 +133,8 @@ TEST(DemoHost, AppSaleThatCannotGoOnSaysWhereItStopped) {
 }
 
 // The runs that picture the SDK's screens save them in the folder they are given, each its own,
-// and none in the temporary folder.
+// and none in the temporary folder. The folder and the pictures are their owner's alone, also
+// when an earlier run left them open to others.
 TEST(DemoHost, ScreenRunsSaveTheirPicturesWhereTold) {
     if (!QFileInfo::exists(demo_child::program()))
         GTEST_SKIP() << "tarvello-demo is not built";
@@ -150,6 +152,15 @@ TEST(DemoHost, ScreenRunsSaveTheirPicturesWhereTold) {
     for (const auto& run : runs) {
         SCOPED_TRACE(run.folder.toStdString());
         const QString folder = pictures.filePath(run.folder);
+        const QString earlier = QDir(folder).filePath(run.picture);
+        QFile stale(earlier);
+        ASSERT_TRUE(QDir().mkdir(folder) && stale.open(QIODevice::WriteOnly));
+        stale.close();
+        constexpr auto readable =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(folder, readable | QFile::ExeOwner | QFile::ExeGroup |
+                                                      QFile::ExeOther) &&
+                    QFile::setPermissions(earlier, readable));
         const DemoRun demo = runDemo(sandbox,
                                      QStringList{"--token", sandbox.merchantToken()} +
                                          run.arguments + QStringList{"--screenshots", folder},
@@ -162,5 +173,9 @@ TEST(DemoHost, ScreenRunsSaveTheirPicturesWhereTold) {
              line.value("result").toObject().value("screenshots").toArray())
             EXPECT_TRUE(file.toString().startsWith(folder)) << file.toString().toStdString();
         EXPECT_TRUE(demo.picturesInTemp.isEmpty()) << demo.picturesInTemp.join(", ").toStdString();
+        EXPECT_EQ(permissionBits(folder), 0700u);
+        for (const QString& picture : picturesIn(folder))
+            EXPECT_EQ(permissionBits(QDir(folder).filePath(picture)), 0600u)
+                << picture.toStdString();
     }
 }
