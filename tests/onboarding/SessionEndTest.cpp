@@ -503,6 +503,9 @@ protected:
         EXPECT_NE(root<LoginController>(), nullptr);
         EXPECT_EQ(window->presentedViewControllers().size(), 1); // the notice alone
         EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+        // Pictured once the login screen has faded in over the main view it replaced.
+        clock->advance(ViewController::kTransitionMs + 100);
+        step();
         shoot("session_end_login_notice.png");
         EXPECT_TRUE(tap("OK"));
         step();
