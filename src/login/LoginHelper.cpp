@@ -241,11 +241,8 @@ void LoginHelper::offerAlert(AlertController* alert) {
 }
 
 bool LoginHelper::loadSessionAnswer(const QVariantMap& answer) {
-    const QString userId =
-        answer.contains(QStringLiteral("userId"))
-            ? QString::number(Values::int32Value(answer.value(QStringLiteral("userId"))))
-            : QString("");
-    const QString token = Values::scalarText(answer.value(QStringLiteral("token")));
+    const QString userId = User::userIdOf(answer);
+    const QString token = User::tokenOf(answer);
     User& user = User::instance();
     // The open session's own merchant goes on with it, as loaded.
     if (const std::shared_ptr<Session> open = Session::openSession();

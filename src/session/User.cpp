@@ -58,6 +58,15 @@ std::unique_ptr<User> User::copy() const {
     return user;
 }
 
+QString User::userIdOf(const QVariantMap& answer) {
+    const QVariant id = answer.value(QStringLiteral("userId"));
+    return id.isValid() ? QString::number(Values::int32Value(id)) : QString("");
+}
+
+QString User::tokenOf(const QVariantMap& answer) {
+    return Values::scalarText(answer.value(QStringLiteral("token")));
+}
+
 void User::loadWithDictionary(const QVariantMap& answer) {
     isLoggedIn_ = true;
     auto has = [&answer](const char* key) { return answer.contains(QString::fromLatin1(key)); };
@@ -66,9 +75,9 @@ void User::loadWithDictionary(const QVariantMap& answer) {
     if (has("accountActive"))
         isAccountActive_ = Values::boolValue(at("accountActive"));
     if (has("userId"))
-        userId_ = QString::number(Values::int32Value(at("userId")));
+        userId_ = userIdOf(answer);
     if (has("token"))
-        setToken(Values::scalarText(at("token")));
+        setToken(tokenOf(answer));
     if (has("email"))
         emailAddress_ = Values::scalarText(at("email"));
     if (has("firstName"))

@@ -25,6 +25,10 @@ public:
     // Fills the user from a login or token-validation answer: logged in, then each key that is
     // present sets its field; absent keys leave their fields as they were.
     void loadWithDictionary(const QVariantMap& answer);
+    // The user id and the session token a login's or a token check's answer names, as
+    // loadWithDictionary reads them; empty when missing.
+    static QString userIdOf(const QVariantMap& answer);
+    static QString tokenOf(const QVariantMap& answer);
 
     // Takes the new picture and its address on the back end: drops the cached copy of the previous
     // picture from the Documents folder and rewrites the address in the stored login answer.

@@ -4,7 +4,6 @@
 #include "payment/signature_receipts/SendReceiptListController.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "platform/core/MainThread.h"
-#include "session/Session.h"
 #include "session/User.h"
 #include "support/SandboxFixture.h"
 #include "texts/Language.h"
@@ -373,12 +372,8 @@ TEST_F(PaymentDone, PrintingAfterTheSessionEndedSaysItNeedsTheSession) {
     paid->setSaleId(id);
     PaymentDoneController* result = presentResult(root, paid);
     ASSERT_NE(result, nullptr);
-    // The merchant's session ends (by its end alone: no road in this test).
-    const std::shared_ptr<Session::Road> road = Session::road();
-    Session::setRoad(nullptr);
-    Session::endOpen(SessionEnd::Logout);
-    Session::setRoad(road);
-    User::instance().reset();
+    // The merchant's session ends with the merchant's data.
+    resetSession({.settings = false});
     const int requestsBefore = sandbox->requests().size();
     result->navigationItem()->rightBarButtonItems().first().action();
     settle();
