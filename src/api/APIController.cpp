@@ -222,7 +222,9 @@ bool APIController::send(const QString& method, const QString& path, const QVari
     withBackEnd_ = true;
     ++sent_;
     session_ = Session::live();
-    writeHold_ = writes() && session_ ? session_->hold() : Session::Hold();
+    // A login is no write of the session it may replace: it holds none.
+    writeHold_ = writes() && functionName_ != FunctionCode::Login && session_ ? session_->hold()
+                                                                              : Session::Hold();
     if (MainThread::isCurrent())
         start();
     else

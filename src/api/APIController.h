@@ -122,7 +122,8 @@ public:
     // dropped then (its reply reaches nobody) and a write is still waited for.
     bool isWithBackEnd() const override { return withBackEnd_; }
     // The request writes, unless its function code is a lookup's (FunctionCode::isLookup). A
-    // write holds the session it was sent under until its outcome has reached the delegate.
+    // write holds the session it was sent under until its outcome has reached the delegate; a
+    // login holds none.
     bool writes() const override { return !FunctionCode::isLookup(functionName_); }
 
     // Whether the answer says the session has expired: 401 or 403 as "response" "code", of the

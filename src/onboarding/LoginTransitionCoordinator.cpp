@@ -147,7 +147,7 @@ ViewController* LoginTransitionCoordinator::mainView() {
     return isMainView(root) ? root : nullptr;
 }
 
-void LoginTransitionCoordinator::sessionClosed(SessionEnd how) {
+void LoginTransitionCoordinator::sessionClosed(Session& session, SessionEnd how) {
     Window* window = Window::applicationWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
     // The login screen shows the notice as it appears: the marker goes only where it will.
@@ -157,8 +157,12 @@ void LoginTransitionCoordinator::sessionClosed(SessionEnd how) {
         return;
     // From the event loop: the last hold may have been given back by a screen that is still
     // running its own code.
-    MainThread::post(window, [how] {
-        whenFlowSheetsLeave([how] { LoginTransitionCoordinator().replaceClosedSession(how); });
+    MainThread::post(window, [how, closed = std::weak_ptr<Session>(session.shared_from_this())] {
+        whenFlowSheetsLeave([how, closed] {
+            // The application's login that replaced the session has claimed the new one.
+            if (Session::application() == closed.lock())
+                LoginTransitionCoordinator().replaceClosedSession(how);
+        });
     });
 }
 

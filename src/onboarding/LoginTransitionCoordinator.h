@@ -30,8 +30,9 @@ public:
     // The session the application's screens belong to has closed (every hold given back): the
     // screens of the window that stand for it give way to the login screen, which tells the
     // merchant that the session expired unless the merchant logged out. A host's sheet whose
-    // flow still runs over the window is waited for first.
-    void sessionClosed(SessionEnd how);
+    // flow still runs over the window is waited for first. Nothing gives way once the
+    // application's own login has opened the session that replaced it.
+    void sessionClosed(Session& session, SessionEnd how);
 
 private:
     // What sessionClosed does once no host's sheet stands in the way.

@@ -112,8 +112,8 @@ public:
 
     // A hold on this session; an empty one once it has closed.
     Hold hold();
-    // The hold as what a write's answer lends to the screens it shows (ShownOutcome): the
-    // session stays until they have been left. Null when it holds nothing.
+    // The hold as what a write's answer lends to the screens that show its outcome (ShownOutcome):
+    // the session stays until they have been left. Null when it holds nothing.
     static std::shared_ptr<void> keepsake(Hold hold);
 
     // Ends this session: the first end takes the road, any later one joins it.

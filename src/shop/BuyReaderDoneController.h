@@ -14,6 +14,7 @@ public:
     void done();
     // Its one way on, CONTINUAR.
     bool leaveByOwnWayOut() override;
+    bool showsOutcome() const override { return true; }
 
 protected:
     QWidget* loadView() override;

@@ -73,6 +73,7 @@ public:
     // Its cancel action, tapped as a person would, else its only action when that is a plain
     // one; none otherwise.
     bool leaveByOwnWayOut() override;
+    bool showsOutcome() const override { return true; }
 
     void viewWillAppear(bool animated) override;
     // The box takes the keyboard focus once it shows.

@@ -1,5 +1,6 @@
 #include "OnboardingFixture.h"
 
+#include "api/APIController.h"
 #include "onboarding/ActivationScreenController.h"
 #include "onboarding/ForgotPasswordController.h"
 #include "onboarding/OnboardingScreens.h"
@@ -18,8 +19,8 @@ using namespace onboardingtest;
 
 namespace {
 
-enum class Stop { Activation, SignupCompleted, Setup };
-enum class Ending { Timer, Reply401, Reply403 };
+enum class Stop { Activation, SignupCompleted, Setup, MainView };
+enum class Ending { Timer, Reply401, Reply403, HostLogout };
 
 struct RoadCase {
     const char* name;
@@ -81,7 +82,15 @@ protected:
         if (!completed || stop == Stop::SignupCompleted)
             return completed;
         completed->outlet<QPushButton>("continueButton")->click();
-        return onTop<SetupController>();
+        auto* setup = onTop<SetupController>();
+        if (!setup || stop == Stop::Setup)
+            return setup;
+        // "Listo": the setup is written and the main view follows.
+        setup->outlet<QPushButton>("doneButton")->click();
+        if (!waitFor([&] { return centre<InputTabBarViewController>() != nullptr; }))
+            return nullptr;
+        step();
+        return window->rootViewController();
     }
 };
 
@@ -89,8 +98,9 @@ protected:
 // login screen, with his session open.
 class LoginRoadExpiryTest : public LoginRoadTest, public ::testing::WithParamInterface<RoadCase> {};
 
-// However the session ends on a screen of the road, the login screen comes back in front
-// and tells the merchant once; he logs in again.
+// However the session ends on a screen of the road, or on the main view the setup's "Listo" leads
+// to (the setup's answer lends nothing to it), the login screen comes back in front and tells
+// the merchant once; he logs in again.
 TEST_P(LoginRoadExpiryTest, TheLoginScreenComesBackWithTheExpiredNotice) {
     const RoadCase& c = GetParam();
     QPointer<ViewController> screen = walkTo(c.stop);
@@ -101,6 +111,14 @@ TEST_P(LoginRoadExpiryTest, TheLoginScreenComesBackWithTheExpiredNotice) {
         User::instance().setSessionTimeout(300);
         SessionTimer::instance().resetTimer();
         clock->advance(300 * 1000);
+    } else if (c.ending == Ending::HostLogout) {
+        TarvelloSDK::sharedSDK().logout();
+    } else if (c.stop == Stop::MainView) {
+        // A lookup of the application's, as its buyer list sends it, answered as expired.
+        sandbox->scriptOnce("POST", "/developers/api/buyers/getBuyers.json",
+                            SandboxReply::unauthorized());
+        auto* lookup = new APIController(window->widget());
+        lookup->getBuyersForUserId(User::instance().userId(), User::instance().token());
     } else {
         sandbox->scriptOnce(
             "POST", "/developers/api/settings/initialSetup.json",
@@ -172,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"SignupCompletedTimer", Stop::SignupCompleted, Ending::Timer},
                       RoadCase{"SetupTimer", Stop::Setup, Ending::Timer},
                       RoadCase{"SetupReply401", Stop::Setup, Ending::Reply401},
-                      RoadCase{"SetupReply403", Stop::Setup, Ending::Reply403}),
+                      RoadCase{"SetupReply403", Stop::Setup, Ending::Reply403},
+                      RoadCase{"MainViewTimer", Stop::MainView, Ending::Timer},
+                      RoadCase{"MainViewHostLogout", Stop::MainView, Ending::HostLogout},
+                      RoadCase{"MainViewReply401", Stop::MainView, Ending::Reply401}),
     [](const ::testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
 
 } // namespace

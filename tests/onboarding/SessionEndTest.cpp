@@ -1101,6 +1101,44 @@ TEST_F(SessionOfOthersTest, TheApplicationsLoginEndsAHostsChargeOfAnotherSession
     EXPECT_EQ(hostResults.size(), 1);
 }
 
+// The host's check opens Marta's session while the application shows its login screen; then she
+// logs in on the application. Answered with the host's token, her login goes on in that session;
+// with a new one, it ends that session by its road, which closes at once: the login holds nothing
+// of it, nor does the main view it leads to. Either way the host's logout then brings the login
+// screen with its notice, and the session closes.
+TEST_F(SessionOfOthersTest,
+       AHostsLogoutAfterTheApplicationsLoginOfItsOwnMerchantBringsTheLoginScreen) {
+    for (const bool sameToken : {true, false}) {
+        SCOPED_TRACE(sameToken ? "the host's token" : "a new token");
+        const QString token = sandbox.state().issueToken(marta);
+        TarvelloSDK::sharedSDK().setUserToken(token);
+        bool answered = false;
+        TarvelloSDK::sharedSDK().retrieveBatchInformation(
+            [&](const QVariantMap&, bool) { answered = true; });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        const std::shared_ptr<Session> hosts = Session::openSession();
+        ASSERT_NE(hosts, nullptr);
+        if (sameToken) {
+            const SandboxUser* user = sandbox.state().userByEmail("marta@cafeaurora.com");
+            ASSERT_NE(user, nullptr);
+            sandbox->scriptOnce("POST", SandboxServer::apiPath("/users/login.json"),
+                                SandboxReply::json(sandbox.state().sessionAnswer(*user, token)));
+        }
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        settle();
+        if (sameToken) {
+            EXPECT_EQ(Session::openSession(), hosts);
+        } else {
+            EXPECT_EQ(hosts->state(), Session::State::Closed);
+            EXPECT_NE(Session::openSession(), nullptr);
+        }
+        EXPECT_EQ(Session::application(), Session::openSession());
+        TarvelloSDK::sharedSDK().logout();
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        EXPECT_EQ(Session::application()->state(), Session::State::Closed);
+    }
+}
+
 // The host's chip sale of 300.00, above the signature limit: the session's timer runs out while
 // the back end has the sale. The card-reading screen holds the expiry off: the cardholder signs,
 // the signature goes up, and only then does the session end, the host hearing of its sale once.

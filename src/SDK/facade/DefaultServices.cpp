@@ -48,7 +48,7 @@ public:
     }
     void closed(Session& session, SessionEnd how) override {
         if (Session::application().get() == &session)
-            LoginTransitionCoordinator().sessionClosed(how);
+            LoginTransitionCoordinator().sessionClosed(session, how);
     }
 
 private:

@@ -44,6 +44,7 @@ public:
     std::shared_ptr<Sale> uncleanedSale() const { return uncleanedSale_; }
     // The result of an operation the back end registered.
     std::shared_ptr<Sale> approvedSaleForClosedSession() override { return uncleanedSale_; }
+    bool showsOutcome() const override { return true; }
     int tutorialStep() const { return tutorialStep_; }
     TutorialHint* tutorialHint() const { return tutorialHint_; }
 

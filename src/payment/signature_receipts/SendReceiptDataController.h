@@ -52,6 +52,7 @@ public:
     std::shared_ptr<Sale> sale() const { return sale_; }
     // The form follows an operation the back end registered.
     std::shared_ptr<Sale> approvedSaleForClosedSession() override { return sale_; }
+    bool showsOutcome() const override { return true; }
     // A record that names no buyer by id (none, an empty or id-less dictionary) is no record:
     // the form is then for a new buyer.
     void setBuyerDic(const std::optional<QVariantMap>& record) { buyerDic_ = buyerRecord(record); }

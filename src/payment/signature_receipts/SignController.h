@@ -59,6 +59,7 @@ public:
     std::shared_ptr<Sale> sale() const { return sale_; }
     // The screen signs for an operation the back end approved.
     std::shared_ptr<Sale> approvedSaleForClosedSession() override { return sale_; }
+    bool showsOutcome() const override { return true; }
     QVariantMap buyerDic() const { return buyerDic_; }
     void setBuyerDic(const QVariantMap& buyer) { buyerDic_ = buyer; }
     // The queue the signature goes through; the shared one unless set (not owned).

@@ -45,6 +45,7 @@ public:
     std::shared_ptr<Sale> sale() const { return sale_; }
     // The sale to sign for; its client stands in while none is set.
     void setSale(std::shared_ptr<Sale> sale) override;
+    bool showsOutcome() const override { return true; }
     std::shared_ptr<Client> client() const { return client_; }
     void setClient(std::shared_ptr<Client> client) { client_ = std::move(client); }
     // The queue uploads go through; the shared one unless set (not owned).

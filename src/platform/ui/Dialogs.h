@@ -73,6 +73,7 @@ public:
     // cancel button, takes a tap beside it for one), else its only action when that is a plain
     // one; false otherwise.
     bool leaveByOwnWayOut() override;
+    bool showsOutcome() const override { return true; }
 
 protected:
     QWidget* loadView() override;

@@ -401,8 +401,9 @@ void ViewController::leaveLookups() {
 }
 
 void ViewController::keepShownOutcome() {
-    // A host's sheet started from a completion runs a flow of its own, not the outcome.
-    if (runsFlowOfItsOwn())
+    // A host's sheet started from a completion runs a flow of its own, not the outcome; a working
+    // screen is no outcome either.
+    if (runsFlowOfItsOwn() || !showsOutcome())
         return;
     if (std::shared_ptr<void> keepsake = ShownOutcome::current())
         shownOutcome_ = std::move(keepsake);

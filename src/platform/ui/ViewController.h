@@ -180,6 +180,11 @@ public:
     // read or approved): the presentation holding it stays on a window-system close. None by
     // default.
     virtual bool isOperationUnderWay() { return false; }
+    // The screen shows what a write's answer brought: a message, a result, a done screen, or the
+    // next step of that write's own flow. Only such a screen, shown while the answer is acted on,
+    // keeps a share of the write's hold (ShownOutcome); a working screen reached from an answer
+    // (a main view, a keypad, a list) keeps none. False by default.
+    virtual bool showsOutcome() const { return false; }
     // A presentation that runs a flow of its own (a host's sheet) until that flow ends: the
     // window's root changing under it leaves it in place meanwhile. False by default.
     virtual bool runsFlowOfItsOwn() const { return false; }
@@ -305,8 +310,9 @@ private:
     void leaveLookups();
     // Presented once, and that presentation dismissed since.
     bool leftPresentation() const;
-    // Shown while a write's answer is acted on: the screen keeps a share of what the answer lends
-    // (ShownOutcome) until it has left (disappeared, taken off its stack, or gone).
+    // Shown while a write's answer is acted on: a screen that shows the outcome keeps a share of
+    // what the answer lends (ShownOutcome) until it has left (disappeared, taken off its stack,
+    // or gone).
     void keepShownOutcome();
     void dismissPresented(bool animated, std::function<void()> completion);
     // The application is quitting for good: the presentation goes at once, its container hidden

@@ -322,9 +322,10 @@ TEST_F(HostFlowTest, TheHostsLogoutEndsItsChargeWhicheverCheckOpenedTheSession) 
         EXPECT_EQ(sheet(), nullptr);
         EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
         EXPECT_FALSE(Session::openSession());
-        // A check still out answers nobody, and the host's next charge is not refused.
-        if (order == Order::LogoutBeforeTheChargesCheck && checks[0]) {
-            checks[0]->validateLogin();
+        // The charge's check still out went with its flow, so nothing of it answers; the host's
+        // next charge is not refused.
+        if (order == Order::LogoutBeforeTheChargesCheck) {
+            EXPECT_TRUE(checks[0].isNull());
         }
         settle();
         EXPECT_EQ(completions.count(), 1);
