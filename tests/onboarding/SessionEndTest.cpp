@@ -192,6 +192,9 @@ protected:
     }
     QString savePayment() const { return SandboxServer::apiPath("/payments/savePayment.json"); }
     QString setOrder() const { return SandboxServer::apiPath("/sell/setOrderData.json"); }
+    QString completion() const {
+        return SandboxServer::apiPath("/payments/operationCompletion.json");
+    }
     QString signatureUpload() const {
         return SandboxServer::apiPath("/payments/saveSignatureImage.json");
     }
@@ -878,13 +881,26 @@ TEST_F(SessionEndTest, AChipRegistrationAnswered401EndsTheSession) {
     EXPECT_EQ(hostResults.size(), 1);
 }
 
-// The application's card sale, approved by the back end and by the card, whose status report is
-// answered as from an expired session: the session ends, and the sale stays approved. The merchant
-// sees its result, never a refusal or a connection alert, then the login screen with its notice.
-TEST_F(SessionEndTest, ACardSalesStatusAnswered401ShowsItsResultThenTheLoginScreen) {
+// The application's chip or tap sale, accepted at its registration, whose completion is turned
+// away as from an expired session (401 or 403): the session ends, and the sale is not approved,
+// since the back end never had its completion. The merchant reads the refusal, never a result,
+// then meets the login screen with its notice.
+TEST_F(SessionEndTest, ACardSalesCompletionRefusedAsExpiredShowsTheRefusalThenTheLoginScreen) {
+    const struct {
+        const char* card;
+        SandboxReply answer;
+        QString refusal;
+    } cases[] = {
+        {"chip-pin", SandboxReply::unauthorized("Sesión vencida"), "Sesión vencida"},
+        {"chip-pin", SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403),
+         "Acceso denegado"},
+        {"contactless", SandboxReply::unauthorized("Sesión vencida"), "Sesión vencida"},
+        {"contactless", SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403),
+         "Acceso denegado"},
+    };
     bool first = true;
-    for (const char* card : {"chip-pin", "contactless"}) {
-        SCOPED_TRACE(card);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + std::to_string(c.answer.status));
         if (!first) {
             ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
         }
@@ -894,20 +910,23 @@ TEST_F(SessionEndTest, ACardSalesStatusAnswered401ShowsItsResultThenTheLoginScre
         SessionTimer::instance().resetTimer();
         const std::shared_ptr<Session> application = Session::application();
         const qsizetype before = sandbox.state().sales().size();
-        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(card)));
-        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/operationCompletion.json"),
-                            SandboxReply::unauthorized());
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(c.card)));
+        sandbox->scriptOnce("POST", completion(), c.answer);
         PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "4", "0", "0"});
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, QStringLiteral("Visa Crédito"));
-        auto* result = waitForScreen<PaymentDoneController>();
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
+        ASSERT_TRUE(waitFor([&] { return shownMessage() == c.refusal; }))
+            << "shown: " << (shown() ? shown()->metaObject()->className() : "nothing") << " "
+            << shownMessage().toStdString();
         EXPECT_EQ(application->ended(), SessionEnd::Expiry);
-        result->outlet<QPushButton>("continueButton")->click();
+        // The refusal stays until the merchant has read it.
+        step();
+        EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+        EXPECT_TRUE(tap("OK"));
         step();
         ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
-        EXPECT_EQ(sandbox.state().sales().size(), before + 1);
+        ASSERT_EQ(sandbox.state().sales().size(), before + 1);
+        EXPECT_EQ(sandbox.state().sales().last().status, "pending");
         reader->removeCard();
     }
 }
