@@ -39,6 +39,7 @@ enum class End {
     HostLookup401,         // a 401 to a host's request with screens (its charge's plans)
     ApplicationRequest401, // a 401 to a request of the application's own, without screens
     Card401,               // a 401 to the card's own registration (a request with screens)
+    Status401,             // a 401 to the swiped card's status, once the back end approved it
     Timer,                 // the session's inactivity timer runs out
 };
 
@@ -92,6 +93,8 @@ const char* named(End end) {
         return "ApplicationRequest401";
     case End::Card401:
         return "Card401";
+    case End::Status401:
+        return "Status401";
     case End::Timer:
         return "Timer";
     }
@@ -113,6 +116,8 @@ bool meets(Write write, End end) {
     switch (end) {
     case End::Card401:
         return card;
+    case End::Status401:
+        return write == Write::SwipedCard;
     case End::SettingsRow:
     case End::HostLookup401:
         // One flow of the SDK's at a time: none other opens while the host's sheet writes.
@@ -128,8 +133,9 @@ bool meets(Write write, End end) {
 }
 
 // Once a session has ended, only these ends can come: the host's logout, a request of the ended
-// session answered 401, the timer (stopped), or the card's own registration answered 401. The
-// host's flows and requests of the table need an open session (their session check fails first).
+// session answered 401, the timer (stopped), or the card's own registration or status answered
+// 401. The host's flows and requests of the table need an open session (their session check fails
+// first).
 std::vector<End> secondEnds(Write write, End first) {
     std::vector<End> ends;
     // A card being processed holds the timer's end off until its outcome: nothing waits yet.
@@ -141,6 +147,8 @@ std::vector<End> secondEnds(Write write, End first) {
             ends.push_back(End::Card401);
         else if (write == Write::Cash || write == Write::Signature || write == Write::HostSheet)
             ends.push_back(End::ApplicationRequest401);
+        if (write == Write::SwipedCard)
+            ends.push_back(End::Status401);
         return ends;
     }
     ends.push_back(End::HostLogout);
@@ -157,7 +165,7 @@ std::vector<EndCase> endCases() {
           Write::BankLink, Write::HostSheet})
         for (const End first :
              {End::HostLogout, End::SettingsRow, End::HostRequest401, End::HostLookup401,
-              End::ApplicationRequest401, End::Card401, End::Timer}) {
+              End::ApplicationRequest401, End::Card401, End::Status401, End::Timer}) {
             if (!meets(write, first))
                 continue;
             cases.push_back({write, first, std::nullopt});
@@ -257,6 +265,12 @@ protected:
             // The registration's answer, held until now.
             sandbox->releaseHeld();
             break;
+        case End::Status401:
+            // The registration's answer, held until now; the status that follows it is answered
+            // 401.
+            sandbox->releaseHeld();
+            ASSERT_TRUE(waitFor([&] { return Session::application()->ended().has_value(); }));
+            break;
         case End::Timer:
             clock->advance(kTimeoutSeconds * 1000);
             break;
@@ -287,6 +301,8 @@ protected:
                 card401 ? SandboxReply::unauthorized() : SandboxReply::routedHeld();
             answer.held = c.first != End::Card401;
             sandbox->scriptOnce("POST", savePayment(), answer);
+            if (c.first == End::Status401 || c.second == End::Status401)
+                sandbox->scriptOnce("POST", completion(), SandboxReply::unauthorized());
             const int before = requestsTo(savePayment());
             PickPaymentMethodController* methods =
                 c.write == Write::HostSheet

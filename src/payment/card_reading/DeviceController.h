@@ -219,6 +219,9 @@ public:
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
     // A reply to the screen's request said the session expired: it ends, with the flow, at once.
+    // The operation status of an operation the back end approved at its registration (a swiped
+    // card's) leaves it approved: the session's end keeps it, and it is handed over as a closed
+    // session's.
     bool sessionExpired() override;
     // The session timed out: it ends, with the flow, unless a card is being processed, then
     // once the processing overlay comes down; in an SDK flow an approved operation waits for
@@ -367,8 +370,8 @@ private:
     bool handedOver_ = false;
     // The merchant of a session that closed while the back end had the operation.
     QString closedSessionUser_;
-    // A request of the screen awaits its answer.
-    bool requestOut_ = false;
+    // The request of the screen that awaits its answer.
+    std::optional<Endpoint> requestOut_;
     // Who sent the screen's last operation; its confirmation goes in the same name, should the
     // session be closed meanwhile.
     QString sentUserId_;

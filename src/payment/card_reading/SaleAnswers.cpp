@@ -297,6 +297,12 @@ void SaleAnswers::sessionExpiredByReply() {
     expireAndEnd(true);
 }
 
+void SaleAnswers::expireOverRegisteredOperation() {
+    pendingExpiry_ = false;
+    expired_ = true;
+    Session::endInQuestion(SessionEnd::Expiry, session_);
+}
+
 void SaleAnswers::expireIfPending() {
     if (screen_.isProcessingCard())
         return;

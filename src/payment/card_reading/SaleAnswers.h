@@ -39,6 +39,12 @@ public:
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
     void sessionExpiredByReply();
+    // The back end turned the status of an operation it approved at its registration away as
+    // from an expired session: the session ends now, its end keeping the operation, which is
+    // approved next (approve).
+    void expireOverRegisteredOperation();
+    // Marks the sale sold and shows the approval.
+    void approve();
     // Ends the flow for an expiry that waited, or for a session closed under a refused or failed
     // operation, once no card is being processed.
     void expireIfPending();
@@ -59,8 +65,6 @@ public:
 
 private:
     void handleSaleAnswer(int code, const QVariantMap& reply);
-    // Marks the sale sold and shows the approval.
-    void approve();
     void offerForcedTransaction(const QString& message);
     // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
     void accountLimitStop(const QString& message);
