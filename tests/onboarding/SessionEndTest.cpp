@@ -1136,40 +1136,51 @@ TEST_F(SessionOfOthersTest, TheApplicationsLoginEndsAHostsChargeOfAnotherSession
     EXPECT_EQ(hostResults.size(), 1);
 }
 
-// The host's chip sale of 300.00, above the signature limit: the session's timer runs out while
-// the back end has the sale. The card-reading screen holds the expiry off: the cardholder signs,
-// the signature goes up, and only then does the session end, the host hearing of its sale once.
+// The host's card sale of 300.00, above the signature limit, by chip or swiped: the session's
+// timer runs out while the back end has the sale. The card-reading screen holds the expiry off:
+// the cardholder signs, the signature goes up, and only then does the session end, the host
+// hearing of its sale once.
 TEST_F(SessionEndTest, AHostsSaleAboveTheLimitKeepsItsSignatureStepWhenTheTimerRunsOut) {
-    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
-    PickPaymentMethodController* methods = hostCharges(300);
-    ASSERT_NE(methods, nullptr);
-    sandbox->scriptOnce("POST", savePayment(), SandboxReply::routedHeld());
-    const int sent = requestsTo(savePayment());
-    const int uploads = requestsTo(signatureUpload());
-    tapMethod(methods, QStringLiteral("Visa Crédito"));
-    ASSERT_TRUE(gotRequest(savePayment(), sent));
-    step();
-    clock->advance(kTimeoutSeconds * 1000);
-    step();
-    EXPECT_TRUE(hostResults.isEmpty());
-    sandbox->releaseHeld();
-    QPointer<SignatureViewController> signature;
-    ASSERT_TRUE(waitFor([&] {
-        signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
-        return signature != nullptr || !hostResults.isEmpty();
-    }));
-    ASSERT_NE(signature, nullptr) << "no signature step";
-    EXPECT_TRUE(hostResults.isEmpty());
-    sign(signature);
-    EXPECT_TRUE(gotRequest(signatureUpload(), uploads));
-    ASSERT_TRUE(hostEnded());
-    settle();
-    ASSERT_EQ(hostResults.size(), 1);
-    EXPECT_TRUE(hostResults.first().second) << codeOf(hostResults.first().first);
-    EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(),
-              sandbox.state().sales().last().id);
-    EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
-    ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+    bool first = true;
+    for (const char* card : {"chip-signature", "swipe"}) {
+        SCOPED_TRACE(card);
+        if (!first) {
+            ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        }
+        first = false;
+        hostResults.clear();
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(card)));
+        PickPaymentMethodController* methods = hostCharges(300);
+        ASSERT_NE(methods, nullptr);
+        sandbox->scriptOnce("POST", savePayment(), SandboxReply::routedHeld());
+        const int sent = requestsTo(savePayment());
+        const int uploads = requestsTo(signatureUpload());
+        tapMethod(methods, QStringLiteral("Visa Crédito"));
+        ASSERT_TRUE(gotRequest(savePayment(), sent));
+        step();
+        clock->advance(kTimeoutSeconds * 1000);
+        step();
+        EXPECT_TRUE(hostResults.isEmpty());
+        sandbox->releaseHeld();
+        QPointer<SignatureViewController> signature;
+        ASSERT_TRUE(waitFor([&] {
+            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
+            return signature != nullptr || !hostResults.isEmpty();
+        }));
+        ASSERT_NE(signature, nullptr) << "no signature step";
+        EXPECT_TRUE(hostResults.isEmpty());
+        sign(signature);
+        EXPECT_TRUE(gotRequest(signatureUpload(), uploads));
+        ASSERT_TRUE(hostEnded());
+        settle();
+        ASSERT_EQ(hostResults.size(), 1);
+        EXPECT_TRUE(hostResults.first().second) << codeOf(hostResults.first().first);
+        EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(),
+                  sandbox.state().sales().last().id);
+        EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        reader->removeCard();
+    }
 }
 
 } // namespace

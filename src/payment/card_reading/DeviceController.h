@@ -224,8 +224,8 @@ public:
     // session's.
     bool sessionExpired() override;
     // The session timed out: it ends, with the flow, unless a card is being processed, then
-    // once the processing overlay comes down; in an SDK flow an approved operation waits for
-    // nothing (its flow ends with it).
+    // once the processing overlay comes down, or its approval has not been handed over yet, then
+    // at the hand-over or after the signature step.
     bool sessionExpiredFromTimer() override;
     // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
     // once the operation was handed over.
@@ -254,6 +254,11 @@ public:
     ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,
                                     std::shared_ptr<Client> client) override;
     bool cardAccepted() override { return cardWasAccepted_; }
+    // The back end approved the operation, which has not gone on to its signature decision or
+    // been handed over yet.
+    bool approvalBeforeHandOver() const {
+        return cardWasAccepted_ && !signatureDecided_ && !handedOver_;
+    }
     // A request of the screen, or the reader controller's submission of the card being
     // processed, awaits the back end's answer.
     bool operationSent() const;
@@ -378,6 +383,8 @@ private:
     QString sentToken_;
     // The back end approved the operation: the reader reads no other card for it.
     bool cardWasAccepted_ = false;
+    // The approved operation went on to its signature decision.
+    bool signatureDecided_ = false;
     double translucentHeight_ = 0;
     // The panel's change of height under way.
     Clock::Handle panelResize_ = 0;

@@ -245,6 +245,7 @@ void DeviceController::readerCardAccepted() {
     // follows.
     if (handedOver_)
         return;
+    signatureDecided_ = true;
     // The reader controller decides on the signature and hands the operation on. The receipt
     // needs the session: a host's flow whose session closed meanwhile hands the operation on at
     // once, while the application's sale still gets its signature step (signatureScreen).

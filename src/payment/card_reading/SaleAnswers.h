@@ -19,6 +19,8 @@ class SystemAlert;
 class SaleAnswers {
 public:
     explicit SaleAnswers(DeviceController& screen);
+    // An expiry still waiting for the screen's card ends the screen's session once the screen
+    // has gone.
     ~SaleAnswers();
 
     // An answer with its function code: a sale's approval goes on to the operation status (cash
@@ -32,9 +34,10 @@ public:
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
-    // The session timed out: it ends now, or, while a card is being processed and not yet
-    // approved, once its processing has ended: refused or failed (expireIfPending), or approved
-    // and handed over (expireOnHandOver). An approved operation is kept by the session's end.
+    // The session timed out: it ends now, or, while a card is being processed or its approval
+    // has not been handed over yet, once its processing has ended: refused or failed
+    // (expireIfPending), or approved and handed over (expireOnHandOver), its signature step
+    // first (leaveExpiryToTheTimer). An approved operation is kept by the session's end.
     void sessionExpired();
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
