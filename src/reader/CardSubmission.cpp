@@ -342,14 +342,7 @@ void CardSubmission::handleNFCStatusReply(const std::optional<QByteArray>& reply
         return;
     const std::optional<QVariantMap> answer =
         reply ? std::optional<QVariantMap>(answerOf(*reply)) : std::nullopt;
-    if (APIController::isSessionExpiry(answer)) {
-        // The report ended its session (CardAttempt): the sale the back end approved stays
-        // approved, and the session's end keeps it.
-        if (const auto s = transaction_.sale())
-            s->sold();
-        transaction_.paymentApproved();
-        return;
-    }
+    // A 401 or 403 (CardAttempt ended its session) is a refusal like any other.
     if (APIControllerDelegate* screen = host->operationStatusDelegate()) {
         if (!reply) {
             screen->apiDidFailWithError(
@@ -403,11 +396,10 @@ void CardSubmission::sendOperationStatusAuthorized() {
                 return;
             }
             const QVariantMap answer = answerOf(*reply);
-            // A 401 or 403 ended the session (CardAttempt): what the back end approved stays
-            // approved, and the session's end keeps it.
+            // Only its acceptance approves: any other answer, a 401 or 403 included (CardAttempt
+            // ended its session), leaves the sale unconfirmed at the back end and is a refusal.
             if (Values::toText(answer.value(QStringLiteral("success"))).toUpper() ==
-                    QLatin1String("OK") ||
-                APIController::isSessionExpiry(answer)) {
+                QLatin1String("OK")) {
                 self->transaction_.paymentApproved();
                 return;
             }

@@ -36,8 +36,7 @@ public:
     // The chip transaction's close: completed sends the final status "1"; otherwise the status
     // "0" and, while the host processes the card, the declined error.
     void sendOperationStatus(bool completed, const QString& data);
-    // The final status "1" with the card's 9F26 and 9F06, once; its acceptance approves, and so
-    // does an answer that ends the session (401 or 403).
+    // The final status "1" with the card's 9F26 and 9F06, once; its acceptance alone approves.
     void sendOperationStatusAuthorized();
     // The authorisation response with the issuer's data; a refusal never carries an approving
     // issuer 8A.
@@ -50,8 +49,8 @@ private:
     void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
     // Copies an accepted answer into the sale, the host's "sdk" included.
     void applyAcceptedAnswer(const QVariantMap& answer);
-    // The answer to the status report after an accepted contactless sale; one that ends the
-    // session (401 or 403) approves.
+    // The answer to the status report after an accepted contactless sale; its acceptance alone
+    // approves.
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
 
     DSpreadTransaction& transaction_;

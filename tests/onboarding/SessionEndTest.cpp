@@ -39,6 +39,7 @@ enum class End {
     HostLookup401,         // a 401 to a host's request with screens (its charge's plans)
     ApplicationRequest401, // a 401 to a request of the application's own, without screens
     Card401,               // a 401 to the card's own registration (a request with screens)
+    Status401,             // a 401 to the swiped card's status, once the back end approved it
     Timer,                 // the session's inactivity timer runs out
 };
 
@@ -92,6 +93,8 @@ const char* named(End end) {
         return "ApplicationRequest401";
     case End::Card401:
         return "Card401";
+    case End::Status401:
+        return "Status401";
     case End::Timer:
         return "Timer";
     }
@@ -113,6 +116,8 @@ bool meets(Write write, End end) {
     switch (end) {
     case End::Card401:
         return card;
+    case End::Status401:
+        return write == Write::SwipedCard;
     case End::SettingsRow:
     case End::HostLookup401:
         // One flow of the SDK's at a time: none other opens while the host's sheet writes.
@@ -128,8 +133,9 @@ bool meets(Write write, End end) {
 }
 
 // Once a session has ended, only these ends can come: the host's logout, a request of the ended
-// session answered 401, the timer (stopped), or the card's own registration answered 401. The
-// host's flows and requests of the table need an open session (their session check fails first).
+// session answered 401, the timer (stopped), or the card's own registration or status answered
+// 401. The host's flows and requests of the table need an open session (their session check fails
+// first).
 std::vector<End> secondEnds(Write write, End first) {
     std::vector<End> ends;
     // A card being processed holds the timer's end off until its outcome: nothing waits yet.
@@ -141,6 +147,8 @@ std::vector<End> secondEnds(Write write, End first) {
             ends.push_back(End::Card401);
         else if (write == Write::Cash || write == Write::Signature || write == Write::HostSheet)
             ends.push_back(End::ApplicationRequest401);
+        if (write == Write::SwipedCard)
+            ends.push_back(End::Status401);
         return ends;
     }
     ends.push_back(End::HostLogout);
@@ -157,7 +165,7 @@ std::vector<EndCase> endCases() {
           Write::BankLink, Write::HostSheet})
         for (const End first :
              {End::HostLogout, End::SettingsRow, End::HostRequest401, End::HostLookup401,
-              End::ApplicationRequest401, End::Card401, End::Timer}) {
+              End::ApplicationRequest401, End::Card401, End::Status401, End::Timer}) {
             if (!meets(write, first))
                 continue;
             cases.push_back({write, first, std::nullopt});
@@ -192,6 +200,9 @@ protected:
     }
     QString savePayment() const { return SandboxServer::apiPath("/payments/savePayment.json"); }
     QString setOrder() const { return SandboxServer::apiPath("/sell/setOrderData.json"); }
+    QString completion() const {
+        return SandboxServer::apiPath("/payments/operationCompletion.json");
+    }
     QString signatureUpload() const {
         return SandboxServer::apiPath("/payments/saveSignatureImage.json");
     }
@@ -254,6 +265,12 @@ protected:
             // The registration's answer, held until now.
             sandbox->releaseHeld();
             break;
+        case End::Status401:
+            // The registration's answer, held until now; the status that follows it is answered
+            // 401.
+            sandbox->releaseHeld();
+            ASSERT_TRUE(waitFor([&] { return Session::application()->ended().has_value(); }));
+            break;
         case End::Timer:
             clock->advance(kTimeoutSeconds * 1000);
             break;
@@ -284,6 +301,8 @@ protected:
                 card401 ? SandboxReply::unauthorized() : SandboxReply::routedHeld();
             answer.held = c.first != End::Card401;
             sandbox->scriptOnce("POST", savePayment(), answer);
+            if (c.first == End::Status401 || c.second == End::Status401)
+                sandbox->scriptOnce("POST", completion(), SandboxReply::unauthorized());
             const int before = requestsTo(savePayment());
             PickPaymentMethodController* methods =
                 c.write == Write::HostSheet
@@ -878,13 +897,26 @@ TEST_F(SessionEndTest, AChipRegistrationAnswered401EndsTheSession) {
     EXPECT_EQ(hostResults.size(), 1);
 }
 
-// The application's card sale, approved by the back end and by the card, whose status report is
-// answered as from an expired session: the session ends, and the sale stays approved. The merchant
-// sees its result, never a refusal or a connection alert, then the login screen with its notice.
-TEST_F(SessionEndTest, ACardSalesStatusAnswered401ShowsItsResultThenTheLoginScreen) {
+// The application's chip or tap sale, accepted at its registration, whose completion is turned
+// away as from an expired session (401 or 403): the session ends, and the sale is not approved,
+// since the back end never had its completion. The merchant reads the refusal, never a result,
+// then meets the login screen with its notice.
+TEST_F(SessionEndTest, ACardSalesCompletionRefusedAsExpiredShowsTheRefusalThenTheLoginScreen) {
+    const struct {
+        const char* card;
+        SandboxReply answer;
+        QString refusal;
+    } cases[] = {
+        {"chip-pin", SandboxReply::unauthorized("Sesión vencida"), "Sesión vencida"},
+        {"chip-pin", SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403),
+         "Acceso denegado"},
+        {"contactless", SandboxReply::unauthorized("Sesión vencida"), "Sesión vencida"},
+        {"contactless", SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403),
+         "Acceso denegado"},
+    };
     bool first = true;
-    for (const char* card : {"chip-pin", "contactless"}) {
-        SCOPED_TRACE(card);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + std::to_string(c.answer.status));
         if (!first) {
             ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
         }
@@ -894,20 +926,23 @@ TEST_F(SessionEndTest, ACardSalesStatusAnswered401ShowsItsResultThenTheLoginScre
         SessionTimer::instance().resetTimer();
         const std::shared_ptr<Session> application = Session::application();
         const qsizetype before = sandbox.state().sales().size();
-        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(card)));
-        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/operationCompletion.json"),
-                            SandboxReply::unauthorized());
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(c.card)));
+        sandbox->scriptOnce("POST", completion(), c.answer);
         PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "4", "0", "0"});
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, QStringLiteral("Visa Crédito"));
-        auto* result = waitForScreen<PaymentDoneController>();
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
+        ASSERT_TRUE(waitFor([&] { return shownMessage() == c.refusal; }))
+            << "shown: " << (shown() ? shown()->metaObject()->className() : "nothing") << " "
+            << shownMessage().toStdString();
         EXPECT_EQ(application->ended(), SessionEnd::Expiry);
-        result->outlet<QPushButton>("continueButton")->click();
+        // The refusal stays until the merchant has read it.
+        step();
+        EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+        EXPECT_TRUE(tap("OK"));
         step();
         ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
-        EXPECT_EQ(sandbox.state().sales().size(), before + 1);
+        ASSERT_EQ(sandbox.state().sales().size(), before + 1);
+        EXPECT_EQ(sandbox.state().sales().last().status, "pending");
         reader->removeCard();
     }
 }
@@ -1139,40 +1174,51 @@ TEST_F(SessionOfOthersTest,
     }
 }
 
-// The host's chip sale of 300.00, above the signature limit: the session's timer runs out while
-// the back end has the sale. The card-reading screen holds the expiry off: the cardholder signs,
-// the signature goes up, and only then does the session end, the host hearing of its sale once.
+// The host's card sale of 300.00, above the signature limit, by chip or swiped: the session's
+// timer runs out while the back end has the sale. The card-reading screen holds the expiry off:
+// the cardholder signs, the signature goes up, and only then does the session end, the host
+// hearing of its sale once.
 TEST_F(SessionEndTest, AHostsSaleAboveTheLimitKeepsItsSignatureStepWhenTheTimerRunsOut) {
-    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
-    PickPaymentMethodController* methods = hostCharges(300);
-    ASSERT_NE(methods, nullptr);
-    sandbox->scriptOnce("POST", savePayment(), SandboxReply::routedHeld());
-    const int sent = requestsTo(savePayment());
-    const int uploads = requestsTo(signatureUpload());
-    tapMethod(methods, QStringLiteral("Visa Crédito"));
-    ASSERT_TRUE(gotRequest(savePayment(), sent));
-    step();
-    clock->advance(kTimeoutSeconds * 1000);
-    step();
-    EXPECT_TRUE(hostResults.isEmpty());
-    sandbox->releaseHeld();
-    QPointer<SignatureViewController> signature;
-    ASSERT_TRUE(waitFor([&] {
-        signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
-        return signature != nullptr || !hostResults.isEmpty();
-    }));
-    ASSERT_NE(signature, nullptr) << "no signature step";
-    EXPECT_TRUE(hostResults.isEmpty());
-    sign(signature);
-    EXPECT_TRUE(gotRequest(signatureUpload(), uploads));
-    ASSERT_TRUE(hostEnded());
-    settle();
-    ASSERT_EQ(hostResults.size(), 1);
-    EXPECT_TRUE(hostResults.first().second) << codeOf(hostResults.first().first);
-    EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(),
-              sandbox.state().sales().last().id);
-    EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
-    ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+    bool first = true;
+    for (const char* card : {"chip-signature", "swipe"}) {
+        SCOPED_TRACE(card);
+        if (!first) {
+            ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        }
+        first = false;
+        hostResults.clear();
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(card)));
+        PickPaymentMethodController* methods = hostCharges(300);
+        ASSERT_NE(methods, nullptr);
+        sandbox->scriptOnce("POST", savePayment(), SandboxReply::routedHeld());
+        const int sent = requestsTo(savePayment());
+        const int uploads = requestsTo(signatureUpload());
+        tapMethod(methods, QStringLiteral("Visa Crédito"));
+        ASSERT_TRUE(gotRequest(savePayment(), sent));
+        step();
+        clock->advance(kTimeoutSeconds * 1000);
+        step();
+        EXPECT_TRUE(hostResults.isEmpty());
+        sandbox->releaseHeld();
+        QPointer<SignatureViewController> signature;
+        ASSERT_TRUE(waitFor([&] {
+            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
+            return signature != nullptr || !hostResults.isEmpty();
+        }));
+        ASSERT_NE(signature, nullptr) << "no signature step";
+        EXPECT_TRUE(hostResults.isEmpty());
+        sign(signature);
+        EXPECT_TRUE(gotRequest(signatureUpload(), uploads));
+        ASSERT_TRUE(hostEnded());
+        settle();
+        ASSERT_EQ(hostResults.size(), 1);
+        EXPECT_TRUE(hostResults.first().second) << codeOf(hostResults.first().first);
+        EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(),
+                  sandbox.state().sales().last().id);
+        EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        reader->removeCard();
+    }
 }
 
 } // namespace

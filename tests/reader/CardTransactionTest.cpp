@@ -875,9 +875,10 @@ TEST(CardTransactionCases, HeldAnswerDoesNotHoldTheMainThread) {
 
 // ---------------------------------------------------------------- the merchant's session
 
-// Whether an alert shows over the card-reading screen.
-bool alertShown(ViewController* screen) {
-    return qobject_cast<SystemAlert*>(screen->presentedViewController()) != nullptr;
+// The message of the alert over the card-reading screen; empty when none shows.
+QString alertMessage(ViewController* screen) {
+    auto* alert = qobject_cast<SystemAlert*>(screen->presentedViewController());
+    return alert ? alert->message() : QString();
 }
 
 // The merchant's session, open, as a login leaves it.
@@ -887,12 +888,14 @@ std::shared_ptr<Session> loggedInSession() {
 }
 
 // A 401 or 403 to any request of a card's attempt ends the session the card's operation went out
-// under, once, with nothing alerted: a refused registration is the card's refusal, and a sale the
-// back end approved stays approved whatever answers its status report.
+// under, once. A refused registration is the card's refusal, with nothing alerted. A refused
+// status report leaves the sale unconfirmed at the back end: no approval, the refusal alerted,
+// and nothing more reported or sent to the card.
 TEST(CardTransactionCases, AnExpiredSessionToAnyRequestOfTheCardEndsItOnce) {
     const SandboxReply unauthorized = SandboxReply::unauthorized();
     const SandboxReply forbidden = SandboxReply::json(
         QVariantMap{{"error", "forbidden"}, {"response", QVariantMap{{"code", 403}}}}, 403);
+    const QString aborted = deviceText("MESSAGE_CHIP_TRANSACTION_ABORTED");
     struct Case {
         const char* name;
         const char* card;
@@ -901,14 +904,23 @@ TEST(CardTransactionCases, AnExpiredSessionToAnyRequestOfTheCardEndsItOnce) {
         QStringList responses; // 8A names as the reader received them
         QStringList statuses;
         int approvals;
+        QString alert; // the refusal the merchant reads; empty: none
     };
     const QList<Case> cases = {
-        {"chip sale 401", "chip-pin", kSavePayment, unauthorized, {"decline"}, {}, 0},
-        {"chip sale 403", "chip-pin", kSavePayment, forbidden, {"decline"}, {}, 0},
-        {"chip status 401", "chip-pin", kCompletion, unauthorized, {"approval"}, {"1"}, 1},
-        {"chip status 403", "chip-pin", kCompletion, forbidden, {"approval"}, {"1"}, 1},
-        {"tap sale 401", "contactless", kSavePayment, unauthorized, {}, {}, 0},
-        {"tap status 401", "contactless", kCompletion, unauthorized, {}, {"1"}, 1},
+        {"chip sale 401", "chip-pin", kSavePayment, unauthorized, {"decline"}, {}, 0, {}},
+        {"chip sale 403", "chip-pin", kSavePayment, forbidden, {"decline"}, {}, 0, {}},
+        {"chip status 401",
+         "chip-pin",
+         kCompletion,
+         unauthorized,
+         {"approval"},
+         {"1"},
+         0,
+         "Invalid token"},
+        {"chip status 403", "chip-pin", kCompletion, forbidden, {"approval"}, {"1"}, 0, aborted},
+        {"tap sale 401", "contactless", kSavePayment, unauthorized, {}, {}, 0, {}},
+        {"tap status 401", "contactless", kCompletion, unauthorized, {}, {"1"}, 0, "Invalid token"},
+        {"tap status 403", "contactless", kCompletion, forbidden, {}, {"1"}, 0, aborted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -927,7 +939,10 @@ TEST(CardTransactionCases, AnExpiredSessionToAnyRequestOfTheCardEndsItOnce) {
             statuses << report.section(':', 1);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(b.host->approvals, c.approvals);
-        EXPECT_FALSE(alertShown(b.host));
+        EXPECT_EQ(alertMessage(b.host), c.alert);
+        if (!c.statuses.isEmpty()) {
+            EXPECT_EQ(b.sandbox.state().sales().last().status, "pending");
+        }
     }
 }
 
@@ -970,10 +985,12 @@ TEST(CardTransactionCases, AStatusReportHoldsItsSessionAndSpeaksOfItAlone) {
                 road.reset();
             }
             b.sandbox->releaseHeld();
-            ASSERT_TRUE(b.settleUntil([&b] { return b.host->approvals > 0; }));
+            ASSERT_TRUE(b.settleUntil(
+                [&b] { return b.host->approvals > 0 || !alertMessage(b.host).isEmpty(); }));
             b.settle(1000);
-            EXPECT_EQ(b.host->approvals, 1);
-            EXPECT_FALSE(alertShown(b.host));
+            // Accepted, the report approves; refused, it is the card's refusal.
+            EXPECT_EQ(b.host->approvals, logout ? 1 : 0);
+            EXPECT_EQ(alertMessage(b.host), logout ? QString() : QStringLiteral("Invalid token"));
             if (logout) {
                 EXPECT_EQ(session->state(), Session::State::Closed);
             } else {

@@ -219,10 +219,13 @@ public:
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
     // A reply to the screen's request said the session expired: it ends, with the flow, at once.
+    // The operation status of an operation the back end approved at its registration (a swiped
+    // card's) leaves it approved: the session's end keeps it, and it is handed over as a closed
+    // session's.
     bool sessionExpired() override;
     // The session timed out: it ends, with the flow, unless a card is being processed, then
-    // once the processing overlay comes down; in an SDK flow an approved operation waits for
-    // nothing (its flow ends with it).
+    // once the processing overlay comes down, or its approval has not been handed over yet, then
+    // at the hand-over or after the signature step.
     bool sessionExpiredFromTimer() override;
     // Ends the flow above the screen once, as canceled with the error; nothing outside a flow or
     // once the operation was handed over.
@@ -251,6 +254,11 @@ public:
     ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,
                                     std::shared_ptr<Client> client) override;
     bool cardAccepted() override { return cardWasAccepted_; }
+    // The back end approved the operation, which has not gone on to its signature decision or
+    // been handed over yet.
+    bool approvalBeforeHandOver() const {
+        return cardWasAccepted_ && !signatureDecided_ && !handedOver_;
+    }
     // A request of the screen, or the reader controller's submission of the card being
     // processed, awaits the back end's answer.
     bool operationSent() const;
@@ -367,14 +375,16 @@ private:
     bool handedOver_ = false;
     // The merchant of a session that closed while the back end had the operation.
     QString closedSessionUser_;
-    // A request of the screen awaits its answer.
-    bool requestOut_ = false;
+    // The request of the screen that awaits its answer.
+    std::optional<Endpoint> requestOut_;
     // Who sent the screen's last operation; its confirmation goes in the same name, should the
     // session be closed meanwhile.
     QString sentUserId_;
     QString sentToken_;
     // The back end approved the operation: the reader reads no other card for it.
     bool cardWasAccepted_ = false;
+    // The approved operation went on to its signature decision.
+    bool signatureDecided_ = false;
     double translucentHeight_ = 0;
     // The panel's change of height under way.
     Clock::Handle panelResize_ = 0;

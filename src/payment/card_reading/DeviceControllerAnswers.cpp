@@ -75,7 +75,7 @@ void DeviceController::savePaymentEncrypting(bool encryptExpiry) {
 void DeviceController::send(Endpoint endpoint) {
     if (!sale_)
         return;
-    requestOut_ = true;
+    requestOut_ = endpoint;
     if (endpoint == Endpoint::OperationStatus) {
         auto* request = new ScreenRequest(this, this);
         request->client().operationStatus(true, sale_->saleId(), sentUserId_, sentToken_);
@@ -111,14 +111,14 @@ void DeviceController::payInCash() {
 
 bool DeviceController::apiDidFinishDownloadingWithDictionary(
     int code, const std::optional<QVariantMap>& dictionary) {
-    requestOut_ = false;
+    requestOut_.reset();
     answers_->apiDidFinishDownloadingWithDictionary(code, dictionary);
     return true;
 }
 
 void DeviceController::apiDidFailWithError(const TarvelloError& error, int code) {
     (void)code;
-    requestOut_ = false;
+    requestOut_.reset();
     answers_->apiDidFailWithError(error);
 }
 
@@ -127,7 +127,16 @@ SystemAlert* DeviceController::forceTransaction() const {
 }
 
 bool DeviceController::sessionExpired() {
-    requestOut_ = false;
+    if (requestOut_ == Endpoint::OperationStatus) {
+        // Its status follows the registration the back end approved, which holds the operation
+        // whatever answers the status. The session ends while the request still counts as out,
+        // so its end keeps the operation; then the operation is approved.
+        answers_->expireOverRegisteredOperation();
+        requestOut_.reset();
+        answers_->approve();
+        return true;
+    }
+    requestOut_.reset();
     answers_->sessionExpiredByReply();
     return true;
 }
@@ -236,6 +245,7 @@ void DeviceController::readerCardAccepted() {
     // follows.
     if (handedOver_)
         return;
+    signatureDecided_ = true;
     // The reader controller decides on the signature and hands the operation on. The receipt
     // needs the session: a host's flow whose session closed meanwhile hands the operation on at
     // once, while the application's sale still gets its signature step (signatureScreen).

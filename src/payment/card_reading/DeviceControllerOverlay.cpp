@@ -481,7 +481,7 @@ bool DeviceController::operationSent() const {
     // The reader controller's own submission of the card being processed.
     const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
     const bool readerSent = isProcessingCard_ && !cardWasAccepted_ && attempt && attempt->sent();
-    return requestOut_ || readerSent;
+    return requestOut_.has_value() || readerSent;
 }
 
 bool DeviceController::isWaitingForBackEnd() {

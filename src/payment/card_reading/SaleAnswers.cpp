@@ -10,6 +10,7 @@
 #include "model/values/Amount.h"
 #include "payment/FlowSale.h"
 #include "platform/core/Clock.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/SafeDictionary.h"
 #include "platform/core/Values.h"
 #include "platform/ui/Dialogs.h"
@@ -31,7 +32,12 @@ SaleAnswers::SaleAnswers(DeviceController& screen)
     : screen_(screen)
     , session_(Session::live()) {}
 
-SaleAnswers::~SaleAnswers() = default;
+SaleAnswers::~SaleAnswers() {
+    // Nothing of the screen is left to hand the card over: the expiry takes place now, outside
+    // the screen's teardown.
+    if (pendingExpiry_ && session_)
+        MainThread::post([session = session_] { session->end(SessionEnd::Expiry); });
+}
 
 void SaleAnswers::apiDidFinishDownloadingWithDictionary(
     int code, const std::optional<QVariantMap>& dictionary) {
@@ -273,8 +279,10 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
 
 void SaleAnswers::sessionExpired() {
     // A card being processed holds the expiry off until its outcome is known: its operation
-    // sent and answered, approved or not (expireOnHandOver, expireIfPending).
-    if (screen_.isProcessingCard() && !screen_.cardAccepted()) {
+    // sent and answered, approved or not (expireOnHandOver, expireIfPending). An approved one
+    // holds it until it is handed over, or its signature step has begun.
+    if ((screen_.isProcessingCard() && !screen_.cardAccepted()) ||
+        screen_.approvalBeforeHandOver()) {
         pendingExpiry_ = true;
         return;
     }
@@ -295,6 +303,12 @@ void SaleAnswers::leaveExpiryToTheTimer() {
 void SaleAnswers::sessionExpiredByReply() {
     // No answer will take the processing overlay down, so nothing is worth waiting for.
     expireAndEnd(true);
+}
+
+void SaleAnswers::expireOverRegisteredOperation() {
+    pendingExpiry_ = false;
+    expired_ = true;
+    Session::endInQuestion(SessionEnd::Expiry, session_);
 }
 
 void SaleAnswers::expireIfPending() {

@@ -19,6 +19,8 @@ class SystemAlert;
 class SaleAnswers {
 public:
     explicit SaleAnswers(DeviceController& screen);
+    // An expiry still waiting for the screen's card ends the screen's session once the screen
+    // has gone.
     ~SaleAnswers();
 
     // An answer with its function code: a sale's approval goes on to the operation status (cash
@@ -32,13 +34,20 @@ public:
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
-    // The session timed out: it ends now, or, while a card is being processed and not yet
-    // approved, once its processing has ended: refused or failed (expireIfPending), or approved
-    // and handed over (expireOnHandOver). An approved operation is kept by the session's end.
+    // The session timed out: it ends now, or, while a card is being processed or its approval
+    // has not been handed over yet, once its processing has ended: refused or failed
+    // (expireIfPending), or approved and handed over (expireOnHandOver), its signature step
+    // first (leaveExpiryToTheTimer). An approved operation is kept by the session's end.
     void sessionExpired();
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
     void sessionExpiredByReply();
+    // The back end turned the status of an operation it approved at its registration away as
+    // from an expired session: the session ends now, its end keeping the operation, which is
+    // approved next (approve).
+    void expireOverRegisteredOperation();
+    // Marks the sale sold and shows the approval.
+    void approve();
     // Ends the flow for an expiry that waited, or for a session closed under a refused or failed
     // operation, once no card is being processed.
     void expireIfPending();
@@ -59,8 +68,6 @@ public:
 
 private:
     void handleSaleAnswer(int code, const QVariantMap& reply);
-    // Marks the sale sold and shows the approval.
-    void approve();
     void offerForcedTransaction(const QString& message);
     // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
     void accountLimitStop(const QString& message);

@@ -12,6 +12,22 @@ ScreenRequest::ScreenRequest(QObject* screen, APIControllerDelegate* delegate)
     client_.setDelegate(this);
 }
 
+ScreenRequest::~ScreenRequest() {
+    // The client goes with the request: the timer it took goes back to the screen.
+    SessionTimer& timer = SessionTimer::instance();
+    if (SessionTimerDelegate* watcher = timerWatcher(); watcher && timer.delegate() == &client_)
+        timer.setDelegate(watcher);
+}
+
+SessionTimerDelegate* ScreenRequest::timerWatcher() const {
+    return screen_ ? dynamic_cast<SessionTimerDelegate*>(delegate_) : nullptr;
+}
+
+bool ScreenRequest::sessionExpiredFromTimer() {
+    SessionTimerDelegate* watcher = timerWatcher();
+    return watcher && watcher->sessionExpiredFromTimer();
+}
+
 void ScreenRequest::finish(const std::function<void(APIControllerDelegate*)>& call) {
     if (answered_)
         return;

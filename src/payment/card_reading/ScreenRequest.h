@@ -3,6 +3,7 @@
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "model/TrxType.h"
+#include "session/SessionTimer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,10 +14,13 @@ class Sale;
 
 // One request of a screen: the client answers the screen's delegate once, on the main thread,
 // then the request goes. The request is a child of the screen, so it goes with the screen too
-// and a late answer reaches nobody.
-class ScreenRequest : public QObject, public APIControllerDelegate {
+// and a late answer reaches nobody. A delegate that watches the session timer gets the timer's
+// expiry through the client that took the timer with its answer, and the timer back when the
+// request goes.
+class ScreenRequest : public QObject, public APIControllerDelegate, public SessionTimerDelegate {
 public:
     ScreenRequest(QObject* screen, APIControllerDelegate* delegate);
+    ~ScreenRequest() override;
     APIController& client() { return client_; }
 
     // The operation of the sale by its trxType (refund, void, else registration), or always
@@ -34,8 +38,12 @@ public:
     // Whether the screen took the expiry; else the client ends the session itself.
     bool sessionExpiredWithMessage(const QString& message) override;
     bool sessionExpired() override;
+    // The session timer ran out while the client holds it: told to the delegate that watches it.
+    bool sessionExpiredFromTimer() override;
 
 private:
+    // The delegate as a watcher of the session timer, while the screen lives; else none.
+    SessionTimerDelegate* timerWatcher() const;
     void finish(const std::function<void(APIControllerDelegate*)>& call);
 
     QPointer<QObject> screen_;

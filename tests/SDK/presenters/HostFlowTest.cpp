@@ -738,16 +738,21 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
          [&] {
              ASSERT_TRUE(reader->presentCardNamed(QStringLiteral("chip-signature")));
              chargeWith(300, "Visa Crédito");
-             // The timer fires while the approval's green band is on the card-reading screen.
+             // The timer runs out while the approval's green band is on the card-reading screen:
+             // the signature step still comes, and the session ends once its signature is up.
              ASSERT_TRUE(waitFor(
                  [&] { return sheet() && sheet()->view()->findChild<QWidget*>("approvedBand"); }));
+             User::instance().setSessionTimeout(60);
              SessionTimer::instance().sessionExpired();
+             ASSERT_TRUE(waitFor([&] { return shownSignature() != nullptr; }));
+             settle();
+             sign(shownSignature());
          },
          true,
          [&](const SandboxSale& sale) {
-             EXPECT_FALSE(signatureSeen);
-             EXPECT_TRUE(sandbox->requestsTo(upload).isEmpty());
-             EXPECT_FALSE(sale.data.contains("signature"));
+             EXPECT_TRUE(signatureSeen);
+             EXPECT_EQ(sandbox->requestsTo(upload).size(), 1);
+             EXPECT_TRUE(sale.data.contains("signature"));
          }},
         {"a logout during the approval, another screen over the card-reading screen",
          [&] {

@@ -2,6 +2,7 @@
 #include "reader/simulated/SimulatedReaderService.h"
 #include "reader/views/DSpreadPinpad.h"
 #include "sandbox/routes/CardPaymentRoutes.h"
+#include "support/CountingRoad.h"
 #include "support/LayoutCheck.h"
 
 #include "model/Buyers.h"
@@ -459,6 +460,30 @@ TEST_F(DeviceFixture, ApprovalWhileCoveredIsHandedOverOnReturn) {
     navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
     EXPECT_EQ(flow->ends, QStringList{"operationDone"});
+}
+
+// The session's timer runs out while a swiped sale's approval waits for its screen, covered, to
+// show again: the expiry waits for the hand-over. The screens go before it shows again: the
+// session still ends, once.
+TEST_F(DeviceFixture, AnExpiryWaitingForACoveredApprovalEndsTheSessionWhenTheScreenGoes) {
+    sandbox->script("POST", "/developers/api/payments/savePayment.json",
+                    SandboxReply::json(QVariantMap{{"success", "OK"}, {"id", 5}}).withDelay(300));
+    const CountingRoad road;
+    const std::shared_ptr<Session> session = Session::current();
+    User::instance().setSessionTimeout(30);
+    SessionTimer::instance().resetTimer();
+    DeviceController* screen = open(swipedSale(9));
+    swipe();
+    navigation->pushViewController(new ViewController(), false);
+    settle();
+    ASSERT_TRUE(waitFor([&] { return screen->hasPendingApproval(); }));
+    clock->advance(30000);
+    settle();
+    EXPECT_TRUE(session->isOpen()) << "the expiry took the approval before its hand-over";
+    EXPECT_TRUE(flow->ends.isEmpty());
+    closeWindow();
+    EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+    EXPECT_EQ(road.ended(), 1);
 }
 
 TEST_F(DeviceFixture, SessionExpiryWaitsForTheOverlayToComeDown) {

@@ -142,37 +142,48 @@ TEST_F(HostChargeEnd, ExpiredSessionReplyToTheSaleEndsWith1003) {
     EXPECT_EQ(sandbox.state().sales().size(), salesBefore);
 }
 
-// The back end approved the card's sale and answers its status report as from an expired
-// session: the session ends, and the host's charge ends with the approved sale, never as declined
-// and with no alert.
-TEST_F(HostChargeEnd, AStatusReportAnswered401KeepsTheApprovedSale) {
+// The card's status report is turned away as from an expired session (401 or 403): the session
+// ends, and the host hears what the back end holds. A chip or tap sale waits for its completion,
+// which the back end never had: the charge fails as under an ended session (1003). A swiped sale
+// was approved at its registration: the charge ends with it and its operation id.
+TEST_F(HostChargeEnd, AStatusReportTurnedAwayAsExpiredEndsAsTheBackEndHoldsTheSale) {
     // Below the signature limit in the sale's currency: no signature step.
     AccountSettings::instance().setSignatureLimitCurrencyCode(QStringLiteral("484"));
     SandboxUser* merchant = sandbox.state().userForToken(sandbox.merchantToken());
     ASSERT_NE(merchant, nullptr);
-    for (const char* card : {"chip-pin", "contactless"}) {
-        SCOPED_TRACE(card);
-        // Logged in again after the last card's end.
-        User::instance().setIsLoggedIn(true);
-        User::instance().setUserId(QString::number(merchant->userId));
-        User::instance().setToken(sandbox.state().issueToken(merchant->userId));
-        calls.clear();
-        sandbox->scriptOnce("POST", SandboxServer::apiPath("/payments/operationCompletion.json"),
-                            SandboxReply::unauthorized());
-        ASSERT_NE(chargeByCard(30), nullptr);
-        const std::shared_ptr<Session> session = Session::current();
-        ASSERT_TRUE(world->presentCardNamed(QString::fromLatin1(card)));
-        ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
-        settle();
-        ASSERT_EQ(calls.size(), 1);
-        EXPECT_TRUE(calls[0].success) << errorOf(0).description.toStdString();
-        EXPECT_EQ(calls[0].result.value("operationId").toLongLong(),
-                  sandbox.state().sales().last().id);
-        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
-        EXPECT_FALSE(User::instance().isLoggedIn());
-        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
-        world->removeCard();
-    }
+    const SandboxReply forbidden = SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403);
+    for (const char* card : {"chip-pin", "contactless", "swipe"})
+        for (const SandboxReply& answer : {SandboxReply::unauthorized(), forbidden}) {
+            SCOPED_TRACE(std::string(card) + " " + std::to_string(answer.status));
+            const bool approved = QLatin1String(card) == "swipe";
+            // Logged in again after the last card's end.
+            User::instance().setIsLoggedIn(true);
+            User::instance().setUserId(QString::number(merchant->userId));
+            User::instance().setToken(sandbox.state().issueToken(merchant->userId));
+            calls.clear();
+            sandbox->scriptOnce(
+                "POST", SandboxServer::apiPath("/payments/operationCompletion.json"), answer);
+            const qsizetype before = sandbox.state().sales().size();
+            ASSERT_NE(chargeByCard(30), nullptr);
+            const std::shared_ptr<Session> session = Session::current();
+            ASSERT_TRUE(world->presentCardNamed(QString::fromLatin1(card)));
+            ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+            settle();
+            ASSERT_EQ(calls.size(), 1);
+            ASSERT_EQ(sandbox.state().sales().size(), before + 1);
+            const SandboxSale& sale = sandbox.state().sales().last();
+            EXPECT_EQ(calls[0].success, approved) << errorOf(0).description.toStdString();
+            if (approved) {
+                EXPECT_EQ(calls[0].result.value("operationId").toLongLong(), sale.id);
+            } else {
+                EXPECT_EQ(errorOf(0).code, 1003);
+            }
+            EXPECT_EQ(sale.status, approved ? "approved" : "pending");
+            EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+            EXPECT_FALSE(User::instance().isLoggedIn());
+            EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());
+            world->removeCard();
+        }
 }
 
 // A session token too short to encrypt the card's fields: nothing is sent, and the merchant
