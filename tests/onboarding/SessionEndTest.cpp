@@ -29,6 +29,7 @@ enum class Write {
     ShopRefusal,    // the reader shop's order is with the back end, which refuses it
     ShopFailure,    // the reader shop's order is with the back end, whose connection drops
     SettingRefusal, // a setting switched in the application's settings, which the back end refuses
+    SettingFailure, // a setting switched in the application's settings, whose connection drops
     BankLink,       // a bank-account link presented over the main view is with the back end
     HostSheet,      // a host's cash sheet over the application's window is with the back end
 };
@@ -72,6 +73,8 @@ const char* named(Write write) {
         return "ShopFailure";
     case Write::SettingRefusal:
         return "SettingRefusal";
+    case Write::SettingFailure:
+        return "SettingFailure";
     case Write::BankLink:
         return "BankLink";
     case Write::HostSheet:
@@ -111,7 +114,7 @@ bool meets(Write write, End end) {
     const bool card = write == Write::Card || write == Write::SwipedCard;
     // A refused or failed order's message, under the ends that reach a shop's order.
     if (write == Write::ShopRefusal || write == Write::ShopFailure ||
-        write == Write::SettingRefusal)
+        write == Write::SettingRefusal || write == Write::SettingFailure)
         return end == End::HostLogout || end == End::Timer;
     switch (end) {
     case End::Card401:
@@ -162,7 +165,7 @@ std::vector<EndCase> endCases() {
     for (const Write write :
          {Write::Cash, Write::Card, Write::SwipedCard, Write::Signature, Write::Receipt,
           Write::ShopOrder, Write::ShopRefusal, Write::ShopFailure, Write::SettingRefusal,
-          Write::BankLink, Write::HostSheet})
+          Write::SettingFailure, Write::BankLink, Write::HostSheet})
         for (const End first :
              {End::HostLogout, End::SettingsRow, End::HostRequest401, End::HostLookup401,
               End::ApplicationRequest401, End::Card401, End::Status401, End::Timer}) {
@@ -347,7 +350,8 @@ protected:
             step();
             break;
         }
-        case Write::SettingRefusal: {
+        case Write::SettingRefusal:
+        case Write::SettingFailure: {
             tapBarButton(tabBar(), "menuButton");
             auto* menu = qobject_cast<MainMenuController*>(
                 root<SlidingViewController>()->underLeftViewController());
@@ -361,7 +365,9 @@ protected:
             settingPath =
                 SandboxServer::apiPath(tips->isChecked() ? "/settings/setNotAvailableTip.json"
                                                          : "/settings/setAvailableTip.json");
-            SandboxReply answer = SandboxReply::failure(400, settingRefusal());
+            SandboxReply answer = c.write == Write::SettingRefusal
+                                      ? SandboxReply::failure(400, settingRefusal())
+                                      : SandboxReply::dropped();
             answer.held = true;
             sandbox->scriptOnce("POST", settingPath, answer);
             settingsBefore = requestsTo(settingPath);
@@ -438,11 +444,14 @@ protected:
         }
         case Write::ShopRefusal:
         case Write::ShopFailure:
-        case Write::SettingRefusal: {
+        case Write::SettingRefusal:
+        case Write::SettingFailure: {
             // Why the write did not go through stays until the merchant has read it.
             const QString why = c.write == Write::ShopRefusal      ? shopRefusal()
                                 : c.write == Write::SettingRefusal ? settingRefusal()
-                                                                   : ShopLook::connError();
+                                : c.write == Write::SettingFailure
+                                    ? Language::textForFile("GlobalTexts", "connError")
+                                    : ShopLook::connError();
             ASSERT_TRUE(waitFor([&] { return shownMessage() == why; }))
                 << "shown: " << shownMessage().toStdString();
             step();
@@ -473,7 +482,7 @@ protected:
     void expectRegisteredOnce(const EndCase& c) {
         const bool refused = c.first == End::Card401 || c.second == End::Card401;
         const QList<SandboxSale>& sales = sandbox.state().sales();
-        if (c.write == Write::SettingRefusal) {
+        if (c.write == Write::SettingRefusal || c.write == Write::SettingFailure) {
             EXPECT_EQ(requestsTo(settingPath), settingsBefore + 1);
             EXPECT_EQ(sales.size(), salesBefore);
             return;
@@ -937,6 +946,12 @@ TEST_F(SessionEndTest, ACardSalesCompletionRefusedAsExpiredShowsTheRefusalThenTh
         EXPECT_EQ(application->ended(), SessionEnd::Expiry);
         // The refusal stays until the merchant has read it.
         step();
+        if (&c == &cases[0]) {
+            // Pictured once the processing overlay has come down under it.
+            clock->advance(1000);
+            step();
+            shoot("session_end_card_refusal.png");
+        }
         EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
         EXPECT_TRUE(tap("OK"));
         step();
@@ -1174,13 +1189,13 @@ TEST_F(SessionOfOthersTest,
     }
 }
 
-// The host's card sale of 300.00, above the signature limit, by chip or swiped: the session's
+// The host's card sale of 300.00, above the signature limit, by chip, tap or swipe: the session's
 // timer runs out while the back end has the sale. The card-reading screen holds the expiry off:
 // the cardholder signs, the signature goes up, and only then does the session end, the host
 // hearing of its sale once.
 TEST_F(SessionEndTest, AHostsSaleAboveTheLimitKeepsItsSignatureStepWhenTheTimerRunsOut) {
     bool first = true;
-    for (const char* card : {"chip-signature", "swipe"}) {
+    for (const char* card : {"chip-signature", "contactless", "swipe"}) {
         SCOPED_TRACE(card);
         if (!first) {
             ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
