@@ -222,21 +222,29 @@ void pressReturn(QWidget* field) {
     QCoreApplication::sendEvent(field, &release);
 }
 
-// What the back end answered to the last sale it was sent, as the request log holds it.
+// What the back end answered to the last sale it was sent, as the request log holds it:
+// approved once it holds it final; a card's sale whose completion was not confirmed is pending.
 QVariantMap lastSaleRecord() {
     const std::optional<QVariantMap> answer =
         lastLoggedAnswer(QLatin1String("/payments/savePayment.json"));
     if (answer) {
         const QVariantMap& reply = *answer;
-        const bool approved =
+        const bool taken =
             reply.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
-        QVariantMap record{{QStringLiteral("approved"), approved}};
+        QVariantMap record;
         const QVariantMap sdk = reply.value(QStringLiteral("sdk")).toMap();
-        if (const QVariant id = saleIdOf(reply); id.isValid())
+        std::optional<TakenOperation> sale;
+        if (const QVariant id = saleIdOf(reply); id.isValid()) {
             record.insert(QStringLiteral("saleId"), id);
+            sale = takenOperation(id.toString());
+        }
+        record.insert(QStringLiteral("approved"),
+                      taken && (!sale || sale->standing == TakenOperation::Standing::Registered));
+        if (taken && sale && sale->standing == TakenOperation::Standing::Pending)
+            record.insert(QStringLiteral("pending"), true);
         if (sdk.contains(QStringLiteral("amount")))
             record.insert(QStringLiteral("amount"), sdk.value(QStringLiteral("amount")));
-        if (!approved)
+        if (!taken)
             record.insert(QStringLiteral("backEnd"), reply.value(QStringLiteral("response")));
         return record;
     }
@@ -679,7 +687,8 @@ void AppRoadAutopilot::finish() {
     end(result, zero);
 }
 
-// The sale is registered by then: a receipt asked for and not sent fails the walk, saying why.
+// The sale is with the back end by then: a receipt asked for and not sent fails the walk, saying
+// why.
 void AppRoadAutopilot::end(QVariantMap result, bool success) {
     finished_ = true;
     ticker_.stop();

@@ -34,11 +34,13 @@ class Window;
 // discount in the cart, edits the typed-in line and pays cash. Every amount it types (and the
 // discount) is read back before it is confirmed: when the screen shows another, the walk stops.
 //
-// The completion gets {"road", "screens", "saleId", "approved", "collected", "receiptSent",
-// "keypadAfter", ...} and success true when the keypad shows zero again; when the walk gets stuck
-// or runs out of time, {"autopilot": why, "stoppedAt", "screens", ...} and success false. A
-// receipt asked for and not sent fails the walk too, with "receiptSent" false and "reason": why
-// (the receipt form's refusal of the address, which ends the walk at once, or the back end's).
+// The completion gets {"road", "screens", "saleId", "approved" (the back end holds the sale
+// final; "pending" true instead while its card's completion is not confirmed), "collected",
+// "receiptSent", "keypadAfter", ...} and success true when the keypad shows zero again; when the
+// walk gets stuck or runs out of time, {"autopilot": why, "stoppedAt", "screens", ...} and success
+// false. A receipt asked for and not sent fails the walk too, with "receiptSent" false and
+// "reason": why (the receipt form's refusal of the address, which ends the walk at once, or the
+// back end's).
 class AppRoadAutopilot : public QObject {
 public:
     struct Script {

@@ -189,7 +189,8 @@ void ChargeAutopilot::saveScreen(ViewController* screen, const QString& suffix) 
         return;
     // The topmost presented screen's own window when there is one, else the host's.
     QWidget* shown = host_->window();
-    if (Window* window = Window::forWidget(host_)) {
+    Window* window = Window::forWidget(host_);
+    if (window) {
         const auto presented = window->presentedViewControllers();
         for (auto it = presented.crbegin(); it != presented.crend(); ++it)
             if (QWidget* container = window->presentationContainer(*it)) {
@@ -201,7 +202,7 @@ void ChargeAutopilot::saveScreen(ViewController* screen, const QString& suffix) 
                              .filePath(QStringLiteral("%1-%2%3.png")
                                            .arg(++shots_, 2, 10, QChar('0'))
                                            .arg(nameOf(screen), suffix));
-    saveWidgetPicture(shown, file);
+    saveWidgetPicture(shown, file, window);
 }
 
 QString ChargeAutopilot::nameOf(ViewController* screen) {

@@ -199,7 +199,7 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
 
     bool finished = false;
     bool succeeded = false;
-    // The sale a charge with --receipt registered, once its receipt step is on.
+    // The sale of a charge with --receipt, once its receipt step is on.
     QString receiptOf;
     auto completion = [&](const QVariantMap& given, bool success) {
         if (finished)
@@ -208,7 +208,7 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         succeeded = success;
         QVariantMap result = given;
         // The receipt step's end without the receipt, the autopilot's included, says why; the
-        // sale stays registered.
+        // back end keeps the sale.
         if (!success && !receiptOf.isEmpty()) {
             const QString why =
                 given.value(QStringLiteral("reason"), given.value(QStringLiteral("autopilot")))
@@ -218,10 +218,17 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
                       {QStringLiteral("reason"), why}};
         }
         printLine(completionLine(result, success));
-        // A charge's receipt step or the application's sale road: the registered sale is named.
+        // A charge's receipt step or the application's sale road: the sale is named as the back
+        // end holds it. Any other failure names what the back end holds pending of the run: a
+        // card read whose completion was not confirmed.
         if (const QString unsent = success ? QString() : receiptNotSentLine(result);
-            !unsent.isEmpty())
+            !unsent.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(unsent));
+        } else if (!success) {
+            for (const TakenOperation& taken : takenOperations())
+                if (taken.standing == TakenOperation::Standing::Pending)
+                    std::fprintf(stderr, "%s\n", qPrintable(heldText(taken)));
+        }
         // Whatever error the SDK gave, a back end it never reached is named, and so is a
         // credential the back end says it refused.
         if (const QString unreached = DemoLog::unreachedBackEnd(); !success && !unreached.isEmpty())

@@ -5,15 +5,59 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
-const QLatin1String kSalePath("/payments/savePayment.json");
+const QLatin1String kReportPath("/payments/operationCompletion.json");
+
+// The requests that register an operation, and what each registers.
+struct OperationPath {
+    const char* path;
+    const char* kind;
+};
+constexpr OperationPath kOperationPaths[] = {
+    {"/payments/savePayment.json", "sale"},    {"/refunds/makeRefund.json", "refund"},
+    {"/operations/makeRefund.json", "refund"}, {"/operations/makeAnnulation.json", "void"},
+    {"/payments/annulation.json", "void"},
+};
 
 QVariantMap answerOf(const QVariantMap& entry) {
     return QJsonDocument::fromJson(entry.value(QStringLiteral("response")).toString().toUtf8())
         .object()
         .toVariantMap();
+}
+
+bool isOK(const QVariantMap& answer) {
+    return answer.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK");
+}
+
+// A field of a multipart form body as the request log keeps it; none when the body has no such
+// field.
+std::optional<QString> formField(const QString& body, const QString& name) {
+    const QString head = QStringLiteral("name=\"%1\"\r\n\r\n").arg(name);
+    const qsizetype at = body.indexOf(head);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + head.size();
+    // A field without a value goes straight on to the next part's delimiter.
+    if (QStringView(body).sliced(start).startsWith(QLatin1String("--")))
+        return QString();
+    const qsizetype end = body.indexOf(QLatin1String("\r\n--"), start);
+    return body.mid(start, end < 0 ? -1 : end - start);
+}
+
+// The request registers what a card read: a swipe (an empty entry mode), a chip, a tap or a PEI
+// read. Cash names no entry mode, a refund without a card "NO_CARD", a typed card "manual".
+bool readsCard(const QString& body) {
+    const std::optional<QString> entry = formField(body, QStringLiteral("transactionType"));
+    if (!entry || formField(body, QStringLiteral("refundWithoutCard")) == QLatin1String("1"))
+        return false;
+    static const QStringList cardReads{QString(), QStringLiteral("emv"), QStringLiteral("nfc_emv"),
+                                       QStringLiteral("pei")};
+    return cardReads.contains(*entry);
 }
 
 } // namespace
@@ -71,17 +115,80 @@ QVariant saleIdOf(const QVariantMap& answer) {
     return {};
 }
 
-QString lastRegisteredSale() {
-    const QVariantList log = APIController::getRequestLog();
-    for (auto it = log.crbegin(); it != log.crend(); ++it) {
-        const QVariantMap entry = it->toMap();
-        if (!entry.value(QStringLiteral("host")).toString().contains(kSalePath))
-            continue;
+QList<TakenOperation> takenOperations() {
+    QList<TakenOperation> taken;
+    for (const QVariant& item : APIController::getRequestLog()) {
+        const QVariantMap entry = item.toMap();
+        const QString path = QUrl(entry.value(QStringLiteral("host")).toString()).path();
+        const QString body = entry.value(QStringLiteral("body")).toString();
         const QVariantMap answer = answerOf(entry);
-        const QVariant id = saleIdOf(answer);
-        if (answer.value(QStringLiteral("success")).toString().toUpper() == QLatin1String("OK") &&
-            id.isValid())
-            return id.toString();
+        if (!isOK(answer))
+            continue;
+        if (path.endsWith(kReportPath)) {
+            const QString id = formField(body, QStringLiteral("operationId")).value_or(QString());
+            const QString status = formField(body, QStringLiteral("status")).value_or(QString());
+            for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+                if (it->id != id)
+                    continue;
+                if (it->standing == TakenOperation::Standing::Pending &&
+                    status == QLatin1String("1"))
+                    it->standing = TakenOperation::Standing::Registered;
+                else if (it->standing == TakenOperation::Standing::Pending &&
+                         status == QLatin1String("0"))
+                    it->standing = TakenOperation::Standing::Reversed;
+                break;
+            }
+            continue;
+        }
+        const auto kind = std::find_if(
+            std::begin(kOperationPaths), std::end(kOperationPaths),
+            [&](const OperationPath& known) { return path.endsWith(QLatin1String(known.path)); });
+        if (kind == std::end(kOperationPaths))
+            continue;
+        const QVariant id = kind->kind == QLatin1String("sale")
+                                ? saleIdOf(answer)
+                                : answer.value(QStringLiteral("refundId"));
+        if (!id.isValid() || id.isNull())
+            continue;
+        // A void is final at its registration, whatever read the card.
+        const bool pending = kind->kind != QLatin1String("void") && readsCard(body);
+        taken.append(
+            {QLatin1String(kind->kind), id.toString(),
+             pending ? TakenOperation::Standing::Pending : TakenOperation::Standing::Registered});
     }
-    return QString();
+    return taken;
+}
+
+std::optional<TakenOperation> lastHeldOperation() {
+    const QList<TakenOperation> taken = takenOperations();
+    for (auto it = taken.crbegin(); it != taken.crend(); ++it)
+        if (it->standing != TakenOperation::Standing::Reversed)
+            return *it;
+    return std::nullopt;
+}
+
+std::optional<TakenOperation> takenOperation(const QString& id) {
+    const QList<TakenOperation> taken = takenOperations();
+    for (auto it = taken.crbegin(); it != taken.crend(); ++it)
+        if (it->id == id)
+            return *it;
+    return std::nullopt;
+}
+
+QString heldText(const TakenOperation& operation) {
+    if (operation.standing == TakenOperation::Standing::Registered)
+        return QStringLiteral("the back end registered the %1 with operationId %2")
+            .arg(operation.kind, operation.id);
+    if (operation.standing == TakenOperation::Standing::Pending)
+        return QStringLiteral("the back end holds the %1 with operationId %2 pending: its card's "
+                              "completion was not confirmed")
+            .arg(operation.kind, operation.id);
+    return QStringLiteral("the back end reversed the %1 with operationId %2")
+        .arg(operation.kind, operation.id);
+}
+
+QString heldAtStopText(const TakenOperation& operation) {
+    return (operation.standing == TakenOperation::Standing::Pending ? QStringLiteral("while ")
+                                                                    : QStringLiteral("after ")) +
+           heldText(operation);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -24,6 +25,34 @@ QString refusedCredential();
 // its "sdk" part's "operationId"; invalid when it names none.
 QVariant saleIdOf(const QVariantMap& answer);
 
-// The id of the last sale the back end registered in this run, as the request log holds its
-// answers; empty when it registered none.
-QString lastRegisteredSale();
+// A sale, refund or void the back end took in this run, as the request log holds the answers.
+struct TakenOperation {
+    // Registered: final. Pending: a card read whose status report "1" has not been answered "OK"
+    // yet. Reversed: its "0" report was answered "OK"; it counts nowhere.
+    enum class Standing { Registered, Pending, Reversed };
+
+    QString kind; // "sale", "refund" or "void"
+    QString id;
+    Standing standing = Standing::Registered;
+};
+
+// Every operation the back end took in this run, in the order taken, as it stands now: a cash
+// sale, a void, and a sale or refund without a card read are registered with their answer; a
+// sale or refund of a card read (chip, tap or swipe) is pending until its status report is
+// accepted.
+QList<TakenOperation> takenOperations();
+
+// The last operation the back end holds in this run, registered or pending; none when it holds
+// none.
+std::optional<TakenOperation> lastHeldOperation();
+
+// How the back end holds it: "the back end registered the sale with operationId N", or "the
+// back end holds the sale with operationId N pending: its card's completion was not confirmed".
+QString heldText(const TakenOperation& operation);
+
+// The same after a stop: "after the back end registered ...", "while the back end holds ...".
+QString heldAtStopText(const TakenOperation& operation);
+
+// The operation with that id as the back end holds it in this run; none when the run's request
+// log shows it took none.
+std::optional<TakenOperation> takenOperation(const QString& id);

@@ -66,6 +66,10 @@ QString receiptNotSentLine(const QVariantMap& result) {
         result.value(QStringLiteral("receiptSent")).toBool() || saleId.isEmpty() ||
         reason.isEmpty())
         return QString();
+    // The sale as the back end holds it: pending while its card's completion is not confirmed.
+    const std::optional<TakenOperation> sale = takenOperation(saleId);
+    if (sale && sale->standing != TakenOperation::Standing::Registered)
+        return QStringLiteral("%1; its receipt was not sent: %2").arg(heldText(*sale), reason);
     return QStringLiteral("the back end registered the sale with operationId %1, but its receipt "
                           "was not sent: %2")
         .arg(saleId, reason);

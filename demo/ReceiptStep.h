@@ -15,7 +15,7 @@ void openReceiptStep(QWidget* host, const QVariantMap& charge, TarvelloSDK::Comp
 // message, or no readable answer), or no request at all.
 QString receiptNotSentReason(qint64 sinceMs);
 
-// For a failed run's result that tells of a sale the back end registered and whose receipt was
-// not sent ({"saleId", "receiptSent": false, "reason"}): the line naming the sale and why; empty
-// for any other result.
+// For a failed run's result that tells of a sale whose receipt was not sent ({"saleId",
+// "receiptSent": false, "reason"}): the line naming the sale as the back end holds it (registered,
+// or pending while its card's completion is not confirmed) and why; empty for any other result.
 QString receiptNotSentLine(const QVariantMap& result);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -83,10 +84,21 @@ bool runScreenlessCommand(const QString& command, const QStringList& arguments,
         return false;
     TarvelloSDK& sdk = TarvelloSDK::sharedSDK();
     if (command == QLatin1String("payment-info")) {
+        // A sale the back end holds pending is said to be, as the lookup's status tells.
+        auto told = [completion](const QVariantMap& result, bool success) {
+            completion(result, success);
+            if (success &&
+                result.value(QStringLiteral("status")).toString() == QLatin1String("pending"))
+                std::fprintf(
+                    stderr, "%s\n",
+                    qPrintable(heldText({QStringLiteral("sale"),
+                                         result.value(QStringLiteral("operationId")).toString(),
+                                         TakenOperation::Standing::Pending})));
+        };
         if (arguments.value(0) == QLatin1String("--reference"))
-            sdk.retrievePaymentInfoForReference(arguments.at(1), completion);
+            sdk.retrievePaymentInfoForReference(arguments.at(1), told);
         else
-            sdk.retrievePaymentInfoForOperationID(arguments.at(0), completion);
+            sdk.retrievePaymentInfoForOperationID(arguments.at(0), told);
         return true;
     }
     if (command == QLatin1String("send-receipt")) {

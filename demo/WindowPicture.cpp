@@ -1,13 +1,20 @@
 #include "WindowPicture.h"
 #include "WatchedClock.h"
 
+#include "payment/signature_receipts/SendReceiptDataController.h"
+#include "payment/signature_receipts/SignController.h"
+#include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/core/CardNumber.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/Redaction.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "shop/payment/BuyReaderWalletCell.h"
+#include "shop/payment/BuyReaderWithCardController.h"
 
 #include <QBuffer>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -35,6 +42,69 @@ QString maskedInPlace(const QString& text, const QString& masked) {
     return shown;
 }
 
+// The cardholder's data screens show outside the card's own fields, by the screen (or widget)
+// that shows it and the name of its field or label: the holder's name on the signature screens
+// and the receipt form, the holder's document on the receipt form (taken from the card) and the
+// shop's card form, and a wallet card's expiry.
+struct HolderData {
+    const QMetaObject* shownBy;
+    const char* name;
+};
+const HolderData kHolderData[] = {
+    {&SignatureViewController::staticMetaObject, "clientNameLabel"},
+    {&SignController::staticMetaObject, "cardHolderName"},
+    {&SendReceiptDataController::staticMetaObject, "firstName"},
+    {&SendReceiptDataController::staticMetaObject, "personalId"},
+    {&BuyReaderWithCardController::staticMetaObject, "personalId"},
+    {&BuyReaderWalletCell::staticMetaObject, "expirationLabel"},
+};
+
+// The screens of the window, by their views: its root, what is presented over it and what they
+// show (their children, a navigation stack among them). Views not loaded are left alone.
+using ScreensByView = QHash<const QWidget*, const ViewController*>;
+
+void addScreens(ViewController* screen, ScreensByView& screens, QSet<ViewController*>& seen) {
+    for (; screen && !seen.contains(screen); screen = screen->presentedViewController()) {
+        seen.insert(screen);
+        if (screen->isViewLoaded())
+            screens.insert(screen->view(), screen);
+        for (ViewController* child : screen->childViewControllers())
+            addScreens(child, screens, seen);
+    }
+}
+
+ScreensByView screensOf(Window* window) {
+    ScreensByView screens;
+    QSet<ViewController*> seen;
+    if (window) {
+        addScreens(window->rootViewController(), screens, seen);
+        for (ViewController* presented : window->presentedViewControllers())
+            addScreens(presented, screens, seen);
+    }
+    return screens;
+}
+
+// The widget shows the cardholder's data: its name is one of kHolderData's, and the widget it is
+// in, or the screen it is on, is the one that shows it there.
+bool showsHolderData(const QWidget* widget, const ScreensByView& screens) {
+    const QString name = widget->objectName();
+    for (const HolderData& data : kHolderData) {
+        if (name != QLatin1String(data.name))
+            continue;
+        for (const QWidget* at = widget; at; at = at->parentWidget()) {
+            if (at->metaObject()->inherits(data.shownBy))
+                return true;
+            // The nearest screen is the one it is on.
+            if (const ViewController* screen = screens.value(at)) {
+                if (screen->metaObject()->inherits(data.shownBy))
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 // What a picture shows of a field's text, when not the text itself.
 std::optional<QString> maskedText(const QString& field, const QString& text) {
     static const QStringList wholeFields = {QStringLiteral("nameOnCard"),
@@ -59,19 +129,27 @@ std::optional<QString> maskedText(const QString& field, const QString& text) {
     return maskedInPlace(text, redacted);
 }
 
-// While it lives, the text fields under the widgets show what a picture may show of them; then
-// each is as it was, and none has told of a change.
+// While it lives, the text fields and labels under the widgets show what a picture may show of
+// them; then each is as it was, and none has told of a change.
 class MaskedFields {
 public:
-    explicit MaskedFields(const QList<QWidget*>& tops) {
+    MaskedFields(const QList<QWidget*>& tops, const ScreensByView& screens) {
         // A screen presented inside the window is found under both.
         QSet<QLineEdit*> fields;
+        QSet<QLabel*> labels;
         for (QWidget* top : tops) {
-            const auto under = top->findChildren<QLineEdit*>();
-            fields.unite(QSet<QLineEdit*>(under.begin(), under.end()));
+            const auto fieldsUnder = top->findChildren<QLineEdit*>();
+            fields.unite(QSet<QLineEdit*>(fieldsUnder.begin(), fieldsUnder.end()));
+            const auto labelsUnder = top->findChildren<QLabel*>();
+            labels.unite(QSet<QLabel*>(labelsUnder.begin(), labelsUnder.end()));
         }
         for (QLineEdit* field : std::as_const(fields))
-            mask(field);
+            mask(field, showsHolderData(field, screens));
+        for (QLabel* label : std::as_const(labels))
+            if (!label->text().isEmpty() && showsHolderData(label, screens)) {
+                keptLabels_.append({label, label->text()});
+                label->setText(Redaction::mask);
+            }
     }
     ~MaskedFields() {
         for (const Kept& kept : std::as_const(kept_)) {
@@ -85,6 +163,9 @@ public:
                 kept.field->setSelection(kept.selectionStart, kept.selectionLength);
             kept.field->setModified(kept.modified);
         }
+        for (const KeptLabel& kept : std::as_const(keptLabels_))
+            if (kept.label)
+                kept.label->setText(kept.text);
     }
     MaskedFields(const MaskedFields&) = delete;
     MaskedFields& operator=(const MaskedFields&) = delete;
@@ -96,13 +177,20 @@ private:
         int cursor = 0, selectionStart = -1, selectionLength = 0;
         bool modified = false;
     };
+    struct KeptLabel {
+        QPointer<QLabel> label;
+        QString text;
+    };
 
-    void mask(QLineEdit* field) {
+    // A field of the cardholder's data shows its text masked whole.
+    void mask(QLineEdit* field, bool holderData) {
         // A field that shows no text as typed (a security code's dots) keeps its look.
         if (field->echoMode() == QLineEdit::Password || field->echoMode() == QLineEdit::NoEcho)
             return;
         const QString name = field->objectName();
-        const std::optional<QString> text = maskedText(name, field->text());
+        const std::optional<QString> text = holderData && !field->text().isEmpty()
+                                                ? std::optional<QString>(Redaction::mask)
+                                                : maskedText(name, field->text());
         // A hint holds typed data only as digits ("12 / AA"); "MM / AA" stays.
         const QString hint = field->placeholderText();
         const std::optional<QString> placeholder =
@@ -121,6 +209,7 @@ private:
     }
 
     QList<Kept> kept_;
+    QList<KeptLabel> keptLabels_;
 };
 
 QString savePicture(const QPixmap& picture, const QString& file) {
@@ -147,7 +236,7 @@ QString saveWindowPicture(Window* window, const QString& file) {
         if (QWidget* container = window->presentationContainer(presented);
             container && container->isVisible())
             shown.append(container);
-    const MaskedFields masked(shown);
+    const MaskedFields masked(shown, screensOf(window));
     QPixmap picture = base->grab();
     QPainter painter(&picture);
     // Where each screen was put, as a phone shows it: its client area's corner, not the corner of
@@ -159,10 +248,10 @@ QString saveWindowPicture(Window* window, const QString& file) {
     return savePicture(picture, file);
 }
 
-QString saveWidgetPicture(QWidget* widget, const QString& file) {
+QString saveWidgetPicture(QWidget* widget, const QString& file, Window* window) {
     if (!widget)
         return QString();
-    const MaskedFields masked({widget});
+    const MaskedFields masked({widget}, screensOf(window));
     return savePicture(widget->grab(), file);
 }
 

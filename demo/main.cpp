@@ -79,10 +79,11 @@ int checkCommandLine(const DemoOptions& options) {
     return 0;
 }
 
-// A run killed outright (SIGKILL, a crash) says nothing: the last sale the back end registered is
-// noted in the scratch folder as soon as the event loop goes idle after its answer, for
-// demo/run-demo.sh to name, as a stopped run names it itself.
-void noteRegisteredSales(QObject* context) {
+// A run killed outright (SIGKILL, a crash) says nothing: the last operation the back end holds,
+// registered or pending, is noted in the scratch folder as soon as the event loop goes idle after
+// its answer (and again once its card's report is answered), for demo/run-demo.sh to name, as a
+// stopped run names it itself.
+void noteHeldOperations(QObject* context) {
     QObject::connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, context,
         [noted = QString(), seen = QString()]() mutable {
@@ -96,10 +97,12 @@ void noteRegisteredSales(QObject* context) {
             if (now == seen)
                 return;
             seen = now;
-            const QString sale = lastRegisteredSale();
-            if (!sale.isEmpty() && sale != noted &&
-                ScratchFolder::keepNote(QStringLiteral("registered-sale"), sale.toUtf8()))
-                noted = sale;
+            const std::optional<TakenOperation> held = lastHeldOperation();
+            const QString text = held ? heldAtStopText(*held) : QString();
+            // One it no longer holds (reversed) is no longer named.
+            if (text != noted &&
+                ScratchFolder::keepNote(QStringLiteral("held-operation"), text.toUtf8()))
+                noted = text;
         });
 }
 
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
     // A stop while the run unwinds waits for nothing: the folders still go.
     stop.catchUntilExit();
     held.reset();
-    noteRegisteredSales(&app);
+    noteHeldOperations(&app);
 
     if (QString problem; !options.log.isEmpty() && !DemoLog::sendTo(options.log, &problem))
         return refuseCommandLine(problem);
@@ -174,12 +177,11 @@ int main(int argc, char** argv) {
     }
     if (stop.received()) {
         status = stop.exitStatus();
-        // No completion is printed: a sale the back end took is named all the same.
-        if (const QString sale = lastRegisteredSale(); !sale.isEmpty())
-            std::fprintf(stderr,
-                         "stopped by signal %d after the back end registered the sale with "
-                         "operationId %s\n",
-                         stop.received(), qPrintable(sale));
+        // No completion is printed: an operation the back end holds is named all the same,
+        // pending while its card's report has not been accepted.
+        if (const std::optional<TakenOperation> held = lastHeldOperation())
+            std::fprintf(stderr, "stopped by signal %d %s\n", stop.received(),
+                         qPrintable(heldAtStopText(*held)));
     }
     // A command line the demo refused (status 2) ran nothing to look at.
     if (!options.log.isEmpty() && status != 2)

@@ -27,7 +27,8 @@
 # it starts stop on SIGINT as on SIGTERM, though a script's background job starts with SIGINT
 # ignored, and stop as on SIGTERM when this script is gone, even killed; it keeps no file of its
 # own. A host killed outright (SIGKILL, a crash) leaves its temporary folder, with the merchant's
-# session: the script removes it and names the sale the back end registered before the host died.
+# session: the script removes it and names the operation the back end held when the host died:
+# registered, or pending while its card's completion was not confirmed.
 # Runs wait only for what they share, and say which run they wait for and what it does, again
 # whenever another takes its turn first: runs that start the sandbox on one build folder's state
 # take turns on it; scripted runs take turns on their logs and pictures, and so do the runs that
@@ -148,17 +149,17 @@ sandbox_out=""
 demo_pid=""
 # A host that ended: killed outright (SIGKILL, as by the out-of-memory killer; a crash), it leaves
 # its folder, named after it, with the stores of its walks and the merchant's session in them. The
-# folder goes, and the sale the back end registered before the host died, which the host noted
-# there, is named, as a host stopped by a signal names it.
+# folder goes, and the operation the back end held when the host died, which the host noted there
+# as a host stopped by a signal names it ("after the back end registered the sale with operationId
+# N", "while the back end holds the sale with operationId N pending: ..."), is named.
 #   host_ended PID STATUS
 host_ended() {
-    local folder sale
+    local folder held
     for folder in "${TMPDIR:-/tmp}/tarvello-demo-$1-"??????; do
         [ -d "$folder" ] || continue
-        sale=$(cat "$folder/registered-sale" 2>/dev/null || true)
-        if [ -n "$sale" ] && (($2 > 128)); then
-            echo "# the demo host ended by signal $(($2 - 128)) ($(kill -l "$2")) after the back" \
-                "end registered the sale with operationId $sale" >&2
+        held=$(cat "$folder/held-operation" 2>/dev/null || true)
+        if [ -n "$held" ] && (($2 > 128)); then
+            echo "# the demo host ended by signal $(($2 - 128)) ($(kill -l "$2")) $held" >&2
         fi
         rm -rf -- "$folder"
     done

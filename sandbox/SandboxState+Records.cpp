@@ -167,7 +167,9 @@ QByteArray SandboxState::recordsJson() const {
                                {QStringLiteral("saleId"), refund.saleId},
                                {QStringLiteral("amount"), refund.amount},
                                {QStringLiteral("isVoid"), refund.isVoid},
+                               {QStringLiteral("status"), refund.status},
                                {QStringLiteral("createdAt"), dateValue(refund.createdAt)},
+                               {QStringLiteral("approvedAt"), dateValue(refund.approvedAt)},
                                {QStringLiteral("data"), QJsonObject::fromVariantMap(refund.data)}};
     QJsonArray batches;
     for (const SandboxBatch& batch : batches_)
@@ -345,14 +347,24 @@ bool SandboxState::loadRecords(const QByteArray& json, QString* error, bool* cle
         refund.saleId = reader.whole("saleId");
         refund.amount = reader.amount("amount");
         refund.isVoid = reader.flag("isVoid");
+        // Files of earlier runs kept only refunds that gave back at once: approved when made.
+        if (reader.has("status")) {
+            refund.status = reader.text("status");
+            if (problem.isEmpty() &&
+                !QStringList{"pending", "approved", "reversed"}.contains(refund.status))
+                reader.fail(QStringLiteral("\"status\" is not pending, approved or reversed"));
+        }
         refund.createdAt = reader.date("createdAt");
+        refund.approvedAt = reader.date("approvedAt");
+        if (refund.status == QLatin1String("approved") && !refund.approvedAt.isValid())
+            refund.approvedAt = refund.createdAt;
         refund.data = reader.data();
         unique(reader, refundIds, refund.id);
         if (problem.isEmpty() && !saleIds.contains(refund.saleId))
             reader.fail(QStringLiteral("unknown sale %1").arg(refund.saleId));
-        // Refunds give back at most what was sold; a void gives back the whole sale.
+        // Approved refunds give back at most what was sold; a void gives back the whole sale.
         qint64& left = remaining[refund.saleId];
-        if (problem.isEmpty() && !refund.isVoid &&
+        if (problem.isEmpty() && !refund.isVoid && refund.status == QLatin1String("approved") &&
             (left -= SandboxMoney::centsOfKept(refund.amount)) < 0)
             reader.fail(QStringLiteral("\"amount\" %1 gives back more than remains of sale %2")
                             .arg(refund.amount, 0, 'f', 2)

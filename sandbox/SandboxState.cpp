@@ -447,18 +447,47 @@ SandboxRefund& SandboxState::addRefund(SandboxRefund refund) {
         throw std::invalid_argument("a refund's amount is no amount the sandbox takes");
     if (refund.id == 0)
         refund.id = nextId();
-    if (!refund.createdAt.isValid()) {
-        refund.createdAt = QDateTime::currentDateTimeUtc();
-        // After the closing of the sale's batch, even within the same millisecond: a closed
-        // batch's figures leave it out.
-        const SandboxSale* undone = sale(refund.saleId);
-        const SandboxBatch* closed = undone ? batch(undone->batchId) : nullptr;
-        if (closed && !closed->open && closed->closedAt.isValid() &&
-            refund.createdAt <= closed->closedAt)
-            refund.createdAt = closed->closedAt.addMSecs(1);
-    }
+    if (!refund.createdAt.isValid())
+        refund.createdAt = afterClosingOf(refund.saleId);
+    if (refund.status == QLatin1String("approved") && !refund.approvedAt.isValid())
+        refund.approvedAt = refund.createdAt;
     refunds_ << refund;
     return refunds_.last();
+}
+
+SandboxRefund* SandboxState::refund(qint64 id) {
+    for (SandboxRefund& refund : refunds_)
+        if (refund.id == id)
+            return &refund;
+    return nullptr;
+}
+
+std::optional<QString> SandboxState::approveRefund(SandboxRefund& refund) {
+    SandboxSale* refunded = sale(refund.saleId);
+    if (!refunded || isUndone(*refunded))
+        return QStringLiteral("La venta fue anulada o revertida: no queda nada por devolver");
+    const qint64 remaining = remainingCents(*refunded);
+    const qint64 cents = SandboxMoney::centsOfKept(refund.amount);
+    if (cents > remaining)
+        return QStringLiteral("La devolución supera lo que queda por devolver de la venta (%1)")
+            .arg(SandboxMoney::amount(remaining), 0, 'f', 2);
+    refund.status = QStringLiteral("approved");
+    refund.approvedAt = afterClosingOf(refund.saleId);
+    refunded->status =
+        cents == remaining ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
+    return std::nullopt;
+}
+
+QDateTime SandboxState::afterClosingOf(qint64 saleId) const {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const SandboxSale& sale : sales_) {
+        if (sale.id != saleId)
+            continue;
+        const SandboxBatch* closed = batch(sale.batchId);
+        if (closed && !closed->open && closed->closedAt.isValid() && now <= closed->closedAt)
+            return closed->closedAt.addMSecs(1);
+    }
+    return now;
 }
 
 SandboxBatch& SandboxState::openBatch(qint64 merchantId, const QString& currencyCode) {
@@ -575,10 +604,10 @@ QList<SandboxBatch> SandboxState::closeBatch(qint64 merchantId, qint64 batchId) 
         closed << batch;
         closedIds.insert(batch.id);
     }
-    // A card read whose completion has not come is not settled yet: it goes on to the next
-    // batch, where its completion counts it or not, and leaves the closed one as it closed.
+    // A card read whose report has not come is not settled yet: it goes on to the next batch,
+    // where its report counts it or not, and leaves the closed one as it closed.
     for (SandboxSale& sale : sales_)
-        if (closedIds.contains(sale.batchId) && sale.status == QLatin1String("pending")) {
+        if (closedIds.contains(sale.batchId) && isPending(sale)) {
             const QString currency = batch(sale.batchId)->currencyCode;
             sale.batchId = openBatch(merchantId, currency).id;
         }
@@ -602,13 +631,13 @@ QVariantMap SandboxState::batchEntry(const SandboxBatch& batch) const {
     Sum total;
     int operations = 0;
     QMap<QString, QPair<Sum, int>> byMethod;
-    // What was charged and kept: a sale undone whole (voided, reversed) is out, one refunded
-    // counts for what remains of it, as the refund's answer gives it, and one refunded whole
-    // is out. A shop order is in no batch. A closed batch keeps the figures it closed with:
-    // voids and refunds made after its closing do not change them.
+    // What was charged and kept: a sale still pending or undone whole (voided, reversed) is
+    // out, one refunded counts for what remains of it after its approved refunds, and one
+    // refunded whole is out. A shop order is in no batch. A closed batch keeps the figures it
+    // closed with: voids and refunds approved after its closing do not change them.
     const QDateTime until = batch.open ? QDateTime() : batch.closedAt;
     for (const SandboxSale& sale : sales_) {
-        if (sale.batchId != batch.id || isShopOrder(sale) ||
+        if (sale.batchId != batch.id || isShopOrder(sale) || isPending(sale) ||
             (isUndone(sale) && !voidedAfter(sale, until)))
             continue;
         const qint64 cents = remainingCents(sale, until);
@@ -670,7 +699,8 @@ qint64 SandboxState::refundedCents(const SandboxSale& sale, const QDateTime& unt
     }
     for (const SandboxRefund& refund : refunds_)
         if (refund.saleId == sale.id && !refund.isVoid &&
-            (!until.isValid() || !refund.createdAt.isValid() || refund.createdAt <= until))
+            refund.status == QLatin1String("approved") &&
+            (!until.isValid() || !refund.approvedAt.isValid() || refund.approvedAt <= until))
             add(SandboxMoney::centsOfKept(refund.amount));
     return total;
 }
@@ -704,15 +734,20 @@ bool SandboxState::isUndone(const SandboxSale& sale) {
            sale.data.value(QStringLiteral("canceled")).toBool();
 }
 
+bool SandboxState::isPending(const SandboxSale& sale) {
+    return sale.status == QLatin1String("pending");
+}
+
 QVariantMap SandboxState::standing(const SandboxSale& sale) const {
     const bool canceled = isUndone(sale);
     // A sale undone whole is closed whatever its batch: a refund of it is told it was undone
     // already, card or cash, as for a sale of a closed batch.
     const bool closed = inClosedBatch(sale) || canceled;
-    // Refunds a test wrote into the sale's own data come first, then those made here.
+    // Refunds a test wrote into the sale's own data come first, then those approved here.
     QVariantList refunds = sale.data.value(QStringLiteral("refunds")).toList();
     for (const SandboxRefund& refund : refunds_)
-        if (refund.saleId == sale.id && !refund.isVoid)
+        if (refund.saleId == sale.id && !refund.isVoid &&
+            refund.status == QLatin1String("approved"))
             refunds << QVariantMap{{QStringLiteral("refundId"), refund.id},
                                    {QStringLiteral("totalAmount"), refund.amount}};
     const bool approved = !canceled && sale.status == QLatin1String("approved");

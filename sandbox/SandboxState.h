@@ -69,7 +69,12 @@ struct SandboxRefund {
     qint64 saleId = 0;
     double amount = 0;
     bool isVoid = false; // a void gives the whole sale back; a refund the amount it names
+    // "pending" (a card read awaiting its report), "approved", "reversed" (its report said it
+    // failed). Only an approved one gives anything back.
+    QString status = QStringLiteral("approved");
     QDateTime createdAt;
+    // When it was approved: at its registration, or at the report that accepted a card read's.
+    QDateTime approvedAt;
     QVariantMap data;
 };
 
@@ -157,6 +162,8 @@ public:
     static bool isShopOrder(const SandboxSale& sale);
     // Voided or reversed (or written "canceled" by a fixture or a test).
     static bool isUndone(const SandboxSale& sale);
+    // A card read whose report has not accepted it yet: charged nowhere until it does.
+    static bool isPending(const SandboxSale& sale);
     // What a back end keeps of a card after an order: the number masked but for its first six
     // and last four digits, no security code. True when the data held more.
     static bool dropCardSecrets(QVariantMap& data);
@@ -168,8 +175,13 @@ public:
     SandboxSale* saleByReference(const SandboxUser& user, const QString& reference);
     SandboxSale* requestedSale(const SandboxRequest& request, const SandboxUser& user,
                                const QString& field);
-    SandboxRefund& addRefund(SandboxRefund refund); // refused as addSale for such an amount
+    // Refused as addSale for such an amount. An approved one is approved when it is made.
+    SandboxRefund& addRefund(SandboxRefund refund);
     QList<SandboxRefund>& refunds() { return refunds_; }
+    SandboxRefund* refund(qint64 id);
+    // Approves a pending refund, as its accepted report does, when it still fits what remains of
+    // its sale, and gives the sale its status; otherwise it stays pending and why is answered.
+    std::optional<QString> approveRefund(SandboxRefund& refund);
     // The merchant's open batch in the currency (its own for none), made when there is none.
     SandboxBatch& openBatch(qint64 merchantId, const QString& currencyCode = {});
     // Every open batch of the merchant, that of its own currency first (made when there is none).
@@ -177,25 +189,24 @@ public:
     const SandboxBatch* batch(qint64 id) const;
     QList<SandboxBatch> batches(qint64 merchantId) const;
     // Closes one open batch, or every open batch (each currency's) for id 0; answers the batches
-    // it closed. A card sale still "pending" (its completion not come) is not settled by the
+    // it closed. A card sale still "pending" (its report not come) is not settled by the
     // closing: it goes on to the merchant's open batch of its currency.
     QList<SandboxBatch> closeBatch(qint64 merchantId, qint64 batchId);
     // A batch as the batch answers list it: its currency and figures, and the same under "sdk".
-    // They count
-    // what was charged and kept: a sale voided or reversed is out, one refunded counts for what
-    // remains of it ("remainingAmount" of the refund's answer), one refunded whole is out. A
-    // closed batch's are those it closed with, whatever its sales went through afterwards.
+    // They count what was charged and kept: a sale pending, voided or reversed is out, one
+    // refunded counts for what remains of it after its approved refunds, one refunded whole is
+    // out. A closed batch's are those it closed with, whatever its sales went through afterwards.
     QVariantMap batchEntry(const SandboxBatch& batch) const;
     // The sale's batch is closed (or the sale's own "isClose" says so, as a fixture writes it).
     bool inClosedBatch(const SandboxSale& sale) const;
 
     // Where a sale stands, as the operation lookup answers it: "isClose" (its batch is closed,
     // or it is voided or reversed), "canceled" (voided or reversed), "canAnnulate", "canRefund",
-    // "hasRefund" and "refunds" (each refund's "refundId" and "totalAmount"). A sale's own
-    // "isClose", "canceled" or "refunds" (as a fixture or a test writes them) count as well.
+    // "hasRefund" and "refunds" (each approved refund's "refundId" and "totalAmount"). A sale's
+    // own "isClose", "canceled" or "refunds" (as a fixture or a test writes them) count as well.
     QVariantMap standing(const SandboxSale& sale) const;
-    // Its refunds, voids left out; with a valid `until`, only those made by then (the refunds a
-    // fixture writes into the sale's own data have no time and always count).
+    // Its approved refunds, voids left out; with a valid `until`, only those approved by then
+    // (the refunds a fixture writes into the sale's own data have no time and always count).
     qint64 refundedCents(const SandboxSale& sale, const QDateTime& until = {}) const;
     qint64 remainingCents(const SandboxSale& sale, const QDateTime& until = {}) const;
     // A void of the sale was made after `until` (none for an invalid `until`).
@@ -209,11 +220,15 @@ public:
     // is read hashed, a sale written closed in the open batch, which gets a closed batch of its
     // own, as addSale gives it, sales of two currencies in one batch, which are parted
     // (partCurrencies), each saying so on the log), so that the records written back differ from
-    // it. A batch written without its currency (an earlier run's) is in that of its sales.
+    // it. A batch written without its currency (an earlier run's) is in that of its sales; a
+    // refund written without its status (an earlier run's) is approved.
     QByteArray recordsJson() const;
     bool loadRecords(const QByteArray& json, QString* error = nullptr, bool* cleaned = nullptr);
 
 private:
+    // Now, or just after the closing of the sale's batch when now is not later: what is approved
+    // after a closing is left out of the closed batch's figures, even within its millisecond.
+    QDateTime afterClosingOf(qint64 saleId) const;
     // A new batch of the merchant's in the currency, closed at closedAt, as a sale written closed
     // is put in.
     SandboxBatch& closedBatch(qint64 merchantId, const QString& currencyCode,

@@ -50,6 +50,7 @@ inline constexpr qint64 InvalidBins = 1102;         // "Invalid bins"
 inline constexpr qint64 InvalidRefundAmount = 1201; // "Invalid refund amount"
 inline constexpr qint64 InvalidOperationId = 1202;  // "Invalid operation id"
 inline constexpr qint64 AlreadyRefunded = 1203;     // "Transaction is already refunded"
+inline constexpr qint64 OperationPending = 1204;    // "Transaction is pending"
 } // namespace TarvelloErrorCode
 
 inline TarvelloError TarvelloError::invalidUserToken() {

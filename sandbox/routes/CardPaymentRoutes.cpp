@@ -1,4 +1,4 @@
-// Card payments read by chip or tap, and their status reports.
+// Card payments read by chip or tap, and the status reports of every card read.
 
 #include "sandbox/routes/CardPaymentRoutes.h"
 
@@ -65,12 +65,24 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
     tags << request.field("emvTags");
     data->insert("reports", reports);
     data->insert("reportedTags", tags);
+    // Only a pending operation is settled by its report; one approved or reversed stays so.
     if (SandboxSale* sale = state.sale(*user, id)) {
-        if (status == QLatin1String("1") && sale->status == QLatin1String("pending")) {
+        if (status == QLatin1String("1") && SandboxState::isPending(*sale)) {
             sale->status = QStringLiteral("approved");
             sale->data.insert("emvTags", request.field("emvTags"));
-        } else if (status == QLatin1String("0") && sale->status == QLatin1String("pending")) {
+        } else if (status == QLatin1String("0") && SandboxState::isPending(*sale)) {
             sale->status = QStringLiteral("reversed");
+        }
+    } else if (SandboxRefund* refund = state.refund(id);
+               refund && refund->status == QLatin1String("pending")) {
+        // A refund that no longer fits what remains of its sale (another was approved since)
+        // stays pending: nothing is given back beyond the sale.
+        if (status == QLatin1String("1")) {
+            if (const std::optional<QString> refused = state.approveRefund(*refund))
+                return SandboxReply::failure(400, *refused,
+                                             QStringLiteral("AMOUNT_ABOVE_REMAINING"));
+        } else if (status == QLatin1String("0")) {
+            refund->status = QStringLiteral("reversed");
         }
     }
     return SandboxReply::ok({{"operationId", id}});

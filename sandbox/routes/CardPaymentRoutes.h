@@ -1,8 +1,8 @@
 #pragma once
 
 // Card payments read by chip or tap: savePayment's card answers, the pending operation each
-// leaves, its status reports ("/payments/operationCompletion.json") and a script tests set for
-// the next card payment's answer.
+// leaves, the status reports ("/payments/operationCompletion.json") that settle every card read's
+// sale or refund, and a script tests set for the next card payment's answer.
 
 #include "sandbox/SandboxReply.h"
 #include "sandbox/SandboxRequest.h"

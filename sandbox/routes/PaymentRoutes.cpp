@@ -17,10 +17,13 @@ const bool paymentRoutesRegistered = [] {
             if (!sale)
                 return SandboxReply::failure(404, QStringLiteral("La operación no existe"),
                                              QStringLiteral("OPERATION_NOT_FOUND"));
-            return SandboxReply::ok({{"data", QVariantMap{{"saleId", sale->id},
-                                                          {"amount", sale->amount},
-                                                          {"currency", sale->currencyCode},
-                                                          {"status", sale->status}}}});
+            // A sale pending is told by its status; one voided or reversed is no charge.
+            return SandboxReply::ok(
+                {{"data", QVariantMap{{"saleId", sale->id},
+                                      {"amount", sale->amount},
+                                      {"currency", sale->currencyCode},
+                                      {"status", sale->status},
+                                      {"canceled", SandboxState::isUndone(*sale)}}}});
         });
     add("GET", "/taxes", Caller::Session, {},
         okWith({{"taxes", QVariantList{QVariantMap{{"id", 1},

@@ -21,7 +21,7 @@ QVariantMap registrationFields(const Sale& sale, const QString& userId, const QS
 QVariantMap refundFields(const Sale& sale, const QString& userId, const QString& token) {
     const auto card = cardOf(sale);
     QVariantMap fields = userFields(userId, token);
-    fields.insert("operationId", sale.saleId());
+    fields.insert("operationId", sale.refundedOperationId());
     fields.insert("amount", money(doubleOf(sale.subtotal())));
     insertLocation(fields, sale);
     fields.insert("isFallback", flag(sale.isFallback()));
@@ -29,7 +29,7 @@ QVariantMap refundFields(const Sale& sale, const QString& userId, const QString&
         fields.insert("transactionType", QStringLiteral("NO_CARD"));
         fields.insert("refundWithoutCard", flag(true));
     } else {
-        fields.insert("saleId", sale.saleId());
+        fields.insert("saleId", sale.refundedOperationId());
         insertCardAndReader(fields, sale, *card);
         fields.insert("currency", sale.currencyCode());
         fields.insert("currencyCode", sale.currencyCode());

@@ -112,6 +112,7 @@ SalePtr Sale::initWithSale(const Sale& s) {
     sale->service_ = s.service_;
 
     sale->saleId_ = s.saleId_;
+    sale->refundedOperationId_ = s.refundedOperationId_;
     sale->discountPercentage_ = s.discountPercentage_;
     sale->tipPercentage_ = s.tipPercentage_;
     sale->paidWithCreditCard_ = s.paidWithCreditCard_;
@@ -200,6 +201,7 @@ SalePtr Sale::copy() const {
 
     sale->trxType_ = trxType_;
     sale->saleId_ = saleId_;
+    sale->refundedOperationId_ = refundedOperationId_;
     sale->paidWithPhoneNumber_ = paidWithPhoneNumber_;
     sale->currencyCode_ = currencyCode_;
     sale->email_ = email_;
@@ -263,6 +265,7 @@ void Sale::cleanSale() {
     discounts_->clear();
 
     saleId_ = QString("");
+    refundedOperationId_.clear();
     discountPercentage_ = 0;
     discountAmount_.reset();
     tipPercentage_ = 0;

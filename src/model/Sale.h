@@ -154,6 +154,13 @@ public:
     QString saleId() const { return saleId_; }
     // Stores the text form of the value (a number as its decimal text).
     void setSaleId(const QVariant& value);
+    // The operation a refund gives money back for, as every attempt of the refund names it: an
+    // accepted answer makes the refund's own id the sale id, and a card read again after its
+    // report was refused still refunds the same operation. The sale id while none was set.
+    QString refundedOperationId() const {
+        return refundedOperationId_.isEmpty() ? saleId_ : refundedOperationId_;
+    }
+    void setRefundedOperationId(const QString& value) { refundedOperationId_ = value; }
     std::optional<QString> paidWithPhoneNumber() const { return paidWithPhoneNumber_; }
     void setPaidWithPhoneNumber(const std::optional<QString>& value) {
         paidWithPhoneNumber_ = value;
@@ -371,6 +378,7 @@ private:
     QDateTime date_;
     std::shared_ptr<Terminal> terminal_;
     QString saleId_;
+    QString refundedOperationId_;
     std::optional<QString> paidWithPhoneNumber_;
     QString currencyCode_;
     std::optional<QString> email_;

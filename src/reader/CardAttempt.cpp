@@ -2,6 +2,7 @@
 
 #include "api/APIController.h"
 #include "platform/core/Logging.h"
+#include "platform/core/ShownOutcome.h"
 #include "session/Session.h"
 #include "session/User.h"
 
@@ -29,11 +30,9 @@ CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials)
     , credentials_(std::move(credentials)) {}
 
 bool CardAttempt::owesReport() const {
-    if (!acceptedId_ || reported_)
-        return false;
-    if (entry_ == Entry::Chip)
-        return trxType_ != TrxType::Annulment;
-    return entry_ == Entry::Contactless && trxType_ == TrxType::Sale;
+    // A sale or refund read from a card is final at the back end only once its report is
+    // accepted; a void is final at its registration.
+    return acceptedId_ && !reported_ && trxType_ != TrxType::Annulment;
 }
 
 void CardAttempt::accept(std::optional<qint64> id) {
@@ -68,7 +67,8 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
         },
         [self, completed, id, completion, context, watched, session,
          held](const std::optional<QByteArray>& reply) {
-            const Session::Hold hold = std::move(*held);
+            // What the reply shows (a refusal's message) keeps the session until it is left.
+            const ShownOutcome shown(Session::keepsake(std::move(*held)));
             const Session::Scope scope(session);
             if (reply && isSessionExpiry(*reply)) {
                 Logging::warning(tarvelloReader,

@@ -15,8 +15,8 @@ class Session;
 
 // One card read and what the back end made of it: how the card was read, the operation kind,
 // the 64-bit id of its accepted answer and whether its final status went out. Every operation
-// status report goes through the attempt of its card, so an accepted chip sale or refund and an
-// accepted contactless sale get exactly one final status: the first report wins, the others are
+// status report goes through the attempt of its card, so an accepted sale or refund, whichever
+// way its card was read, gets exactly one final status: the first report wins, the others are
 // dropped. The attempt is shared with the report's worker, so a report sent as the reader
 // session ends still goes out. A report writes under the merchant's session of its card's
 // operation: it holds that session until its reply has been acted on, its reply speaks of that
@@ -44,7 +44,8 @@ public:
     // Whether the card's operation went to the back end.
     bool sent() const { return sent_; }
     void setSent() { sent_ = true; }
-    // A sale or refund by chip, or a sale by tap, accepted with an id and not yet reported.
+    // A sale or refund (whichever way the card was read) accepted with an id and not yet
+    // reported.
     bool owesReport() const;
 
     // The back end accepted the attempt with this id (none: an answer without id).

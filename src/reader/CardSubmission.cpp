@@ -312,7 +312,8 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
         return;
     }
     const auto id = CardAttempt::idOfAnswer(answer);
-    if (!id && a->trxType() == TrxType::Sale) {
+    if (!id && a->trxType() != TrxType::Annulment) {
+        // Its completion could not be reported: nothing is approved.
         Logging::warning(tarvelloReader,
                          QStringLiteral("[DSPREAD] accepted answer without id: aborted"));
         transaction_.nfcErrorMessage(deviceText(kAborted));
@@ -320,7 +321,8 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
     }
     a->accept(id);
     applyAcceptedAnswer(answer);
-    if (a->trxType() == TrxType::Sale) {
+    // A sale or refund is final at the back end once its report is accepted; a void at once.
+    if (a->trxType() != TrxType::Annulment) {
         QPointer<CardSubmission> self(this);
         a->report(
             true, std::nullopt,

@@ -49,8 +49,8 @@ private:
     void handleNFCAnswer(const std::optional<QByteArray>& reply, std::shared_ptr<CardAttempt> a);
     // Copies an accepted answer into the sale, the host's "sdk" included.
     void applyAcceptedAnswer(const QVariantMap& answer);
-    // The answer to the status report after an accepted contactless sale; its acceptance alone
-    // approves.
+    // The answer to the status report after an accepted contactless sale or refund; its acceptance
+    // alone approves.
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
 
     DSpreadTransaction& transaction_;

@@ -3,6 +3,8 @@
 #include "session/Session.h"
 #include "session/User.h"
 
+#include "platform/core/MainThread.h"
+
 #include <QMutex>
 #include <limits>
 
@@ -81,6 +83,11 @@ void SessionTimer::sessionExpired() {
     // The session it ran for has ended already: nothing of it is left to end.
     if (session && !session->isOpen())
         return;
+    // A card's last step is under way: the expiry waits for it.
+    if (session && holds_.value(session->id()) > 0) {
+        held_.insert(session->id());
+        return;
+    }
     const Session::Scope scope(session);
     if (SessionTimerDelegate* d = delegate()) {
         if (d->sessionExpiredFromTimer())
@@ -97,4 +104,58 @@ bool SessionTimer::isRunning() const {
 
 int SessionTimer::intervalMs() const {
     return isRunning() ? intervalMs_ : 0;
+}
+
+std::shared_ptr<void> SessionTimer::holdExpiry() {
+    const std::shared_ptr<Session> session = Session::live();
+    if (!session)
+        return nullptr;
+    const quint64 id = session->id();
+    ++holds_[id];
+    return std::shared_ptr<void>(nullptr, [id](void*) { SessionTimer::instance().giveBack(id); });
+}
+
+void SessionTimer::deferExpiry() {
+    const std::shared_ptr<Session> session = Session::live();
+    if (!session || !session->isOpen())
+        return;
+    if (holds_.value(session->id()) > 0) {
+        held_.insert(session->id());
+        return;
+    }
+    const Session::Scope scope(session);
+    Session::endInQuestion(SessionEnd::Expiry);
+}
+
+bool SessionTimer::expiryHeldFor(quint64 sessionId) const {
+    return held_.contains(sessionId);
+}
+
+void SessionTimer::giveBack(quint64 sessionId) {
+    auto it = holds_.find(sessionId);
+    if (it == holds_.end() || --*it > 0)
+        return;
+    holds_.erase(it);
+    if (!held_.remove(sessionId))
+        return;
+    // Outside whatever gave the hold back (a screen's teardown, a flow's end): the expiry takes
+    // place for the session it waited for, should that one still be open.
+    MainThread::post([sessionId] {
+        const std::shared_ptr<Session> session = Session::openSession();
+        if (!session || session->id() != sessionId)
+            return;
+        SessionTimer& timer = SessionTimer::instance();
+        if (timer.holds_.value(sessionId) > 0) {
+            timer.held_.insert(sessionId);
+            return;
+        }
+        const Session::Scope scope(session);
+        if (SessionTimerDelegate* d = timer.delegate()) {
+            if (d->sessionExpiredFromTimer())
+                return;
+            if (d->sessionExpired())
+                return;
+        }
+        Session::endInQuestion(SessionEnd::Expiry);
+    });
 }

@@ -2,8 +2,10 @@
 
 #include "platform/core/Clock.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <memory>
 
 class Session;
@@ -38,8 +40,22 @@ public:
     SessionTimerDelegate* delegate() const;
     // Forgets the delegate when it is the registered one (for delegates going away).
     void removeDelegate(SessionTimerDelegate* delegate);
-    // The expiry: the delegate is told, else the session is expired here.
+    // The expiry: the delegate is told, else the session is expired here. While the session's
+    // expiry is held off (holdExpiry), it waits instead, and takes place once the last hold has
+    // gone.
     void sessionExpired();
+
+    // Holds the expiry of the live session off while a card's last step is under way (its
+    // approval on its way to the hand-over, its signature step): an expiry that comes meanwhile,
+    // or one already waiting for the card (deferExpiry), takes place, once, when the last hold
+    // of that session has been given back. The hold is given back when the returned handle and
+    // its copies have gone. None without a live session.
+    std::shared_ptr<void> holdExpiry();
+    // An expiry that came while the card was processed waits for the holds of the live session
+    // (none held: it takes place now).
+    void deferExpiry();
+    // Whether an expiry waits for the holds of the session.
+    bool expiryHeldFor(quint64 sessionId) const;
 
     // True while an armed timer has neither fired nor been stopped.
     bool isRunning() const;
@@ -49,6 +65,7 @@ public:
 private:
     SessionTimer();
     void cancelRunning();
+    void giveBack(quint64 sessionId);
     Clock* clock_ = nullptr;
     Clock::Handle timer_ = 0;
     int intervalMs_ = 0;
@@ -57,4 +74,7 @@ private:
     SessionTimerDelegate* delegate_ = nullptr;
     QPointer<QObject> delegateObject_;
     bool delegateTracked_ = false;
+    // The holds on each session's expiry, and the sessions whose expiry waits for them.
+    QHash<quint64, int> holds_;
+    QSet<quint64> held_;
 };

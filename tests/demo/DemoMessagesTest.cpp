@@ -169,33 +169,64 @@ TEST_F(DemoMessages, AReceiptNotSentSaysWhyAndNamesTheSale) {
     }
 }
 
-// A stop by a signal after the back end registered the sale, before the run's completion: the
-// run still prints no completion, but names the sale, which the back end keeps.
-TEST_F(DemoMessages, AStopAfterTheSaleIsRegisteredNamesTheSale) {
-    // The chip sale is registered; its status report then waits for an answer.
+// A stop by a signal after the back end took the sale, before the run's completion: the run
+// still prints no completion, but names the sale as the back end holds it. A chip sale whose
+// status report waits for its answer is pending, never registered; once the report is accepted
+// (the run then stopped on the receipt form, whose request waits) it is registered.
+TEST_F(DemoMessages, AStopNamesTheSaleAsTheBackEndHoldsIt) {
     const QString report =
         SandboxServer::apiPath(QStringLiteral("/payments/operationCompletion.json"));
-    sandbox->scriptOnce("POST", report, SandboxReply::ok().withDelay(600000));
-    bool stopped = false;
-    const demo_child::Run ended = demo_child::Child().runOn(
-        sandbox,
-        {"--token", cardToken(), "--reader", "simulated", "--card", "chip-pin", "charge", "30",
-         "--pay", "card", "--institution", "Banco Sur"},
-        120000, [&](QProcess& demo) {
-            if (!stopped && !sandbox->requestsTo(report).isEmpty())
-                stopped = ::kill(pid_t(demo.processId()), SIGTERM) == 0;
-        });
-    ASSERT_TRUE(stopped) << ended.out.toStdString() << ended.err.toStdString();
-    EXPECT_EQ(ended.exitStatus, QProcess::NormalExit);
-    EXPECT_EQ(ended.exitCode, 128 + SIGTERM) << ended.err.toStdString();
-    EXPECT_EQ(ended.out, QString()) << "no completion";
-    ASSERT_FALSE(sandbox.state().sales().isEmpty());
-    EXPECT_TRUE(ended.err.contains(
-        QStringLiteral("stopped by signal %1 after the back end registered the sale with "
-                       "operationId %2\n")
-            .arg(SIGTERM)
-            .arg(sandbox.state().sales().last().id)))
-        << ended.err.toStdString();
+    const QString saveBuyer = SandboxServer::apiPath(QStringLiteral("/buyers/saveBuyer.json"));
+    const struct {
+        const char* what;
+        QString held;     // the request whose answer waits; the stop comes once it is sent
+        QStringList more; // arguments after the charge's
+        qsizetype lines;  // printed: a charge with --receipt prints the charge's line first
+        const char* status;
+        const char* says; // %1 the signal, %2 the sale
+    } runs[] = {
+        {"report unanswered",
+         report,
+         {},
+         0,
+         "pending",
+         "stopped by signal %1 while the back end holds the sale with operationId %2 pending: "
+         "its card's completion was not confirmed\n"},
+        {"report accepted",
+         saveBuyer,
+         {"--receipt", "comprador@correo.com"},
+         1,
+         "approved",
+         "stopped by signal %1 after the back end registered the sale with operationId %2\n"},
+    };
+    const QString token = cardToken();
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        sandbox->clearScripts();
+        sandbox->scriptOnce("POST", run.held, SandboxReply::ok().withDelay(600000));
+        const qsizetype sent = sandbox->requestsTo(run.held).size();
+        bool stopped = false;
+        const demo_child::Run ended = demo_child::Child().runOn(
+            sandbox,
+            QStringList{"--token", token, "--reader", "simulated", "--card", "chip-pin", "charge",
+                        "30", "--pay", "card", "--institution", "Banco Sur"} +
+                run.more,
+            120000, [&](QProcess& demo) {
+                if (!stopped && sandbox->requestsTo(run.held).size() > sent)
+                    stopped = ::kill(pid_t(demo.processId()), SIGTERM) == 0;
+            });
+        ASSERT_TRUE(stopped) << ended.out.toStdString() << ended.err.toStdString();
+        EXPECT_EQ(ended.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(ended.exitCode, 128 + SIGTERM) << ended.err.toStdString();
+        // No completion: at most the charge's line before its receipt step.
+        EXPECT_EQ(ended.out.count(QLatin1Char('\n')), run.lines) << ended.out.toStdString();
+        EXPECT_FALSE(ended.out.contains("receiptSent")) << ended.out.toStdString();
+        ASSERT_FALSE(sandbox.state().sales().isEmpty());
+        const SandboxSale& sale = sandbox.state().sales().last();
+        EXPECT_EQ(sale.status, QLatin1String(run.status));
+        EXPECT_TRUE(ended.err.contains(QString::fromUtf8(run.says).arg(SIGTERM).arg(sale.id)))
+            << ended.err.toStdString();
+    }
 }
 
 } // namespace

@@ -1,19 +1,33 @@
 #include "WindowPicture.h"
 
+#include "model/Buyers.h"
+#include "model/CreditCard.h"
+#include "model/Sale.h"
+#include "model/values/Amount.h"
+#include "payment/signature_receipts/SignatureReceiptScreens.h"
+#include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "session/AccountSettings.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
 #include "shop/PurchaseRecord.h"
+#include "shop/payment/BuyReaderWalletCell.h"
 #include "shop/payment/BuyReaderWithCardController.h"
+#include "shop/payment/BuyReaderWithWalletController.h"
 #include "support/ClockTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -165,5 +179,233 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"textField", "0170099220000067805201"}},
                  {{"textField", "2850590940090418135202"}}}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+// A screen that shows the cardholder's data outside the card's own fields: made, filled in as a
+// person fills it (when it asks for that), pictured as the demo pictures it.
+struct HolderCase {
+    const char* name;
+    std::function<ViewController*()> make;
+    Typed typed;
+    // How the demo pictures it: the window, or the topmost screen's container alone.
+    bool wholeWindow;
+    // The cardholder's data it shows, as it shows them.
+    QStringList values;
+};
+
+void PrintTo(const HolderCase& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
+// A card sale of 300.00 read from ANA PEREZ's card, document 30123456.
+std::shared_ptr<Sale> cardholdersSale() {
+    auto card = std::make_shared<CreditCard>();
+    card->setName(QStringLiteral("ANA PEREZ"));
+    card->setIdNumber(QStringLiteral("30123456"));
+    auto sale = Sale::init();
+    sale->setSaleId(QStringLiteral("5006"));
+    sale->setSubtotal(Amount::initWithDouble(300));
+    sale->setCreditCard(card);
+    sale->setPaidWithCreditCard(true);
+    return sale;
+}
+
+// Whether the text shows the value, whatever its case, spacing and punctuation ("Ana Perez" for
+// "ANA PEREZ", "30.123.456" for "30123456").
+bool showsValue(const QString& text, const QString& value) {
+    auto bare = [](QString shown) {
+        shown.removeIf([](QChar c) { return !c.isLetterOrNumber(); });
+        return shown.toCaseFolded();
+    };
+    return !value.isEmpty() && bare(text).contains(bare(value));
+}
+
+// The texts of the window's widgets and of what is presented over it, shown or not, each named by
+// its widget: labels, fields (and their hints) and buttons.
+QStringList textsOf(Window* window) {
+    QList<QWidget*> tops{window->widget()};
+    for (ViewController* presented : window->presentedViewControllers())
+        if (QWidget* container = window->presentationContainer(presented))
+            tops << container;
+    QStringList texts;
+    for (QWidget* top : tops)
+        for (QWidget* widget : top->findChildren<QWidget*>()) {
+            const QString name = widget->objectName() + QStringLiteral(": ");
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << name + label->text();
+            else if (auto* field = qobject_cast<QLineEdit*>(widget))
+                texts << name + field->text() << name + field->placeholderText();
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << name + button->text();
+        }
+    return texts;
+}
+
+// The texts that show any of the values.
+QStringList showing(const QStringList& texts, const QStringList& values) {
+    QStringList found;
+    for (const QString& text : texts)
+        for (const QString& value : values)
+            if (showsValue(text, value))
+                found << text;
+    return found;
+}
+
+// Reads the window's texts each time one of its widgets is painted: while the picture is taken.
+class TextsWhilePainted : public QObject {
+public:
+    TextsWhilePainted(Window* window, QStringList values)
+        : window_(window)
+        , values_(std::move(values)) {
+        qApp->installEventFilter(this);
+    }
+    ~TextsWhilePainted() override { qApp->removeEventFilter(this); }
+
+    int paints = 0;
+    QStringList leaked; // texts that showed a value while painted
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            ++paints;
+            for (const QString& text : showing(textsOf(window_), values_))
+                if (!leaked.contains(text))
+                    leaked << text;
+        }
+        return false;
+    }
+
+private:
+    Window* window_;
+    QStringList values_;
+};
+
+class HolderDataPicture : public ::testing::TestWithParam<HolderCase> {
+protected:
+    void SetUp() override {
+        // The receipt form has its countries and no tutorial: it asks the back end for nothing.
+        countries_ = Buyers::instance().countriesListCache();
+        Buyers::instance().setCountriesListCache(
+            {QVariantMap{{"countryId", 1}, {"countryCode", "AR"}, {"countryName", "Argentina"}}});
+        tutorialDone_ = AccountSettings::instance().tutorialAmount();
+        AccountSettings::instance().setTutorialAmount(true);
+    }
+    void TearDown() override {
+        Buyers::instance().setCountriesListCache(countries_);
+        AccountSettings::instance().setTutorialAmount(tutorialDone_);
+    }
+
+private:
+    QVariantList countries_;
+    bool tutorialDone_ = false;
+};
+
+// While the picture is taken, no widget of the window shows the cardholder's name or document
+// nor a wallet card's expiry (labels as well as fields); once it is taken, the screen shows them
+// again.
+TEST_P(HolderDataPicture, ShowsNoneOfThemWhileItIsTaken) {
+    const HolderCase& screenCase = GetParam();
+    ScopedManualClock clock;
+    QTemporaryDir folder;
+    Window window;
+    window.setRootViewController(new ViewController());
+    window.widget()->resize(375, 667);
+    window.makeKeyAndVisible();
+    ViewController* screen = screenCase.make();
+    window.rootViewController()->presentViewController(screen, false);
+    settleClock(clock.clock(), 5);
+    for (const auto& [name, text] : screenCase.typed) {
+        auto* field = window.topViewController()->view()->findChild<TextField*>(name);
+        ASSERT_TRUE(field) << name.toStdString();
+        for (const QChar c : text)
+            field->insertText(QString(c));
+    }
+    FirstResponder::resign();
+    settleClock(clock.clock(), 5);
+    const QStringList before = showing(textsOf(&window), screenCase.values);
+    for (const QString& value : screenCase.values)
+        EXPECT_TRUE(showing(before, {value}).size() > 0)
+            << "the screen does not show " << value.toStdString();
+
+    QString file;
+    {
+        TextsWhilePainted watch(&window, screenCase.values);
+        const QString path = QDir(folder.path()).filePath("holder.png");
+        file = screenCase.wholeWindow
+                   ? saveWindowPicture(&window, path)
+                   : saveWidgetPicture(window.presentationContainer(screen), path, &window);
+        EXPECT_GT(watch.paints, 0) << "nothing was painted for the picture";
+        EXPECT_EQ(watch.leaked, QStringList()) << watch.leaked.join(", ").toStdString();
+    }
+    EXPECT_FALSE(file.isEmpty());
+    EXPECT_EQ(showing(textsOf(&window), screenCase.values), before);
+
+    window.rootViewController()->dismissViewControllerAnimated(false);
+    settleClock(clock.clock(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoScreens, HolderDataPicture,
+    ::testing::Values(
+        // The signature pad, pictured alone as a charge pictures it.
+        HolderCase{
+            "SignaturePad",
+            [] { return SignatureViewController::instanceWithSale(cardholdersSale(), nullptr); },
+            {},
+            false,
+            {"ANA PEREZ"}},
+        // The tip-and-signature screen.
+        HolderCase{"TipAndSignature",
+                   [] {
+                       auto* sign = Storyboard::instantiate(SignatureReceiptScreens::sign);
+                       dynamic_cast<SaleReceiver*>(sign)->setSale(cardholdersSale());
+                       return sign;
+                   },
+                   {},
+                   true,
+                   {"ANA PEREZ"}},
+        // The receipt form, which takes the buyer's name and document from the card.
+        HolderCase{"ReceiptForm",
+                   [] {
+                       auto* form = Storyboard::instantiate(SignatureReceiptScreens::receiptData);
+                       dynamic_cast<SaleReceiver*>(form)->setSale(cardholdersSale());
+                       return new NavigationController(form);
+                   },
+                   {},
+                   true,
+                   {"ANA PEREZ", "30123456"}},
+        // The shop's card form: the holder's name and document as typed.
+        HolderCase{"ShopCard",
+                   [] {
+                       auto* card = new BuyReaderWithCardController();
+                       card->setPurchase(std::make_shared<PurchaseRecord>());
+                       return new NavigationController(card);
+                   },
+                   {{"nameOnCard", "ANA PEREZ"}, {"personalId", "30123456"}},
+                   true,
+                   {"ANA PEREZ", "30123456"}},
+        // The wallet's cards, each with its expiry.
+        HolderCase{"Wallet",
+                   [] {
+                       auto* wallet = new BuyReaderWithWalletController();
+                       wallet->setPurchase(std::make_shared<PurchaseRecord>());
+                       // The cards as the back end lists them, before the screen asks for them.
+                       wallet->loadViewIfNeeded();
+                       wallet->apiDidFinishDownloadingWithDictionary(
+                           0, QVariantMap{
+                                  {"status", "OK"},
+                                  {"payments", QVariantList{QVariantMap{{"cc", "450995******3704"},
+                                                                        {"issuer", "Visa"},
+                                                                        {"expire", "122026"},
+                                                                        {"uid", "w-1"}},
+                                                            QVariantMap{{"cc", "510510******5100"},
+                                                                        {"issuer", "Mastercard"},
+                                                                        {"expire", "032028"},
+                                                                        {"uid", "w-2"}}}}});
+                       return new NavigationController(wallet);
+                   },
+                   {},
+                   true,
+                   {BuyReaderWalletCell::expirationText("122026"),
+                    BuyReaderWalletCell::expirationText("032028")}}),
+    [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -87,9 +87,9 @@ echo "run-demo.sh whose sandbox is killed removes the sandbox's folder"
 
 # Its host killed outright (SIGKILL, as by the out-of-memory killer) during an app sale, the run
 # removes the host's folder, which holds the walk's store with the merchant's session token, and
-# names the sale the back end registered before the host died, as a stopped host does. The back
-# end (on a state of its own) holds the chip sale's report, so the host dies with its sale
-# registered and unanswered.
+# names the sale as a stopped host does. The back end (on a state of its own) holds the answer to
+# the chip sale's report, so the host dies with its card's completion unconfirmed: the sale is
+# named pending, never registered.
 "$work/build/bin/tarvello-sandbox" --state "$work/held.json" >"$work/held.out" 2>/dev/null &
 held=$!
 until_true "the sandbox that holds the report" says "$work/held.out" caFile
@@ -99,8 +99,8 @@ ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/held.out")
     --ca-file "$ca" app sale 40 --pay card --card chip-pin </dev/null >"$work/walk.out" \
     2>"$work/walk.err" &
 walk=$!
-noted() { ls "$TMPDIR"/tarvello-demo-*/registered-sale >/dev/null 2>&1; }
-until_true "the walk's sale registered" noted
+noted() { [ -s "$(ls "$TMPDIR"/tarvello-demo-*/held-operation 2>/dev/null | head -n 1)" ]; }
+until_true "the walk's sale taken" noted
 grep -rqs "tok_" "$TMPDIR"/tarvello-demo-*/store-* ||
     fail "the walk's store keeps no session token to remove"
 kill -KILL "$(hosts)"
@@ -109,8 +109,10 @@ wait "$walk" || status=$?
 [ "$status" -eq 137 ] || fail "the run whose host was killed ended with status $status"
 sale=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["sales"][-1]["id"])' \
     "$work/held.json")
-says "$work/walk.err" "^# the demo host ended by signal 9 (KILL) after the back end registered \
-the sale with operationId $sale$" || fail "the run whose host was killed did not name sale $sale"
+says "$work/walk.err" "^# the demo host ended by signal 9 (KILL) while the back end holds the \
+sale with operationId $sale pending: its card's completion was not confirmed$" ||
+    fail "the run whose host was killed did not name sale $sale pending"
+! says "$work/walk.err" "registered the sale" || fail "the run named pending sale $sale registered"
 ! ls -d "$TMPDIR"/tarvello-demo-* 2>/dev/null || fail "the killed host's folder stayed"
 kill -TERM "$held"
 wait "$held" || true
@@ -134,8 +136,8 @@ for signal in KILL INT; do
         >"$work/walk.out" 2>"$work/walk.err" &
     walk=$!
     set +m
-    until_true "the walk's sale registered" noted
-    sale=$(cat "$TMPDIR"/tarvello-demo-*/registered-sale)
+    until_true "the walk's sale taken" noted
+    sale=$(sed -n 's/.*operationId \([0-9]*\).*/\1/p' "$TMPDIR"/tarvello-demo-*/held-operation)
     if [ "$signal" = KILL ]; then
         kill -KILL "$(hosts)"
         said="^# the demo host ended by signal 9 (KILL) after the back end registered the sale"

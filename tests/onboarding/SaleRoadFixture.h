@@ -101,10 +101,13 @@ protected:
     // The screen of that type on top, once it shows (and is ready, when asked).
     template <class Screen> Screen* waitForScreen(const std::function<bool(Screen*)>& ready = {}) {
         Screen* screen = nullptr;
+        QPointer<SystemAlert> told;
         const bool seen = waitFor([&] {
             // The reader's and the back end's refusals would show here; none is expected.
-            if (auto* alert = qobject_cast<SystemAlert*>(shown()))
+            if (auto* alert = qobject_cast<SystemAlert*>(shown()); alert && alert != told) {
+                told = alert;
                 ADD_FAILURE() << "alert: " << alert->message().toStdString();
+            }
             screen = qobject_cast<Screen*>(shown());
             return screen != nullptr && (!ready || ready(screen));
         });

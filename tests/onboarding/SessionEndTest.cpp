@@ -40,7 +40,7 @@ enum class End {
     HostLookup401,         // a 401 to a host's request with screens (its charge's plans)
     ApplicationRequest401, // a 401 to a request of the application's own, without screens
     Card401,               // a 401 to the card's own registration (a request with screens)
-    Status401,             // a 401 to the swiped card's status, once the back end approved it
+    Status401,             // a 401 to the swiped card's status report: the sale is refused
     Timer,                 // the session's inactivity timer runs out
 };
 
@@ -127,8 +127,10 @@ bool meets(Write write, End end) {
         return write != Write::HostSheet && write != Write::SwipedCard;
     case End::HostRequest401:
     case End::ApplicationRequest401:
-    case End::Timer:
         return write != Write::SwipedCard;
+    case End::Timer:
+        // The timer waits for a signature step: it ends nothing under the cardholder.
+        return write != Write::SwipedCard && write != Write::Signature;
     case End::HostLogout:
         return true;
     }
@@ -405,6 +407,18 @@ protected:
     // leaves it.
     void seeTheOutcome(const EndCase& c) {
         const bool refused = c.first == End::Card401 || c.second == End::Card401;
+        if (c.first == End::Status401 || c.second == End::Status401) {
+            // The back end never had the sale's completion: the merchant reads the refusal, never
+            // a result.
+            const QString why = QStringLiteral("Invalid token");
+            ASSERT_TRUE(waitFor([&] { return shownMessage() == why; }))
+                << "shown: " << shownMessage().toStdString();
+            step();
+            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+            EXPECT_TRUE(tap("OK"));
+            step();
+            return;
+        }
         switch (c.write) {
         case Write::Cash:
         case Write::Card:
@@ -500,6 +514,11 @@ protected:
         ASSERT_EQ(sales.size(), salesBefore + (refused ? 0 : 1));
         if (refused)
             return;
+        if (c.first == End::Status401 || c.second == End::Status401) {
+            // Registered, never completed: it counts nowhere.
+            EXPECT_EQ(sales.last().status, "pending");
+            return;
+        }
         const bool card =
             c.write == Write::Card || c.write == Write::SwipedCard || c.write == Write::Signature;
         EXPECT_EQ(sales.last().paymentMethod.toStdString(), c.write == Write::ShopOrder
@@ -906,10 +925,10 @@ TEST_F(SessionEndTest, AChipRegistrationAnswered401EndsTheSession) {
     EXPECT_EQ(hostResults.size(), 1);
 }
 
-// The application's chip or tap sale, accepted at its registration, whose completion is turned
-// away as from an expired session (401 or 403): the session ends, and the sale is not approved,
-// since the back end never had its completion. The merchant reads the refusal, never a result,
-// then meets the login screen with its notice.
+// The application's card sale (chip, tap or swipe), accepted at its registration, whose
+// completion is turned away as from an expired session (401 or 403): the session ends, and the sale
+// is not approved, since the back end never had its completion. The merchant reads the refusal,
+// never a result, then meets the login screen with its notice.
 TEST_F(SessionEndTest, ACardSalesCompletionRefusedAsExpiredShowsTheRefusalThenTheLoginScreen) {
     const struct {
         const char* card;
@@ -921,6 +940,9 @@ TEST_F(SessionEndTest, ACardSalesCompletionRefusedAsExpiredShowsTheRefusalThenTh
          "Acceso denegado"},
         {"contactless", SandboxReply::unauthorized("Sesión vencida"), "Sesión vencida"},
         {"contactless", SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403),
+         "Acceso denegado"},
+        {"swipe", SandboxReply::unauthorized("Sesión vencida"), "Sesión vencida"},
+        {"swipe", SandboxReply::failure(403, "Acceso denegado", "FORBIDDEN", 403),
          "Acceso denegado"},
     };
     bool first = true;

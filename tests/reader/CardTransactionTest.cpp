@@ -753,14 +753,14 @@ TEST(CardTransactionCases, ContactlessEndings) {
         const char* name;
         TrxType trxType;
         bool refused;
-        bool reported; // one "1" for the new operation
+        bool reported; // one "1" for the new operation (the sale, or the refund)
         int approvals;
         QStringList errors;
         bool newWait;
     };
     const QList<Case> cases = {
         {"sale accepted", TrxType::Sale, false, true, 1, {}, false},
-        {"refund accepted", TrxType::Refund, false, false, 1, {}, false},
+        {"refund accepted", TrxType::Refund, false, true, 1, {}, false},
         {"sale refused", TrxType::Sale, true, false, 0, {"Rechazada"}, true},
     };
     for (const Case& c : cases) {
@@ -785,8 +785,13 @@ TEST(CardTransactionCases, ContactlessEndings) {
             [&b] { return b.host->approvals > 0 || !Bench::errorsShown().isEmpty(); }));
         b.settle(2000);
         EXPECT_TRUE(b.responsesSent().isEmpty()); // a tap gets no authorisation response
+        // The report names the new operation: the sale, or the refund.
+        const auto operation = [&b, &c] {
+            return c.trxType == TrxType::Sale ? b.lastSaleId()
+                                              : b.sandbox.state().refunds().last().id;
+        };
         EXPECT_EQ(b.reports(),
-                  c.reported ? QStringList{QString::number(b.lastSaleId()) + ":1"} : QStringList{});
+                  c.reported ? QStringList{QString::number(operation()) + ":1"} : QStringList{});
         EXPECT_EQ(b.host->approvals, c.approvals);
         EXPECT_EQ(Bench::errorsShown(), c.errors);
         EXPECT_EQ(b.newCardWait(), c.newWait);

@@ -138,8 +138,10 @@ TEST(EmvDataRules, AttemptReportsOnlyWhatItOwes) {
                                      {Entry::Chip, TrxType::Refund, true},
                                      {Entry::Chip, TrxType::Annulment, false},
                                      {Entry::Contactless, TrxType::Sale, true},
-                                     {Entry::Contactless, TrxType::Refund, false},
-                                     {Entry::Swipe, TrxType::Sale, false}}) {
+                                     {Entry::Contactless, TrxType::Refund, true},
+                                     {Entry::Contactless, TrxType::Annulment, false},
+                                     {Entry::Swipe, TrxType::Sale, true},
+                                     {Entry::Swipe, TrxType::Refund, true}}) {
         auto attempt =
             std::make_shared<CardAttempt>(c.entry, c.trxType, CardAttempt::Credentials{});
         EXPECT_FALSE(attempt->owesReport()); // nothing accepted yet

@@ -69,8 +69,8 @@ public:
 
 // Dollars and pesos are never added together: each currency's sales make a batch of their own,
 // listed, closed and kept apart, the merchant's own currency (the first of its "currencies")
-// first. A sale naming no currency is of the merchant's; a card read still awaiting its
-// completion goes on to the open batch of its own currency at the closing.
+// first. A sale naming no currency is of the merchant's; a card read still awaiting its report
+// counts nowhere and goes on to the open batch of its own currency at the closing.
 TEST(SandboxBatchCurrencies, EachCurrencyIsABatchOfItsOwn) {
     CurrencySession session;
     EXPECT_EQ(session.open(), QStringList{"484 open 0.00 in 0: "});
@@ -91,15 +91,21 @@ TEST(SandboxBatchCurrencies, EachCurrencyIsABatchOfItsOwn) {
     const qint64 pending = session.sandbox.state().addSale(card).id;
 
     EXPECT_EQ(session.open(), (QStringList{"484 open 15.35 in 2: cash 15.35",
-                                           "840 open 47.50 in 3: card 37.00, cash 10.50"}));
+                                           "840 open 40.50 in 2: card 30.00, cash 10.50"}));
+    const qint64 closedDollars = session.sandbox.state().sale(pending)->batchId;
     const QStringList closing =
         session.figures(session.post("/batch/closeBatch.json", {{"installmentId", "0"}}));
     EXPECT_EQ(closing, (QStringList{"484 closed 15.35 in 2: cash 15.35",
                                     "840 closed 40.50 in 2: card 30.00, cash 10.50"}));
     EXPECT_EQ(session.closed(), closing);
+    EXPECT_EQ(session.open(), (QStringList{"484 open 0.00 in 0: ", "840 open 0.00 in 0: "}));
+    const qint64 openDollars = session.sandbox.state().sale(pending)->batchId;
+    EXPECT_NE(openDollars, closedDollars);
+    EXPECT_TRUE(session.sandbox.state().batch(openDollars)->open);
+    // Accepted there, it is that batch's.
+    session.sandbox.state().sale(pending)->status = "approved";
     EXPECT_EQ(session.open(),
               (QStringList{"484 open 0.00 in 0: ", "840 open 7.00 in 1: card 7.00"}));
-    EXPECT_NE(session.sandbox.state().sale(pending)->batchId, 0);
 
     // The batch of one currency closes alone.
     session.sellCash("5.00", "484");

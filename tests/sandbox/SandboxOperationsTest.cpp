@@ -1,94 +1,10 @@
-#include "SandboxClient.h"
-
-#include "support/SandboxFixture.h"
+#include "MerchantSession.h"
 
 #include <QJsonDocument>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-using FormFields = QList<QPair<QString, QString>>;
-
-// The fixture's merchant selling, voiding and refunding through the sandbox's routes, with the
-// fields the SDK sends.
-class MerchantSession {
-public:
-    ClientReply post(const QString& endpoint, const FormFields& more = {}) {
-        return postAs("17", sandbox.merchantToken(), endpoint, more);
-    }
-    // The same as another user, by its id and session token.
-    ClientReply postAs(const QString& userId, const QString& token, const QString& endpoint,
-                       const FormFields& more = {}) {
-        FormFields fields{{"userId", userId}, {"token", token}};
-        fields += more;
-        return client.postFields(sandbox.baseUrl() + SandboxServer::apiPath(endpoint), fields,
-                                 sandbox.apiKey());
-    }
-    // A second merchant, 777, with its user 7701; that user's session token.
-    QString addOtherMerchant() {
-        SandboxMerchant other;
-        other.id = 777;
-        other.name = "Otra Tienda";
-        sandbox.state().merchants() << other;
-        SandboxUser user;
-        user.userId = 7701;
-        user.merchantId = 777;
-        user.email = "caja@otra-tienda.example";
-        sandbox.state().users() << user;
-        return sandbox.state().issueToken(user.userId);
-    }
-
-    // A sale paid as the SDK registers it: "cash", or a card read by "swipe" or "chip" (whose
-    // completion is reported; "chip declined" reports it failed, which reverses the sale), with
-    // more fields if given; its id.
-    QString sell(const QString& how, const QString& amount, const FormFields& more = {}) {
-        const bool chip = how.startsWith("chip");
-        FormFields fields{{"saleInformationJson", "{}"},
-                          {"currency", "484"},
-                          {"totalAmount", amount},
-                          {"paymentMethod", how == "cash" ? "cash" : "card"}};
-        fields += more;
-        if (how != "cash")
-            fields += FormFields{{"transactionType", chip ? "emv" : ""},
-                                 {"cardNumber", "4111111111111111"},
-                                 {"emvTags", R"({"5A":"4111111111111111"})"}};
-        const QVariantMap answer = post("/payments/savePayment.json", fields).json();
-        EXPECT_EQ(answer.value("success"), "OK");
-        const QString id = answer.value("id").toString();
-        if (chip) {
-            const ClientReply completed =
-                post("/payments/operationCompletion.json",
-                     {{"operationId", id}, {"status", how == "chip declined" ? "0" : "1"}});
-            EXPECT_EQ(completed.json().value("success"), "OK");
-        }
-        return id;
-    }
-    void closeAllBatches() {
-        EXPECT_EQ(post("/batch/closeBatch.json", {{"installmentId", "0"}}).json().value("success"),
-                  "OK");
-    }
-    ClientReply refund(const QString& id, const QString& amount) {
-        return post("/refunds/makeRefund.json", {{"operationId", id}, {"amount", amount}});
-    }
-    ClientReply voidCard(const QString& id) {
-        return post("/operations/makeAnnulation.json", {{"saleId", id}});
-    }
-    ClientReply voidCash(const QString& id) {
-        return post("/payments/annulation.json",
-                    {{"operationId", id}, {"pin", ""}, {"paymentMethod", "cash"}});
-    }
-    QVariantMap info(const QString& id) {
-        const QVariantMap answer = post("/operations/getOperationInfo.json",
-                                        {{"operationId", id}, {"legacyResponse", "1"}})
-                                       .json();
-        EXPECT_EQ(answer.value("success"), "OK");
-        return answer;
-    }
-
-    SandboxFixture sandbox;
-    SandboxClient client{sandbox.caFile()};
-};
 
 // A card sale in pesos, put straight into the sandbox's records.
 SandboxSale cardSale(qint64 merchantId, double amount, const QString& status,

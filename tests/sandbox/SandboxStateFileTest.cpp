@@ -297,6 +297,11 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
              R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 6, "isVoid": false},
                                {"id": 1003, "saleId": 1001, "amount": 4.01, "isVoid": false}]})",
          R"(refunds[1]: "amount")"},
+        {"a refund of no known status",
+         QByteArray(R"({"nextId": 5, "batches": [)") + batch + "], \"sales\": [" + sale +
+             R"(], "refunds": [{"id": 1002, "saleId": 1001, "amount": 6, "isVoid": false,
+                               "status": "done"}]})",
+         R"(refunds[0]: "status")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,6 +336,55 @@ TEST(SandboxStateFile, AMalformedFileStopsTheStartAndIsLeftAsItIs) {
     ASSERT_TRUE(run.start()) << run.server.errorString().toStdString();
     EXPECT_EQ(run.info("1001").value("canAnnulate"), true);
     EXPECT_EQ(run.sellCash("2.00"), "1002");
+}
+
+// A refund is kept with its state. One an earlier run wrote without it gave back at once: it is
+// approved. One of a card read still awaiting its report is pending in the next run as well,
+// counted nowhere until its report is accepted there.
+TEST(SandboxStateFile, ARefundsStateOutlivesTheRunAndAnEarlierRunsRefundIsApproved) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("state.json");
+    writeFile(path, R"({"nextId": 1003,
+        "batches": [{"id": 1000, "merchantId": 501, "open": false,
+                     "openedAt": "2024-05-02T09:00:00.000Z", "closedAt": "2024-05-02T20:00:00.000Z"}],
+        "sales": [{"id": 1001, "merchantId": 501, "userId": 17, "batchId": 1000, "amount": 100,
+                   "currencyCode": "484", "paymentMethod": "card", "status": "partially_refunded",
+                   "createdAt": "2024-05-02T10:00:00.000Z", "data": {"entry": "emv"}}],
+        "refunds": [{"id": 1002, "saleId": 1001, "amount": 40, "isVoid": false,
+                     "createdAt": "2024-05-03T10:00:00.000Z"}]})");
+    QString pending;
+    {
+        SandboxRun first(path);
+        ASSERT_TRUE(first.start()) << first.server.errorString().toStdString();
+        const QVariantMap info = first.info("1001");
+        EXPECT_EQ(info.value("hasRefund"), true);
+        EXPECT_EQ(info.value("refunds").toList().value(0).toMap().value("totalAmount"), 40);
+        EXPECT_EQ(first.server.state().refund(1002)->status, "approved");
+        // Approved after the closing: the closed batch keeps the whole sale.
+        EXPECT_EQ(batchFigures(first.post("/batchs/getBatchClousures.json", {})),
+                  QStringList{"closed 100.00 in 1"});
+        const QVariantMap answer =
+            first.post("/refunds/makeRefund.json", {{"operationId", "1001"},
+                                                    {"amount", "60.00"},
+                                                    {"transactionType", "emv"},
+                                                    {"cardNumber", "4111111111111111"}});
+        ASSERT_EQ(answer.value("success"), "OK");
+        pending = answer.value("refundId").toString();
+    }
+
+    SandboxRun second(path);
+    ASSERT_TRUE(second.start()) << second.server.errorString().toStdString();
+    EXPECT_EQ(second.server.state().refund(pending.toLongLong())->status, "pending");
+    EXPECT_EQ(second.info("1001").value("refunds").toList().size(), 1);
+    EXPECT_EQ(second.info("1001").value("status"), "partially_refunded");
+    EXPECT_EQ(
+        second
+            .post("/payments/operationCompletion.json", {{"operationId", pending}, {"status", "1"}})
+            .value("success"),
+        "OK");
+    EXPECT_EQ(second.info("1001").value("refunds").toList().size(), 2);
+    EXPECT_EQ(second.info("1001").value("status"), "refunded");
+    EXPECT_EQ(second.info("1001").value("canRefund"), false);
 }
 
 // A merchant made by a sign-up, its user and its sales are kept with the records: the next run

@@ -1,3 +1,4 @@
+#include "session/Session.h"
 #include "login/LoginHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ServiceRegistry.h"
@@ -185,6 +186,66 @@ TEST(LoginHelperTest, StoredAnswerEncodingRoundTrips) {
     EXPECT_TRUE(Values::isJsonNull(back.value("none")));
     EXPECT_EQ(back.value("list").toList().at(2).toMap().value("k"), true);
     EXPECT_TRUE(CacheHelper::decodeAnswer(QByteArray("garbage")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A card's last step holds the timer's expiry off: the expiry that comes meanwhile, and one
+// deferred by the card, take place once, after the last hold has gone; a hold of another session
+// holds nothing of this one.
+TEST_F(SessionTimerTest, AHeldExpiryTakesPlaceOnceTheLastHoldHasGone) {
+    struct Case {
+        const char* name;
+        bool deferred; // the expiry came while the card was processed, before the holds
+    };
+    for (const Case c : {Case{"expiry while held", false}, Case{"expiry deferred", true}}) {
+        SCOPED_TRACE(c.name);
+        logIn(30);
+        const std::shared_ptr<Session> session = Session::current();
+        ASSERT_TRUE(session && session->isOpen());
+        delegate = RecordingDelegate();
+        SessionTimer::instance().setDelegate(&delegate); // spent: told at once
+        ASSERT_EQ(delegate.fromTimer, 1);
+        std::shared_ptr<void> first = SessionTimer::instance().holdExpiry();
+        std::shared_ptr<void> second = SessionTimer::instance().holdExpiry();
+        if (c.deferred)
+            SessionTimer::instance().deferExpiry();
+        else
+            SessionTimer::instance().sessionExpired();
+        EXPECT_EQ(delegate.fromTimer, 1);
+        EXPECT_TRUE(SessionTimer::instance().expiryHeldFor(session->id()));
+        first.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delegate.fromTimer, 1);
+        // Unanswered by the delegate: the session itself expires, once.
+        delegate.answersFromTimer = delegate.answersExpired = false;
+        second.reset();
+        EXPECT_TRUE(session->isOpen()); // never inside the hold's giving back
+        QCoreApplication::processEvents();
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+        EXPECT_FALSE(SessionTimer::instance().expiryHeldFor(session->id()));
+        SessionTimer::instance().removeDelegate(&delegate);
+        resetSession();
+    }
+}
+
+TEST_F(SessionTimerTest, AHoldOfAnEndedSessionHoldsNothingOfTheNext) {
+    logIn(30);
+    std::shared_ptr<void> old = SessionTimer::instance().holdExpiry();
+    const std::shared_ptr<Session> first = Session::current();
+    ASSERT_NE(first, nullptr);
+    first->end(SessionEnd::Logout);
+    resetSession();
+    logIn(30);
+    const std::shared_ptr<Session> next = Session::current();
+    ASSERT_NE(next, first);
+    delegate.answersFromTimer = delegate.answersExpired = false;
+    SessionTimer::instance().setDelegate(&delegate);
+    EXPECT_EQ(next->ended(), SessionEnd::Expiry);
+    old.reset();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -54,6 +54,11 @@ TarvelloError invalidAmount() {
     return TarvelloError::sdk(TarvelloErrorCode::InvalidAmount, QStringLiteral("Invalid amount"));
 }
 
+TarvelloError operationPending() {
+    return TarvelloError::sdk(TarvelloErrorCode::OperationPending,
+                              QStringLiteral("Transaction is pending"));
+}
+
 TarvelloError alreadyRefunded() {
     return TarvelloError::sdk(TarvelloErrorCode::AlreadyRefunded,
                               QStringLiteral("Transaction is already refunded"));
@@ -108,6 +113,7 @@ std::shared_ptr<Sale> saleForOperation(const QVariantMap& a, const DecimalNumber
                                        TrxType trxType) {
     auto sale = Sale::init();
     sale->setSaleId(decimal(a.value(QStringLiteral("saleId"))));
+    sale->setRefundedOperationId(sale->saleId());
     sale->setEmail(SafeDictionary::safeObjectForKey(a, QStringLiteral("email")));
     sale->setSubtotal(Amount::initWithDecimal(amount));
     sale->setTrxType(trxType);
@@ -281,6 +287,12 @@ void SDKRefundPresenter::decide(const std::optional<QVariantMap>& dictionary) {
     const QVariantMap a = content.toMap();
     if (Values::asText(a.value(QStringLiteral("success"))) != QStringLiteral("OK")) {
         failWithResponse(a);
+        return;
+    }
+    // Not charged until its report is accepted: nothing to give back yet. A reversed one is
+    // answered as undone ("canceled") and ends as a voided one does.
+    if (Values::asText(a.value(QStringLiteral("status"))) == QStringLiteral("pending")) {
+        closeWithError(operationPending());
         return;
     }
     if (voidsWhole(a)) {

@@ -21,9 +21,10 @@ class ViewController;
 // card-reading screen) or refunds it (a card operation of a closed batch, after the refund
 // amount screen when the host allows a partial amount); the end of the flow becomes the host's
 // completion. Refund amounts are compared in whole cents; an operation whose earlier refunds
-// leave nothing ends with AlreadyRefunded. The void or refund sale goes in the operation's own
-// currency, its code as the merchant's currency list spells it ("032"); the merchant's current
-// currency is not changed.
+// leave nothing ends with AlreadyRefunded, one still pending (not charged until its report is
+// accepted) with OperationPending before any card is read. The void or refund sale goes in the
+// operation's own currency, its code as the merchant's currency list spells it ("032"); the
+// merchant's current currency is not changed.
 class SDKRefundPresenter : public SDKViewControllerPresenter,
                            public APIControllerDelegate,
                            public TextFieldDelegate {

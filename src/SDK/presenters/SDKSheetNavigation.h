@@ -4,6 +4,7 @@
 #include "payment/FlowSale.h"
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
+#include "session/SessionTimer.h"
 #include "ui_kit/UIKitSupport.h"
 
 #include <functional>
@@ -71,9 +72,14 @@ protected:
     // Lets go of the flow, dismisses the sheet, and then hands the report to the flow.
     void reportAfterDismissal(std::function<void(Flow&)> report) {
         std::shared_ptr<Flow> flow = std::exchange(flow_, nullptr);
-        auto reportFlow = [flow, report = std::move(report)] {
+        // The session's timer waits for the report: the host hears of its operation under the
+        // session it ran in, and the expiry that waited for the card's last step comes after.
+        auto expiryHold = std::make_shared<std::shared_ptr<void>>(
+            flow ? SessionTimer::instance().holdExpiry() : nullptr);
+        auto reportFlow = [flow, report = std::move(report), expiryHold] {
             if (flow)
                 report(*flow);
+            expiryHold->reset();
         };
         // From below the sheet, so screens presented over it (the signature) go with it.
         if (ViewController* below = this->presentingViewController())

@@ -219,9 +219,6 @@ public:
     apiDidFinishDownloadingWithDictionary(int functionName,
                                           const std::optional<QVariantMap>& dictionary) override;
     // A reply to the screen's request said the session expired: it ends, with the flow, at once.
-    // The operation status of an operation the back end approved at its registration (a swiped
-    // card's) leaves it approved: the session's end keeps it, and it is handed over as a closed
-    // session's.
     bool sessionExpired() override;
     // The session timed out: it ends, with the flow, unless a card is being processed, then
     // once the processing overlay comes down, or its approval has not been handed over yet, then
@@ -341,6 +338,9 @@ private:
                       std::function<void()> atEnd);
     void blinkLowBatteryIndicator(bool visible);
     void handOver(bool payment);
+    // The status report of the swiped card's accepted operation, sent by the card's attempt;
+    // false when the screen has no such attempt (it then reports through its own request).
+    bool reportSwipedCard();
     std::optional<QVariantMap> knownBuyer() const;
     // The reader controller's transaction step after an approval.
     void readerCardAccepted();
@@ -385,6 +385,8 @@ private:
     bool cardWasAccepted_ = false;
     // The approved operation went on to its signature decision.
     bool signatureDecided_ = false;
+    // From the approval to the signature decision, the timer's expiry waits (SessionTimer).
+    std::shared_ptr<void> expiryHold_;
     double translucentHeight_ = 0;
     // The panel's change of height under way.
     Clock::Handle panelResize_ = 0;

@@ -8,14 +8,19 @@
 #include "payment/card_reading/SaleAnswers.h"
 #include "payment/card_reading/ScreenRequest.h"
 
+#include "api/FunctionCode.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "payment/SaleEntryScreens.h"
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
 #include "session/User.h"
+#include "texts/Language.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 namespace {
@@ -77,6 +82,8 @@ void DeviceController::send(Endpoint endpoint) {
         return;
     requestOut_ = endpoint;
     if (endpoint == Endpoint::OperationStatus) {
+        if (reportSwipedCard())
+            return;
         auto* request = new ScreenRequest(this, this);
         request->client().operationStatus(true, sale_->saleId(), sentUserId_, sentToken_);
         return;
@@ -89,6 +96,39 @@ void DeviceController::send(Endpoint endpoint) {
                                      ? ScreenRequest::Operation::Registration
                                      : ScreenRequest::Operation::ForTrxType,
                                  sale_, sentUserId_, sentToken_);
+}
+
+bool DeviceController::reportSwipedCard() {
+    // The swiped card's attempt reports its operation, once: a report left unanswered is
+    // followed by a "0", and one the screen could not send goes out as "0" when the reader's
+    // session ends.
+    const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
+    bool numeric = false;
+    const qint64 id = sale_->saleId().toLongLong(&numeric);
+    if (!attempt || attempt->entry() != CardAttempt::Entry::Swipe || attempt->acceptedId() ||
+        !numeric)
+        return false;
+    attempt->accept(id);
+    QPointer<DeviceController> self(this);
+    return attempt->report(
+        true, std::nullopt,
+        [self](const std::optional<QByteArray>& reply) {
+            if (!self)
+                return;
+            if (!reply) {
+                self->apiDidFailWithError(
+                    TarvelloError::sdk(0, Language::textForFile(QStringLiteral("GlobalTexts"),
+                                                                QStringLiteral("connError"))),
+                    FunctionCode::OperationCompletion);
+                return;
+            }
+            // A 401 or 403 has ended the session already (CardAttempt): it is a refusal.
+            const QJsonDocument document = QJsonDocument::fromJson(*reply);
+            self->apiDidFinishDownloadingWithDictionary(
+                FunctionCode::OperationCompletion,
+                document.isObject() ? document.object().toVariantMap() : QVariantMap());
+        },
+        this);
 }
 
 void DeviceController::processSale() {
@@ -117,9 +157,8 @@ bool DeviceController::apiDidFinishDownloadingWithDictionary(
 }
 
 void DeviceController::apiDidFailWithError(const TarvelloError& error, int code) {
-    (void)code;
     requestOut_.reset();
-    answers_->apiDidFailWithError(error);
+    answers_->apiDidFailWithError(error, code);
 }
 
 SystemAlert* DeviceController::forceTransaction() const {
@@ -127,15 +166,6 @@ SystemAlert* DeviceController::forceTransaction() const {
 }
 
 bool DeviceController::sessionExpired() {
-    if (requestOut_ == Endpoint::OperationStatus) {
-        // Its status follows the registration the back end approved, which holds the operation
-        // whatever answers the status. The session ends while the request still counts as out,
-        // so its end keeps the operation; then the operation is approved.
-        answers_->expireOverRegisteredOperation();
-        requestOut_.reset();
-        answers_->approve();
-        return true;
-    }
     requestOut_.reset();
     answers_->sessionExpiredByReply();
     return true;
@@ -221,8 +251,11 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
                                                   std::shared_ptr<Client> client) {
     SignatureViewController* signature =
         SignatureViewController::instanceWithSale(sale, std::move(client));
-    // The cardholder signs whatever the timer did while the card was processed.
-    answers_->leaveExpiryToTheTimer();
+    // The cardholder signs whatever the timer does: an expiry that came while the card was
+    // processed, or comes while the step shows, takes place once the step has ended.
+    signature->holdSessionExpiry(expiryHold_ ? expiryHold_ : SessionTimer::instance().holdExpiry());
+    if (answers_->leaveExpiryToTheTimer())
+        SessionTimer::instance().deferExpiry();
     if (flowEndDelegate())
         return signature;
     if (answers_->sessionClosed()) {
@@ -246,6 +279,8 @@ void DeviceController::readerCardAccepted() {
     if (handedOver_)
         return;
     signatureDecided_ = true;
+    // The approval's hold on the timer ends with this step; a signature step takes its own.
+    const std::shared_ptr<void> expiryHold = expiryHold_;
     // The reader controller decides on the signature and hands the operation on. The receipt
     // needs the session: a host's flow whose session closed meanwhile hands the operation on at
     // once, while the application's sale still gets its signature step (signatureScreen).
@@ -253,6 +288,7 @@ void DeviceController::readerCardAccepted() {
         a19_->DSpread_CardAccepted();
     else
         handOver(!sale_ || sale_->trxType() == TrxType::Sale);
+    expiryHold_.reset();
 }
 
 void DeviceController::goSendReceipt() {

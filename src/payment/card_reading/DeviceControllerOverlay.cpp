@@ -325,6 +325,9 @@ void DeviceController::enteringTip() {
 
 void DeviceController::paymentApproved() {
     cardWasAccepted_ = true;
+    // The timer's expiry waits for the approved operation's last step (readerCardAccepted).
+    if (!expiryHold_ && !handedOver_)
+        expiryHold_ = SessionTimer::instance().holdExpiry();
     // What the back end registered, whichever way the answer came (the reader's submission or
     // this screen's request): the result screen shows it.
     if (sale_ && sale_->json()) {

@@ -645,7 +645,8 @@ void PinController::handleRegistration(int code, const QVariantMap& reply) {
         if (SafeDictionary::hasKey(reply, QStringLiteral("potentialBuyers")))
             potentialBuyers_ = reply.value(QStringLiteral("potentialBuyers")).toList();
         sale.setJson(reply);
-        if (code == FunctionCode::SavePayment) {
+        // A sale or refund is final at the back end once its status is confirmed; a void at once.
+        if (code != FunctionCode::MakeAnnulation) {
             const User& user = User::instance();
             auto* request = new ScreenRequest(this, this);
             request->client().operationStatus(true, sale.saleId(), user.userId(), user.token());

@@ -69,6 +69,17 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
     }
 }
 
+bool SaleAnswers::refuseUnconfirmedRefund(const TarvelloError& error, int code) {
+    const std::shared_ptr<Sale> sale = screen_.sale();
+    if (code != FunctionCode::OperationCompletion || !sale || sale->trxType() != TrxType::Refund)
+        return false;
+    // The back end holds the refund unconfirmed: the screen waits for the card again, and the
+    // next card refunds the same operation.
+    refuse({{QStringLiteral("response"),
+             QVariantMap{{QStringLiteral("message"), error.description}}}});
+    return true;
+}
+
 void SaleAnswers::handleSaleAnswer(int code, const QVariantMap& reply) {
     const bool ok = reply.value(QStringLiteral("success")).toString() == QLatin1String("OK");
     if (!ok) {
@@ -254,7 +265,7 @@ void SaleAnswers::refuse(const QVariantMap& reply) {
     });
 }
 
-void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
+void SaleAnswers::apiDidFailWithError(const TarvelloError& error, int code) {
     screen_.setBarButtonsEnabled(true);
     screen_.hideLoadingIndicator();
     if (sessionClosed_) {
@@ -262,6 +273,8 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error) {
         return;
     }
     if (!screen_.active())
+        return;
+    if (refuseUnconfirmedRefund(TarvelloError::sdk(error.code, merchantFailureText(error)), code))
         return;
     auto* alert = new SystemAlert(QString(), merchantFailureText(error));
     QPointer<DeviceController> self(&screen_);
@@ -296,19 +309,13 @@ bool SaleAnswers::expireOnHandOver() {
     return true;
 }
 
-void SaleAnswers::leaveExpiryToTheTimer() {
-    pendingExpiry_ = false;
+bool SaleAnswers::leaveExpiryToTheTimer() {
+    return std::exchange(pendingExpiry_, false);
 }
 
 void SaleAnswers::sessionExpiredByReply() {
     // No answer will take the processing overlay down, so nothing is worth waiting for.
     expireAndEnd(true);
-}
-
-void SaleAnswers::expireOverRegisteredOperation() {
-    pendingExpiry_ = false;
-    expired_ = true;
-    Session::endInQuestion(SessionEnd::Expiry, session_);
 }
 
 void SaleAnswers::expireIfPending() {

@@ -29,23 +29,20 @@ public:
     // connection.
     void apiDidFinishDownloadingWithDictionary(int code,
                                                const std::optional<QVariantMap>& dictionary);
-    // A failed request: its message (else the connection text), whose OK leaves the screen.
-    void apiDidFailWithError(const TarvelloError& error);
+    // A failed request (its function code): its message (else the connection text), whose OK
+    // leaves the screen; a refund whose report failed waits for the card again instead.
+    void apiDidFailWithError(const TarvelloError& error, int code);
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();
     // The session timed out: it ends now, or, while a card is being processed or its approval
     // has not been handed over yet, once its processing has ended: refused or failed
-    // (expireIfPending), or approved and handed over (expireOnHandOver), its signature step
-    // first (leaveExpiryToTheTimer). An approved operation is kept by the session's end.
+    // (expireIfPending), or approved and handed over (expireOnHandOver), or after its signature
+    // step (leaveExpiryToTheTimer). An approved operation is kept by the session's end.
     void sessionExpired();
     // The back end turned a request of the screen away as from an expired session: the session
     // and the flow end now.
     void sessionExpiredByReply();
-    // The back end turned the status of an operation it approved at its registration away as
-    // from an expired session: the session ends now, its end keeping the operation, which is
-    // approved next (approve).
-    void expireOverRegisteredOperation();
     // Marks the sale sold and shows the approval.
     void approve();
     // Ends the flow for an expiry that waited, or for a session closed under a refused or failed
@@ -55,8 +52,9 @@ public:
     // the session's end takes the operation to its end instead; false when none waited.
     bool expireOnHandOver();
     // The approved operation goes on to its signature step, which an expiry that waited does not
-    // take away: the timer, spent, tells the next screen or request that registers with it.
-    void leaveExpiryToTheTimer();
+    // take away: the timer holds it until the step has ended (SessionTimer::deferExpiry). True
+    // when one waited.
+    bool leaveExpiryToTheTimer();
     // The session was closed under the flow: with the operation in flight (inFlight) the flow
     // waits for its outcome, and a refusal or a failure ends it with "Invalid User Token"; true
     // while it waits. Nothing in flight: false.
@@ -72,6 +70,9 @@ private:
     // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
     void accountLimitStop(const QString& message);
     void refuse(const QVariantMap& reply);
+    // A card refund's status report refused or failed: shown as a refusal, with the reader reset
+    // for the card again; false for anything else.
+    bool refuseUnconfirmedRefund(const TarvelloError& error, int code);
     // Ends the session by its road; answered: the expiry is the answer of the operation sent.
     void expireAndEnd(bool answered = false);
     void endForClosedSession();

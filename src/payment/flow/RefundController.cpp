@@ -160,6 +160,7 @@ void RefundController::makeRefund() {
 void RefundController::readCard() {
     refundSale_ = Sale::init();
     refundSale_->setSaleId(QString::number(saleDic_.value(QStringLiteral("saleId")).toLongLong()));
+    refundSale_->setRefundedOperationId(refundSale_->saleId());
     const QVariant email = saleDic_.value(QStringLiteral("email"));
     refundSale_->setEmail(email.typeId() == QMetaType::QString
                               ? std::optional<QString>(email.toString())

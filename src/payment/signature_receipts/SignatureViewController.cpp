@@ -318,6 +318,8 @@ void SignatureViewController::done() {
     if (ended_)
         return;
     ended_ = true;
+    // Given back once the step has ended: an expiry held meanwhile takes place after it.
+    const std::shared_ptr<void> expiryHold = std::exchange(expiryHold_, nullptr);
     if (afterClosedSession_) {
         std::exchange(afterClosedSession_, nullptr)();
         return;

@@ -70,6 +70,9 @@ public:
     bool isWaitingForBackEnd() override { return uploading_; }
     // Ends the flow; it is reported once, however often this runs.
     void done();
+    // Holds the session timer's expiry off until the step has ended (done, or the screen gone):
+    // the timer never closes the step under the cardholder.
+    void holdSessionExpiry(std::shared_ptr<void> hold) { expiryHold_ = std::move(hold); }
     // The session is closing under the step: it keeps its own copy of the sale; continue keeps
     // the signature for the user's next session and leads to then (a signature that cannot be
     // kept is told in an alert, whose OK leads there all the same); an upload under way leads
@@ -110,6 +113,7 @@ private:
     // signature, and where the step leads.
     std::optional<QString> closedSessionUser_;
     std::function<void()> afterClosedSession_;
+    std::shared_ptr<void> expiryHold_;
     std::optional<TraitCollection> cachedTraits_;
     QPointer<QLabel> amountLabel_;
     QPointer<QLabel> clientNameLabel_;

@@ -10,6 +10,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
 #include "session/AccountSettings.h"
+#include "texts/Language.h"
 #include "texts/TextFormatter.h"
 #include "ui_kit/ImageDownloader.h"
 #include "ui_kit/UIKitSupport.h"
@@ -188,6 +189,10 @@ void SalesHistoryCellNew::setSale(std::shared_ptr<Sale> sale) {
         showAmount(amount, kDarkGrey);
         refundImage_->setHidden(true);
     }
+    // Not charged (or given back) until the back end accepts its card's report.
+    if (sale_->json().value_or(QVariantMap()).value(QStringLiteral("status")).toString() ==
+        QLatin1String("pending"))
+        description = Language::textForFile(QStringLiteral("Balance"), QStringLiteral("pending"));
 
     descriptionLabel_->setText(description);
     descriptionLabel_->setHidden(description.isEmpty());

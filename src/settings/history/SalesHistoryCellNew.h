@@ -13,8 +13,9 @@ class Sale;
 
 // One record of the sales history (a sale, refund, cancelled sale or account adjustment): the
 // issuer's or cash picture, the amount in the record's currency, what was sold, the time, and a
-// badge and colour for refunded, cancelled and refund records. Every record sets every part,
-// so a reused cell shows nothing of the one before, not even its late picture.
+// badge and colour for refunded, cancelled and refund records; a record still "pending" says so
+// in place of its description. Every record sets every part, so a reused cell shows nothing of
+// the one before, not even its late picture.
 class SalesHistoryCellNew : public TableViewCell {
     Q_OBJECT
 public:

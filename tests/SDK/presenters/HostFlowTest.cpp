@@ -724,15 +724,23 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
          }},
         {"the session timer on the signature screen",
          [&] {
-             ASSERT_NE(signatureOfAChipSale(), nullptr);
+             QPointer<SignatureViewController> signature = signatureOfAChipSale();
+             ASSERT_NE(signature, nullptr);
              User::instance().setSessionTimeout(60);
              SessionTimer::instance().resetTimer();
              clock.clock().advance(60 * 1000);
+             settle();
+             // The timer never closes the step under the cardholder: the session waits for it.
+             ASSERT_EQ(shownSignature(), signature.data());
+             EXPECT_TRUE(User::instance().isLoggedIn());
+             EXPECT_EQ(completions.count(), 0);
+             sign(signature);
          },
          true,
          [&](const SandboxSale& sale) {
              EXPECT_EQ(completions.calls[0].result.value("entry"), "emv");
-             EXPECT_FALSE(sale.data.contains("signature"));
+             EXPECT_EQ(sandbox->requestsTo(upload).size(), 1);
+             EXPECT_TRUE(sale.data.contains("signature"));
          }},
         {"the session timer during the approval, before the signature step",
          [&] {

@@ -195,3 +195,54 @@ TEST_F(OwnSalesTest, ACardSaleOfAClosedBatchIsRefundedInPartsUpToWhatRemains) {
     EXPECT_EQ(more.result.value("error").value<TarvelloError>().code, 1203);
     EXPECT_EQ(sandbox->requestsTo(refundPath).size(), 3);
 }
+
+// A card sale the back end holds as not charged, its report not accepted yet ("pending") or
+// failed ("reversed"), gives nothing back: its refund or void ends before any card is read, a
+// pending one with 1204 and a reversed one as undone already, as a voided sale, with 1203;
+// whether its batch was closed or not.
+TEST_F(OwnSalesTest, ACardSaleNotChargedEndsItsRefundBeforeAnyCardIsRead) {
+    const SandboxUser* merchant = sandbox.state().userForToken(kCardToken);
+    ASSERT_NE(merchant, nullptr);
+    const struct {
+        const char* status;
+        qint64 code;
+        const char* description;
+    } cases[] = {
+        {"pending", 1204, "Transaction is pending"},
+        {"reversed", 1203, "Transaction is already refunded"},
+    };
+    const QStringList undoPaths{SandboxServer::apiPath("/refunds/makeRefund.json"),
+                                SandboxServer::apiPath("/operations/makeAnnulation.json"),
+                                SandboxServer::apiPath("/payments/annulation.json")};
+    for (const auto& c : cases) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(c.status) + (closed ? ", batch closed" : ", batch open"));
+            SandboxSale record;
+            record.merchantId = merchant->merchantId;
+            record.userId = merchant->userId;
+            record.amount = 40;
+            record.currencyCode = "484";
+            record.paymentMethod = "card";
+            record.status = c.status;
+            record.data.insert("entry", "swipe");
+            const QString id = QString::number(sandbox.state().addSale(record).id);
+            if (closed)
+                sandbox.state().closeBatch(merchant->merchantId, 0);
+            EXPECT_EQ(paymentInfo(id).value("status"), c.status);
+
+            TarvelloSDK::sharedSDK().refundOperationID(id, &host, completions.completion());
+            const HostCompletions::Call whole = nextCompletion();
+            const HostCompletions::Call part = refundAmount(id, 10, false);
+            for (const HostCompletions::Call& call : {whole, part}) {
+                EXPECT_FALSE(call.success);
+                EXPECT_TRUE(call.sheetGone);
+                const TarvelloError error = call.result.value("error").value<TarvelloError>();
+                EXPECT_EQ(error.domain, "TarvelloSDK");
+                EXPECT_EQ(error.code, c.code);
+                EXPECT_EQ(error.description, c.description);
+            }
+            for (const QString& path : undoPaths)
+                EXPECT_TRUE(sandbox->requestsTo(path).isEmpty()) << path.toStdString();
+        }
+    }
+}

@@ -301,7 +301,11 @@ TEST_F(CardholderFixture, RefundIdBeatsSaleIdAndEndsTheRefund) {
     ASSERT_TRUE(waitFor([&] { return !flow->ends.isEmpty(); }));
     EXPECT_EQ(flow->ends, QStringList{"operationDone"});
     EXPECT_EQ(refund->saleId(), "41");
-    EXPECT_TRUE(requests("/payments/operationCompletion.json").isEmpty());
+    // The refund is final once the back end confirms it, under the refund's own id.
+    const QList<SandboxRequest> reports = requests("/payments/operationCompletion.json");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().field("operationId"), "41");
+    EXPECT_EQ(reports.first().field("status"), "1");
 }
 
 // The receipt form confirms the buyer the back end named; an answer without one, or with a

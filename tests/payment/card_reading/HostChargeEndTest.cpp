@@ -143,9 +143,9 @@ TEST_F(HostChargeEnd, ExpiredSessionReplyToTheSaleEndsWith1003) {
 }
 
 // The card's status report is turned away as from an expired session (401 or 403): the session
-// ends, and the host hears what the back end holds. A chip or tap sale waits for its completion,
-// which the back end never had: the charge fails as under an ended session (1003). A swiped sale
-// was approved at its registration: the charge ends with it and its operation id.
+// ends, and the host hears what the back end holds. Whichever way the card was read, the sale
+// waits for its completion, which the back end never had: the charge fails as under an ended
+// session (1003).
 TEST_F(HostChargeEnd, AStatusReportTurnedAwayAsExpiredEndsAsTheBackEndHoldsTheSale) {
     // Below the signature limit in the sale's currency: no signature step.
     AccountSettings::instance().setSignatureLimitCurrencyCode(QStringLiteral("484"));
@@ -155,7 +155,6 @@ TEST_F(HostChargeEnd, AStatusReportTurnedAwayAsExpiredEndsAsTheBackEndHoldsTheSa
     for (const char* card : {"chip-pin", "contactless", "swipe"})
         for (const SandboxReply& answer : {SandboxReply::unauthorized(), forbidden}) {
             SCOPED_TRACE(std::string(card) + " " + std::to_string(answer.status));
-            const bool approved = QLatin1String(card) == "swipe";
             // Logged in again after the last card's end.
             User::instance().setIsLoggedIn(true);
             User::instance().setUserId(QString::number(merchant->userId));
@@ -172,13 +171,9 @@ TEST_F(HostChargeEnd, AStatusReportTurnedAwayAsExpiredEndsAsTheBackEndHoldsTheSa
             ASSERT_EQ(calls.size(), 1);
             ASSERT_EQ(sandbox.state().sales().size(), before + 1);
             const SandboxSale& sale = sandbox.state().sales().last();
-            EXPECT_EQ(calls[0].success, approved) << errorOf(0).description.toStdString();
-            if (approved) {
-                EXPECT_EQ(calls[0].result.value("operationId").toLongLong(), sale.id);
-            } else {
-                EXPECT_EQ(errorOf(0).code, 1003);
-            }
-            EXPECT_EQ(sale.status, approved ? "approved" : "pending");
+            EXPECT_FALSE(calls[0].success);
+            EXPECT_EQ(errorOf(0).code, 1003);
+            EXPECT_EQ(sale.status, "pending");
             EXPECT_EQ(session->ended(), SessionEnd::Expiry);
             EXPECT_FALSE(User::instance().isLoggedIn());
             EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty());

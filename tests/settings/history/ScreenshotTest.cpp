@@ -68,6 +68,7 @@ TEST_F(HistoryScreenshots, EachKindOfRow) {
         {{"type", "ADJUSTMENT_DEBIT"}},
         {{"type", "ADJUSTMENT_CREDIT"}},
         {{"currency", "978"}},
+        {{"status", "pending"}, {"items", QVariantList{lines[0]}}},
     };
     QWidget list;
     list.resize(375, 64 * int(std::size(kinds)));

@@ -1,0 +1,306 @@
+#include "CardOutcomeFixture.h"
+
+using namespace cardoutcome;
+
+namespace {
+
+enum class Operation { Sale, Refund };
+
+// What the host hears of its operation.
+enum class Heard {
+    Success,  // the operation, approved
+    Expired,  // 1003 "Invalid User Token": the merchant's session ended
+    Canceled, // nothing while the refusal shows; 1000 "User canceled" once it closes its sheet
+};
+
+struct HostRow {
+    Reading reading;
+    Operation operation;
+    Answer answer;
+    Heard heard;
+    // The operation's status at the back end once the row is over: the sale's, or the refund's.
+    const char* status;
+};
+
+std::string describe(const HostRow& row) {
+    return std::string(named(row.reading)) +
+           (row.operation == Operation::Sale ? " sale" : " refund") + ", report " +
+           named(row.answer);
+}
+
+// Only an accepted report approves the operation. A refused one (401 and 403 end the session)
+// leaves it pending; one never answered is followed by a "0", which reverses it.
+std::vector<HostRow> hostRows() {
+    const struct {
+        Answer answer;
+        Heard heard;
+        const char* status;
+    } outcomes[] = {
+        {Answer::Accepted, Heard::Success, "approved"},
+        {Answer::Unauthorized, Heard::Expired, "pending"},
+        {Answer::Forbidden, Heard::Expired, "pending"},
+        {Answer::ServerError, Heard::Canceled, "pending"},
+        {Answer::None, Heard::Canceled, "reversed"},
+    };
+    std::vector<HostRow> rows;
+    for (const Operation operation : {Operation::Sale, Operation::Refund})
+        for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+            for (const auto& outcome : outcomes)
+                rows.push_back({reading, operation, outcome.answer, outcome.heard, outcome.status});
+    return rows;
+}
+
+// Where the refusal's OK leaves the sheet: a refund's card-reading screen, and a chip sale's
+// once the card is out, wait for the card again; a sale read by tap or swipe goes back to its
+// payment methods.
+bool waitsForTheCardAgain(Operation operation, Reading reading) {
+    return operation == Operation::Refund || reading == Reading::Chip;
+}
+
+class HostCardOutcomeTest : public CardOutcomeTest {
+protected:
+    static constexpr double kSale = 30;
+    static constexpr double kRefund = 10;
+
+    // The refusal shows on the host's sheet and its OK leaves the sheet where it waits; the host
+    // hears nothing until it closes the sheet.
+    void readTheRefusal(Operation operation, Reading reading, Answer answer) {
+        ASSERT_TRUE(waitFor([&] { return !hostMessage().isEmpty() || !hostResults.isEmpty(); }))
+            << "no refusal; " << onScreen();
+        ASSERT_TRUE(hostResults.isEmpty()) << "heard before any refusal: " << heard();
+        if (const QString refusal = refusalOf(answer); !refusal.isEmpty()) {
+            EXPECT_EQ(hostMessage().toStdString(), refusal.toStdString());
+        }
+        step();
+        ASSERT_TRUE(tapOnHost("OK")) << onScreen();
+        step();
+        if (reading == Reading::Chip)
+            reader->removeCard();
+        const bool again = waitsForTheCardAgain(operation, reading);
+        const auto waiting = [&] {
+            return again ? qobject_cast<DeviceController*>(hostShown()) != nullptr &&
+                               reader->cardState() == SimulatedReader::CardState::Waiting
+                         : qobject_cast<PickPaymentMethodController*>(hostShown()) != nullptr;
+        };
+        EXPECT_TRUE(waitFor(waiting))
+            << (again ? "no card wait on the card-reading screen; " : "not on the methods; ")
+            << onScreen();
+        letTimePass();
+        EXPECT_TRUE(waiting()) << onScreen();
+        EXPECT_TRUE(hostResults.isEmpty()) << "heard with its sheet open: " << heard();
+    }
+
+    // The host hears the row's one end; the sheet is gone. An expired session shows the
+    // application's login screen.
+    void hearTheEnd(const HostRow& row, const std::shared_ptr<Session>& session) {
+        if (row.heard == Heard::Canceled) {
+            ASSERT_NO_FATAL_FAILURE(readTheRefusal(row.operation, row.reading, row.answer));
+            ASSERT_NO_FATAL_FAILURE(closeTheHostSheet());
+        }
+        ASSERT_TRUE(hostEnded()) << "the host heard nothing; " << onScreen();
+        letTimePass();
+        ASSERT_EQ(hostResults.size(), 1) << heard();
+        const auto [result, success] = hostResults.first();
+        switch (row.heard) {
+        case Heard::Success:
+            EXPECT_TRUE(success) << heard();
+            break;
+        case Heard::Expired:
+            EXPECT_FALSE(success);
+            EXPECT_EQ(codeOf(result), 1003) << heard();
+            EXPECT_EQ(descriptionOf(result), "Invalid User Token");
+            EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+            EXPECT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            break;
+        case Heard::Canceled:
+            EXPECT_FALSE(success);
+            EXPECT_EQ(codeOf(result), 1000) << heard();
+            EXPECT_EQ(descriptionOf(result), "User canceled");
+            break;
+        }
+        if (row.heard != Heard::Expired) {
+            EXPECT_TRUE(session->isOpen()) << "the session ended";
+        }
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+    }
+
+    // The operation's status report went out once, first, naming it.
+    void expectReportedOnce(qint64 operationId, int before) {
+        const QList<SandboxRequest> sent = requestsSince(completion(), before);
+        ASSERT_FALSE(sent.isEmpty()) << "no status report";
+        EXPECT_EQ(sent.first().field("operationId"), QString::number(operationId));
+        EXPECT_EQ(sent.first().field("status"), "1");
+        const auto confirmations = std::count_if(sent.begin(), sent.end(), [&](const auto& r) {
+            return r.field("operationId") == QString::number(operationId) &&
+                   r.field("status") == QLatin1String("1");
+        });
+        EXPECT_EQ(confirmations, 1);
+    }
+
+    void runSale(const HostRow& row) {
+        const std::shared_ptr<Session> session = Session::application();
+        const BatchFigures before = batchFigures();
+        const qsizetype sales = sandbox.state().sales().size();
+        const int reports = requestsTo(completion());
+        ASSERT_TRUE(reader->presentCardNamed(cardOf(row.reading)));
+        if (const std::optional<SandboxReply> reply = scriptedReply(row.answer))
+            sandbox->scriptOnce("POST", completion(), *reply);
+        const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kSale);
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, visa());
+        ASSERT_TRUE(waitFor([&] { return sandbox.state().sales().size() > sales; }))
+            << "nothing registered; " << onScreen() << "; heard " << heard();
+        const qint64 id = sandbox.state().sales().last().id;
+        ASSERT_NO_FATAL_FAILURE(hearTheEnd(row, session));
+        expectReportedOnce(id, reports);
+
+        const QString status = statusAfterWaiting([&] { return saleStatus(id); }, row.status);
+        EXPECT_EQ(status, row.status);
+        const auto [result, success] = hostResults.first();
+        EXPECT_EQ(success, status == QLatin1String("approved")) << heard();
+        if (success) {
+            EXPECT_EQ(result.value("operationId").toLongLong(), id);
+            EXPECT_DOUBLE_EQ(result.value("amount").toDouble(), kSale);
+        }
+        // The sale's open batch counts it exactly when it is approved.
+        const SandboxSale* sale = sandbox.state().sale(id);
+        ASSERT_NE(sale, nullptr);
+        ASSERT_NE(sandbox.state().batch(sale->batchId), nullptr);
+        EXPECT_TRUE(sandbox.state().batch(sale->batchId)->open);
+        BatchFigures expected = before;
+        if (QLatin1String(row.status) == "approved") {
+            Figures& open = expected[sale->batchId];
+            open.cents += qRound64(kSale * 100);
+            open.operations += 1;
+        }
+        expectFigures(expected, batchFigures());
+        EXPECT_EQ(hostResults.size(), 1) << heard();
+    }
+
+    // The host's card sale, accepted, and then every batch closed: a sale to refund; its id.
+    void saleOfAClosedBatch(qint64& id) {
+        hostResults.clear();
+        ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
+        const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kSale);
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, visa());
+        ASSERT_TRUE(hostEnded()) << onScreen();
+        ASSERT_TRUE(hostResults.first().second) << heard();
+        id = hostResults.first().first.value("operationId").toLongLong();
+        reader->removeCard();
+        settle();
+        hostResults.clear();
+        auto closed = std::make_shared<std::optional<bool>>();
+        TarvelloSDK::sharedSDK().closeAllBatches(
+            [closed](const QVariantMap&, bool success) { *closed = success; });
+        ASSERT_TRUE(waitFor([&] { return closed->has_value(); }));
+        ASSERT_TRUE(**closed);
+        const SandboxSale* sale = sandbox.state().sale(id);
+        ASSERT_NE(sale, nullptr);
+        ASSERT_EQ(sale->status, "approved");
+        ASSERT_TRUE(sandbox.state().inClosedBatch(*sale));
+        settle();
+    }
+
+    qint64 remainingCents(qint64 saleId) {
+        const SandboxSale* sale = sandbox.state().sale(saleId);
+        return sale ? sandbox.state().remainingCents(*sale) : -1;
+    }
+
+    void runRefund(const HostRow& row) {
+        qint64 saleId = 0;
+        ASSERT_NO_FATAL_FAILURE(saleOfAClosedBatch(saleId));
+        const std::shared_ptr<Session> session = Session::application();
+        const BatchFigures before = batchFigures();
+        const qsizetype refunds = sandbox.state().refunds().size();
+        const int reports = requestsTo(completion());
+        const int refundsSent = requestsTo(makeRefund());
+        ASSERT_TRUE(reader->presentCardNamed(cardOf(row.reading)));
+        if (const std::optional<SandboxReply> reply = scriptedReply(row.answer))
+            sandbox->scriptOnce("POST", completion(), *reply);
+        hostRefunds(saleId, kRefund);
+        ASSERT_TRUE(waitFor([&] { return sandbox.state().refunds().size() > refunds; }))
+            << "nothing registered; " << onScreen() << "; heard " << heard();
+        const qint64 refundId = sandbox.state().refunds().last().id;
+        ASSERT_NO_FATAL_FAILURE(hearTheEnd(row, session));
+        const QList<SandboxRequest> sent = requestsSince(makeRefund(), refundsSent);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().field("operationId"), QString::number(saleId));
+        expectReportedOnce(refundId, reports);
+
+        const QString status =
+            statusAfterWaiting([&] { return refundStatus(refundId); }, row.status);
+        EXPECT_EQ(status, row.status);
+        const auto [result, success] = hostResults.first();
+        EXPECT_EQ(success, status == QLatin1String("approved")) << heard();
+        // The sale gives the amount back only once the refund is approved.
+        const bool approves = QLatin1String(row.status) == "approved";
+        EXPECT_EQ(saleStatus(saleId), approves ? "partially_refunded" : "approved");
+        EXPECT_EQ(remainingCents(saleId), approves ? 2000 : 3000);
+        if (success) {
+            EXPECT_DOUBLE_EQ(result.value("amount").toDouble(), kRefund);
+            EXPECT_DOUBLE_EQ(result.value("remainingAmount").toDouble(), kSale - kRefund);
+        }
+        // The closed batch keeps the figures it closed with; the open one never had the sale.
+        expectFigures(before, batchFigures());
+        EXPECT_EQ(hostResults.size(), 1) << heard();
+    }
+};
+
+// Every card operation of the host's, whichever way its card is read and whatever its report is
+// answered, ends once for the host as the back end holds it: heard approved exactly when the back
+// end approved it, and counted in the batch figures only then.
+TEST_F(HostCardOutcomeTest, EveryCardOperationEndsForTheHostAsTheBackEndHoldsIt) {
+    for (const HostRow& row : hostRows()) {
+        SCOPED_TRACE(describe(row));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        if (row.operation == Operation::Sale)
+            runSale(row);
+        else
+            runRefund(row);
+    }
+}
+
+// A refund whose report the back end refused waits for the card again; the card presented again
+// refunds the same sale, and once the back end accepts it the host hears one success.
+TEST_F(HostCardOutcomeTest, ARefundRefusedByTheBackEndRefundsTheSameSaleWithTheCardAgain) {
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe}) {
+        SCOPED_TRACE(named(reading));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        qint64 saleId = 0;
+        ASSERT_NO_FATAL_FAILURE(saleOfAClosedBatch(saleId));
+        const qsizetype refunds = sandbox.state().refunds().size();
+        const int refundsSent = requestsTo(makeRefund());
+        ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
+        sandbox->scriptOnce("POST", completion(), *scriptedReply(Answer::ServerError));
+        hostRefunds(saleId, kRefund);
+        ASSERT_NO_FATAL_FAILURE(readTheRefusal(Operation::Refund, reading, Answer::ServerError));
+        ASSERT_EQ(sandbox.state().refunds().size(), refunds + 1);
+        const qint64 refused = sandbox.state().refunds().last().id;
+
+        ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
+        ASSERT_TRUE(hostEnded()) << onScreen();
+        letTimePass();
+        ASSERT_EQ(hostResults.size(), 1) << heard();
+        EXPECT_TRUE(hostResults.first().second) << heard();
+        EXPECT_DOUBLE_EQ(hostResults.first().first.value("amount").toDouble(), kRefund);
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+
+        const QList<SandboxRequest> sent = requestsSince(makeRefund(), refundsSent);
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent[1].field("operationId"), QString::number(saleId))
+            << "the first refund is " << refused;
+        ASSERT_EQ(sandbox.state().refunds().size(), refunds + 2);
+        const qint64 accepted = sandbox.state().refunds().last().id;
+        EXPECT_EQ(refundStatus(refused), "pending");
+        EXPECT_EQ(statusAfterWaiting([&] { return refundStatus(accepted); }, "approved"),
+                  "approved");
+        EXPECT_EQ(saleStatus(saleId), "partially_refunded");
+        EXPECT_EQ(remainingCents(saleId), 2000);
+        EXPECT_EQ(hostResults.size(), 1) << heard();
+    }
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "CardOutcomeFixture.h"
+
+using namespace cardoutcome;
+
+namespace {
+
+// When the session's timer runs out during a card sale above the signature limit.
+enum class Expiry {
+    WithTheBackEnd, // the card's registration is with the back end
+    WhileSigning,   // the signature step shows
+};
+// How the signature step ends.
+enum class StepEnd {
+    Signed,      // the cardholder signs
+    SheetClosed, // the host closes its sheet instead
+};
+
+struct TimerRow {
+    const char* card;
+    Expiry expiry;
+    StepEnd end;
+};
+
+std::string describe(const TimerRow& row) {
+    return std::string(row.card) +
+           (row.expiry == Expiry::WithTheBackEnd ? ", expiry with the back end"
+                                                 : ", expiry while signing") +
+           (row.end == StepEnd::Signed ? ", signed" : ", sheet closed");
+}
+
+class SignatureExpiryTest : public CardOutcomeTest {
+protected:
+    static constexpr double kAboveTheLimit = 300;
+
+    // The timer runs out.
+    void expire() {
+        clock->advance(kTimeoutSeconds * 1000);
+        step();
+    }
+
+    void runHostSale(const TimerRow& row) {
+        const std::shared_ptr<Session> session = Session::application();
+        ASSERT_TRUE(session && session->isOpen());
+        const qsizetype sales = sandbox.state().sales().size();
+        const int uploads = requestsTo(signatureUpload());
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(row.card)));
+        const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kAboveTheLimit);
+        ASSERT_NE(methods, nullptr);
+        if (row.expiry == Expiry::WithTheBackEnd)
+            sandbox->scriptOnce("POST", savePayment(), SandboxReply::routedHeld());
+        const int sent = requestsTo(savePayment());
+        tapMethod(methods, visa());
+        if (row.expiry == Expiry::WithTheBackEnd) {
+            ASSERT_TRUE(waitFor([&] { return requestsTo(savePayment()) > sent; }));
+            step();
+            expire();
+            EXPECT_TRUE(hostResults.isEmpty()) << heard();
+            EXPECT_TRUE(session->isOpen()) << "the session ended under the card";
+            sandbox->releaseHeld();
+        }
+        QPointer<SignatureViewController> signature;
+        ASSERT_TRUE(waitFor([&] {
+            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
+            return signature != nullptr || !hostResults.isEmpty();
+        })) << onScreen();
+        ASSERT_NE(signature, nullptr) << "no signature step; heard " << heard();
+        step();
+        if (row.expiry == Expiry::WhileSigning) {
+            expire();
+            letTimePass();
+            EXPECT_EQ(hostWindow->topViewController(), signature.data())
+                << "the step went; " << onScreen();
+            EXPECT_TRUE(hostResults.isEmpty()) << heard();
+            EXPECT_TRUE(session->isOpen()) << "the session ended under the step";
+            ASSERT_NE(signature, nullptr);
+        }
+        // Where the session stood when the host heard of its sale.
+        std::optional<Session::State> whenHeard;
+        hostResultsHook = [&] { whenHeard = session->state(); };
+        if (row.end == StepEnd::Signed) {
+            ASSERT_NE(signature, nullptr);
+            signOn(signature);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(closeTheHostSheet());
+        }
+        ASSERT_TRUE(hostEnded()) << onScreen();
+        letTimePass();
+        ASSERT_EQ(hostResults.size(), 1) << heard();
+        EXPECT_TRUE(hostResults.first().second) << heard();
+        ASSERT_EQ(sandbox.state().sales().size(), sales + 1);
+        const SandboxSale& sale = sandbox.state().sales().last();
+        EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(), sale.id);
+        EXPECT_DOUBLE_EQ(hostResults.first().first.value("amount").toDouble(), kAboveTheLimit);
+        EXPECT_EQ(sale.status, "approved");
+        if (row.end == StepEnd::Signed) {
+            EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+        }
+        EXPECT_EQ(whenHeard, std::optional<Session::State>(Session::State::Open))
+            << "the session was " << (whenHeard == Session::State::Closing ? "closing" : "closed")
+            << " when the host heard";
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+        // Then the session ends, once, by the expiry that waited.
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+        EXPECT_EQ(hostResults.size(), 1) << heard();
+    }
+};
+
+// The host's sale of 300.00, above the signature limit, by chip or swipe: the session's timer runs
+// out while the back end has the card or while the signature step shows. The step stays until the
+// cardholder signs or the host closes its sheet; the host hears of its sale once, and only then
+// does the session end.
+TEST_F(SignatureExpiryTest, TheTimerNeverClosesAHostsSignatureStep) {
+    std::vector<TimerRow> rows;
+    for (const char* card : {"chip-signature", "swipe"})
+        for (const auto& [expiry, end] : {std::pair{Expiry::WhileSigning, StepEnd::Signed},
+                                          std::pair{Expiry::WithTheBackEnd, StepEnd::SheetClosed},
+                                          std::pair{Expiry::WhileSigning, StepEnd::SheetClosed}})
+            rows.push_back({card, expiry, end});
+    for (const TimerRow& row : rows) {
+        SCOPED_TRACE(describe(row));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        runHostSale(row);
+    }
+}
+
+// The application's card sale of 300.00: the timer runs out while the signature step shows. The
+// cardholder signs, the sale's result shows, and then the merchant meets the login screen.
+TEST_F(SignatureExpiryTest, TheTimerNeverClosesTheApplicationsSignatureStep) {
+    const std::shared_ptr<Session> session = Session::application();
+    const int uploads = requestsTo(signatureUpload());
+    ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+    const QPointer<PickPaymentMethodController> methods = chargeTyped({"3", "0", "0", "0", "0"});
+    ASSERT_NE(methods, nullptr);
+    tapMethod(methods, visa());
+    QPointer<SignatureViewController> signature = waitForScreen<SignatureViewController>();
+    ASSERT_NE(signature, nullptr);
+    expire();
+    letTimePass();
+    EXPECT_EQ(shown(), signature.data()) << "the step went; " << onScreen();
+    EXPECT_TRUE(session->isOpen()) << "the session ended under the step";
+    EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+    ASSERT_NE(signature, nullptr);
+    signOn(signature);
+    const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 300.00");
+    EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+    EXPECT_EQ(sandbox.state().sales().last().status, "approved");
+    // The result stays until the merchant leaves it.
+    letTimePass();
+    EXPECT_EQ(shown(), result.data()) << onScreen();
+    ASSERT_NE(result, nullptr);
+    result->outlet<QPushButton>("continueButton")->click();
+    step();
+    ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+    EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+}
+
+} // namespace
