@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -86,23 +87,30 @@ ScreensByView screensOf(Window* window) {
 
 // The widget shows the cardholder's data: its name is one of kHolderData's, and the widget it is
 // in, or the screen it is on, is the one that shows it there.
-bool showsHolderData(const QWidget* widget, const ScreensByView& screens) {
+const HolderData* holderDataShownBy(const QWidget* widget, const ScreensByView& screens) {
     const QString name = widget->objectName();
     for (const HolderData& data : kHolderData) {
         if (name != QLatin1String(data.name))
             continue;
         for (const QWidget* at = widget; at; at = at->parentWidget()) {
             if (at->metaObject()->inherits(data.shownBy))
-                return true;
+                return &data;
             // The nearest screen is the one it is on.
             if (const ViewController* screen = screens.value(at)) {
                 if (screen->metaObject()->inherits(data.shownBy))
-                    return true;
+                    return &data;
                 break;
             }
         }
     }
-    return false;
+    return nullptr;
+}
+
+// A label fitted to its text by its layout takes its place for the text it shows now.
+void fitToText(QLabel* label) {
+    label->updateGeometry();
+    if (QWidget* parent = label->parentWidget(); parent && parent->layout())
+        parent->layout()->activate();
 }
 
 // What a picture shows of a field's text, when not the text itself.
@@ -144,12 +152,14 @@ public:
             labels.unite(QSet<QLabel*>(labelsUnder.begin(), labelsUnder.end()));
         }
         for (QLineEdit* field : std::as_const(fields))
-            mask(field, showsHolderData(field, screens));
-        for (QLabel* label : std::as_const(labels))
-            if (!label->text().isEmpty() && showsHolderData(label, screens)) {
-                keptLabels_.append({label, label->text()});
-                label->setText(Redaction::mask);
-            }
+            mask(field, holderDataShownBy(field, screens) != nullptr);
+        for (QLabel* label : std::as_const(labels)) {
+            if (label->text().isEmpty() || !holderDataShownBy(label, screens))
+                continue;
+            keptLabels_.append({label, label->text()});
+            label->setText(Redaction::mask);
+            fitToText(label);
+        }
     }
     ~MaskedFields() {
         for (const Kept& kept : std::as_const(kept_)) {
@@ -164,8 +174,10 @@ public:
             kept.field->setModified(kept.modified);
         }
         for (const KeptLabel& kept : std::as_const(keptLabels_))
-            if (kept.label)
+            if (kept.label) {
                 kept.label->setText(kept.text);
+                fitToText(kept.label);
+            }
     }
     MaskedFields(const MaskedFields&) = delete;
     MaskedFields& operator=(const MaskedFields&) = delete;

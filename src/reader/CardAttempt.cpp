@@ -17,6 +17,17 @@ bool isSessionExpiry(const QByteArray& reply) {
     return document.isObject() && APIController::isSessionExpiry(document.object().toVariantMap());
 }
 
+// The back end's acceptance of a completed status, as the card's road reads it: a chip's in any
+// case, the others' exactly "OK".
+bool confirms(CardAttempt::Entry entry, const std::optional<QByteArray>& reply) {
+    if (!reply)
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(*reply);
+    const QString success = document.object().value(QStringLiteral("success")).toString();
+    return entry == CardAttempt::Entry::Chip ? success.toUpper() == QLatin1String("OK")
+                                             : success == QLatin1String("OK");
+}
+
 } // namespace
 
 CardAttempt::Credentials CardAttempt::Credentials::ofSession() {
@@ -39,11 +50,17 @@ void CardAttempt::accept(std::optional<qint64> id) {
     acceptedId_ = id;
 }
 
+void CardAttempt::whenAnswered(std::function<void(bool confirmed)> then) {
+    if (confirmationOut_ && then)
+        answered_.push_back(std::move(then));
+}
+
 bool CardAttempt::report(bool completed, const std::optional<QVariantMap>& emvTags,
                          Completion completion, QObject* context) {
     if (!owesReport())
         return false;
     reported_ = true;
+    confirmationOut_ = completed;
     send(shared_from_this(), completed, emvTags, std::move(completion), context,
          context != nullptr);
     return true;
@@ -87,6 +104,12 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
             }
             if (completion && (!watched || context))
                 completion(reply);
+            if (completed && self->confirmationOut_) {
+                self->confirmationOut_ = false;
+                const bool confirmed = confirms(self->entry_, reply);
+                for (const auto& then : std::exchange(self->answered_, {}))
+                    then(confirmed);
+            }
         });
 }
 

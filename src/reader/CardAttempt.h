@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Session;
 
@@ -59,6 +60,11 @@ public:
     // A "1" left unanswered is followed by one "0", logged.
     bool report(bool completed, const std::optional<QVariantMap>& emvTags = std::nullopt,
                 Completion completion = {}, QObject* context = nullptr);
+    // The completed status ("1") went out and has not been answered yet.
+    bool awaitsConfirmation() const { return confirmationOut_; }
+    // Once the completed status is answered (whatever became of the screen that sent it): true
+    // when the back end confirmed the operation. Nothing is told while none awaits.
+    void whenAnswered(std::function<void(bool confirmed)> then);
 
     // The id of an accepted answer: "refundId" when present, else "id", as a number or numeric
     // text of up to 64 bits; none when missing or not a whole number.
@@ -75,4 +81,6 @@ private:
     std::optional<qint64> acceptedId_;
     bool reported_ = false;
     bool sent_ = false;
+    bool confirmationOut_ = false;
+    std::vector<std::function<void(bool confirmed)>> answered_;
 };

@@ -265,7 +265,7 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
     if (s)
         s->sold();
     const QString issuer = issuerDataOf(answer);
-    if (!screen_.pos()) {
+    if (auto* host = screen_.host(); !screen_.pos() || !host || host->leavingFlow()) {
         // The reader session ended meanwhile: no batch data will come.
         transaction_.settleAttempt();
         return;
@@ -320,6 +320,11 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
         return;
     }
     a->accept(id);
+    if (auto* host = screen_.host(); !host || host->leavingFlow()) {
+        // The sheet is closing: the operation is not completed.
+        transaction_.settleAttempt();
+        return;
+    }
     applyAcceptedAnswer(answer);
     // A sale or refund is final at the back end once its report is accepted; a void at once.
     if (a->trxType() != TrxType::Annulment) {

@@ -94,6 +94,9 @@ public:
     }
     // The operation's card was accepted: no card is read for it again.
     virtual bool cardAccepted() { return false; }
+    // The screen is leaving its flow for good (its sheet is being closed, or has gone): an
+    // operation the back end accepts now is reported not completed, never confirmed.
+    virtual bool leavingFlow() { return false; }
     virtual void goSendReceipt() = 0;
     virtual void refundDone() = 0;
     virtual void backToSale() = 0;

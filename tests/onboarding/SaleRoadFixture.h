@@ -26,6 +26,7 @@
 #include "payment/signature_receipts/SignatureViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/PresentationBackdrop.h"
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -146,6 +147,12 @@ protected:
     // The window as the merchant sees it: its sheets and alerts drawn over it where they stand.
     void shoot(const char* file) {
         QCoreApplication::processEvents();
+        // A message box's picture of what lies below it follows that in real time, at its pace.
+        const QList<ViewController*> presented = window->presentedViewControllers();
+        if (std::any_of(presented.begin(), presented.end(), [](ViewController* screen) {
+                return qobject_cast<SystemAlert*>(screen) || qobject_cast<AlertController*>(screen);
+            }))
+            waitUntil([] { return false; }, PresentationBackdrop::kLongestGapMs + 100);
         QWidget* base = window->widget();
         QImage picture = base->grab().toImage();
         QPainter painter(&picture);

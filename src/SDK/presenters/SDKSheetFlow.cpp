@@ -15,6 +15,11 @@ std::weak_ptr<SDKSheetFlow>& flowOnScreen() {
     return flow;
 }
 
+QVariantMap canceledResult() {
+    return TarvelloError::sdk(TarvelloErrorCode::UserCanceled, QStringLiteral("User canceled"))
+        .toResult();
+}
+
 } // namespace
 
 SDKSheetFlow::SDKSheetFlow()
@@ -249,9 +254,22 @@ void SDKSheetFlow::closedController() {
         finish(sale->customResponse().value_or(QVariantMap()), true);
         return;
     }
-    finish(TarvelloError::sdk(TarvelloErrorCode::UserCanceled, QStringLiteral("User canceled"))
-               .toResult(),
-           false);
+    // Closed while the back end has yet to confirm the card's operation: the flow ends by its
+    // answer, so the host never hears a cancel of what the back end charged.
+    if (!ended_ && sheet_) {
+        const QList<ViewController*> screens = sheet_->viewControllers();
+        const std::shared_ptr<SDKSheetFlow> self = shared_from_this();
+        for (auto it = screens.crbegin(); it != screens.crend(); ++it)
+            if (auto* approved = dynamic_cast<ApprovedOperation*>(*it);
+                approved && approved->whenConfirmed([self](std::shared_ptr<Sale> confirmed) {
+                    if (confirmed)
+                        self->finish(confirmed->customResponse().value_or(QVariantMap()), true);
+                    else
+                        self->finish(canceledResult(), false);
+                }))
+                return;
+    }
+    finish(canceledResult(), false);
 }
 
 void SDKSheetFlow::canceled(std::optional<TarvelloError> error) {

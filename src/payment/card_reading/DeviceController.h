@@ -242,6 +242,9 @@ public:
     // over (the signature step shows over this screen meanwhile); the flow ends with it, so the
     // screen takes no further step for it.
     std::shared_ptr<Sale> approvedSaleForClosedSession() override;
+    // The sheet was closed while the card's completed status is out: the flow ends by its
+    // answer, with the operation once the back end confirmed it.
+    bool whenConfirmed(std::function<void(std::shared_ptr<Sale> confirmed)> then) override;
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;
@@ -251,6 +254,7 @@ public:
     ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,
                                     std::shared_ptr<Client> client) override;
     bool cardAccepted() override { return cardWasAccepted_; }
+    bool leavingFlow() override;
     // The back end approved the operation, which has not gone on to its signature decision or
     // been handed over yet.
     bool approvalBeforeHandOver() const {

@@ -109,6 +109,12 @@ bool DeviceController::reportSwipedCard() {
         !numeric)
         return false;
     attempt->accept(id);
+    if (leavingFlow()) {
+        // Its sheet is closing: the operation is not completed, and the flow has ended already.
+        attempt->report(false);
+        requestOut_.reset();
+        return true;
+    }
     QPointer<DeviceController> self(this);
     return attempt->report(
         true, std::nullopt,

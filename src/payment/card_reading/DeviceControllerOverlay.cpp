@@ -506,6 +506,22 @@ std::shared_ptr<Sale> DeviceController::approvedSaleForClosedSession() {
     return sale_;
 }
 
+bool DeviceController::leavingFlow() {
+    // Its presentation is being dismissed, or has gone from the window.
+    return isBeingDismissed() || !window();
+}
+
+bool DeviceController::whenConfirmed(std::function<void(std::shared_ptr<Sale> confirmed)> then) {
+    const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
+    if (handedOver_ || cardWasAccepted_ || !sale_ || !attempt || !attempt->awaitsConfirmation())
+        return false;
+    // The operation as the back end accepted it; the screen may be gone when its answer comes.
+    const std::shared_ptr<Sale> sale = Sale::keptCopy(*sale_);
+    attempt->whenAnswered(
+        [sale, then = std::move(then)](bool confirmed) { then(confirmed ? sale : nullptr); });
+    return true;
+}
+
 void DeviceController::cancelProcessing(std::function<void()> completion) {
     stopCaptionSlide();
     captionAsksForPin_ = false;

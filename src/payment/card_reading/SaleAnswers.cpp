@@ -288,6 +288,10 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error, int code) {
             self->backToSale();
     });
     screen_.presentViewController(alert, true);
+    // The card's processing is over: its message's OK, or its window's close, leaves it, and an
+    // expiry that waited for it takes place now.
+    screen_.setIsProcessingCard(false);
+    expireIfPending();
 }
 
 void SaleAnswers::sessionExpired() {

@@ -48,6 +48,13 @@ public:
     // The session is being closed: the operation the back end approved, which the flow ends with
     // (the screen hands nothing more over for it); none before the approval.
     virtual std::shared_ptr<Sale> approvedSaleForClosedSession() = 0;
+    // The flow's sheet was closed while the back end has yet to confirm the operation (its card's
+    // status report is out, unanswered): true, and `then` gets the operation once the back end
+    // confirmed it, or none once it did not. False when no confirmation is awaited.
+    virtual bool whenConfirmed(std::function<void(std::shared_ptr<Sale> confirmed)> then) {
+        (void)then;
+        return false;
+    }
 };
 
 // A step after the approval that needs no session: the cardholder's signature. Told before the

@@ -1404,3 +1404,148 @@ TEST_F(WindowCloseTest, ACloseWhileALargeAnswerIsReadDropsALookupAndWaitsForAWri
 }
 
 } // namespace window_close_test
+
+namespace window_close_test {
+
+// A host's card sale whose sheet is closed while the card's operation (its registration) or its
+// status report is with the back end: by the host, or by the window system, which leaves the
+// card-reading screen where it is. Whatever the back end brings (its answer, a refusal, a dropped
+// connection, an expired session), and whenever (as the close begins, while the sheet closes,
+// once it has closed), the flow ends once, as the back end holds the sale (the sale only when it
+// holds it approved), and no window of the SDK's is left, no message either.
+TEST_F(WindowCloseTest, ACloseWhileACardsOperationIsWithTheBackEndEndsAsTheBackEndHoldsIt) {
+    const QString kReport = SandboxServer::apiPath("/payments/operationCompletion.json");
+    enum class Closer { Host, WindowSystem };
+    struct Case {
+        const char* card;
+        QString path; // the request the close comes over
+        Closer closer;
+        Brings brings;
+        Comes comes;
+    };
+    QList<Case> cases;
+    for (const char* card : {"chip-pin", "contactless", "swipe"})
+        for (const Brings brings :
+             {Brings::Answer, Brings::Refusal, Brings::NetworkFailure, Brings::ExpiredSession}) {
+            for (const Comes comes :
+                 {Comes::AsTheCloseBegins, Comes::WhileClosing, Comes::AfterClosing})
+                cases.append({card, kReport, Closer::Host, brings, comes});
+            cases.append({card, kSavePayment, Closer::Host, brings, Comes::WhileClosing});
+            // The window system's close leaves the screen as it is: no moment to vary.
+            cases.append({card, kReport, Closer::WindowSystem, brings, Comes::AsTheCloseBegins});
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, closed by %2 over %3: %4 %5")
+                         .arg(QLatin1String(c.card),
+                              c.closer == Closer::Host ? QStringLiteral("the host")
+                                                       : QStringLiteral("the window system"),
+                              c.path.section(u'/', -1), QLatin1String(named(c.brings)),
+                              QLatin1String(named(c.comes)))
+                         .toStdString());
+        switch (c.brings) {
+        case Brings::Answer:
+        case Brings::Nothing:
+            break;
+        case Brings::Refusal:
+            sandbox->scriptOnce("POST", c.path,
+                                SandboxReply::failure(500, QStringLiteral("Servicio no disponible"),
+                                                      QStringLiteral("UNAVAILABLE"), 500));
+            break;
+        case Brings::NetworkFailure:
+            sandbox->scriptOnce("POST", c.path, SandboxReply::dropped());
+            break;
+        case Brings::ExpiredSession:
+            sandbox->scriptOnce("POST", c.path, SandboxReply::unauthorized());
+            break;
+        }
+        const qsizetype salesBefore = sandbox.state().sales().size();
+        ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(c.card)));
+        bool closed = false;
+        // The card's own request: its registration, or its completed status (a "0" a case
+        // before sent may still come).
+        const auto moment = [&, pending = true](const SandboxRequest& request) mutable {
+            if (!pending || request.path != c.path)
+                return;
+            // A report of this case's sale: one of a case before may still come.
+            if (c.path == kReport) {
+                const QList<SandboxSale>& sales = sandbox.state().sales();
+                const bool ours = std::any_of(
+                    sales.begin() + salesBefore, sales.end(), [&](const SandboxSale& sale) {
+                        return QString::number(sale.id) == request.field("operationId");
+                    });
+                if (!ours || request.field("status") != QLatin1String("1"))
+                    return;
+            }
+            pending = false;
+            if (c.closer == Closer::Host)
+                window->rootViewController()->dismissViewControllerAnimated(true);
+            else
+                close(topScreen(), WindowClose::Escape);
+            if (c.comes == Comes::WhileClosing)
+                clock.clock().advance(ViewController::kTransitionMs / 2);
+            else if (c.comes == Comes::AfterClosing)
+                clock.clock().advance(ViewController::kTransitionMs * 2);
+            closed = true;
+        };
+        const QMetaObject::Connection arrival =
+            QObject::connect(&sandbox.server(), &SandboxServer::requestReceived, &host, moment);
+        PickPaymentMethodController* pick = charge(20);
+        ASSERT_TRUE(pick && tapPaymentMethod(pick, QStringLiteral("Visa Crédito")))
+            << "ended: " << completions.count() << " "
+            << (completions.count() ? completions.errorCode() : 0)
+            << "; on top: " << (topScreen() ? topScreen()->metaObject()->className() : "nothing");
+        EXPECT_TRUE(waitFor([&] { return closed; })) << "nothing reached the back end";
+        QObject::disconnect(arrival);
+        if (c.closer == Closer::WindowSystem) {
+            // The screen stayed: the flow goes on as the answer makes it, and the merchant then
+            // leaves each screen by its window's close, as a person would.
+            for (int close = 0; close < 6 && completions.count() == 0; ++close) {
+                settle();
+                if (completions.count() > 0 || !topScreen())
+                    break;
+                reader->removeCard();
+                this->close(topScreen(), WindowClose::Escape);
+                settle();
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return completions.count() > 0; })) << "the flow never ended";
+        if (c.path == kSavePayment && sandbox.state().sales().size() > salesBefore) {
+            // A sale the back end accepted as its sheet closed: its report comes later, if at
+            // all (a swiped card's answer may have reached no screen).
+            const QString id = QString::number(sandbox.state().sales().last().id);
+            waitUntil(
+                [&] {
+                    const QList<SandboxRequest> reports = sandbox->requestsTo(kReport);
+                    return std::any_of(reports.begin(), reports.end(), [&](const auto& report) {
+                        return report.field("operationId") == id;
+                    });
+                },
+                1500);
+        }
+        for (int turn = 0; turn < 5; ++turn)
+            settle();
+        EXPECT_EQ(completions.count(), 1);
+        const QList<SandboxSale>& sales = sandbox.state().sales();
+        const bool approved =
+            sales.size() > salesBefore && sales.last().status == QLatin1String("approved");
+        const HostCompletions::Call& end = completions.calls.first();
+        EXPECT_EQ(end.success, approved)
+            << "heard " << (end.success ? "the sale" : "an error ") << completions.errorCode()
+            << "; the back end holds it "
+            << (sales.size() > salesBefore ? sales.last().status.toStdString() : "not at all");
+        if (end.success && approved) {
+            EXPECT_EQ(end.result.value("operationId").toLongLong(), sales.last().id);
+        }
+        if (!end.success) {
+            EXPECT_TRUE(completions.errorCode() == 1000 || completions.errorCode() == 1003)
+                << completions.errorCode();
+        }
+        expectNoWindowLeft();
+        dropStrayWindows();
+        clearUp();
+        sandbox->clearScripts();
+        NetworkManagerFactory::mainThreadManager()->clearConnectionCache();
+    }
+}
+
+} // namespace window_close_test

@@ -165,4 +165,31 @@ TEST_F(ApplicationCardOutcomeTest, TheApplicationShowsACardSaleAsTheBackEndHolds
     }
 }
 
+// The merchant's own card sale whose registration is turned away as from an expired session (401
+// or 403): nothing is registered, no result shows, and the merchant meets the login screen.
+TEST_F(ApplicationCardOutcomeTest, ARegistrationTurnedAwayAsExpiredBringsTheLoginScreen) {
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+        for (const Answer answer : {Answer::Unauthorized, Answer::Forbidden}) {
+            SCOPED_TRACE(std::string(named(reading)) + ", registration " + named(answer));
+            ASSERT_NO_FATAL_FAILURE(startClean());
+            withoutTimer();
+            seen = false;
+            const std::shared_ptr<Session> session = Session::application();
+            const qsizetype sales = sandbox.state().sales().size();
+            ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
+            sandbox->scriptOnce("POST", savePayment(), *scriptedReply(answer));
+            const QPointer<PickPaymentMethodController> methods = chargeTyped({"4", "4", "0", "0"});
+            ASSERT_NE(methods, nullptr);
+            tapMethod(methods, visa());
+            ASSERT_TRUE(waitFor([&] {
+                resultSeen();
+                return session->ended().has_value();
+            })) << onScreen();
+            EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            EXPECT_FALSE(resultSeen()) << "a result showed";
+            EXPECT_EQ(sandbox.state().sales().size(), sales);
+        }
+}
+
 } // namespace

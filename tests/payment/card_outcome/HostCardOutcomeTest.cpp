@@ -63,8 +63,9 @@ protected:
     static constexpr double kRefund = 10;
 
     // The refusal shows on the host's sheet and its OK leaves the sheet where it waits; the host
-    // hears nothing until it closes the sheet.
-    void readTheRefusal(Operation operation, Reading reading, Answer answer) {
+    // hears nothing until it closes the sheet. Pictured as pictures.png names them, when named.
+    void readTheRefusal(Operation operation, Reading reading, Answer answer,
+                        const char* pictures = nullptr) {
         ASSERT_TRUE(waitFor([&] { return !hostMessage().isEmpty() || !hostResults.isEmpty(); }))
             << "no refusal; " << onScreen();
         ASSERT_TRUE(hostResults.isEmpty()) << "heard before any refusal: " << heard();
@@ -72,6 +73,11 @@ protected:
             EXPECT_EQ(hostMessage().toStdString(), refusal.toStdString());
         }
         step();
+        if (pictures) {
+            // Once the processing overlay has come down under the message.
+            letTimePass();
+            shootHost((std::string(pictures) + "_refusal.png").c_str());
+        }
         ASSERT_TRUE(tapOnHost("OK")) << onScreen();
         step();
         if (reading == Reading::Chip)
@@ -88,6 +94,8 @@ protected:
         letTimePass();
         EXPECT_TRUE(waiting()) << onScreen();
         EXPECT_TRUE(hostResults.isEmpty()) << "heard with its sheet open: " << heard();
+        if (pictures)
+            shootHost((std::string(pictures) + "_waiting.png").c_str());
     }
 
     // The host hears the row's one end; the sheet is gone. An expired session shows the
@@ -262,6 +270,36 @@ TEST_F(HostCardOutcomeTest, EveryCardOperationEndsForTheHostAsTheBackEndHoldsIt)
     }
 }
 
+// The card's registration itself turned away as from an expired session (401 or 403): the
+// session ends once, the host hears 1003 once, the back end holds nothing, and the application's
+// merchant meets the login screen with nothing of the sale over it.
+TEST_F(HostCardOutcomeTest, ARegistrationTurnedAwayAsExpiredRegistersNothingAndEndsOnce) {
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+        for (const Answer answer : {Answer::Unauthorized, Answer::Forbidden}) {
+            SCOPED_TRACE(std::string(named(reading)) + ", registration " + named(answer));
+            ASSERT_NO_FATAL_FAILURE(startClean());
+            withoutTimer();
+            const std::shared_ptr<Session> session = Session::current();
+            const qsizetype sales = sandbox.state().sales().size();
+            const BatchFigures before = batchFigures();
+            ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
+            sandbox->scriptOnce("POST", savePayment(), *scriptedReply(answer));
+            const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kSale);
+            ASSERT_NE(methods, nullptr);
+            tapMethod(methods, visa());
+            ASSERT_TRUE(hostEnded()) << onScreen();
+            letTimePass();
+            ASSERT_EQ(hostResults.size(), 1) << heard();
+            EXPECT_FALSE(hostResults.first().second);
+            EXPECT_EQ(codeOf(hostResults.first().first), 1003) << heard();
+            EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+            EXPECT_EQ(sandbox.state().sales().size(), sales);
+            expectFigures(before, batchFigures());
+            EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        }
+}
+
 // A refund whose report the back end refused waits for the card again; the card presented again
 // refunds the same sale, and once the back end accepts it the host hears one success.
 TEST_F(HostCardOutcomeTest, ARefundRefusedByTheBackEndRefundsTheSameSaleWithTheCardAgain) {
@@ -276,7 +314,9 @@ TEST_F(HostCardOutcomeTest, ARefundRefusedByTheBackEndRefundsTheSameSaleWithTheC
         ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
         sandbox->scriptOnce("POST", completion(), *scriptedReply(Answer::ServerError));
         hostRefunds(saleId, kRefund);
-        ASSERT_NO_FATAL_FAILURE(readTheRefusal(Operation::Refund, reading, Answer::ServerError));
+        ASSERT_NO_FATAL_FAILURE(
+            readTheRefusal(Operation::Refund, reading, Answer::ServerError,
+                           reading == Reading::Swipe ? "refund_report_refused" : nullptr));
         ASSERT_EQ(sandbox.state().refunds().size(), refunds + 1);
         const qint64 refused = sandbox.state().refunds().last().id;
 
