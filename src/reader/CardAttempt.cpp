@@ -1,10 +1,13 @@
 #include "reader/CardAttempt.h"
 
 #include "api/APIController.h"
+#include "api/APIControllerDelegate.h"
+#include "api/FunctionCode.h"
 #include "platform/core/Logging.h"
 #include "platform/core/ShownOutcome.h"
 #include "session/Session.h"
 #include "session/User.h"
+#include "texts/Language.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,8 +16,7 @@ namespace {
 
 // A reply saying the session has expired (401 or 403).
 bool isSessionExpiry(const QByteArray& reply) {
-    const QJsonDocument document = QJsonDocument::fromJson(reply);
-    return document.isObject() && APIController::isSessionExpiry(document.object().toVariantMap());
+    return APIController::isSessionExpiry(CardAttempt::answerOf(reply));
 }
 
 // The back end's acceptance of a completed status, as the card's road reads it: a chip's in any
@@ -22,8 +24,8 @@ bool isSessionExpiry(const QByteArray& reply) {
 bool confirms(CardAttempt::Entry entry, const std::optional<QByteArray>& reply) {
     if (!reply)
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(*reply);
-    const QString success = document.object().value(QStringLiteral("success")).toString();
+    const QString success =
+        CardAttempt::answerOf(*reply).value(QStringLiteral("success")).toString();
     return entry == CardAttempt::Entry::Chip ? success.toUpper() == QLatin1String("OK")
                                              : success == QLatin1String("OK");
 }
@@ -111,6 +113,24 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
                     then(confirmed);
             }
         });
+}
+
+QVariantMap CardAttempt::answerOf(const QByteArray& reply) {
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+}
+
+void CardAttempt::answerStatusTo(APIControllerDelegate& screen,
+                                 const std::optional<QByteArray>& reply) {
+    if (!reply) {
+        screen.apiDidFailWithError(
+            TarvelloError::sdk(0, Language::textForFile(QStringLiteral("GlobalTexts"),
+                                                        QStringLiteral("connError"))),
+            FunctionCode::OperationCompletion);
+        return;
+    }
+    screen.apiDidFinishDownloadingWithDictionary(FunctionCode::OperationCompletion,
+                                                 answerOf(*reply));
 }
 
 std::optional<qint64> CardAttempt::idOfAnswer(const QVariantMap& answer) {

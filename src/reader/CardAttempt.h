@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class APIControllerDelegate;
 class Session;
 
 // One card read and what the back end made of it: how the card was read, the operation kind,
@@ -65,6 +66,13 @@ public:
     // Once the completed status is answered (whatever became of the screen that sent it): true
     // when the back end confirmed the operation. Nothing is told while none awaits.
     void whenAnswered(std::function<void(bool confirmed)> then);
+
+    // A reply's JSON object as a dictionary; empty when the reply is no object.
+    static QVariantMap answerOf(const QByteArray& reply);
+    // Hands a status report's reply to the screen as its answer of function code 59: no reply as
+    // a failed connection (the connection text).
+    static void answerStatusTo(APIControllerDelegate& screen,
+                               const std::optional<QByteArray>& reply);
 
     // The id of an accepted answer: "refundId" when present, else "id", as a number or numeric
     // text of up to 64 bits; none when missing or not a whole number.

@@ -19,19 +19,10 @@
 #include "reader/service/ReaderService.h"
 #include "session/Session.h"
 #include "session/User.h"
-#include "texts/Language.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 
 namespace {
-
-// The reply as a dictionary; empty when it is not a JSON object.
-QVariantMap answerOf(const QByteArray& reply) {
-    const QJsonDocument document = QJsonDocument::fromJson(reply);
-    return document.isObject() ? document.object().toVariantMap() : QVariantMap();
-}
 
 // "response" "code" as a 32-bit integer (a number or numeric text); none when missing.
 std::optional<int> refusalCode(const QVariantMap& answer) {
@@ -146,7 +137,7 @@ void CardSubmission::submit(bool chip) {
             }
             // The session is gone or read another card: an accepted answer still gets its one
             // final status.
-            const QVariantMap answer = reply ? answerOf(*reply) : QVariantMap();
+            const QVariantMap answer = reply ? CardAttempt::answerOf(*reply) : QVariantMap();
             if (isAccepted(answer)) {
                 attempt->accept(CardAttempt::idOfAnswer(answer));
                 attempt->report(false);
@@ -213,7 +204,7 @@ void CardSubmission::handleEMVAnswer(const std::optional<QByteArray>& reply,
         transaction_.chipRefusal(aborted);
         return;
     }
-    const QVariantMap answer = answerOf(*reply);
+    const QVariantMap answer = CardAttempt::answerOf(*reply);
     const auto s = transaction_.sale();
     if (endsExpiredSession(answer)) {
         // The card is refused, and the session takes its one road: the flow ends as the card's
@@ -293,7 +284,7 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
         transaction_.nfcErrorMessage(deviceText(kAborted));
         return;
     }
-    const QVariantMap answer = answerOf(*reply);
+    const QVariantMap answer = CardAttempt::answerOf(*reply);
     const auto s = transaction_.sale();
     if (endsExpiredSession(answer)) {
         transaction_.nfcErrorMessage(deviceText(kAborted), false);
@@ -348,17 +339,10 @@ void CardSubmission::handleNFCStatusReply(const std::optional<QByteArray>& reply
     if (!host)
         return;
     const std::optional<QVariantMap> answer =
-        reply ? std::optional<QVariantMap>(answerOf(*reply)) : std::nullopt;
+        reply ? std::optional<QVariantMap>(CardAttempt::answerOf(*reply)) : std::nullopt;
     // A 401 or 403 (CardAttempt ended its session) is a refusal like any other.
     if (APIControllerDelegate* screen = host->operationStatusDelegate()) {
-        if (!reply) {
-            screen->apiDidFailWithError(
-                TarvelloError::sdk(0, Language::textForFile(QStringLiteral("GlobalTexts"),
-                                                            QStringLiteral("connError"))),
-                59);
-            return;
-        }
-        screen->apiDidFinishDownloadingWithDictionary(59, answer);
+        CardAttempt::answerStatusTo(*screen, reply);
         return;
     }
     if (answer && isAccepted(*answer)) {
@@ -402,7 +386,7 @@ void CardSubmission::sendOperationStatusAuthorized() {
                 self->transaction_.chipRefusal(deviceText(kAborted));
                 return;
             }
-            const QVariantMap answer = answerOf(*reply);
+            const QVariantMap answer = CardAttempt::answerOf(*reply);
             // Only its acceptance approves: any other answer, a 401 or 403 included (CardAttempt
             // ended its session), leaves the sale unconfirmed at the back end and is a refusal.
             if (Values::toText(answer.value(QStringLiteral("success"))).toUpper() ==

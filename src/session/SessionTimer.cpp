@@ -80,6 +80,10 @@ void SessionTimer::sessionExpired() {
     std::shared_ptr<Session> session = session_.lock();
     if (!session)
         session = Session::openSession();
+    expire(session);
+}
+
+void SessionTimer::expire(const std::shared_ptr<Session>& session) {
     // The session it ran for has ended already: nothing of it is left to end.
     if (session && !session->isOpen())
         return;
@@ -116,15 +120,8 @@ std::shared_ptr<void> SessionTimer::holdExpiry() {
 }
 
 void SessionTimer::deferExpiry() {
-    const std::shared_ptr<Session> session = Session::live();
-    if (!session || !session->isOpen())
-        return;
-    if (holds_.value(session->id()) > 0) {
-        held_.insert(session->id());
-        return;
-    }
-    const Session::Scope scope(session);
-    Session::endInQuestion(SessionEnd::Expiry);
+    if (const std::shared_ptr<Session> session = Session::live())
+        expire(session);
 }
 
 bool SessionTimer::expiryHeldFor(quint64 sessionId) const {
@@ -142,20 +139,7 @@ void SessionTimer::giveBack(quint64 sessionId) {
     // place for the session it waited for, should that one still be open.
     MainThread::post([sessionId] {
         const std::shared_ptr<Session> session = Session::openSession();
-        if (!session || session->id() != sessionId)
-            return;
-        SessionTimer& timer = SessionTimer::instance();
-        if (timer.holds_.value(sessionId) > 0) {
-            timer.held_.insert(sessionId);
-            return;
-        }
-        const Session::Scope scope(session);
-        if (SessionTimerDelegate* d = timer.delegate()) {
-            if (d->sessionExpiredFromTimer())
-                return;
-            if (d->sessionExpired())
-                return;
-        }
-        Session::endInQuestion(SessionEnd::Expiry);
+        if (session && session->id() == sessionId)
+            SessionTimer::instance().expire(session);
     });
 }

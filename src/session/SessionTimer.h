@@ -51,8 +51,8 @@ public:
     // of that session has been given back. The hold is given back when the returned handle and
     // its copies have gone. None without a live session.
     std::shared_ptr<void> holdExpiry();
-    // An expiry that came while the card was processed waits for the holds of the live session
-    // (none held: it takes place now).
+    // An expiry that came while the card was processed takes place for the live session: once
+    // its holds have gone.
     void deferExpiry();
     // Whether an expiry waits for the holds of the session.
     bool expiryHeldFor(quint64 sessionId) const;
@@ -66,6 +66,9 @@ private:
     SessionTimer();
     void cancelRunning();
     void giveBack(quint64 sessionId);
+    // The expiry of the session (none: the open one, if any): held while its card's last step
+    // is under way, else told to the delegate, else the session expires here.
+    void expire(const std::shared_ptr<Session>& session);
     Clock* clock_ = nullptr;
     Clock::Handle timer_ = 0;
     int intervalMs_ = 0;

@@ -8,7 +8,6 @@
 #include "payment/card_reading/SaleAnswers.h"
 #include "payment/card_reading/ScreenRequest.h"
 
-#include "api/FunctionCode.h"
 #include "model/CreditCard.h"
 #include "model/Sale.h"
 #include "payment/SaleEntryScreens.h"
@@ -17,10 +16,7 @@
 #include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
 #include "session/User.h"
-#include "texts/Language.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 
 namespace {
@@ -119,20 +115,9 @@ bool DeviceController::reportSwipedCard() {
     return attempt->report(
         true, std::nullopt,
         [self](const std::optional<QByteArray>& reply) {
-            if (!self)
-                return;
-            if (!reply) {
-                self->apiDidFailWithError(
-                    TarvelloError::sdk(0, Language::textForFile(QStringLiteral("GlobalTexts"),
-                                                                QStringLiteral("connError"))),
-                    FunctionCode::OperationCompletion);
-                return;
-            }
             // A 401 or 403 has ended the session already (CardAttempt): it is a refusal.
-            const QJsonDocument document = QJsonDocument::fromJson(*reply);
-            self->apiDidFinishDownloadingWithDictionary(
-                FunctionCode::OperationCompletion,
-                document.isObject() ? document.object().toVariantMap() : QVariantMap());
+            if (self)
+                CardAttempt::answerStatusTo(*self, reply);
         },
         this);
 }

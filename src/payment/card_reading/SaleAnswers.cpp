@@ -69,14 +69,13 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
     }
 }
 
-bool SaleAnswers::refuseUnconfirmedRefund(const TarvelloError& error, int code) {
+bool SaleAnswers::refuseUnconfirmedRefund(const QString& message, int code) {
     const std::shared_ptr<Sale> sale = screen_.sale();
     if (code != FunctionCode::OperationCompletion || !sale || sale->trxType() != TrxType::Refund)
         return false;
     // The back end holds the refund unconfirmed: the screen waits for the card again, and the
     // next card refunds the same operation.
-    refuse({{QStringLiteral("response"),
-             QVariantMap{{QStringLiteral("message"), error.description}}}});
+    refuse({{QStringLiteral("response"), QVariantMap{{QStringLiteral("message"), message}}}});
     return true;
 }
 
@@ -274,9 +273,10 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error, int code) {
     }
     if (!screen_.active())
         return;
-    if (refuseUnconfirmedRefund(TarvelloError::sdk(error.code, merchantFailureText(error)), code))
+    const QString message = merchantFailureText(error);
+    if (refuseUnconfirmedRefund(message, code))
         return;
-    auto* alert = new SystemAlert(QString(), merchantFailureText(error));
+    auto* alert = new SystemAlert(QString(), message);
     QPointer<DeviceController> self(&screen_);
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default, [self](auto*) {
         if (!self)

@@ -70,9 +70,9 @@ private:
     // Code 806: the merchant's billing limit; an SDK flow ends with the back end's message.
     void accountLimitStop(const QString& message);
     void refuse(const QVariantMap& reply);
-    // A card refund's status report refused or failed: shown as a refusal, with the reader reset
-    // for the card again; false for anything else.
-    bool refuseUnconfirmedRefund(const TarvelloError& error, int code);
+    // A card refund's status report refused or failed (its message): shown as a refusal, with the
+    // reader reset for the card again; false for anything else.
+    bool refuseUnconfirmedRefund(const QString& message, int code);
     // Ends the session by its road; answered: the expiry is the answer of the operation sent.
     void expireAndEnd(bool answered = false);
     void endForClosedSession();
