@@ -77,6 +77,30 @@ INSTANTIATE_TEST_SUITE_P(Styles, WindowPicture,
 // What is typed into a screen's fields, by the fields' names.
 using Typed = std::map<QString, QString>;
 
+// The screen made, presented over a window of its own, a phone's, on a manual clock; dismissed
+// when this goes.
+struct PresentedScreen {
+    explicit PresentedScreen(const std::function<ViewController*()>& make) {
+        window.setRootViewController(new ViewController());
+        window.widget()->resize(375, 667);
+        window.makeKeyAndVisible();
+        screen = make();
+        window.rootViewController()->presentViewController(screen, false);
+        settleClock(clock.clock(), 5);
+    }
+    ~PresentedScreen() {
+        window.rootViewController()->dismissViewControllerAnimated(false);
+        settleClock(clock.clock(), 5);
+    }
+    PresentedScreen(const PresentedScreen&) = delete;
+    PresentedScreen& operator=(const PresentedScreen&) = delete;
+
+    ScopedManualClock clock;
+    QTemporaryDir folder;
+    Window window;
+    ViewController* screen = nullptr;
+};
+
 // A screen the demo pictures with what it typed: the screen, presented over a window of its own,
 // gets the texts typed into its fields, as a person types them, and is pictured as the demo
 // pictures it; then the fields hold what they held before.
@@ -86,15 +110,10 @@ public:
     using Save = std::function<QString(Window*, ViewController*, const QString&)>;
 
     static QImage of(const Make& make, const Save& save, const Typed& typed) {
-        ScopedManualClock clock;
-        QTemporaryDir folder;
-        Window window;
-        window.setRootViewController(new ViewController());
-        window.widget()->resize(375, 667);
-        window.makeKeyAndVisible();
-        ViewController* screen = make();
-        window.rootViewController()->presentViewController(screen, false);
-        settleClock(clock.clock(), 5);
+        PresentedScreen presented(make);
+        ScopedManualClock& clock = presented.clock;
+        Window& window = presented.window;
+        ViewController* screen = presented.screen;
         for (const auto& [name, text] : typed) {
             auto* field = screen->view()->findChild<TextField*>(name);
             EXPECT_TRUE(field) << name.toStdString();
@@ -108,16 +127,14 @@ public:
         std::map<QString, QString> shown;
         for (const TextField* field : screen->view()->findChildren<TextField*>())
             shown[field->objectName()] = field->text() + u'|' + field->placeholderText();
-        const QString file = save(&window, screen, QDir(folder.path()).filePath("typed.png"));
+        const QString file =
+            save(&window, screen, QDir(presented.folder.path()).filePath("typed.png"));
         EXPECT_FALSE(file.isEmpty());
         for (const TextField* field : screen->view()->findChildren<TextField*>())
             EXPECT_EQ(shown[field->objectName()], field->text() + u'|' + field->placeholderText())
                 << field->objectName().toStdString() << " is not as it was";
         EXPECT_EQ(permissionBits(file), 0600u);
-        const QImage picture(file);
-        window.rootViewController()->dismissViewControllerAnimated(false);
-        settleClock(clock.clock(), 5);
-        return picture;
+        return QImage(file);
     }
 };
 
@@ -303,15 +320,10 @@ private:
 // again.
 TEST_P(HolderDataPicture, ShowsNoneOfThemWhileItIsTaken) {
     const HolderCase& screenCase = GetParam();
-    ScopedManualClock clock;
-    QTemporaryDir folder;
-    Window window;
-    window.setRootViewController(new ViewController());
-    window.widget()->resize(375, 667);
-    window.makeKeyAndVisible();
-    ViewController* screen = screenCase.make();
-    window.rootViewController()->presentViewController(screen, false);
-    settleClock(clock.clock(), 5);
+    PresentedScreen shown(screenCase.make);
+    ScopedManualClock& clock = shown.clock;
+    Window& window = shown.window;
+    ViewController* screen = shown.screen;
     for (const auto& [name, text] : screenCase.typed) {
         auto* field = window.topViewController()->view()->findChild<TextField*>(name);
         ASSERT_TRUE(field) << name.toStdString();
@@ -328,7 +340,7 @@ TEST_P(HolderDataPicture, ShowsNoneOfThemWhileItIsTaken) {
     QString file;
     {
         TextsWhilePainted watch(&window, screenCase.values);
-        const QString path = QDir(folder.path()).filePath("holder.png");
+        const QString path = QDir(shown.folder.path()).filePath("holder.png");
         file = screenCase.wholeWindow
                    ? saveWindowPicture(&window, path)
                    : saveWidgetPicture(window.presentationContainer(screen), path, &window);
@@ -337,9 +349,6 @@ TEST_P(HolderDataPicture, ShowsNoneOfThemWhileItIsTaken) {
     }
     EXPECT_FALSE(file.isEmpty());
     EXPECT_EQ(showing(textsOf(&window), screenCase.values), before);
-
-    window.rootViewController()->dismissViewControllerAnimated(false);
-    settleClock(clock.clock(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(

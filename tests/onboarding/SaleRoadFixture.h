@@ -145,24 +145,26 @@ protected:
         return watch;
     }
     // The window as the merchant sees it: its sheets and alerts drawn over it where they stand.
-    void shoot(const char* file) {
+    void shoot(const char* file) { shootWindow(window, screenshotPath(file)); }
+    // The window given, pictured so into the path.
+    static void shootWindow(Window* shown, const QString& path) {
+        ASSERT_NE(shown, nullptr);
         QCoreApplication::processEvents();
         // A message box's picture of what lies below it follows that in real time, at its pace.
-        const QList<ViewController*> presented = window->presentedViewControllers();
+        const QList<ViewController*> presented = shown->presentedViewControllers();
         if (std::any_of(presented.begin(), presented.end(), [](ViewController* screen) {
                 return qobject_cast<SystemAlert*>(screen) || qobject_cast<AlertController*>(screen);
             }))
             waitUntil([] { return false; }, PresentationBackdrop::kLongestGapMs + 100);
-        QWidget* base = window->widget();
+        QWidget* base = shown->widget();
         QImage picture = base->grab().toImage();
         QPainter painter(&picture);
-        for (ViewController* presented : window->presentedViewControllers())
-            if (QWidget* sheet = window->presentationContainer(presented);
-                sheet && sheet->isVisible())
+        for (ViewController* screen : shown->presentedViewControllers())
+            if (QWidget* sheet = shown->presentationContainer(screen); sheet && sheet->isVisible())
                 painter.drawPixmap(base->mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0))),
                                    sheet->grab());
         painter.end();
-        EXPECT_TRUE(picture.save(screenshotPath(file))) << file;
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
     }
 
     // The keypad tab with the amount typed key by key.

@@ -134,39 +134,25 @@ TEST(SandboxCardReports, ACardReadCountsOnlyOnceItsReportIsAccepted) {
 TEST(SandboxCardReports, AnOperationWithoutACardReadIsFinalAtItsRegistration) {
     const FormFields sale{
         {"saleInformationJson", "{}"}, {"currency", "484"}, {"totalAmount", "50.00"}};
+    // The id the registration answers, sent to the path with the sale's fields and those given.
+    const auto registered = [&sale](const char* path, const FormFields& more) {
+        return [&sale, path, more](MerchantSession& m) {
+            return m.post(path, sale + more).json().value("id").toString();
+        };
+    };
     const struct {
         const char* name;
         std::function<QString(MerchantSession&)> sell;
     } sales[] = {
         {"cash", [](MerchantSession& m) { return m.sell("cash", "50.00"); }},
         {"typed card",
-         [&sale](MerchantSession& m) {
-             return m
-                 .post("/payments/savePayment.json",
-                       sale + FormFields{{"paymentMethod", "card"},
-                                         {"transactionType", "manual"},
-                                         {"cardNumber", "4111111111111111"}})
-                 .json()
-                 .value("id")
-                 .toString();
-         }},
+         registered("/payments/savePayment.json", {{"paymentMethod", "card"},
+                                                   {"transactionType", "manual"},
+                                                   {"cardNumber", "4111111111111111"}})},
         {"card without an entry mode",
-         [&sale](MerchantSession& m) {
-             return m
-                 .post("/payments/savePayment.json", sale + FormFields{{"paymentMethod", "card"}})
-                 .json()
-                 .value("id")
-                 .toString();
-         }},
+         registered("/payments/savePayment.json", {{"paymentMethod", "card"}})},
         {"prepaid card",
-         [&sale](MerchantSession& m) {
-             return m
-                 .post("/v1/prepaid-payments",
-                       sale + FormFields{{"cardNumber", "6011000000000004"}, {"pin", "1234"}})
-                 .json()
-                 .value("id")
-                 .toString();
-         }},
+         registered("/v1/prepaid-payments", {{"cardNumber", "6011000000000004"}, {"pin", "1234"}})},
     };
     for (const auto& s : sales) {
         SCOPED_TRACE(s.name);

@@ -231,22 +231,9 @@ protected:
             return alert->tapActionWithTitle(title);
         return false;
     }
-    // The host's window as the merchant sees it, its sheets and alerts drawn where they stand,
-    // into build/screenshots/card_outcome/.
+    // The host's window as the merchant sees it, into build/screenshots/card_outcome/.
     void shootHost(const char* file) {
-        ASSERT_NE(hostWindow, nullptr);
-        // A message box's picture of what lies below it follows that in real time, at its pace.
-        waitUntil([] { return false; }, PresentationBackdrop::kLongestGapMs + 100);
-        QWidget* base = hostWindow->widget();
-        QImage picture = base->grab().toImage();
-        QPainter painter(&picture);
-        for (ViewController* presented : hostWindow->presentedViewControllers())
-            if (QWidget* sheet = hostWindow->presentationContainer(presented);
-                sheet && sheet->isVisible())
-                painter.drawPixmap(base->mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0))),
-                                   sheet->grab());
-        painter.end();
-        EXPECT_TRUE(picture.save(areaScreenshotPath(QStringLiteral("card_outcome"), file))) << file;
+        shootWindow(hostWindow, areaScreenshotPath(QStringLiteral("card_outcome"), file));
     }
     // The host closes its sheet, as a person swipes it away.
     void closeTheHostSheet() {
