@@ -15,7 +15,7 @@ struct SandboxReply {
     int delayMs = 0;                              // wait this long before answering
     bool drop = false;                            // close the connection without any answer
     int truncateAt = -1; // >= 0: announce the whole body, send only this many bytes, close
-    bool routed = false; // the routes' own answer (the request takes effect), only held back
+    bool routed = false; // the routes' own answer (the request takes effect), held back or lost
     bool held = false;   // sent once the server lets its held answers go (releaseHeld)
 
     // A JSON body (an object or a list) with the given status.
@@ -38,6 +38,21 @@ struct SandboxReply {
         SandboxReply reply;
         reply.routed = true;
         reply.held = true;
+        return reply;
+    }
+    // The routes' answer, the request taking effect, then the connection closed without it: the
+    // back end has the request, its answer is lost.
+    static SandboxReply routedDropped() {
+        SandboxReply reply;
+        reply.routed = true;
+        reply.drop = true;
+        return reply;
+    }
+    // The routes' answer, the request taking effect at once, sent ms milliseconds later.
+    static SandboxReply routedLate(int ms) {
+        SandboxReply reply;
+        reply.routed = true;
+        reply.delayMs = ms;
         return reply;
     }
 

@@ -501,18 +501,30 @@ void SandboxServer::clearRequests() {
 }
 
 void SandboxServer::script(const QString& method, const QString& path, const SandboxReply& reply,
-                           ScriptMode mode) {
+                           ScriptMode mode, RequestMatch only) {
     QMutexLocker lock(&mutex_);
-    if (mode == ScriptMode::Persistent) {
+    if (mode == ScriptMode::Persistent && !only) {
         for (Script& existing : scripts_) {
-            if (existing.mode == ScriptMode::Persistent && existing.method == method &&
-                existing.path == path) {
+            if (existing.mode == ScriptMode::Persistent && !existing.only &&
+                existing.method == method && existing.path == path) {
                 existing.reply = reply;
                 return;
             }
         }
     }
-    scripts_ << Script{method, path, reply, mode};
+    scripts_ << Script{method, path, reply, mode, std::move(only)};
+}
+
+SandboxServer::RequestMatch SandboxServer::withField(const QString& name, const QString& value) {
+    return [name, value](const SandboxRequest& request) { return request.field(name) == value; };
+}
+
+SandboxServer::RequestMatch SandboxServer::withIdFrom(const QString& name, qint64 from) {
+    return [name, from](const SandboxRequest& request) {
+        bool ok = false;
+        const qint64 id = request.field(name).trimmed().toLongLong(&ok);
+        return ok && id >= from;
+    };
 }
 
 void SandboxServer::clearScripts() {
@@ -541,7 +553,8 @@ SandboxReply SandboxServer::answer(const SandboxRequest& request) {
             for (qsizetype i = 0; i < scripts_.size(); ++i) {
                 const Script& script = scripts_[i];
                 if (script.mode != mode || !methodMatches(script.method, request.method) ||
-                    !scriptPathMatches(script.path, request.path))
+                    !scriptPathMatches(script.path, request.path) ||
+                    (script.only && !script.only(request)))
                     continue;
                 const SandboxReply reply = script.reply;
                 if (mode == ScriptMode::Once)
@@ -567,6 +580,7 @@ SandboxReply SandboxServer::answer(const SandboxRequest& request) {
         if (holding) {
             reply.delayMs = std::max(reply.delayMs, holding->delayMs);
             reply.held = holding->held;
+            reply.drop = holding->drop;
         }
         return reply;
     }

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,9 @@ public:
     };
 
     enum class ScriptMode { Once, Persistent };
+    // Which requests to a script's method and path it answers (none: every one). Runs on the
+    // server's thread, under its lock: it reads the request alone.
+    using RequestMatch = std::function<bool(const SandboxRequest& request)>;
 
     explicit SandboxServer(QObject* parent = nullptr);
     ~SandboxServer() override;
@@ -68,13 +72,21 @@ public:
 
     // Scripted answers, looked up before the routes. Method "*" or empty: any method; a path
     // ending in "*" matches by prefix. One-shot scripts are used in the order given, before
-    // a persistent script of the same method and path. Every request is recorded as it
-    // arrives, so a client that sends a request again after a dropped connection shows it.
+    // a persistent script of the same method and path. A script with a match answers only the
+    // requests it matches, so a test's fault reaches its own operation's request and no other.
+    // Every request is recorded as it arrives, so a client that sends a request again after a
+    // dropped connection shows it.
     void script(const QString& method, const QString& path, const SandboxReply& reply,
-                ScriptMode mode = ScriptMode::Persistent);
-    void scriptOnce(const QString& method, const QString& path, const SandboxReply& reply) {
-        script(method, path, reply, ScriptMode::Once);
+                ScriptMode mode = ScriptMode::Persistent, RequestMatch only = {});
+    void scriptOnce(const QString& method, const QString& path, const SandboxReply& reply,
+                    RequestMatch only = {}) {
+        script(method, path, reply, ScriptMode::Once, std::move(only));
     }
+    // Matches the requests whose field (form, JSON or query) has exactly this value.
+    static RequestMatch withField(const QString& name, const QString& value);
+    // Matches the requests whose numeric field names an id at or above from: the operations a
+    // test's case makes from now on, when from is the state's next id before the case.
+    static RequestMatch withIdFrom(const QString& name, qint64 from);
     void clearScripts();
     // Sends the answers held back so far (SandboxReply::routedHeld).
     void releaseHeld() { emit heldReleased(); }
@@ -101,6 +113,7 @@ private:
         QString path;
         SandboxReply reply;
         ScriptMode mode;
+        RequestMatch only;
     };
 
     QTcpServer* server_ = nullptr;

@@ -145,6 +145,8 @@ public:
 
     // Sales, refunds and batches.
     qint64 nextId() { return nextId_++; }
+    // The id the next record will get, left for it.
+    qint64 upcomingId() const { return nextId_; }
     // Gives the sale an id and puts it in the open batch of its currency (a shop order in none;
     // one written closed, "isClose" in its data, in a closed batch of its own unless it names a
     // closed one: settleWrittenClosed), keeping no card secrets in its data (dropCardSecrets). A

@@ -243,6 +243,50 @@ TEST(SandboxServer, ScriptedRepliesOverrideRoutesOnceOrForGood) {
     EXPECT_EQ(sandbox->requestsTo(path).size(), 6);
 }
 
+// A script with a match answers its own requests only; the others go on to the next script or the
+// routes, and it stays for the request it is meant for.
+TEST(SandboxServer, AMatchedScriptAnswersOnlyTheRequestsItNames) {
+    SandboxFixture sandbox;
+    SandboxClient client(sandbox.caFile());
+    const QString path = "/developers/api/scripted.json";
+    const QString url = sandbox.baseUrl() + path;
+    const QByteArray form = "application/x-www-form-urlencoded";
+
+    sandbox->scriptOnce("POST", path, SandboxReply::failure(500, "own"),
+                        SandboxServer::withIdFrom("operationId", 1010));
+    sandbox->scriptOnce("POST", path, SandboxReply::failure(401, "status one"),
+                        SandboxServer::withField("status", "1"));
+    const struct {
+        QByteArray body;
+        int code; // the answer's "response" code; 0: the routes' 404
+    } cases[] = {
+        {"operationId=1009&status=0", 0},   // neither
+        {"operationId=abc&status=0", 0},    // no id at all
+        {"operationId=1009&status=1", 401}, // the status script, used up
+        {"operationId=1009&status=1", 0},
+        {"operationId=1010&status=0", 500}, // the id script, used up
+        {"operationId=1011&status=0", 0},
+    };
+    for (const auto& c : cases) {
+        const ClientReply reply = client.post(url, c.body, form);
+        if (c.code)
+            EXPECT_EQ(reply.response().value("code").toInt(), c.code) << c.body.constData();
+        else
+            EXPECT_EQ(reply.status, 404) << c.body.constData();
+    }
+    // A persistent matched script sits beside the plain one of its path, not in its place.
+    sandbox->script("POST", path, SandboxReply::failure(723, "plain"));
+    sandbox->script("POST", path, SandboxReply::failure(724, "matched"),
+                    SandboxServer::ScriptMode::Persistent, SandboxServer::withField("status", "1"));
+    EXPECT_EQ(client.post(url, "status=1", form).response().value("code").toInt(), 723);
+    sandbox->clearScripts();
+    sandbox->script("POST", path, SandboxReply::failure(724, "matched"),
+                    SandboxServer::ScriptMode::Persistent, SandboxServer::withField("status", "1"));
+    sandbox->script("POST", path, SandboxReply::failure(723, "plain"));
+    EXPECT_EQ(client.post(url, "status=1", form).response().value("code").toInt(), 724);
+    EXPECT_EQ(client.post(url, "status=0", form).response().value("code").toInt(), 723);
+}
+
 TEST(SandboxServer, DelaysDropsAndTruncatesReplies) {
     SandboxFixture sandbox;
     SandboxClient client(sandbox.caFile());
