@@ -5,6 +5,8 @@
 #include "WatchedClock.h"
 #include "WindowPicture.h"
 
+#include "SDK/presenters/SDKSheetFlow.h"
+#include "api/APIConfiguration.h"
 #include "payment/card_reading/DeviceController.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Dialogs.h"
@@ -85,7 +87,7 @@ void ChargeAutopilot::step() {
     ViewController* top = window->topViewController();
     if (auto* nav = qobject_cast<NavigationController*>(top))
         top = nav->topViewController();
-    if (!top)
+    if (!top || waitsForTheBackEnd(window, top))
         return;
     if (++steps_ > kMaxSteps) {
         fail(QStringLiteral("the run did not end after %1 steps; on %2")
@@ -133,6 +135,30 @@ void ChargeAutopilot::step() {
     }
     // The host's own window, once the sheet has gone, is no screen of the run's.
     act(top, top == window->rootViewController() || pictureWhenShown(top));
+}
+
+bool ChargeAutopilot::waitsForTheBackEnd(Window* window, ViewController* top) {
+    const bool waiting =
+        top->isWaitingForBackEnd() ||
+        (top == window->rootViewController() && window->presentedViewControllers().isEmpty() &&
+         SDKSheetFlow::isFlowOnScreen());
+    if (!waiting) {
+        waiting_.invalidate();
+        return false;
+    }
+    if (!waiting_.isValid()) {
+        waiting_.start();
+        return true;
+    }
+    // The card's report, its reversal and its look-up, each as long as the client waits.
+    const qint64 bound = 3 * qint64(APIConfiguration::current()->requestTimeout()) + 30000;
+    if (waiting_.elapsed() > bound) {
+        fail(QStringLiteral("the back end has not answered on %1 after %2 s")
+                 .arg(nameOf(top))
+                 .arg(waiting_.elapsed() / 1000));
+        return true;
+    }
+    return true;
 }
 
 // The run ends at a card wait when the cardholder has no card for it (see CardPresenter), and at

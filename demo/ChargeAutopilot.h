@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "platform/core/Clock.h"
 
 class ViewController;
+class Window;
 class QWidget;
 class WatchedClock;
 
@@ -60,6 +62,11 @@ signals:
     void failed(const QString& reason);
 
 private:
+    // Whether the run waits for the back end: a screen writes to it, or the sheet has gone
+    // while the flow waits for its card's report (or for the settling of its lost answer). Such
+    // a wait is no screen's idleness; the client's own time-outs bound it, and a wait beyond
+    // them fails the run.
+    bool waitsForTheBackEnd(Window* window, ViewController* top);
     void step();
     // The cardholder at the reader; true when the run stopped there.
     bool presentCardWhenAsked(ViewController* screen);
@@ -87,6 +94,8 @@ private:
     QPointer<ViewController> alertOver_; // the screen the alert in front came over
     QString lastAlert_;
     int shots_ = 0;
+    // Since when the run waits for an answer of the back end's (invalid: it does not).
+    QElapsedTimer waiting_;
     int idleSteps_ = 0;
     int steps_ = 0;
     int giveUps_ = 0;

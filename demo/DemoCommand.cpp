@@ -219,14 +219,14 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
         }
         printLine(completionLine(result, success));
         // A charge's receipt step or the application's sale road: the sale is named as the back
-        // end holds it. Any other failure names what the back end holds pending of the run: a
-        // card read whose completion was not confirmed.
+        // end holds it. Any other failure names what the back end holds pending of the run (a
+        // card read whose completion was not confirmed), and what it reversed of it.
         if (const QString unsent = success ? QString() : receiptNotSentLine(result);
             !unsent.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(unsent));
         } else if (!success) {
             for (const TakenOperation& taken : takenOperations())
-                if (taken.standing == TakenOperation::Standing::Pending)
+                if (taken.standing != TakenOperation::Standing::Registered)
                     std::fprintf(stderr, "%s\n", qPrintable(heldText(taken)));
         }
         // Whatever error the SDK gave, a back end it never reached is named, and so is a

@@ -12,6 +12,7 @@
 namespace {
 
 const QLatin1String kReportPath("/payments/operationCompletion.json");
+const QLatin1String kLookUpPath("/operations/getOperationInfo.json");
 
 // The requests that register an operation, and what each registers.
 struct OperationPath {
@@ -58,6 +59,27 @@ bool readsCard(const QString& body) {
     static const QStringList cardReads{QString(), QStringLiteral("emv"), QStringLiteral("nfc_emv"),
                                        QStringLiteral("pei")};
     return cardReads.contains(*entry);
+}
+
+// A look-up's answer tells where its sale stands ("status") and which refunds of it were given
+// back ("refunds"): what the run's log left pending is settled by it.
+void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVariantMap& answer) {
+    const QString id = formField(body, QStringLiteral("operationId")).value_or(QString());
+    const QString status = answer.value(QStringLiteral("status")).toString();
+    QStringList givenBack;
+    for (const QVariant& refund : answer.value(QStringLiteral("refunds")).toList())
+        givenBack << refund.toMap().value(QStringLiteral("refundId")).toString();
+    for (TakenOperation& operation : taken) {
+        if (operation.standing != TakenOperation::Standing::Pending)
+            continue;
+        if (operation.kind == QLatin1String("sale") && operation.id == id && !status.isEmpty())
+            operation.standing =
+                status == QLatin1String("pending")    ? TakenOperation::Standing::Pending
+                : status == QLatin1String("reversed") ? TakenOperation::Standing::Reversed
+                                                      : TakenOperation::Standing::Registered;
+        else if (operation.kind == QLatin1String("refund") && givenBack.contains(operation.id))
+            operation.standing = TakenOperation::Standing::Registered;
+    }
 }
 
 } // namespace
@@ -124,6 +146,10 @@ QList<TakenOperation> takenOperations() {
         const QVariantMap answer = answerOf(entry);
         if (!isOK(answer))
             continue;
+        if (path.endsWith(kLookUpPath)) {
+            settleByLookUp(taken, body, answer);
+            continue;
+        }
         if (path.endsWith(kReportPath)) {
             const QString id = formField(body, QStringLiteral("operationId")).value_or(QString());
             const QString status = formField(body, QStringLiteral("status")).value_or(QString());

@@ -39,7 +39,7 @@ struct TakenOperation {
 // Every operation the back end took in this run, in the order taken, as it stands now: a cash
 // sale, a void, and a sale or refund without a card read are registered with their answer; a
 // sale or refund of a card read (chip, tap or swipe) is pending until its status report is
-// accepted.
+// accepted, reversed once its "0" is, and as the back end's look-up of it then says.
 QList<TakenOperation> takenOperations();
 
 // The last operation the back end holds in this run, registered or pending; none when it holds

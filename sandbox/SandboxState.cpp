@@ -478,6 +478,37 @@ std::optional<QString> SandboxState::approveRefund(SandboxRefund& refund) {
     return std::nullopt;
 }
 
+std::optional<QString> SandboxState::reverseReportedSale(SandboxSale& sale) {
+    for (const SandboxRefund& refund : refunds_)
+        if (refund.saleId == sale.id && refund.status != QLatin1String("reversed"))
+            return QStringLiteral("La operación tiene devoluciones: no puede revertirse");
+    if (sale.status != QLatin1String("approved") || refundedCents(sale) > 0 ||
+        sale.data.value(QStringLiteral("canceled")).toBool())
+        return QStringLiteral("La operación ya fue devuelta o anulada: no puede revertirse");
+    if (inClosedBatch(sale))
+        return QStringLiteral("La operación es de un lote cerrado: no puede revertirse");
+    sale.status = QStringLiteral("reversed");
+    return std::nullopt;
+}
+
+std::optional<QString> SandboxState::reverseReportedRefund(SandboxRefund& refund) {
+    SandboxSale* refunded = sale(refund.saleId);
+    if (!refunded)
+        return QStringLiteral("La operación no existe");
+    const SandboxBatch* own = batch(refunded->batchId);
+    if (inClosedBatch(*refunded) &&
+        (!own || !own->closedAt.isValid() || refund.approvedAt <= own->closedAt))
+        return QStringLiteral("La devolución es de un lote cerrado: no puede revertirse");
+    refund.status = QStringLiteral("reversed");
+    refund.approvedAt = QDateTime();
+    const qint64 remaining = remainingCents(*refunded);
+    refunded->status = remaining == SandboxMoney::centsOfKept(refunded->amount)
+                           ? QStringLiteral("approved")
+                       : remaining > 0 ? QStringLiteral("partially_refunded")
+                                       : QStringLiteral("refunded");
+    return std::nullopt;
+}
+
 QDateTime SandboxState::afterClosingOf(qint64 saleId) const {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const SandboxSale& sale : sales_) {

@@ -184,6 +184,13 @@ public:
     // Approves a pending refund, as its accepted report does, when it still fits what remains of
     // its sale, and gives the sale its status; otherwise it stays pending and why is answered.
     std::optional<QString> approveRefund(SandboxRefund& refund);
+    // Reverses a card sale its report approved, as the card's reversal does: nothing of it was
+    // charged. Refused, with why, once something stands on it (a refund or void, pending ones
+    // too) or its batch has closed with it.
+    std::optional<QString> reverseReportedSale(SandboxSale& sale);
+    // Reverses a card refund its report approved: what it gave back remains of its sale again.
+    // Refused, with why, once the sale's batch has closed with it counted.
+    std::optional<QString> reverseReportedRefund(SandboxRefund& refund);
     // The merchant's open batch in the currency (its own for none), made when there is none.
     SandboxBatch& openBatch(qint64 merchantId, const QString& currencyCode = {});
     // Every open batch of the merchant, that of its own currency first (made when there is none).

@@ -21,6 +21,9 @@ struct TarvelloError {
     }
     // The error of a flow whose session expired or was closed under it.
     static TarvelloError invalidUserToken();
+    // The error of a card operation whose outcome the back end could not be asked for: it may
+    // have been charged or given back. It names the operation to look up before trying again.
+    static TarvelloError operationStateUnknown(qint64 operationId);
 
     // The host's result dictionary of a failure: the error under "error".
     QVariantMap toResult() const {
@@ -51,8 +54,16 @@ inline constexpr qint64 InvalidRefundAmount = 1201; // "Invalid refund amount"
 inline constexpr qint64 InvalidOperationId = 1202;  // "Invalid operation id"
 inline constexpr qint64 AlreadyRefunded = 1203;     // "Transaction is already refunded"
 inline constexpr qint64 OperationPending = 1204;    // "Transaction is pending"
+// "Transaction state unknown: look up operation N before trying again"
+inline constexpr qint64 OperationStateUnknown = 1205;
 } // namespace TarvelloErrorCode
 
 inline TarvelloError TarvelloError::invalidUserToken() {
     return sdk(TarvelloErrorCode::InvalidUserToken, QStringLiteral("Invalid User Token"));
+}
+
+inline TarvelloError TarvelloError::operationStateUnknown(qint64 operationId) {
+    return sdk(TarvelloErrorCode::OperationStateUnknown,
+               QStringLiteral("Transaction state unknown: look up operation %1 before trying again")
+                   .arg(operationId));
 }

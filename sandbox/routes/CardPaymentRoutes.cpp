@@ -65,24 +65,40 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
     tags << request.field("emvTags");
     data->insert("reports", reports);
     data->insert("reportedTags", tags);
-    // Only a pending operation is settled by its report; one approved or reversed stays so.
+    // A pending operation is settled by its report. A "0" also undoes what that card's own "1"
+    // approved: the client sends it when it lost the answer to its "1". Whatever else made an
+    // operation final (its registration, a report before a "0") stays so.
+    const bool completed = status == QLatin1String("1");
+    const bool reversal = status == QLatin1String("0");
+    const auto notReversible = [](const QString& why) {
+        return SandboxReply::failure(409, why, QStringLiteral("OPERATION_NOT_REVERSIBLE"));
+    };
     if (SandboxSale* sale = state.sale(*user, id)) {
-        if (status == QLatin1String("1") && SandboxState::isPending(*sale)) {
+        if (completed && SandboxState::isPending(*sale)) {
             sale->status = QStringLiteral("approved");
             sale->data.insert("emvTags", request.field("emvTags"));
-        } else if (status == QLatin1String("0") && SandboxState::isPending(*sale)) {
+            sale->data.insert("approvedByReport", true);
+        } else if (reversal && SandboxState::isPending(*sale)) {
             sale->status = QStringLiteral("reversed");
+        } else if (reversal && sale->data.value("approvedByReport").toBool() &&
+                   sale->status != QLatin1String("reversed")) {
+            if (const std::optional<QString> refused = state.reverseReportedSale(*sale))
+                return notReversible(*refused);
         }
-    } else if (SandboxRefund* refund = state.refund(id);
-               refund && refund->status == QLatin1String("pending")) {
-        // A refund that no longer fits what remains of its sale (another was approved since)
-        // stays pending: nothing is given back beyond the sale.
-        if (status == QLatin1String("1")) {
+    } else if (SandboxRefund* refund = state.refund(id)) {
+        if (completed && refund->status == QLatin1String("pending")) {
+            // A refund that no longer fits what remains of its sale (another was approved since)
+            // stays pending: nothing is given back beyond the sale.
             if (const std::optional<QString> refused = state.approveRefund(*refund))
                 return SandboxReply::failure(400, *refused,
                                              QStringLiteral("AMOUNT_ABOVE_REMAINING"));
-        } else if (status == QLatin1String("0")) {
+            refund->data.insert("approvedByReport", true);
+        } else if (reversal && refund->status == QLatin1String("pending")) {
             refund->status = QStringLiteral("reversed");
+        } else if (reversal && refund->data.value("approvedByReport").toBool() &&
+                   refund->status == QLatin1String("approved")) {
+            if (const std::optional<QString> refused = state.reverseReportedRefund(*refund))
+                return notReversible(*refused);
         }
     }
     return SandboxReply::ok({{"operationId", id}});

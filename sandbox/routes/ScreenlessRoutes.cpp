@@ -17,9 +17,9 @@ QVariantMap paymentData(const SandboxSale& sale) {
                     {QStringLiteral("created"),
                      sale.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
     // The card's EMV data and the sandbox's own bookkeeping stay on the back end.
-    static const QStringList recordOnly{QStringLiteral("emvTags"), QStringLiteral("reports"),
-                                        QStringLiteral("reportedTags"),
-                                        QStringLiteral("receiptSentTo")};
+    static const QStringList recordOnly{
+        QStringLiteral("emvTags"), QStringLiteral("reports"), QStringLiteral("reportedTags"),
+        QStringLiteral("receiptSentTo"), QStringLiteral("approvedByReport")};
     for (auto it = sale.data.cbegin(); it != sale.data.cend(); ++it)
         if (!recordOnly.contains(it.key()))
             sdk.insert(it.key(), it.value());

@@ -312,6 +312,10 @@ public:
     std::optional<QByteArray> operationStatusEmvTags(bool status, const QString& operationId,
                                                      const std::optional<QVariantMap>& emvTags,
                                                      const QString& userId, const QString& token);
+    // Synchronous: call from a worker thread; the reply bytes of the operation's look-up, as
+    // getSaleInfo() asks for it.
+    std::optional<QByteArray> operationInfo(qint64 operationId, const QString& userId,
+                                            const QString& token);
     void getSaleHistoryFromUserId(const QString& userId, const QString& token,
                                   const QString& subuserId, const QString& buyerId,
                                   const QString& freeTextSearch, int pageNumber);

@@ -143,6 +143,16 @@ void APIController::getSaleInfo(qint64 operationId, const QString& userId, const
                                 {QStringLiteral("legacyResponse"), QStringLiteral("1")}}));
 }
 
+std::optional<QByteArray> APIController::operationInfo(qint64 operationId, const QString& userId,
+                                                       const QString& token) {
+    setFunctionName(FunctionCode::OperationInfo);
+    return loadSynchronousUrl(
+        QStringLiteral("/operations/getOperationInfo.json"),
+        userFields(userId, token,
+                   {{QStringLiteral("operationId"), QString::number(operationId)},
+                    {QStringLiteral("legacyResponse"), QStringLiteral("1")}}));
+}
+
 void APIController::getSaleInfoForExternalReference(const QString& reference, const QString& userId,
                                                     const QString& token) {
     loadUrlWithCode(FunctionCode::OperationInfo,

@@ -5,6 +5,7 @@
 #include "api/FunctionCode.h"
 #include "platform/core/Logging.h"
 #include "platform/core/ShownOutcome.h"
+#include "platform/core/Values.h"
 #include "session/Session.h"
 #include "session/User.h"
 #include "texts/Language.h"
@@ -37,10 +38,12 @@ CardAttempt::Credentials CardAttempt::Credentials::ofSession() {
     return Credentials{user.userId(), user.token(), Session::live()};
 }
 
-CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials)
+CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials,
+                         std::optional<qint64> refunded)
     : entry_(entry)
     , trxType_(trxType)
-    , credentials_(std::move(credentials)) {}
+    , credentials_(std::move(credentials))
+    , refunded_(refunded) {}
 
 bool CardAttempt::owesReport() const {
     // A sale or refund read from a card is final at the back end only once its report is
@@ -52,7 +55,7 @@ void CardAttempt::accept(std::optional<qint64> id) {
     acceptedId_ = id;
 }
 
-void CardAttempt::whenAnswered(std::function<void(bool confirmed)> then) {
+void CardAttempt::whenAnswered(std::function<void(Standing standing)> then) {
     if (confirmationOut_ && then)
         answered_.push_back(std::move(then));
 }
@@ -87,32 +90,127 @@ void CardAttempt::send(const std::shared_ptr<CardAttempt>& self, bool completed,
         [self, completed, id, completion, context, watched, session,
          held](const std::optional<QByteArray>& reply) {
             // What the reply shows (a refusal's message) keeps the session until it is left.
-            const ShownOutcome shown(Session::keepsake(std::move(*held)));
-            const Session::Scope scope(session);
-            if (reply && isSessionExpiry(*reply)) {
-                Logging::warning(tarvelloReader,
-                                 QStringLiteral("[DSPREAD] the status of %1 was refused: the "
-                                                "session has expired")
-                                     .arg(id));
-                Session::endInQuestion(SessionEnd::Expiry);
+            const auto act = [self, completed, completion, context, watched, session,
+                              held](const std::optional<QByteArray>& answer,
+                                    std::optional<Standing> settled) {
+                const ShownOutcome shown(Session::keepsake(std::move(*held)));
+                const Session::Scope scope(session);
+                if (answer && isSessionExpiry(*answer)) {
+                    Logging::warning(tarvelloReader,
+                                     QStringLiteral("[DSPREAD] the status of %1 was refused: the "
+                                                    "session has expired")
+                                         .arg(*self->acceptedId_));
+                    Session::endInQuestion(SessionEnd::Expiry);
+                }
+                if (completion && (!watched || context))
+                    completion(answer);
+                if (completed && self->confirmationOut_) {
+                    self->confirmationOut_ = false;
+                    const Standing standing =
+                        settled.value_or(confirms(self->entry_, answer) ? Standing::Confirmed
+                                                                        : Standing::NotConfirmed);
+                    for (const auto& then : std::exchange(self->answered_, {}))
+                        then(standing);
+                }
+            };
+            if (!completed || reply) {
+                act(reply, std::nullopt);
+                return;
             }
-            if (completed && !reply) {
-                // The back end may not know the card finished: tell it the operation did not.
-                Logging::warning(tarvelloReader,
-                                 QStringLiteral("[DSPREAD] no answer to the completed status of "
-                                                "%1: reporting it not completed")
-                                     .arg(id));
-                send(self, false, std::nullopt, {}, nullptr, false);
-            }
-            if (completion && (!watched || context))
-                completion(reply);
-            if (completed && self->confirmationOut_) {
-                self->confirmationOut_ = false;
-                const bool confirmed = confirms(self->entry_, reply);
-                for (const auto& then : std::exchange(self->answered_, {}))
-                    then(confirmed);
-            }
+            // The back end may have approved it: the operation is in doubt until its reversal
+            // or its look-up tells where it stands.
+            Logging::warning(tarvelloReader,
+                             QStringLiteral("[DSPREAD] no answer to the completed status of %1: "
+                                            "reporting it not completed")
+                                 .arg(id));
+            settle(self, [act](Standing standing) {
+                if (standing == Standing::Confirmed)
+                    act(QByteArrayLiteral("{\"success\":\"OK\"}"), standing);
+                else
+                    act(std::nullopt, standing);
+            });
         });
+}
+
+void CardAttempt::settle(const std::shared_ptr<CardAttempt>& self,
+                         std::function<void(Standing standing)> then) {
+    const QString id = QString::number(*self->acceptedId_);
+    const QString userId = self->credentials_.userId;
+    const QString token = self->credentials_.token;
+    const std::shared_ptr<Session> session = self->credentials_.session;
+    Logging::info(tarvelloReader, QStringLiteral("[DSPREAD] operation status 0 for %1").arg(id));
+    APIController::sendOnWorker(
+        [id, userId, token](APIController& client) {
+            return client.operationStatusEmvTags(false, id, std::nullopt, userId, token);
+        },
+        [self, id, session, then](const std::optional<QByteArray>& reply) {
+            const Session::Scope scope(session);
+            if (reply && isSessionExpiry(*reply))
+                Session::endInQuestion(SessionEnd::Expiry);
+            if (reply && Values::toText(answerOf(*reply).value(QStringLiteral("success"))) ==
+                             QLatin1String("OK")) {
+                Logging::info(tarvelloReader,
+                              QStringLiteral("[DSPREAD] %1 reversed at the back end").arg(id));
+                then(Standing::NotConfirmed);
+                return;
+            }
+            Logging::warning(tarvelloReader,
+                             QStringLiteral("[DSPREAD] the reversal of %1 was not accepted: "
+                                            "looking the operation up")
+                                 .arg(id));
+            lookUp(self, then);
+        });
+}
+
+void CardAttempt::lookUp(const std::shared_ptr<CardAttempt>& self,
+                         std::function<void(Standing standing)> then) {
+    const qint64 looked = self->lookedUpId();
+    const QString userId = self->credentials_.userId;
+    const QString token = self->credentials_.token;
+    const std::shared_ptr<Session> session = self->credentials_.session;
+    APIController::sendOnWorker(
+        [looked, userId, token](APIController& client) {
+            return client.operationInfo(looked, userId, token);
+        },
+        [self, looked, session, then](const std::optional<QByteArray>& reply) {
+            const Session::Scope scope(session);
+            if (reply && isSessionExpiry(*reply))
+                Session::endInQuestion(SessionEnd::Expiry);
+            const Standing standing =
+                reply ? self->standingIn(answerOf(*reply)) : Standing::Unknown;
+            static const char* const named[] = {"approved", "not approved", "unknown"};
+            Logging::warning(tarvelloReader,
+                             QStringLiteral("[DSPREAD] %1 stands %2 at the back end")
+                                 .arg(*self->acceptedId_)
+                                 .arg(QLatin1String(named[int(standing)])));
+            if (standing == Standing::Unknown)
+                self->unsettled_ = looked;
+            then(standing);
+        });
+}
+
+CardAttempt::Standing CardAttempt::standingIn(const QVariantMap& info) const {
+    if (Values::toText(info.value(QStringLiteral("success"))) != QLatin1String("OK"))
+        return Standing::Unknown;
+    if (trxType_ == TrxType::Refund) {
+        // The sale lists the refunds it has given back.
+        if (!info.contains(QStringLiteral("refunds")))
+            return Standing::Unknown;
+        for (const QVariant& refund : info.value(QStringLiteral("refunds")).toList())
+            if (idOfAnswer(refund.toMap()) == acceptedId_)
+                return Standing::Confirmed;
+        return Standing::NotConfirmed;
+    }
+    const QString status = Values::toText(info.value(QStringLiteral("status")));
+    if (status.isEmpty())
+        return Standing::Unknown;
+    const bool undone = status == QLatin1String("pending") || status == QLatin1String("reversed") ||
+                        info.value(QStringLiteral("canceled")).toBool();
+    return undone ? Standing::NotConfirmed : Standing::Confirmed;
+}
+
+qint64 CardAttempt::lookedUpId() const {
+    return trxType_ == TrxType::Refund && refunded_ ? *refunded_ : *acceptedId_;
 }
 
 QVariantMap CardAttempt::answerOf(const QByteArray& reply) {

@@ -23,9 +23,17 @@ class Session;
 // session ends still goes out. A report writes under the merchant's session of its card's
 // operation: it holds that session until its reply has been acted on, its reply speaks of that
 // session alone, and a 401 or 403 to it ends that session.
+// A completed status whose answer is lost (its time-out, a connection dropped after it went out)
+// leaves the operation in doubt: the back end may have approved it. The attempt then reverses it
+// ("0"), and when the reversal is not accepted, looks the operation up; its reply is acted on
+// only once the back end's standing is known, or known to be unknown (unsettled()).
 class CardAttempt : public std::enable_shared_from_this<CardAttempt> {
 public:
     enum class Entry { Chip, Contactless, Swipe };
+    // Where the back end stands on a sale or refund once its completed status has been answered:
+    // confirmed (accepted; or found approved after its answer was lost), not confirmed (refused,
+    // or reversed), or unknown (neither its reversal nor its look-up could tell).
+    enum class Standing { Confirmed, NotConfirmed, Unknown };
     // Who reports, and under which merchant's session (the live one): read on the main thread
     // when the attempt is made.
     struct Credentials {
@@ -34,10 +42,15 @@ public:
         std::shared_ptr<Session> session;
         static Credentials ofSession();
     };
-    // The reply bytes of a report on the main thread; none when no reply came.
+    // The reply bytes of a report on the main thread; none when no reply came. A completed status
+    // whose answer was lost gets, once settled, the answer its standing amounts to: an acceptance
+    // when the back end holds the operation approved, else none (and unsettled() tells an
+    // unknown standing from a reversal).
     using Completion = std::function<void(const std::optional<QByteArray>& reply)>;
 
-    CardAttempt(Entry entry, TrxType trxType, Credentials credentials);
+    // A refund names the sale it refunds (refunded): the back end's look-up finds it there.
+    CardAttempt(Entry entry, TrxType trxType, Credentials credentials,
+                std::optional<qint64> refunded = std::nullopt);
 
     Entry entry() const { return entry_; }
     TrxType trxType() const { return trxType_; }
@@ -63,9 +76,14 @@ public:
                 Completion completion = {}, QObject* context = nullptr);
     // The completed status ("1") went out and has not been answered yet.
     bool awaitsConfirmation() const { return confirmationOut_; }
-    // Once the completed status is answered (whatever became of the screen that sent it): true
-    // when the back end confirmed the operation. Nothing is told while none awaits.
-    void whenAnswered(std::function<void(bool confirmed)> then);
+    // Once the completed status is answered, or settled after its answer was lost (whatever
+    // became of the screen that sent it): where the back end stands on the operation. Nothing is
+    // told while none awaits.
+    void whenAnswered(std::function<void(Standing standing)> then);
+    // The operation to look up when the back end could not tell whether it approved it (its
+    // completed status's answer was lost, and neither its reversal nor its look-up was
+    // answered): the sale, or a refund's sale. None otherwise.
+    std::optional<qint64> unsettled() const { return unsettled_; }
 
     // A reply's JSON object as a dictionary; empty when the reply is no object.
     static QVariantMap answerOf(const QByteArray& reply);
@@ -82,13 +100,25 @@ private:
     static void send(const std::shared_ptr<CardAttempt>& self, bool completed,
                      const std::optional<QVariantMap>& emvTags, Completion completion,
                      QPointer<QObject> context, bool watched);
+    // The completed status's answer was lost: the reversal, then when it is not accepted the
+    // look-up; then gets where the back end stands.
+    static void settle(const std::shared_ptr<CardAttempt>& self,
+                       std::function<void(Standing standing)> then);
+    static void lookUp(const std::shared_ptr<CardAttempt>& self,
+                       std::function<void(Standing standing)> then);
+    // Where the look-up's answer says the back end stands on the operation.
+    Standing standingIn(const QVariantMap& info) const;
+    // The operation the look-up asks for: a refund's sale, else the operation itself.
+    qint64 lookedUpId() const;
 
     Entry entry_;
     TrxType trxType_;
     Credentials credentials_;
+    std::optional<qint64> refunded_;
     std::optional<qint64> acceptedId_;
     bool reported_ = false;
     bool sent_ = false;
     bool confirmationOut_ = false;
-    std::vector<std::function<void(bool confirmed)>> answered_;
+    std::optional<qint64> unsettled_;
+    std::vector<std::function<void(Standing standing)>> answered_;
 };

@@ -322,8 +322,12 @@ void CardSubmission::handleNFCAnswer(const std::optional<QByteArray>& reply,
         QPointer<CardSubmission> self(this);
         a->report(
             true, std::nullopt,
-            [self](const std::optional<QByteArray>& statusReply) {
-                if (self)
+            [self, a](const std::optional<QByteArray>& statusReply) {
+                if (!self)
+                    return;
+                if (const std::optional<qint64> unsettled = a->unsettled())
+                    self->endUnsettled(*unsettled);
+                else
                     self->handleNFCStatusReply(statusReply);
             },
             this);
@@ -354,6 +358,15 @@ void CardSubmission::handleNFCStatusReply(const std::optional<QByteArray>& reply
     transaction_.nfcErrorMessage(messageOr(answer, kAborted));
 }
 
+void CardSubmission::endUnsettled(qint64 operationId) {
+    Logging::warning(tarvelloReader,
+                     QStringLiteral("[DSPREAD] the back end could not tell whether it took the "
+                                    "operation: look up %1")
+                         .arg(operationId));
+    if (auto* host = screen_.host())
+        host->operationStateUnknown(operationId);
+}
+
 void CardSubmission::sendOperationStatus(bool completed, const QString& data) {
     (void)data;
     if (completed) {
@@ -379,9 +392,13 @@ void CardSubmission::sendOperationStatusAuthorized() {
     QPointer<CardSubmission> self(this);
     attempt->report(
         true, tags,
-        [self](const std::optional<QByteArray>& reply) {
+        [self, attempt](const std::optional<QByteArray>& reply) {
             if (!self)
                 return;
+            if (const std::optional<qint64> unsettled = attempt->unsettled()) {
+                self->endUnsettled(*unsettled);
+                return;
+            }
             if (!reply) {
                 self->transaction_.chipRefusal(deviceText(kAborted));
                 return;

@@ -52,6 +52,8 @@ private:
     // The answer to the status report after an accepted contactless sale or refund; its acceptance
     // alone approves.
     void handleNFCStatusReply(const std::optional<QByteArray>& reply);
+    // The back end could not tell whether it took the operation: the card-reading screen ends it.
+    void endUnsettled(qint64 operationId);
 
     DSpreadTransaction& transaction_;
     DSpreadTransactionDelegate& screen_;

@@ -84,6 +84,10 @@ public:
 
     // ---- endings
     virtual void paymentApproved() = 0;
+    // The back end could not tell whether it took the card's operation (its report's answer was
+    // lost, and neither the reversal nor the look-up was answered): the operation to look up.
+    // The card is not read again for it.
+    virtual void operationStateUnknown(qint64 operationId) = 0;
     // The signature screen for the sale and the buyer of its approving answer, to be presented
     // full screen; null when the host makes none (the controller takes the storyboard's).
     virtual ViewController* signatureScreen(const std::shared_ptr<Sale>& sale,

@@ -1,6 +1,8 @@
 #include "ChargeAutopilot.h"
+#include "LoggedAnswer.h"
 #include "WholeVoidCheck.h"
 
+#include "api/APIConfiguration.h"
 #include "api/NetworkManagerFactory.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Storyboard.h"
@@ -232,6 +234,57 @@ TEST_F(HeadlessCardRun, ACardChargeWithoutAPlanNamedChargesTheAmountAsked) {
         ASSERT_NE(sale, nullptr);
         EXPECT_DOUBLE_EQ(sale->amount, charge.registered);
     }
+}
+
+// A swiped card charge whose report the back end takes but answers later than the client waits:
+// the run waits for the card's outcome (the client's wait, then the reversal) as a person would,
+// its steps going on meanwhile, instead of giving up on a screen that writes to the back end. It
+// ends once, with the sale as the back end then holds it: reversed, nothing charged.
+TEST_F(HeadlessCardRun, AChargeWhoseReportIsAnsweredLateEndsAsTheBackEndThenHoldsIt) {
+    const QString report = SandboxServer::apiPath("/payments/operationCompletion.json");
+    const qint64 from = sandbox.state().upcomingId();
+    sandbox->scriptOnce("POST", report, SandboxReply::routedHeld(),
+                        [from](const SandboxRequest& request) {
+                            return SandboxServer::withIdFrom("operationId", from)(request) &&
+                                   request.field("status") == QLatin1String("1");
+                        });
+    // The client waits a short while for that report alone: from the sale's registration on,
+    // until the report reaches the back end.
+    const int wait = APIConfiguration::current()->requestTimeout();
+    const QMetaObject::Connection shortWait = QObject::connect(
+        &sandbox.server(), &SandboxServer::requestReceived, [&](const SandboxRequest& request) {
+            if (request.path == SandboxServer::apiPath("/payments/savePayment.json"))
+                APIConfiguration::current()->setRequestTimeout(2500);
+            else if (request.path == report)
+                APIConfiguration::current()->setRequestTimeout(wait);
+        });
+    pilotWith(QStringLiteral("card"), QStringLiteral("Visa Crédito"), QStringLiteral("swipe"));
+    TarvelloSDK::sharedSDK().chargeAmount(45, &host, completion());
+    // The autopilot steps on while the back end holds the answer, as in a run of the demo.
+    QElapsedTimer waited;
+    waited.start();
+    while (ends == 0 && waited.elapsed() < 120000) {
+        runEventLoopTurn(5);
+        stepClock(clock.clock(), 100);
+    }
+    QObject::disconnect(shortWait);
+    APIConfiguration::current()->setRequestTimeout(wait);
+    sandbox->releaseHeld();
+    // The run ends with the flow's own end: the merchant read the card's refusal and left.
+    ASSERT_EQ(ends, 1) << QJsonDocument::fromVariant(result).toJson().toStdString();
+    EXPECT_FALSE(succeeded);
+    EXPECT_FALSE(result.contains("autopilot"))
+        << QJsonDocument::fromVariant(result).toJson().toStdString();
+    const SandboxSale& sale = sandbox.state().sales().last();
+    ASSERT_GE(sale.id, from) << "no sale registered";
+    EXPECT_EQ(sale.status, "reversed");
+    const std::optional<TakenOperation> taken = takenOperation(QString::number(sale.id));
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->standing, TakenOperation::Standing::Reversed);
+    EXPECT_EQ(heldText(*taken).toStdString(),
+              QStringLiteral("the back end reversed the sale with operationId %1")
+                  .arg(sale.id)
+                  .toStdString());
 }
 
 // A charge of an amount with more than two decimals, which the SDK rounds, ends on the

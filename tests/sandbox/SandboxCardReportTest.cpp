@@ -42,7 +42,7 @@ QString operationState(MerchantSession& merchant, const QString& id) {
 // A sale or refund read from a card, by chip, tap or swipe, is pending until its report with
 // status "1" is accepted, and reversed by one with "0"; unreported, it stays pending. Until it is
 // accepted it counts nowhere: not in the open batch, not in the batch its closing leaves, not
-// against what remains to refund, not in the lookup. A later report changes nothing.
+// against what remains to refund, not in the lookup. A later "1" changes nothing.
 TEST(SandboxCardReports, ACardReadCountsOnlyOnceItsReportIsAccepted) {
     const struct Outcome {
         const char* name;
@@ -96,8 +96,9 @@ TEST(SandboxCardReports, ACardReadCountsOnlyOnceItsReportIsAccepted) {
             const QString report = o.report;
             if (!report.isEmpty()) {
                 EXPECT_EQ(merchant.report(id, report).json().value("success"), "OK");
-                // The other status afterwards is recorded and changes nothing.
-                const QString other = report == "1" ? "0" : "1";
+                // A "1" afterwards is recorded and changes nothing. (A "0" after the "1" undoes it,
+                // as the card's reversal: AReversalUndoesWhatItsCardsReportApproved.)
+                const QString other = "1";
                 EXPECT_EQ(merchant.report(id, other).json().value("success"), "OK");
                 EXPECT_EQ(CardPaymentRoutes::reportsFor(merchant.sandbox.state(), id.toLongLong()),
                           (QStringList{report, other}));
@@ -126,6 +127,83 @@ TEST(SandboxCardReports, ACardReadCountsOnlyOnceItsReportIsAccepted) {
                 EXPECT_EQ(merchant.refund(sale, remaining).json().value("success"), "OK");
             }
         }
+    }
+}
+
+// A "0" undoes what its card's own "1" approved, as the card's reversal after a "1" whose answer
+// was lost: the sale or refund is reversed and counts nowhere again. Once something else stands
+// on it (a refund of the sale, the sale's batch closed with it), the "0" is refused and it stays
+// approved. What its registration made final is never undone by a "0".
+TEST(SandboxCardReports, AReversalUndoesWhatItsCardsReportApproved) {
+    const struct {
+        const char* name;
+        // Makes the operation, approved; its id and its sale's.
+        std::function<std::pair<QString, QString>(MerchantSession&)> approved;
+        const char* state;   // once the "0" is answered
+        bool refused;        // the "0" answered 409
+        const char* figures; // of the open batch then
+        double remaining;    // of the sale, as its refunds leave it
+    } cases[] = {
+        {"sale",
+         [](MerchantSession& m) {
+             const QString id = m.sell("tap", "100.00");
+             return std::pair{id, id};
+         },
+         "reversed", false, "0.00 in 0", 100},
+        {"refund",
+         [](MerchantSession& m) {
+             const QString sale = m.sell("chip", "100.00");
+             m.closeAllBatches();
+             const QString id =
+                 m.cardRefund(sale, "40.00", "swipe").json().value("refundId").toString();
+             EXPECT_EQ(m.report(id, "1").json().value("success"), "OK");
+             return std::pair{id, sale};
+         },
+         "reversed", false, "0.00 in 0", 100},
+        {"sale refunded since",
+         [](MerchantSession& m) {
+             const QString id = m.sell("swipe", "100.00");
+             m.closeAllBatches();
+             EXPECT_EQ(
+                 m.post("/operations/makeRefund.json", {{"operationId", id}, {"amount", "10"}})
+                     .json()
+                     .value("success"),
+                 "OK");
+             return std::pair{id, id};
+         },
+         "partially_refunded", true, "0.00 in 0", 90},
+        {"sale of a closed batch",
+         [](MerchantSession& m) {
+             const QString id = m.sell("chip", "100.00");
+             m.closeAllBatches();
+             return std::pair{id, id};
+         },
+         "approved", true, "0.00 in 0", 100},
+        {"cash sale",
+         [](MerchantSession& m) {
+             const QString id = m.sell("cash", "100.00");
+             return std::pair{id, id};
+         },
+         "approved", false, "100.00 in 1", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MerchantSession merchant;
+        const auto [id, sale] = c.approved(merchant);
+        const QVariantMap answer = merchant.report(id, "0").json();
+        if (c.refused) {
+            EXPECT_EQ(answer.value("error"), "OPERATION_NOT_REVERSIBLE");
+        } else {
+            EXPECT_EQ(answer.value("success"), "OK");
+        }
+        EXPECT_EQ(operationState(merchant, id), c.state);
+        EXPECT_EQ(batchTotal(merchant, true), c.figures);
+        const SandboxSale* refunded = merchant.sandbox.state().sale(sale.toLongLong());
+        ASSERT_NE(refunded, nullptr);
+        EXPECT_EQ(merchant.sandbox.state().remainingCents(*refunded), qRound64(c.remaining * 100));
+        // Its "1" again changes nothing.
+        merchant.report(id, "1");
+        EXPECT_EQ(operationState(merchant, id), c.state);
     }
 }
 

@@ -50,7 +50,8 @@ void SDKSheetFlow::keepForEndedSession(const Session* session) {
     const std::shared_ptr<SDKSheetFlow> flow = flowOnScreenOf(session);
     if (!flow)
         return;
-    flow->leftToOutcome_ = flow->endsWhenRegistered();
+    // A closed sheet's flow waiting for its card's report ends by the report's answer.
+    flow->leftToOutcome_ = flow->awaitingReport_ || flow->endsWhenRegistered();
     if (!flow->leftToOutcome_)
         flow->keepApprovedOperation();
 }
@@ -259,15 +260,26 @@ void SDKSheetFlow::closedController() {
     if (!ended_ && sheet_) {
         const QList<ViewController*> screens = sheet_->viewControllers();
         const std::shared_ptr<SDKSheetFlow> self = shared_from_this();
+        // Whatever ends the session meanwhile, the flow ends by that answer: the operation when
+        // the back end confirmed it; else the error naming it when the back end could not tell,
+        // 1003 when the session has ended, 1000 otherwise.
         for (auto it = screens.crbegin(); it != screens.crend(); ++it)
             if (auto* approved = dynamic_cast<ApprovedOperation*>(*it);
-                approved && approved->whenConfirmed([self](std::shared_ptr<Sale> confirmed) {
+                approved && approved->whenConfirmed([self](std::shared_ptr<Sale> confirmed,
+                                                           std::optional<TarvelloError> unknown) {
+                    self->awaitingReport_ = false;
                     if (confirmed)
                         self->finish(confirmed->customResponse().value_or(QVariantMap()), true);
+                    else if (unknown)
+                        self->finish(unknown->toResult(), false);
+                    else if (self->session_ && !self->session_->isOpen())
+                        self->finish(TarvelloError::invalidUserToken().toResult(), false);
                     else
                         self->finish(canceledResult(), false);
-                }))
+                })) {
+                awaitingReport_ = true;
                 return;
+            }
     }
     finish(canceledResult(), false);
 }

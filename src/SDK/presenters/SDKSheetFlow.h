@@ -128,5 +128,7 @@ private:
     Session::Hold sessionHold_;
     // Its session ended while its operation was with the back end: it ends by the outcome.
     bool leftToOutcome_ = false;
+    // Its sheet was closed while its card's report was out: it ends by the report's answer.
+    bool awaitingReport_ = false;
     bool ended_ = false;
 };

@@ -178,6 +178,7 @@ public:
     void enteringTip();
     void processingTipWithBlock(float tip, std::function<void(bool allowed)> completion) override;
     void paymentApproved() override;
+    void operationStateUnknown(qint64 operationId) override;
     void processingPayment();
     // The reader controller sent the card's operation: after the PIN the caption tells that the
     // payment is being processed.
@@ -244,7 +245,7 @@ public:
     std::shared_ptr<Sale> approvedSaleForClosedSession() override;
     // The sheet was closed while the card's completed status is out: the flow ends by its
     // answer, with the operation once the back end confirmed it.
-    bool whenConfirmed(std::function<void(std::shared_ptr<Sale> confirmed)> then) override;
+    bool whenConfirmed(Confirmed then) override;
     void optionButtonTouched();
     void goSendReceipt() override;
     void refundDone() override;

@@ -114,9 +114,13 @@ bool DeviceController::reportSwipedCard() {
     QPointer<DeviceController> self(this);
     return attempt->report(
         true, std::nullopt,
-        [self](const std::optional<QByteArray>& reply) {
+        [self, attempt](const std::optional<QByteArray>& reply) {
+            if (!self)
+                return;
             // A 401 or 403 has ended the session already (CardAttempt): it is a refusal.
-            if (self)
+            if (const std::optional<qint64> unsettled = attempt->unsettled())
+                self->operationStateUnknown(*unsettled);
+            else
                 CardAttempt::answerStatusTo(*self, reply);
         },
         this);
@@ -150,6 +154,11 @@ bool DeviceController::apiDidFinishDownloadingWithDictionary(
 void DeviceController::apiDidFailWithError(const TarvelloError& error, int code) {
     requestOut_.reset();
     answers_->apiDidFailWithError(error, code);
+}
+
+void DeviceController::operationStateUnknown(qint64 operationId) {
+    requestOut_.reset();
+    answers_->operationStateUnknown(operationId);
 }
 
 SystemAlert* DeviceController::forceTransaction() const {

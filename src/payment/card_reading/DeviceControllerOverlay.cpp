@@ -511,14 +511,18 @@ bool DeviceController::leavingFlow() {
     return isBeingDismissed() || !window();
 }
 
-bool DeviceController::whenConfirmed(std::function<void(std::shared_ptr<Sale> confirmed)> then) {
+bool DeviceController::whenConfirmed(Confirmed then) {
     const std::shared_ptr<CardAttempt> attempt = a19_ ? a19_->attempt() : nullptr;
     if (handedOver_ || cardWasAccepted_ || !sale_ || !attempt || !attempt->awaitsConfirmation())
         return false;
     // The operation as the back end accepted it; the screen may be gone when its answer comes.
     const std::shared_ptr<Sale> sale = Sale::keptCopy(*sale_);
-    attempt->whenAnswered(
-        [sale, then = std::move(then)](bool confirmed) { then(confirmed ? sale : nullptr); });
+    attempt->whenAnswered([sale, attempt, then = std::move(then)](CardAttempt::Standing standing) {
+        const std::optional<qint64> unsettled = attempt->unsettled();
+        then(standing == CardAttempt::Standing::Confirmed ? sale : nullptr,
+             unsettled ? std::optional(TarvelloError::operationStateUnknown(*unsettled))
+                       : std::nullopt);
+    });
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "reader/CardAttempt.h"
 #include "reader/DSpreadViewController.h"
 #include "session/AccountSettings.h"
 #include "session/User.h"
@@ -646,13 +647,10 @@ void PinController::handleRegistration(int code, const QVariantMap& reply) {
             potentialBuyers_ = reply.value(QStringLiteral("potentialBuyers")).toList();
         sale.setJson(reply);
         // A sale or refund is final at the back end once its status is confirmed; a void at once.
-        if (code != FunctionCode::MakeAnnulation) {
-            const User& user = User::instance();
-            auto* request = new ScreenRequest(this, this);
-            request->client().operationStatus(true, sale.saleId(), user.userId(), user.token());
-        } else {
+        if (code != FunctionCode::MakeAnnulation)
+            reportCompleted();
+        else
             finishSale();
-        }
         return;
     }
     if (!reply.contains(QStringLiteral("response"))) {
@@ -699,6 +697,54 @@ void PinController::resendForced() {
     // Force runs continue, which registers the refused operation, forced, once.
     forcedRegistration_ = true;
     done();
+}
+
+void PinController::reportCompleted() {
+    Sale& sale = *sale_;
+    bool numeric = false;
+    const qint64 id = sale.saleId().toLongLong(&numeric);
+    std::optional<qint64> refunded;
+    bool refundedNumeric = false;
+    if (const qint64 of = sale.refundedOperationId().toLongLong(&refundedNumeric);
+        refundedNumeric && sale.trxType() == TrxType::Refund)
+        refunded = of;
+    // The card's attempt reports it: a "1" whose answer is lost is settled before it is shown.
+    const auto attempt = std::make_shared<CardAttempt>(
+        CardAttempt::Entry::Swipe, sale.trxType(), CardAttempt::Credentials::ofSession(), refunded);
+    if (numeric)
+        attempt->accept(id);
+    QPointer<PinController> self(this);
+    const bool sent = attempt->report(
+        true, std::nullopt,
+        [self, attempt](const std::optional<QByteArray>& reply) {
+            if (!self)
+                return;
+            if (const std::optional<qint64> unsettled = attempt->unsettled())
+                self->operationStateUnknown(*unsettled);
+            else
+                CardAttempt::answerStatusTo(*self, reply);
+        },
+        this);
+    if (!sent) {
+        // An answer without a numeric id: nothing could be reported.
+        apiDidFailWithError(TarvelloError::sdk(0, text("GlobalTexts", "connError")),
+                            FunctionCode::OperationCompletion);
+    }
+}
+
+void PinController::operationStateUnknown(qint64 operationId) {
+    setRightButtonEnabled(true);
+    hideLoadingIndicator();
+    // It may have gone through: the operation is not sent again from here.
+    if (FlowEndDelegate* end = flowEndDelegate()) {
+        end->canceled(TarvelloError::operationStateUnknown(operationId));
+        return;
+    }
+    showBackButton();
+    auto* alert = new SystemAlert(
+        QString(), text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN").arg(operationId));
+    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
+    presentViewController(alert, true);
 }
 
 void PinController::finishSale() {

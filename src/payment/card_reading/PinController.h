@@ -79,6 +79,11 @@ public:
     QWidget* numericKeyboard() const { return numericKeyboard_; }
     // A signed-off operation: signature, the end of a refund or void, or the receipt step.
     void finishSale();
+    // Reports the registered sale or refund completed, through its card's attempt.
+    void reportCompleted();
+    // The back end could not tell whether it took the operation: an SDK flow ends with the error
+    // that names it; the application's merchant reads which operation to look up.
+    void operationStateUnknown(qint64 operationId);
     void dismissView();
     // The choices the bar's cancel button offers: button 0 starts over (a refund back to its
     // first screen; a sale empty, with the amount keypad reset, at the root), button 1 goes back

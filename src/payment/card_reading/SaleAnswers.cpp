@@ -294,6 +294,32 @@ void SaleAnswers::apiDidFailWithError(const TarvelloError& error, int code) {
     expireIfPending();
 }
 
+void SaleAnswers::operationStateUnknown(qint64 operationId) {
+    screen_.setBarButtonsEnabled(true);
+    screen_.hideLoadingIndicator();
+    screen_.setIsProcessingCard(false);
+    if (screen_.flowEndDelegate()) {
+        screen_.endFlow(TarvelloError::operationStateUnknown(operationId));
+        expireIfPending();
+        return;
+    }
+    const QString message = text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN").arg(operationId);
+    if (sessionClosed_) {
+        failForClosedSession({}, message);
+        return;
+    }
+    if (!screen_.active())
+        return;
+    auto* alert = new SystemAlert(QString(), message);
+    QPointer<DeviceController> self(&screen_);
+    alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default, [self](auto*) {
+        if (self)
+            self->backToSale();
+    });
+    screen_.presentViewController(alert, true);
+    expireIfPending();
+}
+
 void SaleAnswers::sessionExpired() {
     // A card being processed holds the expiry off until its outcome is known: its operation
     // sent and answered, approved or not (expireOnHandOver, expireIfPending). An approved one

@@ -32,6 +32,10 @@ public:
     // A failed request (its function code): its message (else the connection text), whose OK
     // leaves the screen; a refund whose report failed waits for the card again instead.
     void apiDidFailWithError(const TarvelloError& error, int code);
+    // The back end could not tell whether it took the card's operation: an SDK flow ends with the
+    // error that names it; the application's merchant reads which operation to look up before
+    // charging again, and the OK leaves the screen. The card is not read again for it.
+    void operationStateUnknown(qint64 operationId);
     // A card whose fields cannot be encrypted: nothing is sent, and the refusal shows a text of
     // the table (the cipher's message is not for the merchant).
     void refuseUnencryptedCard();

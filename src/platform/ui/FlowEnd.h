@@ -49,9 +49,13 @@ public:
     // (the screen hands nothing more over for it); none before the approval.
     virtual std::shared_ptr<Sale> approvedSaleForClosedSession() = 0;
     // The flow's sheet was closed while the back end has yet to confirm the operation (its card's
-    // status report is out, unanswered): true, and `then` gets the operation once the back end
-    // confirmed it, or none once it did not. False when no confirmation is awaited.
-    virtual bool whenConfirmed(std::function<void(std::shared_ptr<Sale> confirmed)> then) {
+    // status report is out, unanswered, or its lost answer is being settled): true, and `then`
+    // gets the operation once the back end confirmed it, or none once it did not; none with the
+    // error that names the operation once the back end could not tell. False when no
+    // confirmation is awaited.
+    using Confirmed =
+        std::function<void(std::shared_ptr<Sale> confirmed, std::optional<TarvelloError> unknown)>;
+    virtual bool whenConfirmed(Confirmed then) {
         (void)then;
         return false;
     }

@@ -72,6 +72,7 @@ public:
     void processSale() override {}
     APIControllerDelegate* operationStatusDelegate() override { return nullptr; }
     void paymentApproved() override { ++endings; }
+    void operationStateUnknown(qint64) override { ++endings; }
     void goSendReceipt() override { ++endings; }
     void refundDone() override { ++endings; }
     void backToSale() override { ++endings; }

@@ -10,6 +10,8 @@ struct ApplicationRow {
     bool result;        // the receipt form, then the result screen
     bool expires;       // the session ends: the login screen after the refusal
     const char* status; // the sale's at the back end once the row is over
+    // The back end could not tell where the sale stands: the merchant reads which to look up.
+    bool unknown = false;
 };
 
 std::string describe(const ApplicationRow& row) {
@@ -85,6 +87,25 @@ protected:
             EXPECT_EQ(shownMessage().toStdString(), refusal.toStdString());
         }
         step();
+        if (row.unknown) {
+            // Whether it was charged is not known: the card is not read again for it, and the
+            // merchant goes back to the payment methods.
+            EXPECT_EQ(shownMessage().toStdString(),
+                      QStringLiteral("No se pudo saber si la operación %1 se completó. Consultala "
+                                     "antes de volver a cobrar.")
+                          .arg(saleId)
+                          .toStdString());
+            EXPECT_TRUE(tap("OK"));
+            step();
+            EXPECT_TRUE(waitFor([&] {
+                resultSeen();
+                return qobject_cast<PickPaymentMethodController*>(shown()) != nullptr;
+            })) << onScreen();
+            EXPECT_FALSE(seen) << "a result showed";
+            EXPECT_TRUE(session->isOpen()) << "the session ended";
+            ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+            return;
+        }
         if (row.expires) {
             EXPECT_EQ(session->ended(), SessionEnd::Expiry);
             EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
@@ -119,14 +140,14 @@ protected:
         const BatchFigures before = batchFigures();
         const qsizetype sales = sandbox.state().sales().size();
         ASSERT_TRUE(reader->presentCardNamed(cardOf(row.reading)));
-        if (const std::optional<SandboxReply> reply = scriptedReply(row.answer))
-            sandbox->scriptOnce("POST", completion(), *reply);
+        scriptReport(row.answer, sandbox.state().upcomingId());
         const QPointer<PickPaymentMethodController> methods = chargeTyped({"4", "4", "0", "0"});
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, visa());
         ASSERT_TRUE(waitFor([&] { return sandbox.state().sales().size() > sales; }))
             << "nothing registered; " << onScreen();
         const qint64 id = sandbox.state().sales().last().id;
+        saleId = id;
         if (row.result) {
             ASSERT_NO_FATAL_FAILURE(goThroughTheResult());
             seen = true;
@@ -137,7 +158,7 @@ protected:
 
         const QString status = statusAfterWaiting([&] { return saleStatus(id); }, row.status);
         EXPECT_EQ(status, row.status);
-        EXPECT_EQ(seen, status == QLatin1String("approved"));
+        EXPECT_EQ(seen, status == QLatin1String("approved") && !row.unknown);
         // The sale's batch counts it exactly when it is approved.
         const SandboxSale* sale = sandbox.state().sale(id);
         ASSERT_NE(sale, nullptr);
@@ -151,6 +172,7 @@ protected:
     }
 
     bool seen = false;
+    qint64 saleId = 0;
 };
 
 // The merchant's own card sale on the application, whichever way the card is read: the sale goes
@@ -163,6 +185,25 @@ TEST_F(ApplicationCardOutcomeTest, TheApplicationShowsACardSaleAsTheBackEndHolds
         withoutTimer();
         runSale(row);
     }
+}
+
+// The merchant's own card sale whose report the back end took while its answer was lost: settled
+// before the merchant reads anything, it shows as the back end then holds it (reversed: the
+// card's refusal; found approved: its result); when the back end could not tell, the merchant
+// reads which sale to look up.
+TEST_F(ApplicationCardOutcomeTest, ASaleWhoseReportAnswerIsLostShowsAsTheBackEndThenHoldsIt) {
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+        for (const ApplicationRow& row : {
+                 ApplicationRow{reading, Answer::TakenLate, false, false, "reversed"},
+                 ApplicationRow{reading, Answer::TakenDropped, false, false, "reversed"},
+                 ApplicationRow{reading, Answer::ReversalRefused, true, false, "approved"},
+                 ApplicationRow{reading, Answer::NothingAnswers, false, false, "approved", true},
+             }) {
+            SCOPED_TRACE(describe(row));
+            ASSERT_NO_FATAL_FAILURE(startClean());
+            withoutTimer();
+            runSale(row);
+        }
 }
 
 // The merchant's own card sale whose registration is turned away as from an expired session (401

@@ -3,6 +3,7 @@
 #include "onboarding/SaleRoadFixture.h"
 
 #include "SDK/presenters/SDKRefundPresenter.h"
+#include "api/APIConfiguration.h"
 #include "platform/core/Values.h"
 #include "session/Session.h"
 #include "session/SessionTimer.h"
@@ -19,7 +20,20 @@ inline constexpr int kTimeoutSeconds = 6 * 3600;
 // How the card is read.
 enum class Reading { Chip, Tap, Swipe };
 // The back end's answer to the card operation's status report.
-enum class Answer { Accepted, Unauthorized, Forbidden, ServerError, None };
+enum class Answer {
+    Accepted,
+    Unauthorized,
+    Forbidden,
+    ServerError,
+    None, // the connection drops before the back end reads the report
+    // The back end takes the report (the operation is approved) and its answer is lost:
+    TakenLate,    // it comes later than the client waits
+    TakenDropped, // the connection drops after the back end read it
+    // As TakenDropped, then the reversal ("0") is refused (500): the look-up finds the operation.
+    ReversalRefused,
+    // As TakenDropped, then neither the reversal nor the look-up is answered.
+    NothingAnswers,
+};
 
 inline const char* cardOf(Reading reading) {
     switch (reading) {
@@ -55,6 +69,14 @@ inline const char* named(Answer answer) {
         return "500";
     case Answer::None:
         return "no answer";
+    case Answer::TakenLate:
+        return "taken, answered after the client's wait";
+    case Answer::TakenDropped:
+        return "taken, its connection dropped";
+    case Answer::ReversalRefused:
+        return "taken and lost, its reversal refused";
+    case Answer::NothingAnswers:
+        return "taken and lost, its reversal and look-up unanswered";
     }
     return "";
 }
@@ -78,6 +100,12 @@ inline std::optional<SandboxReply> scriptedReply(Answer answer) {
         return SandboxReply::failure(500, serverRefusal(), QStringLiteral("INTERNAL_ERROR"), 500);
     case Answer::None:
         return SandboxReply::dropped();
+    case Answer::TakenLate:
+        return SandboxReply::routedHeld();
+    case Answer::TakenDropped:
+    case Answer::ReversalRefused:
+    case Answer::NothingAnswers:
+        return SandboxReply::routedDropped();
     }
     return std::nullopt;
 }
@@ -92,8 +120,7 @@ inline QString refusalOf(Answer answer) {
         return QStringLiteral("Acceso denegado");
     case Answer::ServerError:
         return serverRefusal();
-    case Answer::Accepted:
-    case Answer::None:
+    default:
         break;
     }
     return QString();
@@ -134,6 +161,9 @@ protected:
         merchant->profile.insert("sessionTimeout", kTimeoutSeconds);
     }
     void TearDown() override {
+        QObject::disconnect(shortWait);
+        QObject::disconnect(afterReversal);
+        APIConfiguration::current()->setRequestTimeout(kClientWait);
         sandbox->releaseHeld();
         reader->removeCard();
         SaleRoadTest::TearDown();
@@ -143,6 +173,67 @@ protected:
 
     static QString completion() {
         return SandboxServer::apiPath("/payments/operationCompletion.json");
+    }
+    static QString operationInfo() {
+        return SandboxServer::apiPath("/operations/getOperationInfo.json");
+    }
+
+    // How long the client waits for an answer: its own wait, and the short one a case's report
+    // gets when its answer is to come later than that.
+    static constexpr int kClientWait = 120000;
+    static constexpr int kShortWait = 2500;
+
+    // Scripts the answer for the case's own requests only: the status reports of the operations
+    // registered from `from` on (the state's next id as the case begins), and the look-up of the
+    // case's sale (a refund's: refundedSale). A report answered later than the
+    // client waits is held, and the client waits kShortWait for it alone: the wait in force from
+    // the case's registration until its report reaches the back end.
+    void scriptReport(Answer answer, qint64 from, std::optional<qint64> refundedSale = {}) {
+        const SandboxServer::RequestMatch ofCase = SandboxServer::withIdFrom("operationId", from);
+        const auto withStatus = [ofCase](const char* status) {
+            return [ofCase, status = QString::fromLatin1(status)](const SandboxRequest& request) {
+                return ofCase(request) && request.field("status") == status;
+            };
+        };
+        if (const std::optional<SandboxReply> reply = scriptedReply(answer))
+            sandbox->scriptOnce("POST", completion(), *reply, withStatus("1"));
+        if (answer == Answer::TakenLate) {
+            QObject::disconnect(shortWait);
+            shortWait = QObject::connect(
+                &sandbox.server(), &SandboxServer::requestReceived,
+                [this](const SandboxRequest& r) {
+                    if (r.path == savePayment() || r.path == makeRefund())
+                        APIConfiguration::current()->setRequestTimeout(kShortWait);
+                    else if (r.path == completion() && r.field("status") == QLatin1String("1"))
+                        APIConfiguration::current()->setRequestTimeout(kClientWait);
+                });
+        }
+        if (answer == Answer::ReversalRefused)
+            sandbox->scriptOnce("POST", completion(), *scriptedReply(Answer::ServerError),
+                                withStatus("0"));
+        if (answer == Answer::NothingAnswers) {
+            sandbox->scriptOnce("POST", completion(), SandboxReply::dropped(), withStatus("0"));
+            // The look-up that follows the reversal: a refund's flow looks its sale up before.
+            const SandboxServer::RequestMatch lookUp =
+                refundedSale
+                    ? SandboxServer::withField("operationId", QString::number(*refundedSale))
+                    : ofCase;
+            const auto reversal = withStatus("0");
+            QObject::disconnect(afterReversal);
+            afterReversal = QObject::connect(
+                &sandbox.server(), &SandboxServer::requestReceived,
+                [this, reversal, lookUp](const SandboxRequest& request) {
+                    if (request.path != completion() || !reversal(request))
+                        return;
+                    QObject::disconnect(afterReversal);
+                    sandbox->scriptOnce("POST", operationInfo(), SandboxReply::dropped(), lookUp);
+                });
+        }
+    }
+    // The back end takes the report, whatever becomes of its answer.
+    static bool taken(Answer answer) {
+        return answer == Answer::TakenLate || answer == Answer::TakenDropped ||
+               answer == Answer::ReversalRefused || answer == Answer::NothingAnswers;
     }
     static QString savePayment() { return SandboxServer::apiPath("/payments/savePayment.json"); }
     static QString makeRefund() { return SandboxServer::apiPath("/refunds/makeRefund.json"); }
@@ -327,6 +418,9 @@ protected:
     // bar (again, after a session's end). A row that broke off half-way is left by the host's
     // logout.
     void startClean() {
+        QObject::disconnect(shortWait);
+        QObject::disconnect(afterReversal);
+        APIConfiguration::current()->setRequestTimeout(kClientWait);
         sandbox->releaseHeld();
         sandbox->clearScripts();
         reader->removeCard();
@@ -359,6 +453,9 @@ protected:
         ASSERT_EQ(shown(), tabBar()) << onScreen();
         settle();
     }
+    QMetaObject::Connection shortWait;
+    QMetaObject::Connection afterReversal;
+
     // No timer: only the report's answer may end the session.
     static void withoutTimer() {
         User::instance().setSessionTimeout(0);

@@ -11,6 +11,7 @@ enum class Heard {
     Success,  // the operation, approved
     Expired,  // 1003 "Invalid User Token": the merchant's session ended
     Canceled, // nothing while the refusal shows; 1000 "User canceled" once it closes its sheet
+    Unknown,  // 1205, naming the operation to look up: the back end could not tell
 };
 
 struct HostRow {
@@ -99,8 +100,9 @@ protected:
     }
 
     // The host hears the row's one end; the sheet is gone. An expired session shows the
-    // application's login screen.
-    void hearTheEnd(const HostRow& row, const std::shared_ptr<Session>& session) {
+    // application's login screen. An unknown standing names the operation looked up.
+    void hearTheEnd(const HostRow& row, const std::shared_ptr<Session>& session,
+                    qint64 lookedUp = 0) {
         if (row.heard == Heard::Canceled) {
             ASSERT_NO_FATAL_FAILURE(readTheRefusal(row.operation, row.reading, row.answer));
             ASSERT_NO_FATAL_FAILURE(closeTheHostSheet());
@@ -124,6 +126,15 @@ protected:
             EXPECT_FALSE(success);
             EXPECT_EQ(codeOf(result), 1000) << heard();
             EXPECT_EQ(descriptionOf(result), "User canceled");
+            break;
+        case Heard::Unknown:
+            EXPECT_FALSE(success);
+            EXPECT_EQ(codeOf(result), 1205) << heard();
+            EXPECT_EQ(descriptionOf(result).toStdString(),
+                      QStringLiteral("Transaction state unknown: look up operation %1 before "
+                                     "trying again")
+                          .arg(lookedUp)
+                          .toStdString());
             break;
         }
         if (row.heard != Heard::Expired) {
@@ -151,21 +162,22 @@ protected:
         const qsizetype sales = sandbox.state().sales().size();
         const int reports = requestsTo(completion());
         ASSERT_TRUE(reader->presentCardNamed(cardOf(row.reading)));
-        if (const std::optional<SandboxReply> reply = scriptedReply(row.answer))
-            sandbox->scriptOnce("POST", completion(), *reply);
+        scriptReport(row.answer, sandbox.state().upcomingId());
         const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kSale);
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, visa());
         ASSERT_TRUE(waitFor([&] { return sandbox.state().sales().size() > sales; }))
             << "nothing registered; " << onScreen() << "; heard " << heard();
         const qint64 id = sandbox.state().sales().last().id;
-        ASSERT_NO_FATAL_FAILURE(hearTheEnd(row, session));
+        ASSERT_NO_FATAL_FAILURE(hearTheEnd(row, session, id));
         expectReportedOnce(id, reports);
 
         const QString status = statusAfterWaiting([&] { return saleStatus(id); }, row.status);
         EXPECT_EQ(status, row.status);
         const auto [result, success] = hostResults.first();
-        EXPECT_EQ(success, status == QLatin1String("approved")) << heard();
+        // Approved is heard as such, unless the back end could not tell.
+        EXPECT_EQ(success, status == QLatin1String("approved") && row.heard != Heard::Unknown)
+            << heard();
         if (success) {
             EXPECT_EQ(result.value("operationId").toLongLong(), id);
             EXPECT_DOUBLE_EQ(result.value("amount").toDouble(), kSale);
@@ -224,13 +236,12 @@ protected:
         const int reports = requestsTo(completion());
         const int refundsSent = requestsTo(makeRefund());
         ASSERT_TRUE(reader->presentCardNamed(cardOf(row.reading)));
-        if (const std::optional<SandboxReply> reply = scriptedReply(row.answer))
-            sandbox->scriptOnce("POST", completion(), *reply);
+        scriptReport(row.answer, sandbox.state().upcomingId(), saleId);
         hostRefunds(saleId, kRefund);
         ASSERT_TRUE(waitFor([&] { return sandbox.state().refunds().size() > refunds; }))
             << "nothing registered; " << onScreen() << "; heard " << heard();
         const qint64 refundId = sandbox.state().refunds().last().id;
-        ASSERT_NO_FATAL_FAILURE(hearTheEnd(row, session));
+        ASSERT_NO_FATAL_FAILURE(hearTheEnd(row, session, saleId));
         const QList<SandboxRequest> sent = requestsSince(makeRefund(), refundsSent);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent.first().field("operationId"), QString::number(saleId));
@@ -240,7 +251,8 @@ protected:
             statusAfterWaiting([&] { return refundStatus(refundId); }, row.status);
         EXPECT_EQ(status, row.status);
         const auto [result, success] = hostResults.first();
-        EXPECT_EQ(success, status == QLatin1String("approved")) << heard();
+        EXPECT_EQ(success, status == QLatin1String("approved") && row.heard != Heard::Unknown)
+            << heard();
         // The sale gives the amount back only once the refund is approved.
         const bool approves = QLatin1String(row.status) == "approved";
         EXPECT_EQ(saleStatus(saleId), approves ? "partially_refunded" : "approved");
@@ -252,6 +264,34 @@ protected:
         // The closed batch keeps the figures it closed with; the open one never had the sale.
         expectFigures(before, batchFigures());
         EXPECT_EQ(hostResults.size(), 1) << heard();
+        if (row.heard == Heard::Canceled && taken(row.answer)) {
+            ASSERT_NO_FATAL_FAILURE(refundAgain(saleId));
+        }
+    }
+
+    // The host, told its refund failed, asks for it again with the card: the back end gives back
+    // the refund's amount once in all.
+    void refundAgain(qint64 saleId) {
+        startCleanKeepingTheSession();
+        ASSERT_TRUE(reader->presentCardNamed("chip-pin"));
+        hostRefunds(saleId, kRefund);
+        ASSERT_TRUE(hostEnded()) << onScreen();
+        letTimePass();
+        ASSERT_EQ(hostResults.size(), 1) << heard();
+        EXPECT_TRUE(hostResults.first().second) << heard();
+        waitFor([&] { return remainingCents(saleId) == 2000; });
+        EXPECT_EQ(remainingCents(saleId), 2000) << "given back other than once";
+        EXPECT_EQ(saleStatus(saleId), "partially_refunded");
+    }
+    // Between two cases of a row: no card, no sheet, nothing heard yet.
+    void startCleanKeepingTheSession() {
+        QObject::disconnect(shortWait);
+        QObject::disconnect(afterReversal);
+        APIConfiguration::current()->setRequestTimeout(kClientWait);
+        reader->removeCard();
+        settle();
+        letTimePass();
+        hostResults.clear();
     }
 };
 
@@ -268,6 +308,123 @@ TEST_F(HostCardOutcomeTest, EveryCardOperationEndsForTheHostAsTheBackEndHoldsIt)
         else
             runRefund(row);
     }
+}
+
+// A card operation whose report the back end took while its answer was lost (later than the
+// client waits, or its connection dropped after the back end read it) is settled before anyone
+// hears of it: its reversal undoes it, so the host hears the card's refusal and a refund asked
+// again gives back once; a reversal refused leaves it to the back end's look-up, which finds it
+// approved; with neither answered, the host hears that its state is not known, naming it.
+TEST_F(HostCardOutcomeTest, AReportWhoseAnswerIsLostEndsAsTheBackEndThenHoldsIt) {
+    const struct {
+        Answer answer;
+        Heard heard;
+        const char* status;
+    } outcomes[] = {
+        {Answer::TakenLate, Heard::Canceled, "reversed"},
+        {Answer::TakenDropped, Heard::Canceled, "reversed"},
+        {Answer::ReversalRefused, Heard::Success, "approved"},
+        {Answer::NothingAnswers, Heard::Unknown, "approved"},
+    };
+    for (const Operation operation : {Operation::Sale, Operation::Refund})
+        for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+            for (const auto& outcome : outcomes) {
+                const HostRow row{reading, operation, outcome.answer, outcome.heard,
+                                  outcome.status};
+                SCOPED_TRACE(describe(row));
+                ASSERT_NO_FATAL_FAILURE(startClean());
+                withoutTimer();
+                if (operation == Operation::Sale)
+                    runSale(row);
+                else
+                    runRefund(row);
+            }
+}
+
+// The host closes its sheet while its card's report is with the back end, and then the session
+// ends (the host's logout, the timer, a 401 to another request) before the report is answered:
+// the flow still ends by that answer, once: the sale when the back end approved it, else 1003.
+TEST_F(HostCardOutcomeTest, AClosedSheetWaitingForItsReportEndsByItsAnswerWhateverEndsTheSession) {
+    enum class End { HostLogout, Timer, ExpiredElsewhere };
+    const auto named = [](End end) {
+        return end == End::HostLogout ? "the host's logout"
+               : end == End::Timer    ? "the timer"
+                                      : "a 401 to another request";
+    };
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+        for (const End end : {End::HostLogout, End::Timer, End::ExpiredElsewhere})
+            for (const bool accepted : {true, false}) {
+                SCOPED_TRACE(std::string(cardoutcome::named(reading)) + ", " + named(end) +
+                             (accepted ? ", report accepted" : ", report refused"));
+                ASSERT_NO_FATAL_FAILURE(startClean());
+                if (end != End::Timer)
+                    withoutTimer();
+                const std::shared_ptr<Session> session = Session::application();
+                const qint64 from = sandbox.state().upcomingId();
+                const qsizetype sales = sandbox.state().sales().size();
+                ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
+                // The back end has the report; its answer waits until the session has ended.
+                SandboxReply held =
+                    accepted ? SandboxReply::routedHeld() : *scriptedReply(Answer::ServerError);
+                held.held = true;
+                const auto report = [from](const SandboxRequest& request) {
+                    return SandboxServer::withIdFrom("operationId", from)(request) &&
+                           request.field("status") == QLatin1String("1");
+                };
+                sandbox->scriptOnce("POST", completion(), held, report);
+                const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kSale);
+                ASSERT_NE(methods, nullptr);
+                tapMethod(methods, visa());
+                ASSERT_TRUE(waitFor([&] {
+                    const QList<SandboxRequest> sent = sandbox->requestsTo(completion());
+                    return std::any_of(sent.begin(), sent.end(), report);
+                })) << "no report; "
+                    << onScreen() << "; heard " << heard();
+                ASSERT_EQ(sandbox.state().sales().size(), sales + 1);
+                const qint64 id = sandbox.state().sales().last().id;
+                ASSERT_NO_FATAL_FAILURE(closeTheHostSheet());
+                ASSERT_TRUE(waitFor([&] {
+                    return hostWindow->presentedViewControllers().isEmpty();
+                })) << onScreen();
+                switch (end) {
+                case End::HostLogout:
+                    TarvelloSDK::sharedSDK().logout();
+                    break;
+                case End::Timer:
+                    clock->advance(kTimeoutSeconds * 1000);
+                    break;
+                case End::ExpiredElsewhere:
+                    sandbox->scriptOnce(
+                        "POST", operationInfo(),
+                        SandboxReply::unauthorized(QStringLiteral("Sesión vencida")),
+                        SandboxServer::withField("operationId", "1"));
+                    TarvelloSDK::sharedSDK().retrievePaymentInfoForOperationID(
+                        "1", [](const QVariantMap&, bool) {});
+                    break;
+                }
+                ASSERT_TRUE(waitFor([&] { return session->ended().has_value(); }))
+                    << "the session did not end";
+                letTimePass();
+                EXPECT_TRUE(hostResults.isEmpty())
+                    << "heard before the report's answer: " << heard();
+                sandbox->releaseHeld();
+                ASSERT_TRUE(hostEnded()) << onScreen();
+                letTimePass();
+                ASSERT_EQ(hostResults.size(), 1) << heard();
+                const auto [result, success] = hostResults.first();
+                const QString status = statusAfterWaiting([&] { return saleStatus(id); },
+                                                          accepted ? "approved" : "pending");
+                EXPECT_EQ(status, accepted ? "approved" : "pending");
+                EXPECT_EQ(success, accepted) << heard();
+                if (accepted) {
+                    EXPECT_EQ(result.value("operationId").toLongLong(), id) << heard();
+                } else {
+                    EXPECT_EQ(codeOf(result), 1003) << heard();
+                }
+                EXPECT_TRUE(waitFor([&] { return session->state() == Session::State::Closed; }));
+                EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+                ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            }
 }
 
 // The card's registration itself turned away as from an expired session (401 or 403): the
@@ -312,7 +469,7 @@ TEST_F(HostCardOutcomeTest, ARefundRefusedByTheBackEndRefundsTheSameSaleWithTheC
         const qsizetype refunds = sandbox.state().refunds().size();
         const int refundsSent = requestsTo(makeRefund());
         ASSERT_TRUE(reader->presentCardNamed(cardOf(reading)));
-        sandbox->scriptOnce("POST", completion(), *scriptedReply(Answer::ServerError));
+        scriptReport(Answer::ServerError, sandbox.state().upcomingId(), saleId);
         hostRefunds(saleId, kRefund);
         ASSERT_NO_FATAL_FAILURE(
             readTheRefusal(Operation::Refund, reading, Answer::ServerError,
