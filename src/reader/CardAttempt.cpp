@@ -3,6 +3,7 @@
 #include "api/APIController.h"
 #include "api/APIControllerDelegate.h"
 #include "api/FunctionCode.h"
+#include "model/Sale.h"
 #include "platform/core/Logging.h"
 #include "platform/core/ShownOutcome.h"
 #include "platform/core/Values.h"
@@ -44,6 +45,16 @@ CardAttempt::CardAttempt(Entry entry, TrxType trxType, Credentials credentials,
     , trxType_(trxType)
     , credentials_(std::move(credentials))
     , refunded_(refunded) {}
+
+std::shared_ptr<CardAttempt> CardAttempt::ofSale(Entry entry, const Sale* sale) {
+    std::optional<qint64> refunded;
+    bool numeric = false;
+    if (const qint64 id = sale ? sale->refundedOperationId().toLongLong(&numeric) : 0;
+        numeric && sale->trxType() == TrxType::Refund)
+        refunded = id;
+    return std::make_shared<CardAttempt>(entry, sale ? sale->trxType() : TrxType::Sale,
+                                         Credentials::ofSession(), refunded);
+}
 
 bool CardAttempt::owesReport() const {
     // A sale or refund read from a card is final at the back end only once its report is

@@ -13,6 +13,7 @@
 #include <vector>
 
 class APIControllerDelegate;
+class Sale;
 class Session;
 
 // One card read and what the back end made of it: how the card was read, the operation kind,
@@ -51,6 +52,9 @@ public:
     // A refund names the sale it refunds (refunded): the back end's look-up finds it there.
     CardAttempt(Entry entry, TrxType trxType, Credentials credentials,
                 std::optional<qint64> refunded = std::nullopt);
+    // The attempt of the sale's card, under the live session's credentials (a refund's naming the
+    // sale it refunds).
+    static std::shared_ptr<CardAttempt> ofSale(Entry entry, const Sale* sale);
 
     Entry entry() const { return entry_; }
     TrxType trxType() const { return trxType_; }
@@ -74,6 +78,23 @@ public:
     // A "1" left unanswered is followed by one "0", logged.
     bool report(bool completed, const std::optional<QVariantMap>& emvTags = std::nullopt,
                 Completion completion = {}, QObject* context = nullptr);
+    // Reports the completed status for a screen that takes its answer as function code 59
+    // (answerStatusTo) while it lives, or, when the back end could not tell where the operation
+    // stands, is told the operation to look up (its operationStateUnknown).
+    template <typename Screen> bool reportCompletedTo(Screen* screen) {
+        QPointer<Screen> self(screen);
+        return report(
+            true, std::nullopt,
+            [self, attempt = shared_from_this()](const std::optional<QByteArray>& reply) {
+                if (!self)
+                    return;
+                if (const std::optional<qint64> unsettled = attempt->unsettled())
+                    self->operationStateUnknown(*unsettled);
+                else
+                    answerStatusTo(*self, reply);
+            },
+            screen);
+    }
     // The completed status ("1") went out and has not been answered yet.
     bool awaitsConfirmation() const { return confirmationOut_; }
     // Once the completed status is answered, or settled after its answer was lost (whatever

@@ -174,14 +174,7 @@ std::shared_ptr<CreditCard> DSpreadTransaction::replaceCard() {
 void DSpreadTransaction::beginAttempt(CardAttempt::Entry entry) {
     settleAttempt();
     const auto s = sale();
-    // A refund's look-up finds it under the sale it refunds.
-    std::optional<qint64> refunded;
-    bool numeric = false;
-    if (const qint64 id = s ? s->refundedOperationId().toLongLong(&numeric) : 0;
-        numeric && s->trxType() == TrxType::Refund)
-        refunded = id;
-    attempt_ = std::make_shared<CardAttempt>(entry, s ? s->trxType() : TrxType::Sale,
-                                             CardAttempt::Credentials::ofSession(), refunded);
+    attempt_ = CardAttempt::ofSale(entry, s.get());
     approved_ = false;
 }
 

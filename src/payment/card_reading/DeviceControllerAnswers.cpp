@@ -111,19 +111,8 @@ bool DeviceController::reportSwipedCard() {
         requestOut_.reset();
         return true;
     }
-    QPointer<DeviceController> self(this);
-    return attempt->report(
-        true, std::nullopt,
-        [self, attempt](const std::optional<QByteArray>& reply) {
-            if (!self)
-                return;
-            // A 401 or 403 has ended the session already (CardAttempt): it is a refusal.
-            if (const std::optional<qint64> unsettled = attempt->unsettled())
-                self->operationStateUnknown(*unsettled);
-            else
-                CardAttempt::answerStatusTo(*self, reply);
-        },
-        this);
+    // A 401 or 403 has ended the session already (CardAttempt): it is a refusal.
+    return attempt->reportCompletedTo(this);
 }
 
 void DeviceController::processSale() {

@@ -700,32 +700,13 @@ void PinController::resendForced() {
 }
 
 void PinController::reportCompleted() {
-    Sale& sale = *sale_;
     bool numeric = false;
-    const qint64 id = sale.saleId().toLongLong(&numeric);
-    std::optional<qint64> refunded;
-    bool refundedNumeric = false;
-    if (const qint64 of = sale.refundedOperationId().toLongLong(&refundedNumeric);
-        refundedNumeric && sale.trxType() == TrxType::Refund)
-        refunded = of;
+    const qint64 id = sale_->saleId().toLongLong(&numeric);
     // The card's attempt reports it: a "1" whose answer is lost is settled before it is shown.
-    const auto attempt = std::make_shared<CardAttempt>(
-        CardAttempt::Entry::Swipe, sale.trxType(), CardAttempt::Credentials::ofSession(), refunded);
+    const auto attempt = CardAttempt::ofSale(CardAttempt::Entry::Swipe, sale_.get());
     if (numeric)
         attempt->accept(id);
-    QPointer<PinController> self(this);
-    const bool sent = attempt->report(
-        true, std::nullopt,
-        [self, attempt](const std::optional<QByteArray>& reply) {
-            if (!self)
-                return;
-            if (const std::optional<qint64> unsettled = attempt->unsettled())
-                self->operationStateUnknown(*unsettled);
-            else
-                CardAttempt::answerStatusTo(*self, reply);
-        },
-        this);
-    if (!sent) {
+    if (!attempt->reportCompletedTo(this)) {
         // An answer without a numeric id: nothing could be reported.
         apiDidFailWithError(TarvelloError::sdk(0, text("GlobalTexts", "connError")),
                             FunctionCode::OperationCompletion);
