@@ -7,6 +7,7 @@
 #include "platform/core/CardNumber.h"
 #include "platform/core/DocumentsFolder.h"
 #include "platform/core/Redaction.h"
+#include "platform/ui/PresentationBackdrop.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shop/payment/BuyReaderWalletCell.h"
@@ -224,6 +225,30 @@ private:
     QList<KeptLabel> keptLabels_;
 };
 
+// The window's widget and the containers of what is presented over it that show, lowest first:
+// all of them, or those up to the container given (a presentation that lets them show through).
+QList<QWidget*> shownUpTo(Window* window, const QWidget* top = nullptr) {
+    QList<QWidget*> shown{window->widget()};
+    for (ViewController* presented : window->presentedViewControllers()) {
+        QWidget* container = window->presentationContainer(presented);
+        if (container && container->isVisible())
+            shown.append(container);
+        if (top && container == top)
+            break;
+    }
+    return shown;
+}
+
+// A presentation that lets what lies below show through paints a picture of it: made again,
+// from the lowest up, from what the widgets below show now (masked for a picture, or as they were
+// again).
+void refreshShownThrough(const QList<QWidget*>& shown) {
+    for (QWidget* widget : shown)
+        for (auto* backdrop :
+             widget->findChildren<PresentationBackdrop*>(Qt::FindDirectChildrenOnly))
+            backdrop->refresh();
+}
+
 QString savePicture(const QPixmap& picture, const QString& file) {
     QByteArray png;
     QBuffer buffer(&png);
@@ -243,28 +268,42 @@ QString saveWindowPicture(Window* window, const QString& file) {
     if (!window || !window->widget())
         return QString();
     QWidget* base = window->widget();
-    QList<QWidget*> shown{base};
-    for (ViewController* presented : window->presentedViewControllers())
-        if (QWidget* container = window->presentationContainer(presented);
-            container && container->isVisible())
-            shown.append(container);
-    const MaskedFields masked(shown, screensOf(window));
-    QPixmap picture = base->grab();
-    QPainter painter(&picture);
-    // Where each screen was put, as a phone shows it: its client area's corner, not the corner of
-    // a frame the platform draws around it.
-    for (QWidget* container : std::as_const(shown).sliced(1))
-        painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) - base->mapToGlobal(QPoint(0, 0)),
-                           container->grab());
-    painter.end();
+    const QList<QWidget*> shown = shownUpTo(window);
+    QPixmap picture;
+    {
+        const MaskedFields masked(shown, screensOf(window));
+        refreshShownThrough(shown);
+        picture = base->grab();
+        QPainter painter(&picture);
+        // Where each screen was put, as a phone shows it: its client area's corner, not the
+        // corner of a frame the platform draws around it.
+        for (QWidget* container : shown.sliced(1))
+            painter.drawPixmap(container->mapToGlobal(QPoint(0, 0)) -
+                                   base->mapToGlobal(QPoint(0, 0)),
+                               container->grab());
+    }
+    refreshShownThrough(shown);
     return savePicture(picture, file);
 }
 
 QString saveWidgetPicture(QWidget* widget, const QString& file, Window* window) {
     if (!widget)
         return QString();
-    const MaskedFields masked({widget}, screensOf(window));
-    return savePicture(widget->grab(), file);
+    QList<QWidget*> shown{widget};
+    if (window && window->widget()) {
+        // A presentation of the window's shows what lies below it through, masked as well.
+        const QList<QWidget*> upTo = shownUpTo(window, widget);
+        if (upTo.size() > 1 && upTo.last() == widget)
+            shown = upTo;
+    }
+    QPixmap picture;
+    {
+        const MaskedFields masked(shown, screensOf(window));
+        refreshShownThrough(shown);
+        picture = widget->grab();
+    }
+    refreshShownThrough(shown);
+    return savePicture(picture, file);
 }
 
 bool screenSettled(ViewController* screen, Window* window, const WatchedClock& clock) {

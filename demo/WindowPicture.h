@@ -14,7 +14,8 @@ class WatchedClock;
 // code, holder's name and document) are masked whole, and so are the cardholder's name on the
 // signature screens, the holder's name and document on the receipt form and a wallet card's
 // expiry; any other field whose digits are a card number (a Luhn number of 13 to 19 digits) or an
-// account number (22 digits) shows them as the logs do, spaces and hyphens kept. The fields and
+// account number (22 digits) shows them as the logs do, spaces and hyphens kept. So do the
+// screens a presentation lets show through (a sheet that dims what lies below it). The fields and
 // labels are as they were once the picture is taken.
 
 // Makes a folder for pictures, its owner's alone; one of this user's left open to others is made

@@ -17,6 +17,7 @@
 #include "session/AccountSettings.h"
 #include "settings/bank_account/TVLinkCBUViewController.h"
 #include "shop/PurchaseRecord.h"
+#include "shop/payment/BuyReaderEnterCVVController.h"
 #include "shop/payment/BuyReaderWalletCell.h"
 #include "shop/payment/BuyReaderWithCardController.h"
 #include "shop/payment/BuyReaderWithWalletController.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -416,5 +418,66 @@ INSTANTIATE_TEST_SUITE_P(
                    {BuyReaderWalletCell::expirationText("122026"),
                     BuyReaderWalletCell::expirationText("032028")}}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+
+// A wallet card as the back end lists it, asking for its security code.
+struct WalletCard {
+    const char* number;
+    const char* expiry;
+};
+
+// The wallet of the cards, the first one taken: the security-code sheet over the wallet, which
+// shows dimmed through it, pictured with the window as the demo's shop pictures it.
+QImage walletUnderTheCodeSheet(const std::vector<WalletCard>& cards) {
+    QPointer<BuyReaderWithWalletController> wallet;
+    PresentedScreen shown([&]() -> ViewController* {
+        // The shop's own screen, with its way on to the security code.
+        ViewController* screen = Storyboard::instantiate(
+            QStringLiteral("BuyReader"), QStringLiteral("BuyReaderWithWalletController"));
+        wallet = qobject_cast<BuyReaderWithWalletController*>(screen);
+        EXPECT_NE(wallet, nullptr) << "no wallet screen";
+        if (!wallet)
+            return screen;
+        wallet->setPurchase(std::make_shared<PurchaseRecord>());
+        wallet->loadViewIfNeeded();
+        QVariantList listed;
+        for (const WalletCard& card : cards)
+            listed << QVariantMap{{"cc", card.number},
+                                  {"issuer", "Visa"},
+                                  {"expire", card.expiry},
+                                  {"uid", QStringLiteral("w-%1").arg(listed.size())},
+                                  {"cvvRequired", true}};
+        wallet->apiDidFinishDownloadingWithDictionary(
+            0, QVariantMap{{"status", "OK"}, {"payments", listed}});
+        return new NavigationController(wallet);
+    });
+    if (!wallet)
+        return QImage();
+    wallet->view()->findChild<QPushButton*>("continueButton")->click();
+    settleClock(shown.clock.clock(), 5);
+    EXPECT_TRUE(qobject_cast<BuyReaderEnterCVVController*>(shown.window.topViewController()))
+        << "no security-code sheet";
+    // No text cursor, which blinks, in the picture.
+    FirstResponder::resign();
+    settleClock(shown.clock.clock(), 5);
+    const QString file =
+        saveWindowPicture(&shown.window, QDir(shown.folder.path()).filePath("wallet.png"));
+    EXPECT_FALSE(file.isEmpty());
+    return QImage(file);
+}
+
+// The wallet dimmed under the security-code sheet shows no card's expiry either: the picture is
+// the same whatever the expiries, and tells the cards' last four digits apart (the wallet shows
+// through the sheet).
+TEST(WalletPicture, ShowsNoExpiryThroughTheSecurityCodeSheet) {
+    const QImage picture =
+        walletUnderTheCodeSheet({{"450995******3704", "122026"}, {"510510******5100", "032028"}});
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(walletUnderTheCodeSheet(
+                    {{"450995******3704", "052027"}, {"510510******5100", "082028"}}) == picture)
+        << "an expiry shows through the sheet";
+    EXPECT_FALSE(walletUnderTheCodeSheet(
+                     {{"450995******3704", "122026"}, {"510510******5118", "032028"}}) == picture)
+        << "the wallet is not in the picture";
+}
 
 } // namespace

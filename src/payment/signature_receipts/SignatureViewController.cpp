@@ -12,6 +12,8 @@
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "session/SessionTimer.h"
 #include "session/User.h"
 #include "texts/Language.h"
 #include "texts/TextFormatter.h"
@@ -338,6 +340,40 @@ bool SignatureViewController::goOnWithoutSession(const QString& userId,
     return true;
 }
 
+void SignatureViewController::holdSessionExpiry(std::shared_ptr<void> hold) {
+    expiryHold_ = std::move(hold);
+    holdWhenShown_ = false;
+    followWindow();
+}
+
+void SignatureViewController::followWindow() {
+    Window* shownIn = window();
+    if (!shownIn || shownIn == followedWindow_)
+        return;
+    if (followedWindow_)
+        disconnect(followedWindow_, &Window::closedChanged, this, nullptr);
+    followedWindow_ = shownIn;
+    connect(shownIn, &Window::closedChanged, this, &SignatureViewController::windowClosedChanged);
+    if (shownIn->isClosed())
+        windowClosedChanged(true);
+}
+
+void SignatureViewController::windowClosedChanged(bool closed) {
+    if (closed) {
+        // Nobody reaches the step: an expiry that waited for it takes place now, one to come when
+        // the timer runs out, and the session's end keeps the step for the window's return.
+        // (A hold's handle points at nothing: whether there is one is told by its owners.)
+        if (expiryHold_.use_count() > 0) {
+            holdWhenShown_ = true;
+            expiryHold_.reset();
+        }
+        return;
+    }
+    // Back in view under the session it held: the cardholder signs before the timer ends it.
+    if (std::exchange(holdWhenShown_, false) && !isDone_ && !ended_ && !closedSessionUser_)
+        expiryHold_ = SessionTimer::instance().holdExpiry();
+}
+
 void SignatureViewController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
     if (!footer_ || !continueButton_ || !cardNumberLabel_)
@@ -367,6 +403,7 @@ void SignatureViewController::viewDidAppear(bool) {
     // The first appearance's traits stay for good.
     if (!cachedTraits_)
         cachedTraits_ = traitCollection();
+    followWindow();
 }
 
 TraitCollection SignatureViewController::traitCollection() const {

@@ -16,6 +16,7 @@
 class Client;
 class ImageDownloader;
 class Sale;
+class Window;
 
 // The screen the cardholder signs on after an approved card sale, void or refund. Continue
 // hands the signature to the SignatureQueue, which keeps it until the back end accepts it;
@@ -71,8 +72,11 @@ public:
     // Ends the flow; it is reported once, however often this runs.
     void done();
     // Holds the session timer's expiry off until the step has ended (done, or the screen gone):
-    // the timer never closes the step under the cardholder.
-    void holdSessionExpiry(std::shared_ptr<void> hold) { expiryHold_ = std::move(hold); }
+    // the timer never closes the step under the cardholder. While the step's window is closed
+    // nobody reaches the step: it gives the hold back, so the timer ends the session when it runs
+    // out (the end keeps the step, goOnWithoutSession); the window shown again first, the step
+    // holds the expiry again.
+    void holdSessionExpiry(std::shared_ptr<void> hold);
     // The session is closing under the step: it keeps its own copy of the sale; continue keeps
     // the signature for the user's next session and leads to then (a signature that cannot be
     // kept is told in an alert, whose OK leads there all the same); an upload under way leads
@@ -99,6 +103,9 @@ private:
                            const QString& message);
     void setUploading(bool uploading);
     void showAlert(const QString& message);
+    // Follows the closes of the window the step shows in.
+    void followWindow();
+    void windowClosedChanged(bool closed);
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<Client> client_;
@@ -114,6 +121,9 @@ private:
     std::optional<QString> closedSessionUser_;
     std::function<void()> afterClosedSession_;
     std::shared_ptr<void> expiryHold_;
+    QPointer<Window> followedWindow_;
+    // The hold given back as the window closed: taken again when it shows.
+    bool holdWhenShown_ = false;
     std::optional<TraitCollection> cachedTraits_;
     QPointer<QLabel> amountLabel_;
     QPointer<QLabel> clientNameLabel_;

@@ -147,6 +147,12 @@ void PresentationBackdrop::place() {
     container_->update();
 }
 
+void PresentationBackdrop::refresh() {
+    for (Layer& layer : layers_)
+        layer.whole = true;
+    place();
+}
+
 void PresentationBackdrop::followSoon() {
     if (followTimer_.isActive() || placeDue_)
         return;

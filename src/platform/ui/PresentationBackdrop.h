@@ -41,6 +41,10 @@ public:
     PresentationBackdrop(QWidget* container, Below below);
     ~PresentationBackdrop() override;
 
+    // Makes the picture again at once from the windows below, whole, as they show now: for what
+    // changed there and is not painted yet (a picture taken of them meanwhile).
+    void refresh();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -270,8 +270,11 @@ Window::~Window() {
     if (root_ && root_->parent() == this) {
         delete root_.data();
     }
-    if (ownsWidget_ && widget_)
+    if (ownsWidget_ && widget_) {
+        // Going with the window is no close of it.
+        widget_->removeEventFilter(this);
         delete widget_.data();
+    }
 }
 
 Window* Window::forWidget(QWidget* host) {
@@ -497,6 +500,18 @@ QWidget* Window::keyboardContainer() const {
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // A window of its own hidden (its close; not a quit's, nor a window system's minimising) is
+    // closed until it shows again.
+    if (watched == widget_ && ownsWidget_) {
+        const bool hidden = event->type() == QEvent::Hide && !event->spontaneous();
+        if (hidden && !closed_ && !AppQuit::quitting()) {
+            closed_ = true;
+            emit closedChanged(true);
+        } else if (event->type() == QEvent::Show && closed_) {
+            closed_ = false;
+            emit closedChanged(false);
+        }
+    }
     // Passed on once the activation is done: the window system may report it again meanwhile.
     if (event->type() == QEvent::WindowActivate && watched != keyboardContainer())
         QMetaObject::invokeMethod(this, &Window::passKeyboardUp, Qt::QueuedConnection);

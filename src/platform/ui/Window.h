@@ -61,6 +61,14 @@ public:
     // (ViewController::runsFlowOfItsOwn).
     QList<ViewController*> presentationsKeptOverRootChange() const;
 
+    // A window of its own closed (by the window system's close or a hide; not by the
+    // application's quit) and not shown again since: nobody reaches its screens until it is.
+    bool isClosed() const { return closed_; }
+
+signals:
+    // The window was closed, or shown again after a close.
+    void closedChanged(bool closed);
+
 protected:
     // A window under a modal presentation that becomes active passes the keyboard on to the
     // topmost presentation: a window system may hand it to the window a closed message stood
@@ -100,5 +108,6 @@ private:
     QPointer<QWidget> widget_;
     bool ownsWidget_ = true;
     bool outlivedHost_ = false;
+    bool closed_ = false;
     QPointer<ViewController> root_;
 };

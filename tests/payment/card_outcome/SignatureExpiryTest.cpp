@@ -157,4 +157,119 @@ TEST_F(SignatureExpiryTest, TheTimerNeverClosesTheApplicationsSignatureStep) {
     EXPECT_EQ(session->ended(), SessionEnd::Expiry);
 }
 
+// When the merchant closes the application's window over its signature step, against the timer.
+enum class WindowClosed {
+    AfterTheExpiry,  // the timer ran out while the step showed
+    BeforeTheExpiry, // the timer runs out while the window is closed
+    AgainAfterIt,    // closed and opened again: the timer runs out under the step; closed again
+};
+
+const char* named(WindowClosed closed) {
+    switch (closed) {
+    case WindowClosed::AfterTheExpiry:
+        return "closed after the expiry";
+    case WindowClosed::BeforeTheExpiry:
+        return "closed before the expiry";
+    case WindowClosed::AgainAfterIt:
+        return "opened again over the expiry, closed again";
+    }
+    return "";
+}
+
+class ClosedWindowSignatureTest : public SignatureExpiryTest {
+protected:
+    // The merchant closes the application's window as a person does, by the window system.
+    void closeTheWindow() {
+        QWidget* shownWindow = window->widget();
+        ASSERT_NE(shownWindow, nullptr);
+        shownWindow->windowHandle()->close();
+        step();
+        ASSERT_FALSE(shownWindow->isVisible()) << onScreen();
+    }
+    // And opens it again, as the demo window's "Merchant app" does.
+    void openTheWindow() {
+        window->makeKeyAndVisible();
+        step();
+        ASSERT_TRUE(window->widget()->isVisible());
+    }
+};
+
+// The application's card sale of 300.00 waits for its signature while its window is closed: a
+// step nobody can reach holds the timer no more. The timer ends the session once, and the step is
+// kept as under a logout: with the window back, the cardholder signs, the result shows, then the
+// login screen with the expiry notice; the signature goes up once, with Marta's next session.
+TEST_F(ClosedWindowSignatureTest, TheTimerEndsTheSessionUnderAClosedWindowAndTheStepIsKept) {
+    for (const WindowClosed closed : {WindowClosed::AfterTheExpiry, WindowClosed::BeforeTheExpiry,
+                                      WindowClosed::AgainAfterIt}) {
+        SCOPED_TRACE(named(closed));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        const std::shared_ptr<Session> session = Session::application();
+        ASSERT_TRUE(session && session->isOpen());
+        const int uploads = requestsTo(signatureUpload());
+        ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+        const QPointer<PickPaymentMethodController> methods =
+            chargeTyped({"3", "0", "0", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, visa());
+        QPointer<SignatureViewController> signature = waitForScreen<SignatureViewController>();
+        ASSERT_NE(signature, nullptr);
+        const qint64 saleId = sandbox.state().sales().last().id;
+
+        switch (closed) {
+        case WindowClosed::AfterTheExpiry:
+            expire();
+            letTimePass();
+            EXPECT_TRUE(session->isOpen()) << "the session ended under the step";
+            ASSERT_NO_FATAL_FAILURE(closeTheWindow());
+            break;
+        case WindowClosed::BeforeTheExpiry:
+            ASSERT_NO_FATAL_FAILURE(closeTheWindow());
+            letTimePass();
+            EXPECT_TRUE(session->isOpen()) << "the session ended before its time";
+            expire();
+            break;
+        case WindowClosed::AgainAfterIt:
+            ASSERT_NO_FATAL_FAILURE(closeTheWindow());
+            ASSERT_NO_FATAL_FAILURE(openTheWindow());
+            EXPECT_EQ(shown(), signature.data()) << onScreen();
+            // In view again, the step holds the timer again.
+            expire();
+            letTimePass();
+            EXPECT_TRUE(session->isOpen()) << "the session ended under the step";
+            ASSERT_NO_FATAL_FAILURE(closeTheWindow());
+            break;
+        }
+        letTimePass();
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry)
+            << "the session is still " << (session->isOpen() ? "open" : "closing");
+        EXPECT_TRUE(hostResults.isEmpty()) << heard();
+
+        // The window back: the step as it was left. The signature waits for the next session.
+        ASSERT_NO_FATAL_FAILURE(openTheWindow());
+        ASSERT_NE(signature, nullptr) << "the step went";
+        ASSERT_EQ(shown(), signature.data()) << onScreen();
+        signOn(signature);
+        const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 300.00");
+        EXPECT_EQ(requestsTo(signatureUpload()), uploads);
+        EXPECT_EQ(saleStatus(saleId), "approved");
+        result->outlet<QPushButton>("continueButton")->click();
+        step();
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+
+        // Marta's next session takes the signature up, once, for her sale.
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        EXPECT_TRUE(waitFor([&] { return requestsTo(signatureUpload()) > uploads; }));
+        letTimePass();
+        EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+        const SandboxSale* sale = sandbox.state().sale(saleId);
+        ASSERT_NE(sale, nullptr);
+        EXPECT_TRUE(sale->data.contains("signature")) << "the signature is not the sale's";
+        EXPECT_TRUE(hostResults.isEmpty()) << heard();
+        EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+    }
+}
+
 } // namespace
