@@ -116,7 +116,12 @@ std::shared_ptr<void> SessionTimer::holdExpiry() {
         return nullptr;
     const quint64 id = session->id();
     ++holds_[id];
-    return std::shared_ptr<void>(nullptr, [id](void*) { SessionTimer::instance().giveBack(id); });
+    // A handle that points at something, so its owners can tell whether they hold one.
+    struct Hold {
+        quint64 sessionId;
+        ~Hold() { SessionTimer::instance().giveBack(sessionId); }
+    };
+    return std::shared_ptr<void>(new Hold{id});
 }
 
 void SessionTimer::deferExpiry() {

@@ -362,8 +362,7 @@ void SignatureViewController::windowClosedChanged(bool closed) {
     if (closed) {
         // Nobody reaches the step: an expiry that waited for it takes place now, one to come when
         // the timer runs out, and the session's end keeps the step for the window's return.
-        // (A hold's handle points at nothing: whether there is one is told by its owners.)
-        if (expiryHold_.use_count() > 0) {
+        if (expiryHold_) {
             holdWhenShown_ = true;
             expiryHold_.reset();
         }
