@@ -25,6 +25,7 @@
 #include "session/AccountSettings.h"
 #include "session/User.h"
 #include "texts/Language.h"
+#include "texts/TextFormatter.h"
 #include "ui_kit/AutoLayoutUtilities.h"
 #include "ui_kit/Markup.h"
 #include "ui_kit/NumericKeyboard.h"
@@ -723,7 +724,8 @@ void PinController::operationStateUnknown(qint64 operationId) {
     }
     showBackButton();
     auto* alert = new SystemAlert(
-        QString(), text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN").arg(operationId));
+        QString(), TextFormatter::format(text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"),
+                                         {QString::number(operationId)}));
     alert->addAction(QStringLiteral("OK"), SystemAlertAction::Default);
     presentViewController(alert, true);
 }

@@ -19,6 +19,7 @@
 #include "reader/DSpreadViewController.h"
 #include "session/AccountSettings.h"
 #include "session/Session.h"
+#include "texts/TextFormatter.h"
 #include "ui_kit/AlertController.h"
 #include "ui_kit/UIKitSupport.h"
 
@@ -303,7 +304,8 @@ void SaleAnswers::operationStateUnknown(qint64 operationId) {
         expireIfPending();
         return;
     }
-    const QString message = text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN").arg(operationId);
+    const QString message = TextFormatter::format(text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"),
+                                                  {QString::number(operationId)});
     if (sessionClosed_) {
         failForClosedSession({}, message);
         return;

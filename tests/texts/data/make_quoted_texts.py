@@ -775,6 +775,12 @@ OWN_TEXTS = {
         "es": "No se pudo guardar la firma en este dispositivo, por lo que no se enviará.",
         "en": "The signature could not be saved on this device, so it will not be sent.",
     },
+    # The card-reading screen when the back end could not tell whether it took a card's
+    # operation: the operation to look up before charging again.
+    ("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"): {
+        "es": "No se pudo saber si la operación %@ se completó. Consultala antes de volver a cobrar.",
+        "en": "Whether operation %@ went through could not be known. Look it up before charging again.",
+    },
 }
 
 
