@@ -215,6 +215,24 @@ void tapRow(TableView* table, IndexPath path) {
     table->tapRowAtIndexPath(path);
 }
 
+// A cart row's check box: shown while the cart is in edit mode, a check mark once the row is
+// checked.
+QLabel* checkBoxOf(TableView* table, IndexPath path) {
+    QWidget* cell = table->cellForRowAtIndexPath(path);
+    auto* box = cell ? cell->findChild<QLabel*>(QStringLiteral("checkMark")) : nullptr;
+    return box && box->isVisibleTo(cell) ? box : nullptr;
+}
+
+// Turns the cart's edit mode on: taps "Editar" when its bar shows it. True once the rows show
+// their check boxes: the switch has ended, and only then does a row's tap check it.
+bool editModeOn(ViewController* cart) {
+    auto* table = cart->view()->findChild<TableView*>(QStringLiteral("salesTable"));
+    if (table && table->numberOfRowsInSection(0) > 0 && checkBoxOf(table, {0, 0}))
+        return true;
+    tapBarButton(cart, QStringLiteral("editButton"));
+    return false;
+}
+
 void pressReturn(QWidget* field) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(field, &press);
@@ -351,14 +369,8 @@ void AppRoadAutopilot::planCartRoad() {
 
     // One line edit: edit mode, the line checked, its editor opened.
     const auto edit = [this](const QString& line, const QString& button) {
-        add({QStringLiteral("cart")}, QStringLiteral("turn on edit mode"),
-            [](ViewController* cart) {
-                // Back from an editor, the cart may still be in edit mode.
-                NavigationController* navigation = cart->navigationController();
-                return tapBarButton(cart, QStringLiteral("editButton")) ||
-                       (navigation && buttonIn(navigation->navigationBar(),
-                                               QStringLiteral("doneButton")) != nullptr);
-            });
+        // Back from an editor, the cart may still be in edit mode.
+        add({QStringLiteral("cart")}, QStringLiteral("turn on edit mode"), editModeOn);
         add({QStringLiteral("cart")}, QStringLiteral("check the line ") + line,
             [this, line](ViewController* cart) { return checkRow(cart, line); });
         add(
@@ -944,12 +956,21 @@ bool AppRoadAutopilot::readResult(ViewController* screen) {
            tapButton(view, QStringLiteral("continueButton"));
 }
 
+// The cart's row of the line checked, in edit mode: the cart may have left it since the mode
+// was turned on (an editor's return ends it a while after the editor opened).
 bool AppRoadAutopilot::checkRow(ViewController* cart, const QString& text) {
+    if (!editModeOn(cart))
+        return false;
     auto* table = cart->view()->findChild<TableView*>(QStringLiteral("salesTable"));
     const std::optional<IndexPath> row = table ? rowShowing(table, text) : std::nullopt;
     if (!row)
         return false;
     tapRow(table, *row);
+    const QLabel* box = checkBoxOf(table, *row);
+    if (!box || box->text().isEmpty()) {
+        fail(QStringLiteral("the row of %1 shows no check after its tap").arg(text));
+        return false;
+    }
     return true;
 }
 

@@ -64,6 +64,11 @@ struct SandboxReply {
         delayMs = ms;
         return *this;
     }
+    // Sent only once the server lets its held answers go (releaseHeld).
+    SandboxReply& heldBack() {
+        held = true;
+        return *this;
+    }
     SandboxReply& truncatedAt(int bytes) {
         truncateAt = bytes;
         return *this;

@@ -295,11 +295,13 @@ TEST_F(DelegateStyle, TimerExpiryReachesTheRequestsDelegate) {
 }
 
 TEST_F(DelegateStyle, BrokenRepliesGiveAClearOutcomeNeverAHang) {
-    APIConfiguration::current()->setRequestTimeout(400);
+    // Only the slow case waits on the client's time-out: its answer stays with the back end
+    // until the table is done, so no case races the clock.
     struct Case {
         const char* what;
         SandboxReply reply;
         const char* expected;
+        int timeoutMs = 0; // the client's request time-out; 0: the default
     };
     const Case cases[] = {
         {"malformed JSON", SandboxReply::raw(R"({"success": "OK",)", "application/json"),
@@ -312,9 +314,10 @@ TEST_F(DelegateStyle, BrokenRepliesGiveAClearOutcomeNeverAHang) {
              .truncatedAt(20),
          "fail:9"},
         {"dropped", SandboxReply::dropped(), "fail:9"},
-        {"slow", SandboxReply::ok().withDelay(3000), "fail:9"},
+        {"slow", SandboxReply::ok().heldBack(), "fail:9", 400},
     };
     for (const Case& c : cases) {
+        APIConfiguration::current()->setRequestTimeout(c.timeoutMs);
         sandbox->script("*", "/*", c.reply);
         RecordingDelegate recorder;
         APIController client;
@@ -326,6 +329,7 @@ TEST_F(DelegateStyle, BrokenRepliesGiveAClearOutcomeNeverAHang) {
             EXPECT_FALSE(recorder.failure.description.isEmpty()) << c.what;
         }
     }
+    sandbox->releaseHeld();
 }
 
 TEST_F(DelegateStyle, UnreachableServerAndUnbuildableBodyFailLater) {
