@@ -8,6 +8,7 @@
 #include "WatchedClock.h"
 #include "WindowPicture.h"
 
+#include "api/APIConfiguration.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -519,14 +520,14 @@ void AppRoadAutopilot::tick() {
     if (finished_)
         return;
     const qint64 now = clock_.elapsed();
-    if (now > kGiveUpMs) {
+    if (now - backEndWaitedMs_ > kGiveUpMs) {
         fail(QStringLiteral("the walk did not end in %1 s").arg(kGiveUpMs / 1000));
         return;
     }
     if (presentCardWhenAsked())
         return;
     ViewController* screen = front();
-    if (!screen)
+    if (!screen || waitsForTheBackEnd(screen, now))
         return;
     const QString name = nameOf(screen);
     if (screen != visit_ || name != visitName_) {
@@ -601,6 +602,26 @@ void AppRoadAutopilot::tick() {
                  .arg(name)
                  .arg(kPatienceMs / 1000)
                  .arg(steps_.at(next_).what, steps_.at(next_).screens.join(QLatin1String(" or "))));
+}
+
+bool AppRoadAutopilot::waitsForTheBackEnd(ViewController* screen, qint64 now) {
+    if (!screen->isWaitingForBackEnd()) {
+        if (backEndSinceMs_ >= 0) {
+            backEndWaitedMs_ += now - std::exchange(backEndSinceMs_, -1);
+            // The screen's patience counts from the answer on.
+            waitingSinceMs_ = now;
+        }
+        return false;
+    }
+    if (backEndSinceMs_ < 0)
+        backEndSinceMs_ = now;
+    // A card's report, its reversal and its look-up, each as long as the client waits.
+    const qint64 bound = 3 * qint64(APIConfiguration::current()->requestTimeout()) + 30000;
+    if (now - backEndSinceMs_ > bound)
+        fail(QStringLiteral("the back end has not answered on %1 after %2 s")
+                 .arg(nameOf(screen))
+                 .arg((now - backEndSinceMs_) / 1000));
+    return true;
 }
 
 // The walk stops at a card wait when the cardholder has no card for it (see CardPresenter).

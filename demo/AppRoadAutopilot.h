@@ -84,6 +84,9 @@ private:
     void tick();
     // The cardholder at the simulated reader; true when the walk stopped there.
     bool presentCardWhenAsked();
+    // Whether a screen writes to the back end (a card's report out, or its lost answer being
+    // settled): the walk waits, as long as the client's own waits allow, and fails beyond.
+    bool waitsForTheBackEnd(ViewController* screen, qint64 now);
     ViewController* front() const;
     QString nameOf(ViewController* screen) const;
     int stepFor(const QString& screen) const;
@@ -127,6 +130,10 @@ private:
     qint64 visitSinceMs_ = 0;
     qint64 lastActMs_ = 0;
     qint64 waitingSinceMs_ = 0;
+    // Since when a screen writes to the back end (-1: none does), and how long the walk has
+    // waited for the back end in all: no screen's idleness, and no part of the walk's own time.
+    qint64 backEndSinceMs_ = -1;
+    qint64 backEndWaitedMs_ = 0;
     int actsOnVisit_ = 0;
     bool pictured_ = false;
     bool settled_ = false; // the screen had settled at the last tick
