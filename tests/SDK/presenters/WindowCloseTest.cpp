@@ -1504,8 +1504,11 @@ TEST_F(WindowCloseTest, ACloseWhileACardsOperationIsWithTheBackEndEndsAsTheBackE
         QObject::disconnect(arrival);
         if (c.closer == Closer::WindowSystem) {
             // The screen stayed: the flow goes on as the answer makes it, and the merchant then
-            // leaves each screen by its window's close, as a person would.
+            // leaves each screen by its window's close, as a person would, once the answer has
+            // come: a close while a screen of the window writes to the back end is refused.
             for (int close = 0; close < 6 && completions.count() == 0; ++close) {
+                ASSERT_TRUE(
+                    waitFor([&] { return completions.count() > 0 || !window->writesToBackEnd(); }));
                 settle();
                 if (completions.count() > 0 || !topScreen())
                     break;
