@@ -12,8 +12,14 @@ state="$work/build/sandbox/state.json"
 logs="$work/build/demo"
 mkdir -p "$logs" "$(dirname "$state")"
 
+# A run the test stopped (SIGSTOP) for a while; a failure lets it go on to its end.
+stopped_run=""
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$stopped_run" ]; then
+        kill -TERM "$stopped_run" 2>/dev/null || true
+        kill -CONT "$stopped_run" 2>/dev/null || true
+    fi
     for f in "$work"/*.out "$work"/*.err; do
         [ -e "$f" ] || continue
         echo "--- $(basename "$f") (last lines)" >&2
@@ -226,6 +232,7 @@ scripted=$!
 until_true_in "$scripted" "the scripted run's sandbox" says "$work/scripted.out" \
     '^# sandbox back end at '
 kill -STOP "$scripted"
+stopped_run=$scripted
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/args.out" 2>"$work/args.err" ||
     fail "a run with a command beside the scripted run failed"
 ! says "$work/args.err" waiting || fail "a run with a command waited for the scripted run"
@@ -248,6 +255,7 @@ scripted_sandbox() { pgrep -f "^$work/build/bin/tarvello-sandbox .*--fixture [^ 
 kill -TERM "$(scripted_sandbox)" || fail "no sandbox of the scripted run to stop"
 until_true "the end of the scripted run's sandbox" eval '! scripted_sandbox >/dev/null'
 kill -CONT "$scripted"
+stopped_run=""
 status=0
 wait "$scripted" || status=$?
 [ "$status" -eq 1 ] || fail "the scripted run without its back end ended with status $status"
