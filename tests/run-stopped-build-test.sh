@@ -69,15 +69,7 @@ if [ -z "$first" ]; then
     exit 0
 fi
 read -r -a stat </proc/$$/stat
-echo "session ${stat[5]}" >>builds
 held=$(mktemp)
-(
-    for signal in TERM HUP; do
-        trap "echo $signal >left; exit" "$signal"
-    done
-    sleep 600 &
-    wait
-) &
 stopped() {
     echo "stopping $1 $$" >>builds
     sleep 1
@@ -88,6 +80,20 @@ stopped() {
 for signal in TERM INT HUP; do
     trap "stopped $signal" "$signal"
 done
+rm -f listening
+mkfifo listening
+(
+    for signal in TERM HUP; do
+        trap "echo $signal >left; exit" "$signal"
+    done
+    : >listening
+    sleep 600 &
+    wait
+) &
+read -r _ <listening || true
+rm listening
+# From here each of them takes its stop as it should: the test's cue.
+echo "session ${stat[5]}" >>builds
 sleep 600 &
 wait
 COMPILE
