@@ -23,12 +23,14 @@
 #                                  tarvello-demo's own check of ARGS comes first: --help and a
 #                                  mistake are answered at once, touching no log, taking no turn
 #                                  and starting no sandbox.
-# A stop (SIGTERM, SIGINT, SIGHUP) stops the programs it started and waits for them. The programs
-# it starts stop on SIGINT as on SIGTERM, though a script's background job starts with SIGINT
-# ignored, and stop as on SIGTERM when this script is gone, even killed; it keeps no file of its
-# own. A host killed outright (SIGKILL, a crash) leaves its temporary folder, with the merchant's
-# session: the script removes it and names the operation the back end held when the host died:
-# registered, or pending while its card's completion was not confirmed.
+# A stop (SIGTERM, SIGINT, SIGHUP) is passed on to the programs it started, which it waits for:
+# the host names the signal the person sent (Ctrl+C: signal 2), whichever of the run's and the
+# terminal's reaches it first. The programs it starts stop on SIGINT as on SIGTERM, though a
+# script's background job starts with SIGINT ignored, and stop as on SIGTERM when this script is
+# gone, even killed; it keeps no file of its own. A host killed outright (SIGKILL, a crash)
+# leaves its temporary folder, with the merchant's session: the script removes it and names the
+# operation the back end held when the host died: registered, or pending while its card's
+# completion was not confirmed.
 # Runs wait only for what they share, and say which run they wait for and what it does, again
 # whenever another takes its turn first: runs that start the sandbox on one build folder's state
 # take turns on it; scripted runs take turns on their logs and pictures, and so do the runs that
@@ -95,8 +97,8 @@ take_turn() {
     local file=$1 what=$2 fd pid doing said=""
     exec {fd}>>"$file"
     while ! flock -n "$fd"; do
-        read -r pid doing <"$file" || true
-        if [ -n "$doing" ] && [ "$pid $doing" != "$said" ]; then
+        # Its line once it is whole: the holder writes it as it takes the turn.
+        if read -r pid doing <"$file" && [ -n "$doing" ] && [ "$pid $doing" != "$said" ]; then
             echo "# waiting for the run of process $pid, which $doing" >&2
             said="$pid $doing"
         fi
@@ -164,13 +166,22 @@ host_ended() {
         rm -rf -- "$folder"
     done
 }
+# The signal that stopped the run (TERM, INT or HUP); empty while none has.
+stopped_by=""
 # The programs still running are stopped and waited for, the host first (also one whose id was
-# not kept yet: a stop as it starts).
+# not kept yet: a stop as it starts). A program gets the signal that stopped the run (SIGTERM when
+# the run ends otherwise); one not started yet, still the background job that starts it (which
+# ignores SIGINT) or setpriv or env, gets SIGTERM, which stops it at every step.
 cleanup() {
-    local pid status
+    local pid status signal program
     trap '' TERM INT HUP # a stop meanwhile cuts no cleanup short
     for pid in $demo_pid $(jobs -p) $sandbox_pid; do
-        kill -TERM "$pid" 2>/dev/null || true
+        signal=TERM
+        program=/proc/$pid/exe
+        if [ "$program" -ef "$demo" ] || [ "$program" -ef "$bin/tarvello-sandbox" ]; then
+            signal=${stopped_by:-TERM}
+        fi
+        kill -"$signal" "$pid" 2>/dev/null || true
         status=0
         wait "$pid" 2>/dev/null || status=$?
         [ "$pid" = "$sandbox_pid" ] || host_ended "$pid" "$status"
@@ -180,7 +191,7 @@ cleanup() {
 }
 trap cleanup EXIT
 for signal in TERM INT HUP; do
-    trap "exit $((128 + $(kill -l $signal)))" $signal
+    trap "stopped_by=$signal; exit $((128 + $(kill -l $signal)))" $signal
 done
 
 # Runs the demo host in the background and waits for it, so a stop's trap runs at once. The host

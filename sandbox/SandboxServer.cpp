@@ -23,6 +23,8 @@ namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+// Connections accepted and not yet served: well above what a suite's clients open at once.
+constexpr int kMaxPendingConnections = 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -383,6 +385,10 @@ bool SandboxServer::serve(const Options& options) {
         tls->setHandshakeTimeout(10000);
         server_ = tls;
     }
+    // A connection counts as pending from its accept to the end of its TLS handshake, also one
+    // whose client went away meanwhile, until its handshake times out: beyond the limit the
+    // server would accept none until then.
+    server_->setMaxPendingConnections(kMaxPendingConnections);
     connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (server_->hasPendingConnections()) {
             if (QTcpSocket* socket = server_->nextPendingConnection())

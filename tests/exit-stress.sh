@@ -42,12 +42,14 @@ start_sandbox() {
     "$bin/tarvello-sandbox" --cert-dir "$work/$name" "$@" \
         >"$work/$name.json" 2>"$work/$name.log" &
     sandbox_pids+=($!)
+    # Its line once it is whole.
+    local line=""
     for _ in $(seq 1 600); do
-        [ -s "$work/$name.json" ] && break
+        read -r line 2>/dev/null <"$work/$name.json" && break
+        line=""
+        kill -0 "${sandbox_pids[-1]}" 2>/dev/null || break
         sleep 0.1
     done
-    local line
-    line=$(cat "$work/$name.json" 2>/dev/null || true)
     base_url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' <<<"$line")
     ca_file=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' <<<"$line")
     if [ -z "$base_url" ] || [ -z "$ca_file" ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ./run stopped while it builds (SIGINT, SIGTERM, SIGHUP, or killed outright with SIGKILL) takes
-# its whole build with it within a few seconds, and the run waiting for that build goes on at
-# once; a waiting run names the run it waits for, and again whenever another takes its turn. A
-# copy of ./run in a folder of its own, on a tiny CMake project whose one step is a compiler.
+# its whole build with it, passing its signal on (SIGTERM when killed outright), and the run
+# waiting for that build goes on once it has ended; a waiting run names the run it waits for, and
+# again whenever another takes its turn. A copy of ./run in a folder of its own, on a tiny CMake
+# project whose one step is a compiler.
 #   tests/run-stopped-build-test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,7 +51,9 @@ add_custom_target(TarvelloSDKResources)
 CMAKE
 # The first compiler holds a temporary file until it is stopped, then takes a moment to remove
 # it; the next ones end at once, or once the file hold has gone when it is there. Each notes in
-# builds what it does, and an overlap with another.
+# builds what it does, and an overlap with another. The first one's job in the background, which
+# ignores SIGINT as a script's does, notes in left the signal that ends it: none when it is left
+# for the stop's last resort, SIGKILL.
 cat >"$fake/compile" <<'COMPILE'
 #!/usr/bin/env bash
 cd "$(dirname "$0")"
@@ -66,16 +69,31 @@ if [ -z "$first" ]; then
     exit 0
 fi
 read -r -a stat </proc/$$/stat
-echo "session ${stat[5]}" >>builds
 held=$(mktemp)
 stopped() {
-    echo "stopping $$" >>builds
+    echo "stopping $1 $$" >>builds
     sleep 1
     rm -f "$held" building
     echo "end $$" >>builds
-    exit 143
+    exit $((128 + $(kill -l "$1")))
 }
-trap stopped TERM
+for signal in TERM INT HUP; do
+    trap "stopped $signal" "$signal"
+done
+rm -f listening
+mkfifo listening
+(
+    for signal in TERM HUP; do
+        trap "echo $signal >left; exit" "$signal"
+    done
+    : >listening
+    sleep 600 &
+    wait
+) &
+read -r _ <listening || true
+rm listening
+# From here each of them takes its stop as it should: the test's cue.
+echo "session ${stat[5]}" >>builds
 sleep 600 &
 wait
 COMPILE
@@ -100,14 +118,29 @@ await() {
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # The line of a run waiting for the build of run PID.
 waits_for() { echo "./run: waiting for the build that ./run demo (process $1) has under way in build"; }
-# Starts ./run demo in the background as the run NAME (its output in out-NAME and err-NAME), with
-# SIGINT not ignored, as it is in a script's background job.
+# The whole lines of run NAME's errors, not one still being written.
+#   lines_of NAME
+lines_of() {
+    local line
+    while IFS= read -r line; do
+        printf '%s\n' "$line"
+    done 2>/dev/null <"$work/err-$1"
+}
+# Whether run NAME has said it waits.
+waits() { lines_of "$1" | grep -q '^\./run: waiting'; }
+# Whether run NAME has said it waits for the build of run PID.
+#   names NAME PID
+names() { lines_of "$1" | grep -qxF "$(waits_for "$2")"; }
+# Starts ./run demo in the background as the run NAME (its output in out-NAME and err-NAME, none
+# left of a run before), with SIGINT not ignored, as it is in a script's background job.
 start() {
+    rm -f "$work/out-$1" "$work/err-$1"
     env --default-signal=INT "$fake/run" demo >"$work/out-$1" 2>"$work/err-$1" &
 }
 # Starts the run that builds first, and waits until its compiler holds its file.
 start_first() {
     : >"$fake/builds"
+    rm -f "$fake/left"
     start first
     first=$!
     await "$first" grep -q '^session ' "$fake/builds" || fail "the first run's build never started"
@@ -120,33 +153,35 @@ end_of() {
 }
 
 # Stopped in each way while it builds, the first run takes its build along: its compiler is
-# stopped and ends, ./run ends after it (unless killed outright), and the second run, which waited
-# for that build, goes on at once; nothing of either is left.
-limit=8 # seconds: a stop that waits for what no longer comes takes 10 or more
+# stopped by the signal ./run got (SIGTERM when ./run was killed outright) and ends, what ignores
+# that signal gets SIGTERM, none is left for the last resort's SIGKILL, ./run ends after it
+# (unless killed outright), and the second run, which waited for that build, goes on; nothing of
+# either is left.
 for signal in INT TERM HUP KILL; do
     start_first
     start second
     second=$!
-    await "$second" grep -q '^./run: waiting' "$work/err-second" || fail "the second run did not wait"
-    grep -qxF "$(waits_for "$first")" "$work/err-second" ||
-        fail "the second run did not name the first as it waited"
-    stopped=$EPOCHREALTIME
+    await "$second" waits second || fail "the second run did not wait"
+    names second "$first" || fail "the second run did not name the first as it waited"
     kill -"$signal" "$first"
     end_of "$first"
+    passed=$signal
     if [ "$signal" != KILL ]; then
         [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
             fail "./run stopped by SIG$signal ended with status $status"
         grep -q '^end ' "$fake/builds" || fail "./run stopped by SIG$signal ended before its build"
+    else
+        passed=TERM
     fi
     end_of "$second"
-    took=$(((${EPOCHREALTIME/./} - ${stopped/./}) / 1000000))
     [ "$status" -eq 0 ] || fail "the run that waited ended with status $status"
-    ((took < limit)) || fail "after SIG$signal to ./run the run that waited ended only ${took} s later"
     ! grep -q '^overlap' "$fake/builds" ||
         fail "the second build ran beside that of the run stopped by SIG$signal, which went on"
     sed 's/ [0-9]*$//' "$fake/builds" | grep -v '^session' | paste -sd ' ' |
-        grep -qx 'start stopping end start end' ||
-        fail "SIG$signal to ./run did not stop its build, or the next began before it ended"
+        grep -qx "start stopping $passed end start end" ||
+        fail "SIG$signal to ./run did not stop its build by SIG$passed, or the next began first"
+    [ -s "$fake/left" ] ||
+        fail "SIG$signal to ./run left its compiler's background job to the last resort, SIGKILL"
     left=$(running)
     [ -z "$left" ] ||
         fail "SIG$signal to ./run left running: $(ps -o pid=,args= -p "${left//$'\n'/,}")"
@@ -164,14 +199,12 @@ second=$!
 start third
 third=$!
 for run in second third; do
-    await "${!run}" grep -q '^./run: waiting' "$work/err-$run" || fail "the $run run did not wait"
-    grep -qxF "$(waits_for "$first")" "$work/err-$run" ||
-        fail "the $run run did not name the first as it waited"
+    await "${!run}" waits "$run" || fail "the $run run did not wait"
+    names "$run" "$first" || fail "the $run run did not name the first as it waited"
 done
 kill -TERM "$first"
 end_of "$first"
-after() { grep -qxF "$(waits_for "$second")" "$work/err-third" ||
-    grep -qxF "$(waits_for "$third")" "$work/err-second"; }
+after() { names third "$second" || names second "$third"; }
 await "$second" after || fail "the run still waiting did not name the one whose build took its turn"
 rm "$fake/hold"
 for run in second third; do

@@ -47,3 +47,37 @@ leftovers() {
     find "$TMPDIR" -mindepth 1 -maxdepth 1 -printf '%f\n'
     find "$HOME" -mindepth 1 -maxdepth 1 -printf 'home/%f\n'
 }
+
+# The sandbox's line in FILE ({"baseUrl":...,"caFile":...}) once it is whole, for the address and
+# CA file it names: none while it is being written.
+#   sandbox_line FILE
+sandbox_line() {
+    local line
+    while IFS= read -r line; do
+        if [[ $line == *'"caFile":"'*'"'* ]]; then
+            printf '%s\n' "$line"
+            return 0
+        fi
+    done 2>/dev/null <"$1"
+    return 1
+}
+# The address and the CA file the sandbox's LINE names.
+#   base_url_of LINE / ca_file_of LINE
+base_url_of() { sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' <<<"$1"; }
+ca_file_of() { sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' <<<"$1"; }
+
+# From here the sandbox a run starts holds its answers to the requests of SEGMENT ("*": every
+# one) for ten minutes, its line naming its address under the slow fault's path, so the run stays
+# where it is until it is stopped; answer_at_once puts the sandbox back.
+#   hold_answers SEGMENT
+hold_answers() {
+    local sandbox="$work/build/bin/tarvello-sandbox"
+    [ -e "$sandbox-real" ] || mv "$sandbox" "$sandbox-real"
+    printf '#!/usr/bin/env bash\nexec "%s" "$@" > >(exec sed -u %s)\n' "$sandbox-real" \
+        "'s|\"baseUrl\":\"\\([^\"]*\\)\"|\"baseUrl\":\"\\1/faults/slow/600000/$1\"|'" >"$sandbox"
+    chmod +x "$sandbox"
+}
+answer_at_once() {
+    local sandbox="$work/build/bin/tarvello-sandbox"
+    [ ! -e "$sandbox-real" ] || mv "$sandbox-real" "$sandbox"
+}

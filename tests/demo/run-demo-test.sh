@@ -333,19 +333,30 @@ DISPLAY=:99|
 PLATFORMS
 echo "./run demo keeps the QT_QPA_PLATFORM set for it"
 
+# Waits until the walk of run-demo.sh's process PID has its host, failing once the script has
+# ended without one.
+#   walk_started PID
+walk_started() {
+    for _ in $(seq 3000); do
+        [ -z "$(hosts)" ] || return 0
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$(hosts)" ] || fail "the walk never started"
+}
+
 # A stop ends the run at once and leaves nothing: the host and the sandbox end with the script,
 # which ends with the signal's status, and no temporary folder stays (the script's, the host's,
-# the sandbox's). Started with job control, so SIGINT is not ignored as in a background job.
+# the sandbox's). Started with job control, so SIGINT is not ignored as in a background job. The
+# walk's back end holds its answers: it is under way until it is stopped.
 for signal in TERM INT HUP; do
+    hold_answers '*'
     set -m
     "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
     script=$!
     set +m
-    for _ in $(seq 3000); do
-        [ -n "$(hosts)" ] && break
-        sleep 0.1
-    done
-    [ -n "$(hosts)" ] || fail "the walk never started"
+    walk_started "$script"
+    answer_at_once
     kill -"$signal" "$script"
     status=0
     wait "$script" || status=$?
@@ -361,10 +372,12 @@ for signal in TERM INT HUP; do
     sandbox=$!
     set +m
     for _ in $(seq 600); do
-        [ -s "$work/out" ] && break
+        sandbox_line "$work/out" >/dev/null && break
+        kill -0 "$sandbox" 2>/dev/null || break
         sleep 0.1
     done
-    grep -qF "\"caFile\":\"$TMPDIR/" "$work/out" || fail "the sandbox's CA is not in $TMPDIR"
+    [[ $(sandbox_line "$work/out") == *"\"caFile\":\"$TMPDIR/"* ]] ||
+        fail "the sandbox's CA is not in $TMPDIR"
     kill -"$signal" "$sandbox"
     status=0
     wait "$sandbox" || status=$?
@@ -376,13 +389,13 @@ echo "run-demo.sh and the sandbox stopped by SIGTERM, SIGINT and SIGHUP leave no
 
 # Under the script started as a background job (SIGINT ignored, as for its own background jobs),
 # the host and the sandbox each stop on SIGINT as on SIGTERM; the run then ends, leaving nothing.
+# The walk's back end holds its answers: only the signal ends it.
 for program in tarvello-demo tarvello-sandbox; do
+    hold_answers '*'
     "$root/demo/run-demo.sh" "$work/build/bin" app >"$work/out" 2>"$work/err" &
     script=$!
-    for _ in $(seq 3000); do
-        [ -n "$(hosts)" ] && break
-        sleep 0.1
-    done
+    walk_started "$script"
+    answer_at_once
     if [ "$program" = tarvello-demo ]; then
         pid=$(hosts)
     else

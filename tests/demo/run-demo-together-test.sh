@@ -12,8 +12,14 @@ state="$work/build/sandbox/state.json"
 logs="$work/build/demo"
 mkdir -p "$logs" "$(dirname "$state")"
 
+# A run the test stopped (SIGSTOP) for a while; a failure lets it go on to its end.
+stopped_run=""
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$stopped_run" ]; then
+        kill -TERM "$stopped_run" 2>/dev/null || true
+        kill -CONT "$stopped_run" 2>/dev/null || true
+    fi
     for f in "$work"/*.out "$work"/*.err; do
         [ -e "$f" ] || continue
         echo "--- $(basename "$f") (last lines)" >&2
@@ -34,6 +40,19 @@ until_true() {
     done
     fail "$what never came"
 }
+# The same while run PID lives: a run that ends first, which cannot get there any more, fails the
+# wait at once.
+#   until_true_in PID WHAT COMMAND...
+until_true_in() {
+    local run=$1 what=$2
+    shift 2
+    for _ in $(seq 6000); do
+        "$@" && return 0
+        kill -0 "$run" 2>/dev/null || break
+        sleep 0.1
+    done
+    "$@" || fail "$what never came (the run had ended)"
+}
 sandbox_up() { pgrep -f "^$work/build/bin/tarvello-sandbox" >/dev/null; }
 host_up() { [ -n "$(hosts)" ]; }
 nothing_left() { [ -z "$(running)" ]; }
@@ -48,15 +67,18 @@ says() { grep -q -- "$2" "$1" 2>/dev/null; } # says FILE PATTERN
 
 # Killed (SIGKILL, which no trap sees) during a walk, the run leaves neither its host nor its
 # sandbox: both stop as on SIGTERM, letting go of the state and their temporary folders, and the
-# next run serves from the state at once.
+# next run serves from the state at once. The walk's back end holds its answers: it is under way
+# until it is killed.
+hold_answers '*'
 "$script" "$work/build/bin" app >"$work/walk.out" 2>"$work/walk.err" &
 walk=$!
-until_true "the walk's host and sandbox" eval 'sandbox_up && host_up'
+until_true_in "$walk" "the walk's host and sandbox" eval 'sandbox_up && host_up'
 kill -KILL "$walk"
 wait "$walk" 2>/dev/null || true
 until_true "the end of the killed run's programs" nothing_left
 state_free || fail "the killed run's sandbox still holds $state"
 [ -z "$(leftovers)" ] || fail "the killed run left: $(leftovers | tr '\n' ' ')"
+answer_at_once
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/next.out" 2>"$work/next.err" ||
     fail "the run after the killed one failed"
 ! says "$work/next.err" waiting || fail "the run after the killed one waited"
@@ -75,9 +97,11 @@ echo "run-demo.sh killed: its host and sandbox end, and the next run serves at o
 
 # Its sandbox killed outright (SIGKILL, which leaves it no time to remove its folder, with its CA
 # and key), the run removes that folder as it ends.
+hold_answers '*'
 "$script" "$work/build/bin" app >"$work/walk.out" 2>"$work/walk.err" &
 walk=$!
-until_true "the walk's host and sandbox" eval 'sandbox_up && host_up'
+until_true_in "$walk" "the walk's host and sandbox" eval 'sandbox_up && host_up'
+answer_at_once
 kill -KILL "$(pgrep -f "^$work/build/bin/tarvello-sandbox")"
 kill -TERM "$walk" 2>/dev/null || true
 wait "$walk" 2>/dev/null || true
@@ -92,15 +116,16 @@ echo "run-demo.sh whose sandbox is killed removes the sandbox's folder"
 # named pending, never registered.
 "$work/build/bin/tarvello-sandbox" --state "$work/held.json" >"$work/held.out" 2>/dev/null &
 held=$!
-until_true "the sandbox that holds the report" says "$work/held.out" caFile
-url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' "$work/held.out")
-ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/held.out")
+until_true_in "$held" "the sandbox that holds the report" sandbox_line "$work/held.out" >/dev/null
+line=$(sandbox_line "$work/held.out")
+url=$(base_url_of "$line")
+ca=$(ca_file_of "$line")
 "$script" "$work/build/bin" --base-url "$url/faults/slow/600000/operationCompletion.json" \
     --ca-file "$ca" app sale 40 --pay card --card chip-pin </dev/null >"$work/walk.out" \
     2>"$work/walk.err" &
 walk=$!
 noted() { [ -s "$(ls "$TMPDIR"/tarvello-demo-*/held-operation 2>/dev/null | head -n 1)" ]; }
-until_true "the walk's sale taken" noted
+until_true_in "$walk" "the walk's sale taken" noted
 grep -rqs "tok_" "$TMPDIR"/tarvello-demo-*/store-* ||
     fail "the walk's store keeps no session token to remove"
 kill -KILL "$(hosts)"
@@ -123,20 +148,16 @@ echo "run-demo.sh whose host is killed removes the host's folder and names its s
 # The same on the run's own sandbox, and a stop (Ctrl+C, to the run's process group) in its
 # place: the terminal names the sale, and the walk's log keeps the SDK's lines. The sandbox holds
 # the answer to the receipt e-mail (its line names its address under the slow fault's path), so
-# the host is stopped with its cash sale registered and the walk unfinished.
-sandbox="$work/build/bin/tarvello-sandbox"
-mv "$sandbox" "$sandbox-real"
-printf '#!/usr/bin/env bash\nexec "%s" "$@" > >(exec sed -u %s)\n' "$sandbox-real" \
-    "'s|\"baseUrl\":\"\\([^\"]*\\)\"|\"baseUrl\":\"\\1/faults/slow/600000/saveBuyer.json\"|'" \
-    >"$sandbox"
-chmod +x "$sandbox"
+# the host is stopped with its cash sale registered and the walk unfinished. Ctrl+C reaches the
+# host twice, from the terminal and from the run, in either order: it names signal 2 all the same.
+hold_answers saveBuyer.json
 for signal in KILL INT; do
     set -m
     "$script" "$work/build/bin" app sale 5 --pay cash --receipt comprador@correo.com </dev/null \
         >"$work/walk.out" 2>"$work/walk.err" &
     walk=$!
     set +m
-    until_true "the walk's sale taken" noted
+    until_true_in "$walk" "the walk's sale taken" noted
     sale=$(sed -n 's/.*operationId \([0-9]*\).*/\1/p' "$TMPDIR"/tarvello-demo-*/held-operation)
     if [ "$signal" = KILL ]; then
         kill -KILL "$(hosts)"
@@ -156,13 +177,13 @@ for signal in KILL INT; do
     [ -z "$(leftovers)" ] ||
         fail "the walk whose host got SIG$signal left: $(leftovers | tr '\n' ' ')"
 done
-mv "$sandbox-real" "$sandbox"
+answer_at_once
 echo "run-demo.sh whose host is killed or stopped after an app sale names the sale on the terminal"
 
 # Killed during a step, the scripted run leaves no file of its steps in its folder.
 "$script" "$work/build/bin" >"$work/killed.out" 2>"$work/killed.err" &
 killed=$!
-until_true "the scripted run's second step" says "$work/killed.out" '^# charge 12.50 '
+until_true_in "$killed" "the scripted run's second step" says "$work/killed.out" '^# charge 12.50 '
 kill -KILL "$killed"
 wait "$killed" 2>/dev/null || true
 until_true "the end of the killed scripted run's programs" nothing_left
@@ -172,7 +193,8 @@ echo "run-demo.sh killed during a step of the scripted run leaves no file of it"
 
 # A stop as the sandbox starts (once it serves from the state, and a moment later, up to the time
 # the run takes to go on) ends the run with the signal's status, without an error of its own,
-# and leaves nothing.
+# and leaves nothing. The sandbox holds its answers, so the run is still there at any moment.
+hold_answers '*'
 for moment in TERM:0 INT:0 HUP:0 TERM:0.01 INT:0.02 HUP:0.03 TERM:0.04 INT:0.05 HUP:0.06 \
     TERM:0.08 INT:0.1 HUP:0.15; do
     signal=${moment%:*}
@@ -180,25 +202,26 @@ for moment in TERM:0 INT:0 HUP:0 TERM:0.01 INT:0.02 HUP:0.03 TERM:0.04 INT:0.05 
     "$script" "$work/build/bin" batches >"$work/stop.out" 2>"$work/stop.err" &
     run=$!
     set +m
-    until_true "the sandbox's start" serving
+    until_true_in "$run" "the sandbox's start" serving
     sleep "${moment#*:}"
-    kill -"$signal" "$run" 2>/dev/null || true
+    kill -"$signal" "$run"
     status=0
     wait "$run" || status=$?
-    # A run that had ended by that moment ends as it did.
-    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || [ "$status" -eq 0 ] ||
+    [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
         fail "SIG$signal ${moment#*:} s after the sandbox starts: status $status"
     ! says "$work/stop.err" 'Traceback\|Error' ||
         fail "SIG$signal ${moment#*:} s after the sandbox starts printed: $(cat "$work/stop.err")"
     [ -z "$(running)" ] || fail "SIG$signal as the sandbox starts left: $(running | tr '\n' ' ')"
     [ -z "$(leftovers)" ] || fail "SIG$signal then left: $(leftovers | tr '\n' ' ')"
 done
+answer_at_once
 echo "run-demo.sh stopped as its sandbox starts ends quietly, leaving nothing"
 
 # A run with a command beside the scripted run shares neither its sandbox nor its logs: it does
 # not wait, and the scripted run's logs stay. A run that writes pictures to one of the scripted
 # run's folders waits for it, saying what it waits for, wherever its command stands among the
-# options.
+# options. The scripted run, stopped (SIGSTOP) once its sandbox serves, holds its turn until the
+# test lets it go on.
 echo "an earlier run's line" >"$logs/sandbox.log"
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/args.out" 2>"$work/args.err" ||
     fail "a run with a command failed"
@@ -206,7 +229,10 @@ says "$logs/sandbox.log" "an earlier run's line" ||
     fail "a run with a command emptied the scripted run's sandbox.log"
 "$script" "$work/build/bin" >"$work/scripted.out" 2>"$work/scripted.err" &
 scripted=$!
-until_true "the scripted run's sandbox" says "$work/scripted.out" '^# sandbox back end at '
+until_true_in "$scripted" "the scripted run's sandbox" says "$work/scripted.out" \
+    '^# sandbox back end at '
+kill -STOP "$scripted"
+stopped_run=$scripted
 "$script" "$work/build/bin" charge 15 --pay cash </dev/null >"$work/args.out" 2>"$work/args.err" ||
     fail "a run with a command beside the scripted run failed"
 ! says "$work/args.err" waiting || fail "a run with a command waited for the scripted run"
@@ -215,17 +241,21 @@ says "$work/args.out" '^{"success": true' || fail "the charge beside the scripte
 settings=$!
 waits_for_scripted="^# waiting for the run of process $scripted, which writes the scripted run's \
 logs in $logs and pictures in $work/build/screenshots/demo$"
-until_true "the settings run's wait" says "$work/settings.err" "$waits_for_scripted"
+until_true_in "$settings" "the settings run's wait" says "$work/settings.err" "$waits_for_scripted"
 "$script" "$work/build/bin" --api-key sbx_live_4f1c9a7e2d app sale 5 --pay cash </dev/null \
     >"$work/sale.out" 2>"$work/sale.err" &
 sale=$!
-until_true "the wait of the sale with an option first" says "$work/sale.err" "$waits_for_scripted"
+until_true_in "$sale" "the wait of the sale with an option first" says "$work/sale.err" \
+    "$waits_for_scripted"
 echo "run-demo.sh beside the scripted run waits only for the pictures it shares"
 
 # The scripted run whose sandbox ends meanwhile says the back end has gone, names the step and
 # fails; the run that waited goes on.
-pkill -TERM -f "^$work/build/bin/tarvello-sandbox .*--fixture [^ ]*$" ||
-    fail "no sandbox of the scripted run to stop"
+scripted_sandbox() { pgrep -f "^$work/build/bin/tarvello-sandbox .*--fixture [^ ]*$"; }
+kill -TERM "$(scripted_sandbox)" || fail "no sandbox of the scripted run to stop"
+until_true "the end of the scripted run's sandbox" eval '! scripted_sandbox >/dev/null'
+kill -CONT "$scripted"
+stopped_run=""
 status=0
 wait "$scripted" || status=$?
 [ "$status" -eq 1 ] || fail "the scripted run without its back end ended with status $status"
@@ -245,15 +275,24 @@ until_true "the end of the runs' programs" nothing_left
 echo "the scripted run without its back end fails, naming the step"
 
 # An app run that waits for another names that run and what it does, and each keeps its logs: the
-# one that waits takes logs of its own as it starts.
-"$script" "$work/build/bin" app cart </dev/null >"$work/first.out" 2>"$work/first.err" &
+# one that waits takes logs of its own as it starts. The test holds the state's turn meanwhile, so
+# the first run keeps its turn on the pictures, waiting for the state, until the second has said
+# it waits.
+state_turn="$work/build/sandbox/run.lock"
+exec {turn}>>"$state_turn"
+flock "$turn"
+: >"$state_turn"
+"$script" "$work/build/bin" app cart </dev/null >"$work/first.out" 2>"$work/first.err" {turn}>&- &
 first=$!
-until_true "the cart's host" host_up
+pictures_turn() { read -r line <"$logs/run.lock" && [ "$line" = "$1" ]; } # pictures_turn LINE
+until_true_in "$first" "the cart's turn on the pictures" \
+    pictures_turn "$first writes pictures in $work/build/screenshots/demo/app-cart"
 "$script" "$work/build/bin" app sale 7 --pay cash </dev/null >"$work/second.out" \
-    2>"$work/second.err" &
+    2>"$work/second.err" {turn}>&- &
 second=$!
-until_true "the sale's wait" says "$work/second.err" "^# waiting for the run of process $first, \
-which writes pictures in $work/build/screenshots/demo/app-cart$"
+until_true_in "$second" "the sale's wait" says "$work/second.err" "^# waiting for the run of \
+process $first, which writes pictures in $work/build/screenshots/demo/app-cart$"
+exec {turn}>&-
 for run in first second; do
     status=0
     wait "${!run}" || status=$?
@@ -273,16 +312,17 @@ echo "run-demo.sh: an app run waits for another naming it, and each keeps its lo
 # the first waits on a back end that does not answer, gets command-2.log.
 "$work/build/bin/tarvello-sandbox" >"$work/silent.out" 2>/dev/null &
 silent=$!
-until_true "the silent sandbox" says "$work/silent.out" caFile
-url=$(sed -n 's/.*"baseUrl":"\([^"]*\)".*/\1/p' "$work/silent.out")
-ca=$(sed -n 's/.*"caFile":"\([^"]*\)".*/\1/p' "$work/silent.out")
+until_true_in "$silent" "the silent sandbox" sandbox_line "$work/silent.out" >/dev/null
+line=$(sandbox_line "$work/silent.out")
+url=$(base_url_of "$line")
+ca=$(ca_file_of "$line")
 kill -STOP "$silent"
 # The lines an earlier run left in command.log are not the first run's request.
 : >"$logs/command.log"
 "$script" "$work/build/bin" --base-url "$url" --ca-file "$ca" batches </dev/null \
     >"$work/first.out" 2>"$work/first.err" &
 first=$!
-until_true "the first run's request" says "$logs/command.log" '^tarvello\.api: '
+until_true_in "$first" "the first run's request" says "$logs/command.log" '^tarvello\.api: '
 "$script" "$work/build/bin" --base-url https://127.0.0.1:9 batches </dev/null >"$work/second.out" \
     2>"$work/second.err" || true
 says "$work/second.err" "^# the log of this run: $logs/command-2.log$" ||

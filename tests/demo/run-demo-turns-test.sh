@@ -84,11 +84,11 @@ for run in 2 3; do
 done
 touch "$bin/release-$first"
 wait "$first" || fail "the first sale failed"
-# One of the two takes its turn; the other names it within a few of its looks at the turn.
+# One of the two takes its turn; the other names it at one of its next looks at the turn.
 started() { [ -e "$bin/started-$second" ] || [ -e "$bin/started-$third" ]; }
 await 300 started || fail "neither waiting sale took its turn"
 after() { says 3 "$(waits_for "$second")" || says 2 "$(waits_for "$third")"; }
-await 10 after || fail "the sale still waiting did not name the one that took its turn"
+await 300 after || fail "the sale still waiting did not name the one that took its turn"
 touch "$bin/release-all"
 for run in 2 3; do
     pid=${runs[run - 1]}

@@ -9,6 +9,7 @@
 #include "platform/ui/SlidingViewController.h"
 #include "platform/ui/TextField.h"
 #include "session/CacheHelper.h"
+#include "support/ClientExchangeDone.h"
 #include "support/WindowClose.h"
 
 #include <QLabel>
@@ -291,15 +292,17 @@ TEST_F(OnboardingTest, AScreenReplacedBeforeItsAnswerGetsNoLateReply) {
         const int before = int(sandbox->requestsTo(c.path).size());
         sandbox->scriptOnce("POST", c.path,
                             SandboxReply::json(QVariantMap{{"success", "NO"}}).withDelay(300));
+        const ClientExchangeDone over(QString::fromLatin1(c.path));
         c.send(screen);
         ASSERT_TRUE(waitFor([&] { return sandbox->requestsTo(c.path).size() > before; }));
         auto* replacement = new ViewController();
         LoginTransitionCoordinator().changeRootViewControllerAnimated(replacement);
         settle();
         EXPECT_TRUE(screen.isNull());
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 700) {
+        // The late answer has reached the client (or went with its screen), and what it could
+        // show has had its time.
+        ASSERT_TRUE(waitFor([&] { return over(); }));
+        for (int ms = 0; ms < 700; ms += 20) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             clock->advance(20);
         }

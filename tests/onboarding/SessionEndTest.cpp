@@ -1,4 +1,5 @@
 #include "SaleRoadFixture.h"
+#include "support/CaseRequests.h"
 
 #include "model/values/CBUStatus.h"
 #include "onboarding/LoginTransitionCoordinator.h"
@@ -307,7 +308,8 @@ protected:
             answer.held = c.first != End::Card401;
             sandbox->scriptOnce("POST", savePayment(), answer);
             if (c.first == End::Status401 || c.second == End::Status401)
-                sandbox->scriptOnce("POST", completion(), SandboxReply::unauthorized());
+                sandbox->scriptOnce("POST", completion(), SandboxReply::unauthorized(),
+                                    reportOfCase(sandbox.state()));
             const int before = requestsTo(savePayment());
             PickPaymentMethodController* methods =
                 c.write == Write::HostSheet
@@ -958,7 +960,7 @@ TEST_F(SessionEndTest, ACardSalesCompletionRefusedAsExpiredShowsTheRefusalThenTh
         const std::shared_ptr<Session> application = Session::application();
         const qsizetype before = sandbox.state().sales().size();
         ASSERT_TRUE(reader->presentCardNamed(QString::fromLatin1(c.card)));
-        sandbox->scriptOnce("POST", completion(), c.answer);
+        sandbox->scriptOnce("POST", completion(), c.answer, reportOfCase(sandbox.state()));
         PickPaymentMethodController* methods = chargeOnTheKeypad({"4", "4", "0", "0"});
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, QStringLiteral("Visa Crédito"));

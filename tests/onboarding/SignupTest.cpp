@@ -8,6 +8,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "support/ClientExchangeDone.h"
 #include "support/FixedCameras.h"
 
 #include <QDateEdit>
@@ -267,6 +268,7 @@ TEST_F(SignupTest, StepThreeLooksTheBankUpOncePerPrefixAndIgnoresStaleReplies) {
     sandbox->scriptOnce("POST", path,
                         SandboxReply::ok({{"name", "Banco Santander"}}).withDelay(400));
     sandbox->scriptOnce("POST", path, SandboxReply::ok());
+    const ClientExchangeDone lookups(path);
     key->setText("");
     key->insertText("0");
     key->insertText("7");
@@ -277,9 +279,10 @@ TEST_F(SignupTest, StepThreeLooksTheBankUpOncePerPrefixAndIgnoresStaleReplies) {
     key->insertText("1");
     key->insertText("1");
     ASSERT_TRUE(waitFor([&] { return sandbox->requestsTo(path).size() == 3; }));
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 800) {
+    // Both answers have reached the client (or went with the lookup they answer), and what they
+    // could show has had its time.
+    ASSERT_TRUE(waitFor([&] { return lookups.count() == 2; }));
+    for (int ms = 0; ms < 800; ms += 20) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         clock->advance(20);
     }

@@ -12,7 +12,9 @@
 #include <QTcpSocket>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -474,4 +476,27 @@ TEST(SandboxServer, AClientThatHangsUpWhileItsRequestIsHeardIsLeftAlone) {
     ASSERT_TRUE(waitUntil([&] { return heard; }, 10000));
     QObject::disconnect(listener);
     EXPECT_TRUE(exchangeRaw(sandbox, "GET /x HTTP/1.1\r\nHost: a\r\n\r\n").startsWith("HTTP/1.1 "));
+}
+
+// Clients that connect and never finish their TLS handshake (more of them than a server keeps
+// pending by default, 30), or that go away during it, hold no other client back: the next one is
+// served while they still wait, not once their handshakes time out and the server drops them.
+TEST(SandboxServer, ClientsThatLeaveTheirHandshakeHoldNoOtherBack) {
+    SandboxFixture sandbox;
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    bool dropped = false;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, sandbox->port());
+        ASSERT_TRUE(socket->waitForConnected(10000));
+        if (i % 2 == 0) {
+            socket->abort();
+            continue;
+        }
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [&] { dropped = true; });
+        silent.push_back(std::move(socket));
+    }
+    SandboxClient client(sandbox.caFile());
+    EXPECT_EQ(client.get(sandbox.baseUrl() + kUnknownPath).status, 404);
+    EXPECT_FALSE(dropped) << "the client was served only once the silent ones were dropped";
 }

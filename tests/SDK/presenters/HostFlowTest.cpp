@@ -1,6 +1,7 @@
 // The host's view of the flows with screens, through the SDK's own payment-method screen and the
 // sandbox: one flow at a time, a logout under a flow, and the host's widget going under one.
 #include "PresenterFixture.h"
+#include "support/CaseRequests.h"
 #include "support/MouseStroke.h"
 #include "support/Printers.h"
 
@@ -796,7 +797,9 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
          [&] {
              SignatureViewController* signature = signatureOfAChipSale();
              ASSERT_NE(signature, nullptr);
-             sandbox->scriptOnce("POST", upload, SandboxReply::unauthorized());
+             // This sale's upload: a signature an earlier row left queued goes up as it will.
+             sandbox->scriptOnce("POST", upload, SandboxReply::unauthorized(),
+                                 aboutSale(sandbox.state().sales().last().id));
              sign(signature);
          },
          true,
@@ -814,7 +817,8 @@ TEST_F(SessionClosedAfterApprovalTest, TheFlowEndsOnceWithTheApprovedOperation) 
          [&] {
              SendReceiptDataController* form = receiptFormOfAnApprovedSale();
              ASSERT_NE(form, nullptr);
-             sandbox->scriptOnce("POST", receipt, SandboxReply::unauthorized());
+             sandbox->scriptOnce("POST", receipt, SandboxReply::unauthorized(),
+                                 aboutSale(sandbox.state().sales().last().id));
              sendReceipt(form);
          },
          true, [&](const SandboxSale&) { EXPECT_EQ(sandbox->requestsTo(receipt).size(), 1); }},

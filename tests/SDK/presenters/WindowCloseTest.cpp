@@ -4,6 +4,7 @@
 // nothing leaves while the flow's operation is with the back end.
 #include "support/WindowClose.h"
 #include "PresenterFixture.h"
+#include "support/CaseRequests.h"
 #include "support/ClientExchangeDone.h"
 #include "support/FixedCameras.h"
 #include "support/HeldReplyReads.h"
@@ -1442,6 +1443,10 @@ TEST_F(WindowCloseTest, ACloseWhileACardsOperationIsWithTheBackEndEndsAsTheBackE
                               c.path.section(u'/', -1), QLatin1String(named(c.brings)),
                               QLatin1String(named(c.comes)))
                          .toStdString());
+        // The fault is this case's: a report a case before sent late ("0" for a sale accepted as
+        // its sheet closed) is answered by the routes.
+        const SandboxServer::RequestMatch own =
+            c.path == kReport ? reportOfCase(sandbox.state()) : SandboxServer::RequestMatch();
         switch (c.brings) {
         case Brings::Answer:
         case Brings::Nothing:
@@ -1449,13 +1454,14 @@ TEST_F(WindowCloseTest, ACloseWhileACardsOperationIsWithTheBackEndEndsAsTheBackE
         case Brings::Refusal:
             sandbox->scriptOnce("POST", c.path,
                                 SandboxReply::failure(500, QStringLiteral("Servicio no disponible"),
-                                                      QStringLiteral("UNAVAILABLE"), 500));
+                                                      QStringLiteral("UNAVAILABLE"), 500),
+                                own);
             break;
         case Brings::NetworkFailure:
-            sandbox->scriptOnce("POST", c.path, SandboxReply::dropped());
+            sandbox->scriptOnce("POST", c.path, SandboxReply::dropped(), own);
             break;
         case Brings::ExpiredSession:
-            sandbox->scriptOnce("POST", c.path, SandboxReply::unauthorized());
+            sandbox->scriptOnce("POST", c.path, SandboxReply::unauthorized(), own);
             break;
         }
         const qsizetype salesBefore = sandbox.state().sales().size();
@@ -1498,8 +1504,11 @@ TEST_F(WindowCloseTest, ACloseWhileACardsOperationIsWithTheBackEndEndsAsTheBackE
         QObject::disconnect(arrival);
         if (c.closer == Closer::WindowSystem) {
             // The screen stayed: the flow goes on as the answer makes it, and the merchant then
-            // leaves each screen by its window's close, as a person would.
+            // leaves each screen by its window's close, as a person would, once the answer has
+            // come: a close while a screen of the window writes to the back end is refused.
             for (int close = 0; close < 6 && completions.count() == 0; ++close) {
+                ASSERT_TRUE(
+                    waitFor([&] { return completions.count() > 0 || !window->writesToBackEnd(); }));
                 settle();
                 if (completions.count() > 0 || !topScreen())
                     break;
