@@ -92,19 +92,22 @@ protected:
             succeeded = success;
         }
     }
-    // A request of the SDK's is under way: the back end answers in real time.
-    static bool answerPending() {
+    // A request of the SDK's (other than one to heldPath, which the back end holds) or work in
+    // the background is under way: it answers in real time.
+    static bool answerPending(const QString& heldPath = {}) {
         const auto replies =
             NetworkManagerFactory::mainThreadManager()->findChildren<QNetworkReply*>();
         return QThreadPool::globalInstance()->activeThreadCount() > 0 ||
-               std::any_of(replies.cbegin(), replies.cend(),
-                           [](const QNetworkReply* reply) { return reply->isRunning(); });
+               std::any_of(replies.cbegin(), replies.cend(), [&](const QNetworkReply* reply) {
+                   return reply->isRunning() &&
+                          (heldPath.isEmpty() || reply->url().path() != heldPath);
+               });
     }
     // One step of the autopilot's on the manual clock, once the back end has answered.
-    void step() {
+    void step(const QString& heldPath = {}) {
         QElapsedTimer waited;
         waited.start();
-        while (answerPending() && waited.elapsed() < 5000)
+        while (answerPending(heldPath) && waited.elapsed() < 5000)
             runEventLoopTurn(5);
         stepClock(clock.clock(), 100);
     }
@@ -260,12 +263,13 @@ TEST_F(HeadlessCardRun, AChargeWhoseReportIsAnsweredLateEndsAsTheBackEndThenHold
         });
     pilotWith(QStringLiteral("card"), QStringLiteral("Visa Crédito"), QStringLiteral("swipe"));
     TarvelloSDK::sharedSDK().chargeAmount(45, &host, completion());
-    // The autopilot steps on while the back end holds the answer, as in a run of the demo.
+    // The autopilot steps on while the back end holds the report's answer, as in a run of the
+    // demo; every other answer comes first.
     QElapsedTimer waited;
     waited.start();
     while (ends == 0 && waited.elapsed() < 120000) {
         runEventLoopTurn(5);
-        stepClock(clock.clock(), 100);
+        step(report);
     }
     QObject::disconnect(shortWait);
     APIConfiguration::current()->setRequestTimeout(wait);
@@ -275,6 +279,7 @@ TEST_F(HeadlessCardRun, AChargeWhoseReportIsAnsweredLateEndsAsTheBackEndThenHold
     EXPECT_FALSE(succeeded);
     EXPECT_FALSE(result.contains("autopilot"))
         << QJsonDocument::fromVariant(result).toJson().toStdString();
+    ASSERT_FALSE(sandbox.state().sales().isEmpty()) << "no sale registered";
     const SandboxSale& sale = sandbox.state().sales().last();
     ASSERT_GE(sale.id, from) << "no sale registered";
     EXPECT_EQ(sale.status, "reversed");
