@@ -87,16 +87,21 @@ void ChargeAutopilot::step() {
     ViewController* top = window->topViewController();
     if (auto* nav = qobject_cast<NavigationController*>(top))
         top = nav->topViewController();
-    if (!top || waitsForTheBackEnd(window, top))
+    if (!top)
         return;
-    if (++steps_ > kMaxSteps) {
-        fail(QStringLiteral("the run did not end after %1 steps; on %2")
-                 .arg(kMaxSteps)
-                 .arg(nameOf(top)));
+    const bool waiting = waitsForTheBackEnd(window, top);
+    if (!ticker_)
         return;
+    if (!waiting) {
+        if (++steps_ > kMaxSteps) {
+            fail(QStringLiteral("the run did not end after %1 steps; on %2")
+                     .arg(kMaxSteps)
+                     .arg(nameOf(top)));
+            return;
+        }
+        if (presentCardWhenAsked(top))
+            return;
     }
-    if (presentCardWhenAsked(top))
-        return;
     if (top != lastScreen_) {
         if (qobject_cast<SystemAlert*>(top) && !sawAlert_)
             alertOver_ = lastScreen_;
@@ -115,22 +120,29 @@ void ChargeAutopilot::step() {
                      .arg(visits_[name]));
             return;
         }
-        // Back from an answered alert: the same step would fail again. On the card-reading
-        // screen after the card was read, the reader tells what follows (presentCardWhenAsked).
-        // Back on the screen the alert came over, what was asked there was refused: the run
-        // ends with what the merchant was told, and nothing is asked again.
-        if (sawAlert_ && !qobject_cast<SystemAlert*>(top)) {
-            sawAlert_ = false;
-            if (!(qobject_cast<DeviceController*>(top) && cardholder_.cardRead())) {
-                if (top == alertOver_) {
-                    fail(QStringLiteral("the merchant was shown \"%1\" on %2, and the run ends "
-                                        "there")
-                             .arg(lastAlert_, name));
-                    return;
-                }
-                giveUp(top);
+        backFromAlert_ = sawAlert_ && !qobject_cast<SystemAlert*>(top);
+    }
+    // A screen that writes to the back end is pictured as it shows (its loading overlay), and
+    // nothing on it is tapped until its answer has come.
+    if (waiting) {
+        if (top != window->rootViewController())
+            pictureWhenShown(top);
+        return;
+    }
+    // Back from an answered alert: the same step would fail again. On the card-reading screen
+    // after the card was read, the reader tells what follows (presentCardWhenAsked). Back on the
+    // screen the alert came over, what was asked there was refused: the run ends with what the
+    // merchant was told, and nothing is asked again.
+    if (std::exchange(backFromAlert_, false)) {
+        sawAlert_ = false;
+        if (!(qobject_cast<DeviceController*>(top) && cardholder_.cardRead())) {
+            if (top == alertOver_) {
+                fail(QStringLiteral("the merchant was shown \"%1\" on %2, and the run ends there")
+                         .arg(lastAlert_, nameOf(top)));
                 return;
             }
+            giveUp(top);
+            return;
         }
     }
     // The host's own window, once the sheet has gone, is no screen of the run's.

@@ -107,7 +107,8 @@ private:
     bool tapped_ = false;
     bool typedAmount_ = false; // the refund amount is typed on this screen, not yet confirmed
     bool sawAlert_ = false;
-    QString institution_;    // the card row tapped last
-    QStringList passedOver_; // card rows whose plans offer no one payment of the amount asked
-    bool planSaid_ = false;  // the plan taken is said
+    bool backFromAlert_ = false; // the screen came after an answered alert; not acted on yet
+    QString institution_;        // the card row tapped last
+    QStringList passedOver_;     // card rows whose plans offer no one payment of the amount asked
+    bool planSaid_ = false;      // the plan taken is said
 };
