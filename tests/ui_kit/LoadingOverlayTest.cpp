@@ -336,9 +336,11 @@ TEST(LoadingOverlay, AScreenDestroyedMidFadeIsLeftAlone) {
                     QTest::qWait(2 * ActivityIndicator::kFadeMs);
                 ActivityIndicator::hideLoadingIndicator(screen);
             }
+            // With the real clock a fade out is left no time to run: a stalled machine could
+            // end it first. Its timers are armed when the screen goes.
             if (manual)
                 clock->clock().advance(ActivityIndicator::kFadeMs / 2);
-            else
+            else if (!hiding)
                 QTest::qWait(ActivityIndicator::kFadeMs / 2);
             QPointer<QWidget> overlay = overlays(screen).value(0);
             ASSERT_TRUE(overlay);

@@ -636,6 +636,8 @@ TEST_F(RefundTest, TheLoadingScreenMayGoWhileItsOverlayFades) {
     // Let every fade of the real clock run out.
     QTest::qWait(2 * ActivityIndicator::kFadeMs);
     window->rootViewController()->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return completions.count() > 0; }));
+    // The fades still armed run out over the screens that went: nothing else is heard.
     QTest::qWait(2 * ActivityIndicator::kFadeMs);
     ASSERT_EQ(completions.count(), 1);
     EXPECT_EQ(completions.errorCode(), 1000);
