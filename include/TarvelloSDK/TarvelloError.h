@@ -5,14 +5,17 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 // An error handed to the host: its domain ("TarvelloSDK" for the SDK's own), a numeric code,
-// a human-readable description and, when another error caused it, that error.
+// a human-readable description, when another error caused it, that error and, when it names an
+// operation to look up (1205), that operation's id.
 struct TarvelloError {
     QString domain;
     qint64 code = 0;
     QString description;
     std::shared_ptr<const TarvelloError> underlying;
+    std::optional<qint64> operationId = std::nullopt;
 
     static inline const QString sdkDomain = QStringLiteral("TarvelloSDK");
 
@@ -22,7 +25,8 @@ struct TarvelloError {
     // The error of a flow whose session expired or was closed under it.
     static TarvelloError invalidUserToken();
     // The error of a card operation whose outcome the back end could not be asked for: it may
-    // have been charged or given back. It names the operation to look up before trying again.
+    // have been charged or given back. It names the operation to look up before trying again, in
+    // its text and as operationId.
     static TarvelloError operationStateUnknown(qint64 operationId);
 
     // The host's result dictionary of a failure: the error under "error".
@@ -31,7 +35,8 @@ struct TarvelloError {
     }
 
     bool operator==(const TarvelloError& o) const {
-        return domain == o.domain && code == o.code && description == o.description;
+        return domain == o.domain && code == o.code && description == o.description &&
+               operationId == o.operationId;
     }
 };
 
@@ -63,7 +68,10 @@ inline TarvelloError TarvelloError::invalidUserToken() {
 }
 
 inline TarvelloError TarvelloError::operationStateUnknown(qint64 operationId) {
-    return sdk(TarvelloErrorCode::OperationStateUnknown,
-               QStringLiteral("Transaction state unknown: look up operation %1 before trying again")
-                   .arg(operationId));
+    TarvelloError error =
+        sdk(TarvelloErrorCode::OperationStateUnknown,
+            QStringLiteral("Transaction state unknown: look up operation %1 before trying again")
+                .arg(operationId));
+    error.operationId = operationId;
+    return error;
 }

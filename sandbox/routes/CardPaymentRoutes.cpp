@@ -66,13 +66,15 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
     data->insert("reports", reports);
     data->insert("reportedTags", tags);
     // A pending operation is settled by its report. A "0" also undoes what that card's own "1"
-    // approved: the client sends it when it lost the answer to its "1". Whatever else made an
-    // operation final (its registration, a report before a "0") stays so.
+    // approved ("approvedByReport"): the client sends it when it lost the answer to its "1".
+    // Any other "0" would undo nothing and is refused, the operation staying final (by its
+    // registration, or by a report its record does not note); a reversed one takes it again.
     const bool completed = status == QLatin1String("1");
     const bool reversal = status == QLatin1String("0");
     const auto notReversible = [](const QString& why) {
         return SandboxReply::failure(409, why, QStringLiteral("OPERATION_NOT_REVERSIBLE"));
     };
+    const QString finalAlready = QStringLiteral("La operación es final: no puede revertirse");
     if (SandboxSale* sale = state.sale(*user, id)) {
         if (completed && SandboxState::isPending(*sale)) {
             sale->status = QStringLiteral("approved");
@@ -80,9 +82,11 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
             sale->data.insert("approvedByReport", true);
         } else if (reversal && SandboxState::isPending(*sale)) {
             sale->status = QStringLiteral("reversed");
-        } else if (reversal && sale->data.value("approvedByReport").toBool() &&
-                   sale->status != QLatin1String("reversed")) {
-            if (const std::optional<QString> refused = state.reverseReportedSale(*sale))
+        } else if (reversal && sale->status != QLatin1String("reversed")) {
+            const std::optional<QString> refused = sale->data.value("approvedByReport").toBool()
+                                                       ? state.reverseReportedSale(*sale)
+                                                       : finalAlready;
+            if (refused)
                 return notReversible(*refused);
         }
     } else if (SandboxRefund* refund = state.refund(id)) {
@@ -95,9 +99,13 @@ SandboxReply operationCompletion(const SandboxRequest& request, SandboxState& st
             refund->data.insert("approvedByReport", true);
         } else if (reversal && refund->status == QLatin1String("pending")) {
             refund->status = QStringLiteral("reversed");
-        } else if (reversal && refund->data.value("approvedByReport").toBool() &&
-                   refund->status == QLatin1String("approved")) {
-            if (const std::optional<QString> refused = state.reverseReportedRefund(*refund))
+        } else if (reversal && refund->status != QLatin1String("reversed")) {
+            const std::optional<QString> refused =
+                refund->data.value("approvedByReport").toBool() &&
+                        refund->status == QLatin1String("approved")
+                    ? state.reverseReportedRefund(*refund)
+                    : finalAlready;
+            if (refused)
                 return notReversible(*refused);
         }
     }

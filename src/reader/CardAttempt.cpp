@@ -204,13 +204,19 @@ CardAttempt::Standing CardAttempt::standingIn(const QVariantMap& info) const {
     if (Values::toText(info.value(QStringLiteral("success"))) != QLatin1String("OK"))
         return Standing::Unknown;
     if (trxType_ == TrxType::Refund) {
-        // The sale lists the refunds it has given back.
-        if (!info.contains(QStringLiteral("refunds")))
+        // The sale lists the refunds it has given back. Ours missing tells it was not approved
+        // only when every listed refund names its id.
+        const QVariant listed = info.value(QStringLiteral("refunds"));
+        if (listed.typeId() != QMetaType::QVariantList)
             return Standing::Unknown;
-        for (const QVariant& refund : info.value(QStringLiteral("refunds")).toList())
-            if (idOfAnswer(refund.toMap()) == acceptedId_)
+        bool unnamed = false;
+        for (const QVariant& refund : listed.toList()) {
+            const std::optional<qint64> id = idOfAnswer(refund.toMap());
+            if (id && id == acceptedId_)
                 return Standing::Confirmed;
-        return Standing::NotConfirmed;
+            unnamed = unnamed || !id;
+        }
+        return unnamed ? Standing::Unknown : Standing::NotConfirmed;
     }
     const QString status = Values::toText(info.value(QStringLiteral("status")));
     if (status.isEmpty())

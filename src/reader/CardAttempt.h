@@ -127,7 +127,9 @@ private:
                        std::function<void(Standing standing)> then);
     static void lookUp(const std::shared_ptr<CardAttempt>& self,
                        std::function<void(Standing standing)> then);
-    // Where the look-up's answer says the back end stands on the operation.
+    // Where the look-up's answer says the back end stands on the operation: unknown when it
+    // cannot tell (not answered "OK", a sale without its status, a refund missing from a list
+    // whose refunds do not all name their ids).
     Standing standingIn(const QVariantMap& info) const;
     // The operation the look-up asks for: a refund's sale, else the operation itself.
     qint64 lookedUpId() const;

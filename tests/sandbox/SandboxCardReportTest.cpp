@@ -131,35 +131,67 @@ TEST(SandboxCardReports, ACardReadCountsOnlyOnceItsReportIsAccepted) {
 }
 
 // A "0" undoes what its card's own "1" approved, as the card's reversal after a "1" whose answer
-// was lost: the sale or refund is reversed and counts nowhere again. Once something else stands
-// on it (a refund of the sale, the sale's batch closed with it), the "0" is refused and it stays
-// approved. What its registration made final is never undone by a "0".
-TEST(SandboxCardReports, AReversalUndoesWhatItsCardsReportApproved) {
+// was lost: the sale or refund is reversed and counts nowhere again; one still pending is
+// reversed, and one reversed already takes its "0" again. A "0" that would undo nothing the back
+// end holds approved is refused (409), and the operation stays as it was: something else stands
+// on it (a refund of the sale, its void, the sale's batch closed with it), its registration made
+// it final, or its record does not say that card's "1" approved it (a state file written before
+// the back end noted that).
+TEST(SandboxCardReports, AReversalUndoesOnlyWhatItsCardsReportApproved) {
+    // Makes the operation; its id and its sale's.
+    using Made = std::function<std::pair<QString, QString>(MerchantSession&)>;
+    const auto sale = [](const char* how) -> Made {
+        return [how](MerchantSession& m) {
+            const QString id = m.sell(how, "100.00");
+            return std::pair{id, id};
+        };
+    };
+    // A card refund of 40.00 of a chip sale of a closed batch, reported as given ("" for none).
+    const auto cardRefund = [](const char* report) -> Made {
+        return [report](MerchantSession& m) {
+            const QString sale = m.sell("chip", "100.00");
+            m.closeAllBatches();
+            const QString id =
+                m.cardRefund(sale, "40.00", "swipe").json().value("refundId").toString();
+            if (*report) {
+                EXPECT_EQ(m.report(id, report).json().value("success"), "OK");
+            }
+            return std::pair{id, sale};
+        };
+    };
+    // Its record as a state file written before the back end noted what a report approved.
+    const auto unnoted = [](Made made) -> Made {
+        return [made](MerchantSession& m) {
+            const auto ids = made(m);
+            SandboxState& state = m.sandbox.state();
+            if (SandboxSale* sold = state.sale(ids.first.toLongLong()))
+                sold->data.remove("approvedByReport");
+            else if (SandboxRefund* refund = state.refund(ids.first.toLongLong()))
+                refund->data.remove("approvedByReport");
+            else
+                ADD_FAILURE() << "no operation " << ids.first.toStdString();
+            return ids;
+        };
+    };
     const struct {
         const char* name;
-        // Makes the operation, approved; its id and its sale's.
-        std::function<std::pair<QString, QString>(MerchantSession&)> approved;
+        Made made;
         const char* state;   // once the "0" is answered
         bool refused;        // the "0" answered 409
         const char* figures; // of the open batch then
         double remaining;    // of the sale, as its refunds leave it
     } cases[] = {
-        {"sale",
+        {"pending sale",
          [](MerchantSession& m) {
-             const QString id = m.sell("tap", "100.00");
+             const QString id = m.registerCardSale("swipe", "100.00").json().value("id").toString();
              return std::pair{id, id};
          },
          "reversed", false, "0.00 in 0", 100},
-        {"refund",
-         [](MerchantSession& m) {
-             const QString sale = m.sell("chip", "100.00");
-             m.closeAllBatches();
-             const QString id =
-                 m.cardRefund(sale, "40.00", "swipe").json().value("refundId").toString();
-             EXPECT_EQ(m.report(id, "1").json().value("success"), "OK");
-             return std::pair{id, sale};
-         },
-         "reversed", false, "0.00 in 0", 100},
+        {"sale approved by its card's report", sale("tap"), "reversed", false, "0.00 in 0", 100},
+        {"reversed sale", sale("chip declined"), "reversed", false, "0.00 in 0", 100},
+        {"sale approved by a report its record does not note", unnoted(sale("chip")), "approved",
+         true, "100.00 in 1", 100},
+        {"cash sale", sale("cash"), "approved", true, "100.00 in 1", 100},
         {"sale refunded since",
          [](MerchantSession& m) {
              const QString id = m.sell("swipe", "100.00");
@@ -172,6 +204,13 @@ TEST(SandboxCardReports, AReversalUndoesWhatItsCardsReportApproved) {
              return std::pair{id, id};
          },
          "partially_refunded", true, "0.00 in 0", 90},
+        {"voided sale",
+         [](MerchantSession& m) {
+             const QString id = m.sell("tap", "100.00");
+             EXPECT_EQ(m.voidCard(id).json().value("success"), "OK");
+             return std::pair{id, id};
+         },
+         "voided", true, "0.00 in 0", 100},
         {"sale of a closed batch",
          [](MerchantSession& m) {
              const QString id = m.sell("chip", "100.00");
@@ -179,22 +218,33 @@ TEST(SandboxCardReports, AReversalUndoesWhatItsCardsReportApproved) {
              return std::pair{id, id};
          },
          "approved", true, "0.00 in 0", 100},
-        {"cash sale",
+        {"pending refund", cardRefund(""), "reversed", false, "0.00 in 0", 100},
+        {"refund approved by its card's report", cardRefund("1"), "reversed", false, "0.00 in 0",
+         100},
+        {"reversed refund", cardRefund("0"), "reversed", false, "0.00 in 0", 100},
+        {"refund approved by a report its record does not note", unnoted(cardRefund("1")),
+         "approved", true, "0.00 in 0", 60},
+        {"refund without a card",
          [](MerchantSession& m) {
-             const QString id = m.sell("cash", "100.00");
-             return std::pair{id, id};
+             const QString sale = m.sell("chip", "100.00");
+             m.closeAllBatches();
+             const QString id = m.refund(sale, "40.00").json().value("refundId").toString();
+             return std::pair{id, sale};
          },
-         "approved", false, "100.00 in 1", 100},
+         "approved", true, "0.00 in 0", 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MerchantSession merchant;
-        const auto [id, sale] = c.approved(merchant);
-        const QVariantMap answer = merchant.report(id, "0").json();
+        const auto [id, sale] = c.made(merchant);
+        ASSERT_FALSE(id.isEmpty());
+        const ClientReply answer = merchant.report(id, "0");
         if (c.refused) {
-            EXPECT_EQ(answer.value("error"), "OPERATION_NOT_REVERSIBLE");
+            EXPECT_FALSE(answer.json().contains("success")) << answer.body.toStdString();
+            EXPECT_EQ(answer.json().value("error"), "OPERATION_NOT_REVERSIBLE");
+            EXPECT_EQ(answer.response().value("code").toInt(), 409);
         } else {
-            EXPECT_EQ(answer.value("success"), "OK");
+            EXPECT_EQ(answer.json().value("success"), "OK") << answer.body.toStdString();
         }
         EXPECT_EQ(operationState(merchant, id), c.state);
         EXPECT_EQ(batchTotal(merchant, true), c.figures);

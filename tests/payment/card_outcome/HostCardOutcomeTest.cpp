@@ -135,6 +135,8 @@ protected:
                                      "trying again")
                           .arg(lookedUp)
                           .toStdString());
+            EXPECT_EQ(result.value("error").value<TarvelloError>().operationId,
+                      std::optional<qint64>(lookedUp));
             break;
         }
         if (row.heard != Heard::Expired) {
@@ -283,6 +285,60 @@ protected:
         EXPECT_EQ(remainingCents(saleId), 2000) << "given back other than once";
         EXPECT_EQ(saleStatus(saleId), "partially_refunded");
     }
+    void TearDown() override {
+        QObject::disconnect(onReversal);
+        CardOutcomeTest::TearDown();
+    }
+    // As the case's reversal ("0") reaches the back end, before it is answered: `then` with the
+    // operation it names.
+    void atTheReversal(std::function<void(qint64 operationId)> then) {
+        QObject::disconnect(onReversal);
+        onReversal = QObject::connect(
+            &sandbox.server(), &SandboxServer::requestReceived,
+            [this, then = std::move(then)](const SandboxRequest& request) {
+                if (request.path != completion() || request.field("status") != QLatin1String("0"))
+                    return;
+                QObject::disconnect(onReversal);
+                then(request.field("operationId").toLongLong());
+            });
+    }
+    // The look-up that follows the refund's reversal finds its sale as the back end holds it, its
+    // refunds listed by amount alone, without their ids.
+    void listTheRefundsByAmountAlone() {
+        atTheReversal([this](qint64 refundId) {
+            const SandboxRefund* refund = sandbox.state().refund(refundId);
+            const SandboxSale* sale = refund ? sandbox.state().sale(refund->saleId) : nullptr;
+            ASSERT_NE(sale, nullptr) << "no refund " << refundId;
+            QVariantMap info = sandbox.state().standing(*sale);
+            QVariantList byAmount;
+            for (const QVariant& given : info.value("refunds").toList())
+                byAmount << QVariantMap{{"totalAmount", given.toMap().value("totalAmount")}};
+            ASSERT_FALSE(byAmount.isEmpty()) << "the refund was not approved";
+            info.insert("refunds", byAmount);
+            info.insert("saleId", sale->id);
+            info.insert("status", sale->status);
+            info.insert("totalAmount", sale->amount);
+            QVariantMap payload = info;
+            payload.insert("sdk", info);
+            sandbox->scriptOnce("POST", operationInfo(), SandboxReply::ok(payload),
+                                SandboxServer::withField("operationId", QString::number(sale->id)));
+        });
+    }
+    // The record of the operation the reversal names no longer notes that its card's "1"
+    // approved it, as a state file written before the back end noted that keeps it.
+    void forgetWhatApprovedItAtTheReversal() {
+        atTheReversal([this](qint64 id) {
+            SandboxState& state = sandbox.state();
+            if (SandboxSale* sale = state.sale(id))
+                sale->data.remove("approvedByReport");
+            else if (SandboxRefund* refund = state.refund(id))
+                refund->data.remove("approvedByReport");
+            else
+                ADD_FAILURE() << "no operation " << id;
+        });
+    }
+    QMetaObject::Connection onReversal;
+
     // Between two cases of a row: no card, no sheet, nothing heard yet.
     void startCleanKeepingTheSession() {
         QObject::disconnect(shortWait);
@@ -339,6 +395,56 @@ TEST_F(HostCardOutcomeTest, AReportWhoseAnswerIsLostEndsAsTheBackEndThenHoldsIt)
                 else
                     runRefund(row);
             }
+}
+
+// A refund whose report the back end took while its answer was lost, its reversal refused, and
+// the sale's look-up listing its refunds by amount alone, without ids: the look-up cannot tell
+// whether this refund is among them, so the host hears 1205 naming the sale, never the card's
+// refusal, and the card presented again gives nothing back twice.
+TEST_F(HostCardOutcomeTest, ARefundItsSalesLookUpCannotTellEndsAsUnknown) {
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe}) {
+        const HostRow row{reading, Operation::Refund, Answer::ReversalRefused, Heard::Unknown,
+                          "approved"};
+        SCOPED_TRACE(describe(row) + ", the look-up listing refunds by amount alone");
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        listTheRefundsByAmountAlone();
+        ASSERT_NO_FATAL_FAILURE(runRefund(row));
+        const qint64 saleId = sandbox.state().refunds().last().saleId;
+        const int refundsSent = requestsTo(makeRefund());
+        reader->removeCard();
+        settle();
+        reader->presentCardNamed(cardOf(reading));
+        letTimePass();
+        EXPECT_EQ(requestsTo(makeRefund()), refundsSent) << "refunded again";
+        EXPECT_EQ(remainingCents(saleId), 2000);
+        EXPECT_EQ(hostResults.size(), 1) << heard();
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+    }
+}
+
+// A report whose answer was lost, on an operation the back end will not reverse (its record does
+// not note that the card's "1" approved it): its "0" is answered 409, the look-up finds it
+// approved, and the host hears the approval once.
+TEST_F(HostCardOutcomeTest, AReversalTheBackEndRefusesEndsAsTheLookUpFindsIt) {
+    for (const Operation operation : {Operation::Sale, Operation::Refund})
+        for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe}) {
+            const HostRow row{reading, operation, Answer::TakenDropped, Heard::Success, "approved"};
+            SCOPED_TRACE(describe(row) + ", its reversal answered 409");
+            ASSERT_NO_FATAL_FAILURE(startClean());
+            withoutTimer();
+            forgetWhatApprovedItAtTheReversal();
+            const int reports = requestsTo(completion());
+            if (operation == Operation::Sale)
+                runSale(row);
+            else
+                runRefund(row);
+            const QList<SandboxRequest> sent = requestsSince(completion(), reports);
+            const bool reversalSent = std::any_of(sent.begin(), sent.end(), [](const auto& r) {
+                return r.field("status") == QLatin1String("0");
+            });
+            EXPECT_TRUE(reversalSent) << "no reversal went out";
+        }
 }
 
 // The host closes its sheet while its card's report is with the back end, and then the session
