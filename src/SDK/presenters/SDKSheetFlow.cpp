@@ -228,10 +228,14 @@ bool SDKSheetFlow::keepStepOutOfReach() {
         if (!step || !window || !window->isOutOfReach(screen))
             continue;
         const std::weak_ptr<SDKSheetFlow> self = weak_from_this();
-        return step->goOnWithoutSession(User::instance().userId(), [self] {
-            if (const std::shared_ptr<SDKSheetFlow> flow = self.lock())
-                flow->endForClosedSession();
-        });
+        if (!step->goOnWithoutSession(User::instance().userId(), [self] {
+                if (const std::shared_ptr<SDKSheetFlow> flow = self.lock())
+                    flow->endForClosedSession();
+            }))
+            return false;
+        // The kept step needs no session: the ended one closes without waiting for it.
+        sessionHold_.release();
+        return true;
     }
     return false;
 }

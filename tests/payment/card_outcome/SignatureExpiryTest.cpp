@@ -398,8 +398,10 @@ TEST_F(HostStepOutOfReachTest, TheTimerEndsTheSessionUnderAStepOutOfReachAndTheS
         letTimePass();
         EXPECT_EQ(session->ended(), SessionEnd::Expiry)
             << "the session is still " << (session->isOpen() ? "open" : "closing");
-        // The host hears of its sale once its step has ended.
+        // The host hears of its sale once its step has ended; the kept step holds nothing of the
+        // ended session: the application's login screen comes meanwhile.
         EXPECT_TRUE(hostResults.isEmpty()) << heard();
+        EXPECT_TRUE(waitFor([&] { return root<LoginController>() != nullptr; })) << onScreen();
 
         // Back in sight: the step as it was left. The signature waits for the next session.
         ASSERT_NO_FATAL_FAILURE(bringBack(row.how, signature));
