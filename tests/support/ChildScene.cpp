@@ -12,6 +12,9 @@
 namespace child_scene {
 
 std::optional<QStringList> handedOver(const char* variable, qsizetype count) {
+    // Unset (not a child), it would read as one empty value.
+    if (!qEnvironmentVariableIsSet(variable))
+        return std::nullopt;
     const QStringList values = qEnvironmentVariable(variable).split(u'\n');
     if (values.size() != count)
         return std::nullopt;

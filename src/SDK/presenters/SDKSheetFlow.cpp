@@ -5,6 +5,7 @@
 #include "platform/ui/FlowEnd.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "session/User.h"
 #include "ui_kit/CustomActivityView/ActivityIndicator.h"
 
 namespace {
@@ -52,8 +53,9 @@ void SDKSheetFlow::keepForEndedSession(const Session* session) {
         return;
     // A closed sheet's flow waiting for its card's report ends by the report's answer.
     flow->leftToOutcome_ = flow->awaitingReport_ || flow->endsWhenRegistered();
-    if (!flow->leftToOutcome_)
-        flow->keepApprovedOperation();
+    // One whose approved operation has a step nobody reaches ends with it once the step has.
+    if (!flow->leftToOutcome_ && flow->keepApprovedOperation())
+        flow->leftToOutcome_ = flow->keepStepOutOfReach();
 }
 
 void SDKSheetFlow::leaveForEndedSession(const Session* session) {
@@ -215,6 +217,29 @@ bool SDKSheetFlow::keepApprovedOperation() {
     return false;
 }
 
+bool SDKSheetFlow::keepStepOutOfReach() {
+    for (ViewController* over = sheet_ ? sheet_->presentedViewController() : nullptr; over;
+         over = over->presentedViewController()) {
+        ViewController* screen = over;
+        if (auto* navigation = qobject_cast<NavigationController*>(over))
+            screen = navigation->topViewController();
+        auto* step = dynamic_cast<StepWithoutSession*>(screen);
+        Window* window = over->window();
+        if (!step || !window || !window->isOutOfReach(screen))
+            continue;
+        const std::weak_ptr<SDKSheetFlow> self = weak_from_this();
+        if (!step->goOnWithoutSession(User::instance().userId(), [self] {
+                if (const std::shared_ptr<SDKSheetFlow> flow = self.lock())
+                    flow->endForClosedSession();
+            }))
+            return false;
+        // The kept step needs no session: the ended one closes without waiting for it.
+        sessionHold_.release();
+        return true;
+    }
+    return false;
+}
+
 void SDKSheetFlow::endForClosedSession() {
     // A session check still running would open the first screen in the closing sheet.
     sessionCheck_.drop();
@@ -249,8 +274,9 @@ bool SDKSheetFlow::endsWhenRegistered() {
 }
 
 void SDKSheetFlow::closedController() {
-    // Closed over an operation the back end approved: the flow ends with it, not as cancelled.
-    if (!ended_ && keepApprovedOperation()) {
+    // Closed over an operation the back end approved (kept already when a step of it outlived
+    // the session): the flow ends with it, not as cancelled.
+    if (!ended_ && (approved_ || keepApprovedOperation())) {
         const std::shared_ptr<Sale> sale = std::exchange(approved_, nullptr);
         finish(sale->customResponse().value_or(QVariantMap()), true);
         return;

@@ -60,10 +60,13 @@ public:
     // whose operation is with the back end (a sale, refund or void sent and not settled) stays
     // up and ends once by the outcome (the operation's result when registered, else
     // InvalidUserToken); any other keeps a copy of the operation the back end approved, if a
-    // screen of its sheet says so (ApprovedOperation). After it (leave), a flow not left to its
-    // outcome closes its sheet and ends with that operation, as a completed flow does (the sale's
-    // result and success), else with InvalidUserToken "Invalid User Token", as a session that
-    // expired under it does. A flow of another session is left alone.
+    // screen of its sheet says so (ApprovedOperation), and, with one, a step over its sheet that
+    // needs no session and that nobody reaches (StepWithoutSession; its window closed or hidden,
+    // or its container hidden) goes on: the flow stays up and ends with the operation once that
+    // step has ended. After it (leave), a flow not left to its outcome closes its sheet and ends
+    // with that operation, as a completed flow does (the sale's result and success), else with
+    // InvalidUserToken "Invalid User Token", as a session that expired under it does. A flow of
+    // another session is left alone.
     static void keepForEndedSession(const Session* session);
     static void leaveForEndedSession(const Session* session);
 
@@ -114,6 +117,9 @@ private:
     // Keeps a copy of the operation the sheet's screens say the back end approved; false when
     // none did.
     bool keepApprovedOperation();
+    // Keeps a step over the sheet that needs no session and that nobody reaches, its end ending
+    // the flow; false when there is none.
+    bool keepStepOutOfReach();
     // Forgets the session check, closes the sheet, then ends with the approved operation kept,
     // else with InvalidUserToken; without a sheet, ends at once.
     void endForClosedSession();

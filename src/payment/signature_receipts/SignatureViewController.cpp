@@ -348,27 +348,28 @@ void SignatureViewController::holdSessionExpiry(std::shared_ptr<void> hold) {
 
 void SignatureViewController::followWindow() {
     Window* shownIn = window();
-    if (!shownIn || shownIn == followedWindow_)
-        return;
-    if (followedWindow_)
-        disconnect(followedWindow_, &Window::closedChanged, this, nullptr);
-    followedWindow_ = shownIn;
-    connect(shownIn, &Window::closedChanged, this, &SignatureViewController::windowClosedChanged);
-    if (shownIn->isClosed())
-        windowClosedChanged(true);
+    if (shownIn && shownIn != followedWindow_) {
+        if (followedWindow_)
+            disconnect(followedWindow_, nullptr, this, nullptr);
+        followedWindow_ = shownIn;
+        connect(shownIn, &Window::closedChanged, this, &SignatureViewController::followReach);
+        connect(shownIn, &Window::presentationHiddenChanged, this,
+                &SignatureViewController::followReach);
+    }
+    followReach();
 }
 
-void SignatureViewController::windowClosedChanged(bool closed) {
-    if (closed) {
+void SignatureViewController::followReach() {
+    if (followedWindow_ && followedWindow_->isOutOfReach(this)) {
         // Nobody reaches the step: an expiry that waited for it takes place now, one to come when
-        // the timer runs out, and the session's end keeps the step for the window's return.
+        // the timer runs out, and the session's end keeps the step for its return.
         if (expiryHold_) {
             holdWhenShown_ = true;
             expiryHold_.reset();
         }
         return;
     }
-    // Back in view under the session it held: the cardholder signs before the timer ends it.
+    // Back in reach under the session it held: the cardholder signs before the timer ends it.
     if (std::exchange(holdWhenShown_, false) && !isDone_ && !ended_ && !closedSessionUser_)
         expiryHold_ = SessionTimer::instance().holdExpiry();
 }

@@ -72,10 +72,10 @@ public:
     // Ends the flow; it is reported once, however often this runs.
     void done();
     // Holds the session timer's expiry off until the step has ended (done, or the screen gone):
-    // the timer never closes the step under the cardholder. While the step's window is closed
-    // nobody reaches the step: it gives the hold back, so the timer ends the session when it runs
-    // out (the end keeps the step, goOnWithoutSession); the window shown again first, the step
-    // holds the expiry again.
+    // the timer never closes the step under the cardholder. While nobody reaches the step (its
+    // window closed or hidden, the application's or a host's, or the container it shows in
+    // hidden) it gives the hold back, so the timer ends the session when it runs out (the end
+    // keeps the step, goOnWithoutSession); back in reach first, the step holds the expiry again.
     void holdSessionExpiry(std::shared_ptr<void> hold);
     // The session is closing under the step: it keeps its own copy of the sale; continue keeps
     // the signature for the user's next session and leads to then (a signature that cannot be
@@ -103,9 +103,9 @@ private:
                            const QString& message);
     void setUploading(bool uploading);
     void showAlert(const QString& message);
-    // Follows the closes of the window the step shows in.
+    // Follows the window the step shows in: its closes, and the hiding of the step's container.
     void followWindow();
-    void windowClosedChanged(bool closed);
+    void followReach();
 
     std::shared_ptr<Sale> sale_;
     std::shared_ptr<Client> client_;
@@ -122,7 +122,7 @@ private:
     std::function<void()> afterClosedSession_;
     std::shared_ptr<void> expiryHold_;
     QPointer<Window> followedWindow_;
-    // The hold given back as the window closed: taken again when it shows.
+    // The hold given back as the step went out of reach: taken again when it is back.
     bool holdWhenShown_ = false;
     std::optional<TraitCollection> cachedTraits_;
     QPointer<QLabel> amountLabel_;

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 QPointer<Window>& key() {
@@ -85,6 +86,11 @@ public:
 
     // The window that presents it, while its screen is there.
     Window* presentingWindow() const { return screen_ ? screen_->window() : nullptr; }
+    // The screen it holds, while that is there.
+    ViewController* screen() const { return screen_; }
+
+    // Hidden by itself while it holds its screen (Window::isPresentationHidden).
+    bool hiddenAlone = false;
 
     // The platform window goes with the application: a hidden container lets go of its own
     // while the platform is still there, so one deleted later (a window kept in a global)
@@ -229,7 +235,8 @@ Window::Window(QObject* parent)
 Window::Window(QWidget* external, bool)
     : QObject(external)
     , widget_(external)
-    , ownsWidget_(false) {
+    , ownsWidget_(false)
+    , closed_(external->isHidden()) {
     // Told before the widget deletes its children, this window among them.
     connect(external, &QObject::destroyed, this, &Window::hostWidgetDestroyed);
     external->installEventFilter(this);
@@ -247,6 +254,9 @@ void Window::hostWidgetDestroyed() {
             container->setParent(nullptr, container->windowFlags());
             container->show();
         }
+    // The widget hid as it went; its presentations show on their own.
+    if (std::exchange(closed_, false))
+        emit closedChanged(false);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             [this] { delete this; });
 }
@@ -416,6 +426,17 @@ bool Window::writesToBackEnd() const {
     });
 }
 
+bool Window::isPresentationHidden(const ViewController* presented) const {
+    auto* container =
+        presented ? dynamic_cast<PresentationDialog*>(presented->presentationContainer_.data())
+                  : nullptr;
+    return container && container->hiddenAlone;
+}
+
+bool Window::isOutOfReach(const ViewController* screen) const {
+    return screen && (closed_ || isPresentationHidden(screen->topLevel()));
+}
+
 QList<ViewController*> Window::presentationsKeptOverRootChange() const {
     QList<ViewController*> kept;
     for (ViewController* presented : presentedViewControllers())
@@ -500,16 +521,24 @@ QWidget* Window::keyboardContainer() const {
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* event) {
-    // A window of its own hidden (its close; not a quit's, nor a window system's minimising) is
-    // closed until it shows again.
-    if (watched == widget_ && ownsWidget_) {
-        const bool hidden = event->type() == QEvent::Hide && !event->spontaneous();
-        if (hidden && !closed_ && !AppQuit::quitting()) {
-            closed_ = true;
-            emit closedChanged(true);
-        } else if (event->type() == QEvent::Show && closed_) {
-            closed_ = false;
-            emit closedChanged(false);
+    // The window hidden (its close, a hide; not a quit's, nor a window system's minimising) is
+    // closed until it shows again. A presentation's container hidden so while it holds its
+    // screen (not as the presentation leaves) is hidden until it shows again.
+    const bool hidden =
+        event->type() == QEvent::Hide && !event->spontaneous() && !AppQuit::quitting();
+    if (hidden || event->type() == QEvent::Show) {
+        if (watched == widget_) {
+            if (closed_ != hidden) {
+                closed_ = hidden;
+                emit closedChanged(hidden);
+            }
+        } else if (auto* container = dynamic_cast<PresentationDialog*>(watched)) {
+            ViewController* screen = container->screen();
+            if (screen && screen->presentationContainer_ == container &&
+                container->hiddenAlone != hidden) {
+                container->hiddenAlone = hidden;
+                emit presentationHiddenChanged(screen, hidden);
+            }
         }
     }
     // Passed on once the activation is done: the window system may report it again meanwhile.

@@ -61,13 +61,23 @@ public:
     // (ViewController::runsFlowOfItsOwn).
     QList<ViewController*> presentationsKeptOverRootChange() const;
 
-    // A window of its own closed (by the window system's close or a hide; not by the
-    // application's quit) and not shown again since: nobody reaches its screens until it is.
+    // Closed (by the window system's close or a hide; not by the application's quit, nor by a
+    // window system's minimising) and not shown again since: a window of its own, or a host's
+    // window, its widget closed or hidden by the host (or hidden when first wrapped). Nobody
+    // reaches its screens until it shows. Qt leaves the containers of its presentations shown.
     bool isClosed() const { return closed_; }
+    // The container of the presented screen hidden by itself (not as the presentation leaves,
+    // nor by a quit or a window system's minimising) and not shown again since.
+    bool isPresentationHidden(const ViewController* presented) const;
+    // Nobody reaches the screen (shown by the window or by a screen it presents): the window is
+    // closed, or the container of the presentation that holds the screen is hidden.
+    bool isOutOfReach(const ViewController* screen) const;
 
 signals:
     // The window was closed, or shown again after a close.
     void closedChanged(bool closed);
+    // A presentation's container was hidden, or shown again after that.
+    void presentationHiddenChanged(ViewController* presented, bool hidden);
 
 protected:
     // A window under a modal presentation that becomes active passes the keyboard on to the

@@ -272,4 +272,170 @@ TEST_F(ClosedWindowSignatureTest, TheTimerEndsTheSessionUnderAClosedWindowAndThe
     }
 }
 
+// What takes the host's signature step out of everyone's reach.
+enum class OutOfReach {
+    HostWindowClosed, // the window system closes the host's window
+    HostWindowHidden, // the host hides its window
+    StepHidden,       // the container the step shows in is hidden alone, the host's window shown
+};
+
+struct HostStepRow {
+    OutOfReach how;
+    WindowClosed when;
+    StepEnd end = StepEnd::Signed; // once the step is back in sight
+};
+
+std::string describe(const HostStepRow& row) {
+    const char* how = row.how == OutOfReach::HostWindowClosed   ? "the host's window closed"
+                      : row.how == OutOfReach::HostWindowHidden ? "the host's window hidden"
+                                                                : "the step's container hidden";
+    return std::string(how) + ", " + named(row.when) +
+           (row.end == StepEnd::Signed ? ", signed" : ", sheet closed");
+}
+
+class HostStepOutOfReachTest : public ClosedWindowSignatureTest {
+protected:
+    void takeOutOfReach(OutOfReach how, SignatureViewController* signature) {
+        ASSERT_NE(signature, nullptr);
+        switch (how) {
+        case OutOfReach::HostWindowClosed:
+            host.windowHandle()->close();
+            break;
+        case OutOfReach::HostWindowHidden:
+            host.hide();
+            break;
+        case OutOfReach::StepHidden:
+            ASSERT_NE(hostWindow->presentationContainer(signature), nullptr);
+            hostWindow->presentationContainer(signature)->hide();
+            break;
+        }
+        step();
+        if (how == OutOfReach::StepHidden)
+            ASSERT_TRUE(host.isVisible());
+        else
+            ASSERT_FALSE(host.isVisible());
+    }
+    void bringBack(OutOfReach how, SignatureViewController* signature) {
+        ASSERT_NE(signature, nullptr);
+        if (how == OutOfReach::StepHidden)
+            hostWindow->presentationContainer(signature)->show();
+        else
+            host.show();
+        step();
+    }
+    // The step on top of the host's window, in sight.
+    void expectShown(SignatureViewController* signature) {
+        ASSERT_NE(signature, nullptr) << "the step went";
+        EXPECT_EQ(hostWindow->topViewController(), signature) << onScreen();
+        EXPECT_TRUE(host.isVisible());
+        QWidget* container = hostWindow->presentationContainer(signature);
+        ASSERT_NE(container, nullptr);
+        EXPECT_TRUE(container->isVisible());
+        EXPECT_TRUE(signature->continueButton()->isVisible());
+    }
+};
+
+// The host's sale of 300.00 waits for its signature while nobody can reach the step: the host's
+// window closed or hidden, or the container the step shows in hidden. The timer ends the session
+// once, and the step is kept as under a logout: with the step back in sight the cardholder signs
+// (or the host closes its sheet), the sheet goes and the host hears of its sale, once; the
+// merchant then meets the login screen, and the signature goes up once, with Marta's next
+// session. Shown again before the timer runs out, the step holds the timer again until it goes
+// out of reach once more.
+TEST_F(HostStepOutOfReachTest, TheTimerEndsTheSessionUnderAStepOutOfReachAndTheStepIsKept) {
+    const HostStepRow rows[] = {
+        {OutOfReach::HostWindowClosed, WindowClosed::BeforeTheExpiry},
+        {OutOfReach::HostWindowClosed, WindowClosed::AfterTheExpiry},
+        {OutOfReach::HostWindowHidden, WindowClosed::AgainAfterIt},
+        {OutOfReach::StepHidden, WindowClosed::BeforeTheExpiry},
+        {OutOfReach::StepHidden, WindowClosed::AgainAfterIt},
+        {OutOfReach::HostWindowHidden, WindowClosed::BeforeTheExpiry, StepEnd::SheetClosed},
+    };
+    for (const HostStepRow& row : rows) {
+        SCOPED_TRACE(describe(row));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        const std::shared_ptr<Session> session = Session::application();
+        ASSERT_TRUE(session && session->isOpen());
+        const int uploads = requestsTo(signatureUpload());
+        ASSERT_TRUE(reader->presentCardNamed("chip-signature"));
+        const QPointer<PickPaymentMethodController> methods = hostChargesByCard(kAboveTheLimit);
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, visa());
+        QPointer<SignatureViewController> signature;
+        ASSERT_TRUE(waitFor([&] {
+            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
+            return signature != nullptr || !hostResults.isEmpty();
+        })) << onScreen();
+        ASSERT_NE(signature, nullptr) << "no signature step; heard " << heard();
+        step();
+        const qint64 saleId = sandbox.state().sales().last().id;
+
+        switch (row.when) {
+        case WindowClosed::AfterTheExpiry:
+            expire();
+            letTimePass();
+            EXPECT_TRUE(session->isOpen()) << "the session ended under the step";
+            ASSERT_NO_FATAL_FAILURE(takeOutOfReach(row.how, signature));
+            break;
+        case WindowClosed::BeforeTheExpiry:
+            ASSERT_NO_FATAL_FAILURE(takeOutOfReach(row.how, signature));
+            letTimePass();
+            EXPECT_TRUE(session->isOpen()) << "the session ended before its time";
+            expire();
+            break;
+        case WindowClosed::AgainAfterIt:
+            ASSERT_NO_FATAL_FAILURE(takeOutOfReach(row.how, signature));
+            ASSERT_NO_FATAL_FAILURE(bringBack(row.how, signature));
+            ASSERT_NO_FATAL_FAILURE(expectShown(signature));
+            // In sight again, the step holds the timer again.
+            expire();
+            letTimePass();
+            EXPECT_TRUE(session->isOpen()) << "the session ended under the step";
+            EXPECT_TRUE(hostResults.isEmpty()) << heard();
+            ASSERT_NO_FATAL_FAILURE(takeOutOfReach(row.how, signature));
+            break;
+        }
+        letTimePass();
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry)
+            << "the session is still " << (session->isOpen() ? "open" : "closing");
+        // The host hears of its sale once its step has ended; the kept step holds nothing of the
+        // ended session: the application's login screen comes meanwhile.
+        EXPECT_TRUE(hostResults.isEmpty()) << heard();
+        EXPECT_TRUE(waitFor([&] { return root<LoginController>() != nullptr; })) << onScreen();
+
+        // Back in sight: the step as it was left. The signature waits for the next session.
+        ASSERT_NO_FATAL_FAILURE(bringBack(row.how, signature));
+        ASSERT_NO_FATAL_FAILURE(expectShown(signature));
+        if (row.end == StepEnd::Signed)
+            signOn(signature);
+        else
+            ASSERT_NO_FATAL_FAILURE(closeTheHostSheet());
+        ASSERT_TRUE(hostEnded()) << onScreen();
+        letTimePass();
+        ASSERT_EQ(hostResults.size(), 1) << heard();
+        EXPECT_TRUE(hostResults.first().second) << heard();
+        EXPECT_EQ(hostResults.first().first.value("operationId").toLongLong(), saleId);
+        EXPECT_DOUBLE_EQ(hostResults.first().first.value("amount").toDouble(), kAboveTheLimit);
+        EXPECT_EQ(saleStatus(saleId), "approved");
+        EXPECT_EQ(requestsTo(signatureUpload()), uploads);
+        EXPECT_TRUE(hostWindow->presentedViewControllers().isEmpty()) << onScreen();
+        ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+
+        // Marta's next session takes the signature up, once, for her sale; none was given when
+        // the sheet was closed instead.
+        ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
+        const int signatures = row.end == StepEnd::Signed ? 1 : 0;
+        if (signatures > 0)
+            EXPECT_TRUE(waitFor([&] { return requestsTo(signatureUpload()) > uploads; }));
+        letTimePass();
+        EXPECT_EQ(requestsTo(signatureUpload()), uploads + signatures);
+        const SandboxSale* sale = sandbox.state().sale(saleId);
+        ASSERT_NE(sale, nullptr);
+        EXPECT_EQ(sale->data.contains("signature"), signatures > 0);
+        EXPECT_EQ(hostResults.size(), 1) << heard();
+        EXPECT_FALSE(SDKSheetFlow::isFlowOnScreen());
+    }
+}
+
 } // namespace
