@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CardPresenter.h"
+#include "WalkTime.h"
 
 #include <TarvelloSDK/TarvelloSDK.h>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -40,7 +40,9 @@ class Window;
 // walk gets stuck or runs out of time, {"autopilot": why, "stoppedAt", "screens", ...} and success
 // false. A receipt asked for and not sent fails the walk too, with "receiptSent" false and
 // "reason": why (the receipt form's refusal of the address, which ends the walk at once, or the
-// back end's).
+// back end's). While a screen writes to the back end (a card's report, its reversal, its look-up)
+// the walk waits as long as the client's own waits allow: its time limit counts only the time
+// with nothing out to the back end.
 class AppRoadAutopilot : public QObject {
 public:
     struct Script {
@@ -84,11 +86,12 @@ private:
     void tick();
     // The cardholder at the simulated reader; true when the walk stopped there.
     bool presentCardWhenAsked();
-    // Whether a screen writes to the back end (a card's report out, or its lost answer being
-    // settled): the walk waits, as long as the client's own waits allow, and fails beyond.
+    // A screen of the window, the one in front or another, writes to the back end.
+    bool writesToBackEnd() const;
+    // Whether the screen in front writes to the back end (a card's report out, or its lost
+    // answer being settled): the walk waits, as long as the client's own waits allow, and fails
+    // beyond.
     bool waitsForTheBackEnd(ViewController* screen, qint64 now);
-    ViewController* front() const;
-    QString nameOf(ViewController* screen) const;
     int stepFor(const QString& screen) const;
     bool onTheWay(const QString& name, ViewController* screen);
     void picture(const QString& name);
@@ -112,7 +115,7 @@ private:
     bool fillReceipt(ViewController* screen);
     bool readResult(ViewController* screen);
     bool checkRow(ViewController* screen, const QString& text);
-    bool editTypedInLine(ViewController* screen);
+    bool editTypedInLine(ViewController* screen, const QString& amount);
     bool answerAlert(ViewController* screen);
 
     QPointer<Window> window_;
@@ -123,17 +126,17 @@ private:
     qsizetype picturedStep_ = -1;
 
     QTimer ticker_;
-    QElapsedTimer clock_;
-    std::shared_ptr<WatchedClock> watch_; // tells when nothing on the screens moves
+    // The clock in force, which the walk's times are read from; it tells when nothing on the
+    // screens moves.
+    std::shared_ptr<WatchedClock> watch_;
+    // The walk's own time and its waits for the back end: no screen's idleness, and no part of
+    // the time its limit counts.
+    WalkTime time_;
     QPointer<ViewController> visit_;
     QString visitName_;
     qint64 visitSinceMs_ = 0;
     qint64 lastActMs_ = 0;
     qint64 waitingSinceMs_ = 0;
-    // Since when a screen writes to the back end (-1: none does), and how long the walk has
-    // waited for the back end in all: no screen's idleness, and no part of the walk's own time.
-    qint64 backEndSinceMs_ = -1;
-    qint64 backEndWaitedMs_ = 0;
     int actsOnVisit_ = 0;
     bool pictured_ = false;
     bool settled_ = false; // the screen had settled at the last tick

@@ -225,9 +225,8 @@ int runDemoCommand(const DemoOptions& options, QWidget* host) {
             !unsent.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(unsent));
         } else if (!success) {
-            for (const TakenOperation& taken : takenOperations())
-                if (taken.standing != TakenOperation::Standing::Registered)
-                    std::fprintf(stderr, "%s\n", qPrintable(heldText(taken)));
+            for (const QString& held : notRegisteredTexts())
+                std::fprintf(stderr, "%s\n", qPrintable(held));
         }
         // Whatever error the SDK gave, a back end it never reached is named, and so is a
         // credential the back end says it refused.

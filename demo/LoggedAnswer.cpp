@@ -61,11 +61,15 @@ bool readsCard(const QString& body) {
     return cardReads.contains(*entry);
 }
 
-// A look-up's answer tells where its sale stands ("status") and which refunds of it were given
-// back ("refunds"): what the run's log left pending is settled by it.
-void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVariantMap& answer) {
+// A look-up's answer tells where its sale stands ("status") and which refunds of it the back end
+// holds given back ("refunds"): what the run's log left pending is settled by it. A refund of
+// that sale it leaves out was undone by its reversal when that went out without an answer; one
+// whose reversal was refused, or never sent, is still pending.
+void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVariantMap& answer,
+                    const QStringList& reversalsInDoubt) {
     const QString id = formField(body, QStringLiteral("operationId")).value_or(QString());
     const QString status = answer.value(QStringLiteral("status")).toString();
+    const bool listsRefunds = answer.contains(QStringLiteral("refunds"));
     QStringList givenBack;
     for (const QVariant& refund : answer.value(QStringLiteral("refunds")).toList())
         givenBack << refund.toMap().value(QStringLiteral("refundId")).toString();
@@ -79,6 +83,9 @@ void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVa
                                                       : TakenOperation::Standing::Registered;
         else if (operation.kind == QLatin1String("refund") && givenBack.contains(operation.id))
             operation.standing = TakenOperation::Standing::Registered;
+        else if (operation.kind == QLatin1String("refund") && operation.saleId == id &&
+                 listsRefunds && reversalsInDoubt.contains(operation.id))
+            operation.standing = TakenOperation::Standing::Reversed;
     }
 }
 
@@ -139,15 +146,21 @@ QVariant saleIdOf(const QVariantMap& answer) {
 
 QList<TakenOperation> takenOperations() {
     QList<TakenOperation> taken;
+    // The operations whose reversal ("0") went out without a readable answer: the back end may
+    // have taken it.
+    QStringList reversalsInDoubt;
     for (const QVariant& item : APIController::getRequestLog()) {
         const QVariantMap entry = item.toMap();
         const QString path = QUrl(entry.value(QStringLiteral("host")).toString()).path();
         const QString body = entry.value(QStringLiteral("body")).toString();
         const QVariantMap answer = answerOf(entry);
+        if (path.endsWith(kReportPath) && answer.isEmpty() &&
+            formField(body, QStringLiteral("status")) == QLatin1String("0"))
+            reversalsInDoubt << formField(body, QStringLiteral("operationId")).value_or(QString());
         if (!isOK(answer))
             continue;
         if (path.endsWith(kLookUpPath)) {
-            settleByLookUp(taken, body, answer);
+            settleByLookUp(taken, body, answer, reversalsInDoubt);
             continue;
         }
         if (path.endsWith(kReportPath)) {
@@ -178,9 +191,12 @@ QList<TakenOperation> takenOperations() {
             continue;
         // A void is final at its registration, whatever read the card.
         const bool pending = kind->kind != QLatin1String("void") && readsCard(body);
+        const bool refund = kind->kind == QLatin1String("refund");
         taken.append(
             {QLatin1String(kind->kind), id.toString(),
-             pending ? TakenOperation::Standing::Pending : TakenOperation::Standing::Registered});
+             pending ? TakenOperation::Standing::Pending : TakenOperation::Standing::Registered,
+             refund ? formField(body, QStringLiteral("operationId")).value_or(QString())
+                    : QString()});
     }
     return taken;
 }
@@ -211,6 +227,14 @@ QString heldText(const TakenOperation& operation) {
             .arg(operation.kind, operation.id);
     return QStringLiteral("the back end reversed the %1 with operationId %2")
         .arg(operation.kind, operation.id);
+}
+
+QStringList notRegisteredTexts() {
+    QStringList texts;
+    for (const TakenOperation& taken : takenOperations())
+        if (taken.standing != TakenOperation::Standing::Registered)
+            texts << heldText(taken);
+    return texts;
 }
 
 QString heldAtStopText(const TakenOperation& operation) {

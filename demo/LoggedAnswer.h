@@ -3,6 +3,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
@@ -34,12 +35,15 @@ struct TakenOperation {
     QString kind; // "sale", "refund" or "void"
     QString id;
     Standing standing = Standing::Registered;
+    QString saleId; // a refund's: the sale it gives back from
 };
 
 // Every operation the back end took in this run, in the order taken, as it stands now: a cash
 // sale, a void, and a sale or refund without a card read are registered with their answer; a
 // sale or refund of a card read (chip, tap or swipe) is pending until its status report is
-// accepted, reversed once its "0" is, and as the back end's look-up of it then says.
+// accepted, reversed once its "0" is, and as the back end's look-up of it then says: a sale by
+// its status, a refund by the refunds its sale's look-up lists (one left out after its "0" went
+// out unanswered is reversed).
 QList<TakenOperation> takenOperations();
 
 // The last operation the back end holds in this run, registered or pending; none when it holds
@@ -52,6 +56,10 @@ QString heldText(const TakenOperation& operation);
 
 // The same after a stop: "after the back end registered ...", "while the back end holds ...".
 QString heldAtStopText(const TakenOperation& operation);
+
+// What a failed run says of the operations the back end took in it and does not hold final, one
+// line each, in the order taken: heldText of each one pending or reversed.
+QStringList notRegisteredTexts();
 
 // The operation with that id as the back end holds it in this run; none when the run's request
 // log shows it took none.

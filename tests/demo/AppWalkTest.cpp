@@ -1,7 +1,9 @@
 #include "AppCommand.h"
 #include "DemoOptions.h"
+#include "LoggedAnswer.h"
 #include "WatchedClock.h"
 
+#include "api/APIConfiguration.h"
 #include "onboarding/LogoutController.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/ui/Services.h"
@@ -10,7 +12,9 @@
 #include "support/TestSession.h"
 #include "support/TestSupport.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -38,6 +42,15 @@ public:
         return *handle;
     }
     int cut = 0;
+};
+
+// The real clock, watched as the walk watches it, whose time leaps ahead when told: a wait of
+// minutes passes at once for whatever reads the time.
+class LeapingClock : public WatchedClock {
+public:
+    using WatchedClock::WatchedClock;
+    qint64 now() const override { return WatchedClock::now() + leapt; }
+    std::atomic<qint64> leapt = 0;
 };
 
 } // namespace
@@ -85,4 +98,83 @@ TEST(AppWalk, PassesALogoutScreenGoneBeforeItSettled) {
     ASSERT_GE(logout, 0) << screens.join(", ").toStdString();
     EXPECT_EQ(screens.value(logout + 1), "login");
     EXPECT_EQ(screens.last(), "main view");
+}
+
+// `app sale 40 --pay card --card swipe` against a back end that takes every status report of the
+// sale but answers it later than the client waits: the "1", then its reversal "0", the time
+// leaping five minutes while the reversal is out. The walk waits for the card's outcome, which
+// counts nowhere in its time limit, and ends failed (status 1) with the sale as the back end then
+// holds it: reversed, neither approved nor pending.
+TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
+    TemporaryDocuments documents;
+    SandboxFixture sandbox;
+    ASSERT_TRUE(startOnSandbox(sandbox));
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    const DemoOptions options = DemoOptions::parse({"tarvello-demo", "--api-key", sandbox.apiKey(),
+                                                    "--screenshots", pictures.path(), "app", "sale",
+                                                    "40", "--pay", "card", "--card", "swipe"});
+    ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
+    Clock::current();
+    const std::shared_ptr<Clock> realClock = Services::get<Clock>();
+    auto clock = std::make_shared<LeapingClock>(realClock);
+    Services::set<Clock>(clock);
+    const QString report = SandboxServer::apiPath("/payments/operationCompletion.json");
+    const qint64 from = sandbox.state().upcomingId();
+    sandbox->script("POST", report, SandboxReply::routedHeld(),
+                    SandboxServer::ScriptMode::Persistent,
+                    SandboxServer::withIdFrom("operationId", from));
+    // The client waits a short while for the reports alone: from the sale's registration until
+    // its reversal reaches the back end.
+    const int wait = APIConfiguration::current()->requestTimeout();
+    const QMetaObject::Connection lateReports = QObject::connect(
+        &sandbox.server(), &SandboxServer::requestReceived, [&](const SandboxRequest& request) {
+            if (request.path == SandboxServer::apiPath("/payments/savePayment.json")) {
+                APIConfiguration::current()->setRequestTimeout(2500);
+            } else if (request.path == report && request.field("status") == QLatin1String("0")) {
+                APIConfiguration::current()->setRequestTimeout(wait);
+                clock->leapt += 5 * 60 * 1000;
+            }
+        });
+    std::optional<QVariantMap> result;
+    bool walked = true;
+    QString error;
+    ASSERT_TRUE(runAppCommand(
+        options,
+        [&](const QVariantMap& answer, bool success) {
+            result = answer;
+            walked = success;
+        },
+        &error))
+        << error.toStdString();
+    const bool ended = waitUntil([&] { return result.has_value(); }, 600000);
+    runEventLoopTurn(); // the walk and its application go
+    QObject::disconnect(lateReports);
+    APIConfiguration::current()->setRequestTimeout(wait);
+    sandbox->releaseHeld();
+    Services::set<Clock>(realClock);
+    resetSession();
+    leaveSandboxBackEnd();
+    ASSERT_TRUE(ended);
+
+    const std::string said = QJsonDocument::fromVariant(*result).toJson().toStdString();
+    EXPECT_FALSE(walked) << said;
+    const QString why = result->value("autopilot").toString();
+    EXPECT_FALSE(why.contains("did not end") || why.contains("has not answered")) << said;
+    ASSERT_FALSE(sandbox.state().sales().isEmpty());
+    const SandboxSale& sale = sandbox.state().sales().last();
+    ASSERT_GE(sale.id, from) << "no sale registered";
+    EXPECT_EQ(sale.status, "reversed");
+    QStringList reports;
+    for (const SandboxRequest& sent : sandbox->requestsTo(report))
+        if (sent.field("operationId") == QString::number(sale.id))
+            reports << sent.field("status");
+    EXPECT_EQ(reports, QStringList({"1", "0"}));
+    EXPECT_EQ(result->value("saleId").toLongLong(), sale.id) << said;
+    EXPECT_TRUE(result->contains("approved") && !result->value("approved").toBool()) << said;
+    EXPECT_FALSE(result->contains("pending")) << said;
+    const QStringList texts = notRegisteredTexts();
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("the back end reversed the sale with operationId %1").arg(sale.id)))
+        << texts.join('\n').toStdString();
 }

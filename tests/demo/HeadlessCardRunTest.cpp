@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -103,11 +105,10 @@ protected:
                           (heldPath.isEmpty() || reply->url().path() != heldPath);
                });
     }
-    // One step of the autopilot's on the manual clock, once the back end has answered.
+    // One step of the autopilot's on the manual clock, once the back end has answered (a held
+    // answer ends as the client stops waiting for it).
     void step(const QString& heldPath = {}) {
-        QElapsedTimer waited;
-        waited.start();
-        while (answerPending(heldPath) && waited.elapsed() < 5000)
+        while (answerPending(heldPath))
             runEventLoopTurn(5);
         stepClock(clock.clock(), 100);
     }
@@ -150,6 +151,12 @@ protected:
         earlier.saleId = sale->id;
         earlier.amount = 500;
         sandbox.state().addRefund(earlier);
+        return id;
+    }
+    // A card sale of 20.00 of a batch the merchant has closed: it is refunded, not voided.
+    QString closedBatchCardSale() {
+        const QString id = sandbox.addApprovedCardSale();
+        sandbox.state().closeBatch(sandbox.state().sale(id.toLongLong())->merchantId, 0);
         return id;
     }
     int requestsTo(const char* endpoint) {
@@ -291,6 +298,76 @@ TEST_F(HeadlessCardRun, AChargeWhoseReportIsAnsweredLateEndsAsTheBackEndThenHold
                   .arg(sale.id)
                   .toStdString());
 }
+
+// A swiped card charge, and a swiped refund, whose every status report the back end takes but
+// answers later than the client waits: the "1", then its reversal "0". The look-up that follows
+// tells where the operation stands. The run ends failed (status 1), naming the operation as the
+// back end then holds it: reversed, the refund too, which its sale's look-up does not list.
+class HeadlessLateReports : public HeadlessCardRun,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HeadlessLateReports, EndNamingTheOperationAsTheBackEndHoldsIt) {
+    const QString kind = QString::fromLatin1(GetParam());
+    const bool refund = kind == QLatin1String("refund");
+    const QString report = SandboxServer::apiPath("/payments/operationCompletion.json");
+    const QString registration =
+        SandboxServer::apiPath(refund ? "/refunds/makeRefund.json" : "/payments/savePayment.json");
+    const QString sale = refund ? closedBatchCardSale() : QString();
+    const qint64 from = sandbox.state().upcomingId();
+    sandbox->script("POST", report, SandboxReply::routedHeld(),
+                    SandboxServer::ScriptMode::Persistent,
+                    SandboxServer::withIdFrom("operationId", from));
+    // The client waits a short while for the reports alone: from the operation's registration
+    // until its reversal reaches the back end.
+    const int wait = APIConfiguration::current()->requestTimeout();
+    const QMetaObject::Connection shortWait = QObject::connect(
+        &sandbox.server(), &SandboxServer::requestReceived, [&](const SandboxRequest& request) {
+            if (request.path == registration)
+                APIConfiguration::current()->setRequestTimeout(2500);
+            else if (request.path == report && request.field("status") == QLatin1String("0"))
+                APIConfiguration::current()->setRequestTimeout(wait);
+        });
+    if (refund) {
+        pilotWith({}, {}, QStringLiteral("swipe"));
+        TarvelloSDK::sharedSDK().refundOperationID(sale, &host, completion());
+    } else {
+        pilotWith(QStringLiteral("card"), QStringLiteral("Visa Crédito"), QStringLiteral("swipe"));
+        TarvelloSDK::sharedSDK().chargeAmount(45, &host, completion());
+    }
+    // The run's end is its first completion, as in the demo, which ends with it.
+    for (int i = 0; ends == 0 && i < 3000; ++i)
+        step();
+    QObject::disconnect(shortWait);
+    APIConfiguration::current()->setRequestTimeout(wait);
+    sandbox->releaseHeld();
+    ASSERT_NE(ends, 0);
+    EXPECT_FALSE(succeeded) << QJsonDocument::fromVariant(result).toJson().toStdString();
+
+    // The operation as the back end holds it, and its reports: both answered too late.
+    std::optional<std::pair<qint64, QString>> held; // its id and status
+    if (refund) {
+        for (const SandboxRefund& given : sandbox.state().refunds())
+            if (given.saleId == sale.toLongLong() && given.id >= from)
+                held = {given.id, given.status};
+    } else if (!sandbox.state().sales().isEmpty() && sandbox.state().sales().last().id >= from) {
+        held = {sandbox.state().sales().last().id, sandbox.state().sales().last().status};
+    }
+    ASSERT_TRUE(held) << "nothing registered";
+    const qint64 id = held->first;
+    EXPECT_EQ(held->second, "reversed");
+    QStringList reports;
+    for (const SandboxRequest& sent : sandbox->requestsTo(report))
+        if (sent.field("operationId") == QString::number(id))
+            reports << sent.field("status");
+    EXPECT_EQ(reports, QStringList({"1", "0"}));
+    const QStringList said = notRegisteredTexts();
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("the back end reversed the %1 with operationId %2").arg(kind).arg(id)))
+        << said.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, HeadlessLateReports, ::testing::Values("sale", "refund"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A charge of an amount with more than two decimals, which the SDK rounds, ends on the
 // payment-method screen with both amounts, paid cash or by card: nothing is charged, and the
