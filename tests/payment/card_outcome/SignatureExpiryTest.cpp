@@ -426,8 +426,9 @@ TEST_F(HostStepOutOfReachTest, TheTimerEndsTheSessionUnderAStepOutOfReachAndTheS
         // the sheet was closed instead.
         ASSERT_NO_FATAL_FAILURE(logInToTheMainView());
         const int signatures = row.end == StepEnd::Signed ? 1 : 0;
-        if (signatures > 0)
+        if (signatures > 0) {
             EXPECT_TRUE(waitFor([&] { return requestsTo(signatureUpload()) > uploads; }));
+        }
         letTimePass();
         EXPECT_EQ(requestsTo(signatureUpload()), uploads + signatures);
         const SandboxSale* sale = sandbox.state().sale(saleId);
