@@ -266,6 +266,7 @@ void Sale::cleanSale() {
 
     saleId_ = QString("");
     refundedOperationId_.clear();
+    unsettledOperation_.reset();
     discountPercentage_ = 0;
     discountAmount_.reset();
     tipPercentage_ = 0;

@@ -161,6 +161,11 @@ public:
         return refundedOperationId_.isEmpty() ? saleId_ : refundedOperationId_;
     }
     void setRefundedOperationId(const QString& value) { refundedOperationId_ = value; }
+    // The operation of the sale's card the back end could not tell it had taken or not (its
+    // completed status's answer lost, its reversal and its look-up unanswered): the sale is not
+    // charged again before the back end has said where that operation stands. None otherwise.
+    std::optional<qint64> unsettledOperation() const { return unsettledOperation_; }
+    void setUnsettledOperation(std::optional<qint64> value) { unsettledOperation_ = value; }
     std::optional<QString> paidWithPhoneNumber() const { return paidWithPhoneNumber_; }
     void setPaidWithPhoneNumber(const std::optional<QString>& value) {
         paidWithPhoneNumber_ = value;
@@ -379,6 +384,7 @@ private:
     std::shared_ptr<Terminal> terminal_;
     QString saleId_;
     QString refundedOperationId_;
+    std::optional<qint64> unsettledOperation_;
     std::optional<QString> paidWithPhoneNumber_;
     QString currencyCode_;
     std::optional<QString> email_;

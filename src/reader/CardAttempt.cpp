@@ -266,3 +266,8 @@ std::optional<qint64> CardAttempt::idOfAnswer(const QVariantMap& answer) {
     }
     return std::nullopt;
 }
+
+CardAttempt::Standing CardAttempt::saleStandingIn(const QVariantMap& info) {
+    // A sale's attempt that sends nothing: only its reading is asked for.
+    return CardAttempt(Entry::Swipe, TrxType::Sale, Credentials{}).standingIn(info);
+}

@@ -116,6 +116,9 @@ public:
     // The id of an accepted answer: "refundId" when present, else "id", as a number or numeric
     // text of up to 64 bits; none when missing or not a whole number.
     static std::optional<qint64> idOfAnswer(const QVariantMap& answer);
+    // Where a sale's look-up answer says the back end stands on it, read as a sale's attempt
+    // reads it (a pending or reversed sale is not confirmed).
+    static Standing saleStandingIn(const QVariantMap& info);
 
 private:
     static void send(const std::shared_ptr<CardAttempt>& self, bool completed,

@@ -842,22 +842,24 @@ void DSpreadTransaction::acceptedBinsFailed() {
 
 bool DSpreadTransaction::signatureRequired() {
     const auto s = sale();
-    if (!s)
-        return false;
-    const auto card = s->creditCard();
+    return s && signatureRequiredFor(*s, settings_);
+}
+
+bool DSpreadTransaction::signatureRequiredFor(const Sale& sale, const AccountSettings& settings) {
+    const auto card = sale.creditCard();
     const bool pin = card && card->pinBlock() && !card->pinBlock()->isEmpty();
     if (pin || (card && card->offlinePinInserted()))
         return false;
-    if (s->authenticationType() == QStringLiteral("qps"))
+    if (sale.authenticationType() == QStringLiteral("qps"))
         return false;
-    if (s->trxType() != TrxType::Sale)
+    if (sale.trxType() != TrxType::Sale)
         return false;
-    const double total = s->total() ? s->total()->doubleValue() : 0.0;
-    const float limit = float(settings_.signatureLimitAmount());
-    const QString limitCurrency = settings_.signatureLimitCurrencyCode();
-    if (sameCurrency(s->currencyCode(), limitCurrency))
+    const double total = sale.total() ? sale.total()->doubleValue() : 0.0;
+    const float limit = float(settings.signatureLimitAmount());
+    const QString limitCurrency = settings.signatureLimitCurrencyCode();
+    if (sameCurrency(sale.currencyCode(), limitCurrency))
         return total >= double(limit);
-    const QVariantList currencies = settings_.currencies();
+    const QVariantList currencies = settings.currencies();
     if (currencies.isEmpty())
         return true; // no rate to convert by: the cardholder signs
     const QVariantMap first = currencies.first().toMap();

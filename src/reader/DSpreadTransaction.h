@@ -153,6 +153,9 @@ public:
     void sendToReader(const QString& tlv);
     // Whether the approved sale needs the cardholder's signature.
     bool signatureRequired();
+    // Whether an approved sale needs the cardholder's signature under the settings: a sale read
+    // without PIN at or above the signature limit.
+    static bool signatureRequiredFor(const Sale& sale, const AccountSettings& settings);
 
 private:
     // A new blank card for the sale, keeping the installment count of the one it replaces.

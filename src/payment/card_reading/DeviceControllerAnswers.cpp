@@ -4,6 +4,7 @@
 
 #include "payment/card_reading/DeviceController.h"
 
+#include "payment/card_reading/ApplicationSignatureStep.h"
 #include "payment/card_reading/CardFlowCancel.h"
 #include "payment/card_reading/SaleAnswers.h"
 #include "payment/card_reading/ScreenRequest.h"
@@ -18,44 +19,6 @@
 #include "session/User.h"
 
 #include <QPointer>
-
-namespace {
-
-// The application's signature step: the signature screen alone in a navigation controller
-// without a bar, which takes the end the screen reports (no flow is above it) and brings the
-// operation back to the card-reading screen once it is gone.
-class ApplicationSignatureStep : public NavigationController, public FlowEndDelegate {
-public:
-    ApplicationSignatureStep(ViewController* signature, DeviceController* screen)
-        : NavigationController(signature)
-        , screen_(screen) {
-        setNavigationBarHidden(true, false);
-    }
-    void paymentDone(std::shared_ptr<Sale> sale) override {
-        (void)sale;
-        end(true);
-    }
-    void operationDone(std::shared_ptr<Sale> sale) override {
-        end(!sale || sale->trxType() == TrxType::Sale);
-    }
-
-private:
-    void end(bool payment) {
-        if (ended_)
-            return;
-        ended_ = true;
-        QPointer<DeviceController> screen = screen_;
-        dismissViewControllerAnimated(true, [screen, payment] {
-            if (screen)
-                screen->signatureStepEnded(payment);
-        });
-    }
-
-    QPointer<DeviceController> screen_;
-    bool ended_ = false;
-};
-
-} // namespace
 
 // ---------------------------------------------------------------- sending
 
@@ -258,7 +221,12 @@ ViewController* DeviceController::signatureScreen(const std::shared_ptr<Sale>& s
                 leaveSaleOfEndedSession();
         });
     }
-    return new ApplicationSignatureStep(signature, this);
+    // No flow is above the screen: the step brings the operation back here once it has gone.
+    QPointer<DeviceController> self(this);
+    return new ApplicationSignatureStep(signature, [self](bool payment) {
+        if (self)
+            self->signatureStepEnded(payment);
+    });
 }
 
 void DeviceController::readerCardAccepted() {

@@ -722,6 +722,9 @@ void PinController::operationStateUnknown(qint64 operationId) {
         end->canceled(TarvelloError::operationStateUnknown(operationId));
         return;
     }
+    // The application's sale is not charged again before the back end tells where it stands.
+    if (sale_ && sale_->trxType() == TrxType::Sale)
+        sale_->setUnsettledOperation(operationId);
     showBackButton();
     auto* alert = new SystemAlert(
         QString(), TextFormatter::format(text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"),

@@ -304,6 +304,9 @@ void SaleAnswers::operationStateUnknown(qint64 operationId) {
         expireIfPending();
         return;
     }
+    // The application's sale is not charged again before the back end tells where it stands.
+    if (const std::shared_ptr<Sale> sale = screen_.sale(); sale && sale->trxType() == TrxType::Sale)
+        sale->setUnsettledOperation(operationId);
     const QString message = TextFormatter::format(text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"),
                                                   {QString::number(operationId)});
     if (sessionClosed_) {

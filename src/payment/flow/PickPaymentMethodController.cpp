@@ -278,11 +278,25 @@ bool PickPaymentMethodController::isEditingHeader() const {
 
 void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* table,
                                                                    IndexPath indexPath) {
-    if (isEditingHeader() || indexPath.row >= int(paymentMethods_.size())) {
+    if (isEditingHeader() || indexPath.row >= int(paymentMethods_.size()) || settling_) {
         table->selectRowAtIndexPath(std::nullopt);
         return;
     }
-    selectedInstitution_ = paymentMethods_.at(indexPath.row).toMap();
+    const QVariantMap method = paymentMethods_.at(indexPath.row).toMap();
+    if (sale_->unsettledOperation()) {
+        table->selectRowAtIndexPath(std::nullopt);
+        settleBeforeCharging(method);
+        return;
+    }
+    chargeWith(method);
+}
+
+void PickPaymentMethodController::chargeWith(const QVariantMap& method) {
+    const auto deselect = [this] {
+        if (table_)
+            table_->selectRowAtIndexPath(std::nullopt);
+    };
+    selectedInstitution_ = method;
     const QVariantMap& entry = selectedInstitution_;
     Sale& sale = *sale_;
 
@@ -312,17 +326,17 @@ void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* ta
     const QString type = Values::asText(entry.value(QStringLiteral("type"))).value_or(QString());
     if (type == kCash) {
         sale.setPaymentMethodName(QStringLiteral("cash"));
-        table->selectRowAtIndexPath(std::nullopt);
+        deselect();
         payInCash();
         return;
     }
     if (type == kPaymentButton) {
-        table->selectRowAtIndexPath(std::nullopt);
+        deselect();
         showPaymentButtonView();
         return;
     }
     if (refuseEmptyTotal()) {
-        table->selectRowAtIndexPath(std::nullopt);
+        deselect();
         return;
     }
     const QVariant installments = entry.value(QStringLiteral("installments"));
@@ -498,9 +512,11 @@ bool PickPaymentMethodController::sessionExpired() {
 }
 
 bool PickPaymentMethodController::endFlowWhenRegistered() {
-    if (!cashPending_)
+    if (!cashPending_ && !settling_)
         return false;
     sessionClosed_ = true;
+    // The merchant a signature step after the question waits for, read before the data goes.
+    closedSessionUser_ = User::instance().userId();
     // The session's end cleans the application's sale: the registration keeps its own.
     if (sale_.get() == &Sale::sharedSale())
         sale_ = Sale::keptCopy(*sale_);

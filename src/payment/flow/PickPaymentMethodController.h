@@ -8,6 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "reader/SaleInDoubt.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class APIController;
 class AvailableCreditCards;
@@ -27,6 +29,11 @@ class Sale;
 // on every load). Cash is registered at once and ends the flow (in the application, which has no
 // flow controller above the screen, it goes on to the receipt form); a card method goes on to
 // the installments screens or to card reading.
+// An application's sale in doubt (Sale::unsettledOperation) is charged by no method before the
+// back end has said where its operation stands (SaleInDoubt), the loading overlay showing
+// meanwhile: found approved, it goes on as a card's approval does (its signature step above the
+// limit, its receipt form, its result) and nothing is charged; found not charged, the method
+// chosen charges it; still unknown, the merchant reads which operation to look up.
 class PickPaymentMethodController : public ViewController,
                                     public APIControllerDelegate,
                                     public TableViewDataSource,
@@ -34,7 +41,8 @@ class PickPaymentMethodController : public ViewController,
                                     public PickerViewDataSource,
                                     public PickerViewDelegate,
                                     public TextFieldDelegate,
-                                    public RegistrationInFlight {
+                                    public RegistrationInFlight,
+                                    public ApprovedOperation {
     Q_OBJECT
 public:
     explicit PickPaymentMethodController(QObject* parent = nullptr);
@@ -119,10 +127,15 @@ public:
     // (nothing was registered); the session's end takes its usual road.
     bool sessionExpired() override;
     void apiDidFailWithMessage(const std::optional<QString>& message);
-    // A cash registration in flight holds the flow when the session is closed, on a sale of its
-    // own: its answer ends it (the sale when registered, else "Invalid User Token"; in the
-    // application, the result screen, else the application's end for a closed session).
+    // A cash registration in flight, or the question about a sale in doubt, holds the flow when
+    // the session is closed, on a sale of its own: its answer ends it (the sale when registered,
+    // else "Invalid User Token"; in the application, the result screen, else the application's
+    // end for a closed session).
     bool endFlowWhenRegistered() override;
+
+    // The sale in doubt found approved, on its signature step: the session's end takes it on to
+    // its result.
+    std::shared_ptr<Sale> approvedSaleForClosedSession() override;
 
 protected:
     QWidget* loadView() override;
@@ -146,6 +159,20 @@ private:
     void showMessage(const QString& message, const QString& button,
                      std::function<void()> action = {});
     void reopenTaxRow();
+    // The method of the row charges the sale: cash is registered, the payment link opens, a card
+    // goes on to its plans or to card reading.
+    void chargeWith(const QVariantMap& method);
+    // The sale in doubt: the back end is asked where its operation stands; the method charges
+    // it only once nothing was charged.
+    void settleBeforeCharging(const QVariantMap& method);
+    void settled(qint64 operationId, SaleInDoubt::Standing standing, const QVariantMap& info,
+                 const QVariantMap& method);
+    // The sale was found approved: as the back end holds it (the look-up's answer), it goes on
+    // to its signature step when one is due, else to its receipt form.
+    void goOnAsApproved(qint64 operationId, const QVariantMap& info);
+    void showSignatureStep();
+    // The approved sale goes on to its receipt form, or to its result once the session closed.
+    void handOverApproved();
     // doneWithNumericTextField, telling whether the sale took the field being edited.
     bool confirmEditedField();
     double subtotal() const;
@@ -171,8 +198,15 @@ private:
     bool cashPending_ = false;
     // The client of the cash registration.
     QPointer<APIController> cashClient_;
-    // The session was closed while the cash registration was in flight.
+    // The session was closed while the cash registration, or the question about the sale in
+    // doubt, was in flight.
     bool sessionClosed_ = false;
+    // The operation of the sale in doubt the back end is asked about.
+    std::optional<qint64> settling_;
+    // The sale in doubt was found approved and has not gone on to its receipt form yet.
+    bool approvedUnhanded_ = false;
+    // The merchant whose session closed under the question (the signature waits for them).
+    QString closedSessionUser_;
 
     QPointer<QVBoxLayout> column_;
     QPointer<TableView> table_;

@@ -1,0 +1,377 @@
+#include "CardOutcomeFixture.h"
+
+using namespace cardoutcome;
+
+namespace {
+
+// Where the back end holds the sale in doubt when it answers again.
+enum class HeldAs {
+    Approved,   // as the lost report left it
+    Reversed,   // reversed meanwhile
+    Pending,    // never confirmed
+    Unanswered, // as left, but the first look-up after the doubt goes unanswered too
+    // Pending, but the first reversal after the doubt is refused: its look-up finds it pending.
+    PendingUnreversed,
+};
+// How the merchant charges the same sale again.
+enum class ChargedBy { Card, Cash };
+
+const char* named(HeldAs held) {
+    switch (held) {
+    case HeldAs::Approved:
+        return "approved";
+    case HeldAs::Reversed:
+        return "reversed";
+    case HeldAs::Pending:
+        return "pending";
+    case HeldAs::Unanswered:
+        return "approved, its first look-up unanswered";
+    case HeldAs::PendingUnreversed:
+        return "pending, its first reversal refused";
+    }
+    return "";
+}
+
+struct DoubtRow {
+    Reading reading;
+    HeldAs held;
+    ChargedBy again;
+    bool aboveTheLimit = false; // 300.00 on a chip card that asks for a signature
+};
+
+std::string describe(const DoubtRow& row) {
+    return std::string(named(row.reading)) + " sale" + (row.aboveTheLimit ? " of 300.00" : "") +
+           " in doubt, held " + named(row.held) + ", charged again by " +
+           (row.again == ChargedBy::Card ? "card" : "cash");
+}
+
+class SaleInDoubtTest : public CardOutcomeTest {
+protected:
+    static QString unknownMessage(qint64 id) {
+        return QStringLiteral("No se pudo saber si la operación %1 se completó. Consultala antes "
+                              "de volver a cobrar.")
+            .arg(id);
+    }
+    // The back end's look-ups of the operation so far.
+    int lookUpsOf(qint64 id) {
+        int count = 0;
+        for (const SandboxRequest& request : sandbox->requestsTo(operationInfo()))
+            count += request.field("operationId") == QString::number(id) ? 1 : 0;
+        return count;
+    }
+    // Where the back end got the nth request (from 1) the filter takes, among all it got; -1
+    // when it never came.
+    int positionOf(int nth, const std::function<bool(const SandboxRequest&)>& which) {
+        const QList<SandboxRequest> all = sandbox->requests();
+        for (int i = 0; i < all.size(); ++i)
+            if (which(all.at(i)) && --nth == 0)
+                return i;
+        return -1;
+    }
+    // The case's sales the back end holds approved.
+    QList<qint64> approvedSince(qint64 from) {
+        QList<qint64> approved;
+        for (const SandboxSale& sale : sandbox.state().sales())
+            if (sale.id >= from && sale.status == QLatin1String("approved"))
+                approved << sale.id;
+        return approved;
+    }
+
+    // The merchant's card sale whose report the back end takes while every answer after it is
+    // lost: the merchant reads which sale to look up, and OK goes back to its payment methods.
+    // The sale's id; 0 on failure.
+    qint64 saleInDoubt(const QString& card, const QStringList& keys) {
+        const qint64 from = sandbox.state().upcomingId();
+        EXPECT_TRUE(reader->presentCardNamed(card));
+        scriptReport(Answer::NothingAnswers, from);
+        methods = chargeTyped(keys);
+        if (!methods)
+            return 0;
+        tapMethod(methods, visa());
+        if (!waitFor([&] { return !shownMessage().isEmpty(); })) {
+            ADD_FAILURE() << "no message; " << onScreen();
+            return 0;
+        }
+        const qint64 id = sandbox.state().sales().isEmpty() ? 0 : sandbox.state().sales().last().id;
+        EXPECT_GE(id, from) << "nothing registered";
+        EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
+        EXPECT_TRUE(tap("OK"));
+        step();
+        if (!waitFor([&] { return shown() == methods.data(); })) {
+            ADD_FAILURE() << "not back on the payment methods; " << onScreen();
+            return 0;
+        }
+        step();
+        return id;
+    }
+    // The merchant taps the method: the card, when it is one, is presented to the reader again.
+    void chargeAgain(ChargedBy by, const QString& card) {
+        ASSERT_NE(methods, nullptr);
+        if (by == ChargedBy::Card) {
+            reader->removeCard();
+            ASSERT_TRUE(reader->presentCardNamed(card));
+            tapMethod(methods, visa());
+        } else {
+            tapMethod(methods, cash());
+        }
+    }
+    // The sale goes on as approved: its receipt form, sent, then its result showing the amount,
+    // left for the next sale.
+    void goThroughReceiptAndResult(const char* amount) {
+        SendReceiptDataController* form = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            form = qobject_cast<SendReceiptDataController*>(shown());
+            return form != nullptr || !shownMessage().isEmpty();
+        })) << onScreen();
+        ASSERT_NE(form, nullptr) << onScreen();
+        const QPointer<SendReceiptDataController> kept = form;
+        step();
+        ASSERT_NE(kept, nullptr) << onScreen();
+        auto* name = form->outlet<TextField>("firstName");
+        if (name->text().isEmpty())
+            name->insertText("Lucía Ferrer");
+        form->outlet<TextField>("emailAddress")->insertText("lucia@correo.com");
+        step();
+        ASSERT_NO_FATAL_FAILURE(tapBarButton(form, "sendButton"));
+        const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(amountShownOn(result).toStdString(), std::string("Has cobrado $ ") + amount);
+        result->outlet<QPushButton>("continueButton")->click();
+        step();
+        ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); })) << onScreen();
+        step();
+    }
+    QString receiptOf(qint64 id) {
+        const SandboxSale* sale = sandbox.state().sale(id);
+        return sale ? sale->data.value("receiptEmail").toString() : QString();
+    }
+
+    void runDoubt(const DoubtRow& row) {
+        const qint64 from = sandbox.state().upcomingId();
+        const QString card = row.aboveTheLimit ? QStringLiteral("chip-signature")
+                                               : QString::fromLatin1(cardOf(row.reading));
+        const QStringList keys = row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
+                                                   : QStringList{"4", "4", "0", "0"};
+        const char* amount = row.aboveTheLimit ? "300.00" : "44.00";
+        const qint64 id = saleInDoubt(card, keys);
+        ASSERT_NE(id, 0);
+        const int registrations = requestsTo(savePayment());
+        const int uploads = requestsTo(signatureUpload());
+
+        // The back end answers again.
+        switch (row.held) {
+        case HeldAs::Approved:
+            break;
+        case HeldAs::Reversed:
+            sandbox.state().sale(id)->status = "reversed";
+            break;
+        case HeldAs::Pending:
+            sandbox.state().sale(id)->status = "pending";
+            break;
+        case HeldAs::Unanswered:
+            sandbox->scriptOnce("POST", operationInfo(), SandboxReply::dropped(),
+                                SandboxServer::withField("operationId", QString::number(id)));
+            break;
+        case HeldAs::PendingUnreversed:
+            sandbox.state().sale(id)->status = "pending";
+            sandbox->scriptOnce("POST", completion(), *scriptedReply(Answer::ServerError),
+                                [id](const SandboxRequest& request) {
+                                    return request.field("operationId") == QString::number(id) &&
+                                           request.field("status") == QLatin1String("0");
+                                });
+            break;
+        }
+        if (row.held == HeldAs::Unanswered || row.held == HeldAs::PendingUnreversed) {
+            // Still in doubt: the message again, nothing charged, and the sale asks again.
+            ASSERT_NO_FATAL_FAILURE(chargeAgain(row.again, card));
+            ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); })) << onScreen();
+            EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
+            EXPECT_TRUE(tap("OK"));
+            step();
+            EXPECT_EQ(shown(), methods.data()) << onScreen();
+            EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
+            EXPECT_EQ(saleStatus(id), row.held == HeldAs::Unanswered ? "approved" : "pending");
+        }
+        const int lookUps = lookUpsOf(id);
+        ASSERT_NO_FATAL_FAILURE(chargeAgain(row.again, card));
+
+        if (row.held == HeldAs::Approved || row.held == HeldAs::Unanswered) {
+            // The approval's screens: its signature step above the limit, its receipt form and
+            // its result, for the sale the back end holds; nothing is charged again.
+            if (row.aboveTheLimit) {
+                const QPointer<SignatureViewController> signature =
+                    waitForScreen<SignatureViewController>();
+                ASSERT_NE(signature, nullptr);
+                signOn(signature);
+            }
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+            EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
+            EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+            EXPECT_EQ(receiptOf(id), "lucia@correo.com");
+            if (row.aboveTheLimit) {
+                EXPECT_EQ(requestsTo(signatureUpload()), uploads + 1);
+                EXPECT_TRUE(sandbox.state().sale(id)->data.contains("signature"))
+                    << "the signature is not the sale's";
+            }
+            EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+            return;
+        }
+        // Nothing was charged: the new charge goes on, once, after the back end was asked.
+        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+        EXPECT_EQ(requestsTo(savePayment()), registrations + 1);
+        const QList<qint64> approved = approvedSince(from);
+        ASSERT_EQ(approved.size(), 1);
+        EXPECT_GT(approved.first(), id);
+        EXPECT_EQ(receiptOf(approved.first()), "lucia@correo.com");
+        // A pending sale is reversed first.
+        EXPECT_EQ(statusAfterWaiting([&] { return saleStatus(id); }, "reversed"), "reversed");
+        const int asked = positionOf(lookUps + 1, [&](const SandboxRequest& request) {
+            return request.path == operationInfo() &&
+                   request.field("operationId") == QString::number(id);
+        });
+        const int charged = positionOf(registrations + 1, [&](const SandboxRequest& request) {
+            return request.path == savePayment();
+        });
+        EXPECT_GE(asked, 0) << "the back end was not asked";
+        EXPECT_LT(asked, charged) << "charged before the back end was asked";
+    }
+
+    QPointer<PickPaymentMethodController> methods;
+};
+
+// The merchant's card sale in doubt (the back end took its report, and neither the report's
+// answer, its reversal nor its look-up came back), charged again by card or in cash once the back
+// end answers: the back end is asked first. Found approved, the sale goes on to the approval's
+// screens (above the limit, its signature step first) and nothing is charged again; reversed or
+// pending (reversed then), the new charge goes on once. While the back end still cannot tell,
+// the merchant reads the message again, nothing is charged, and the next tap asks again. The back
+// end never holds two approved sales for it.
+TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
+    std::vector<DoubtRow> rows;
+    for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+        for (const HeldAs held : {HeldAs::Approved, HeldAs::Reversed, HeldAs::Pending})
+            rows.push_back({reading, held, ChargedBy::Card});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Cash});
+    rows.push_back({Reading::Swipe, HeldAs::Pending, ChargedBy::Cash});
+    rows.push_back({Reading::Tap, HeldAs::Unanswered, ChargedBy::Card});
+    rows.push_back({Reading::Swipe, HeldAs::PendingUnreversed, ChargedBy::Card});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, true});
+    for (const DoubtRow& row : rows) {
+        SCOPED_TRACE(describe(row));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        runDoubt(row);
+    }
+}
+
+// What happens while the back end is asked about the sale in doubt.
+enum class WhileAsked {
+    Nothing,      // it answers
+    WindowClosed, // the merchant presses Escape and closes the window; opens it again after
+    Logout,       // the session ends (the host's logout); then the back end answers
+    Expired,      // the look-up is turned away as from an expired session (401)
+};
+
+const char* named(WhileAsked what) {
+    switch (what) {
+    case WhileAsked::Nothing:
+        return "answered";
+    case WhileAsked::WindowClosed:
+        return "Escape and the window closed while asked";
+    case WhileAsked::Logout:
+        return "logout while asked";
+    case WhileAsked::Expired:
+        return "look-up answered 401";
+    }
+    return "";
+}
+
+// The sale in doubt, found approved as the merchant pays it in cash: while the back end is asked,
+// the payment methods wait under the loading overlay, and more taps send nothing. Whatever comes
+// meanwhile, the sale shows once as the back end holds it and nothing is charged: its receipt
+// form and result (after a logout, its result, then the login screen); a session turned away by
+// the look-up says which sale to look up, then brings the login screen.
+TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
+    for (const WhileAsked what :
+         {WhileAsked::Nothing, WhileAsked::WindowClosed, WhileAsked::Logout, WhileAsked::Expired}) {
+        SCOPED_TRACE(named(what));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        const std::shared_ptr<Session> session = Session::application();
+        const qint64 from = sandbox.state().upcomingId();
+        const qint64 id =
+            saleInDoubt(QString::fromLatin1(cardOf(Reading::Tap)), {"4", "4", "0", "0"});
+        ASSERT_NE(id, 0);
+        const int registrations = requestsTo(savePayment());
+        const int lookUps = lookUpsOf(id);
+        sandbox->scriptOnce("POST", operationInfo(),
+                            what == WhileAsked::Expired
+                                ? SandboxReply::unauthorized(QStringLiteral("Sesión vencida"))
+                                : SandboxReply::routedHeld(),
+                            SandboxServer::withField("operationId", QString::number(id)));
+        ASSERT_NO_FATAL_FAILURE(chargeAgain(ChargedBy::Cash, QString()));
+
+        if (what == WhileAsked::Expired) {
+            ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); })) << onScreen();
+            EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
+            EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+            EXPECT_TRUE(tap("OK"));
+            step();
+            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            EXPECT_EQ(requestsTo(savePayment()), registrations);
+            EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return lookUpsOf(id) > lookUps; })) << onScreen();
+        step();
+        ASSERT_NE(methods, nullptr);
+        EXPECT_TRUE(methods->isWaitingForBackEnd()) << "no loading overlay";
+        tapMethod(methods, cash());
+        tapMethod(methods, visa());
+        letTimePass();
+        EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+        EXPECT_EQ(requestsTo(savePayment()), registrations);
+
+        if (what == WhileAsked::WindowClosed) {
+            QWidget* shownWindow = window->widget();
+            ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::Escape));
+            step();
+            EXPECT_EQ(shown(), methods.data()) << onScreen();
+            ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::CloseButton));
+            step();
+            sandbox->releaseHeld();
+            letTimePass();
+            window->makeKeyAndVisible();
+            step();
+        } else if (what == WhileAsked::Logout) {
+            TarvelloSDK::sharedSDK().logout();
+            step();
+            EXPECT_FALSE(session->isOpen());
+            EXPECT_EQ(session->state(), Session::State::Closing) << "nothing held the session";
+            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+            sandbox->releaseHeld();
+        } else {
+            sandbox->releaseHeld();
+        }
+
+        if (what == WhileAsked::Logout) {
+            // The receipt form needs the session: the result shows, then the login screen.
+            const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
+            result->outlet<QPushButton>("continueButton")->click();
+            step();
+            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("44.00"));
+            EXPECT_TRUE(session->isOpen());
+        }
+        EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
+        EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+        EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+    }
+}
+
+} // namespace
