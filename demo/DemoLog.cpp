@@ -52,11 +52,15 @@ void watch(State& shared, const char* category, const QString& message) {
                                .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
                                          QUrl::RemoveQuery | QUrl::RemoveFragment)
                                .toString();
+    const QString why = message.mid(failed.size());
+    const QString backEnd = origin.isEmpty() ? QStringLiteral("the back end")
+                                             : QStringLiteral("the back end at %1").arg(origin);
     ++shared.unreachedCount;
-    shared.unreached =
-        (origin.isEmpty() ? QStringLiteral("could not reach the back end: ")
-                          : QStringLiteral("could not reach the back end at %1: ").arg(origin)) +
-        message.mid(failed.size());
+    // The client's own time-out ends the request as a cancel (Qt's words; the client's other
+    // cancels log nothing, or another reason): the back end was reached and did not answer.
+    shared.unreached = why == QLatin1String("Operation canceled")
+                           ? backEnd + QStringLiteral(" did not answer in time")
+                           : QStringLiteral("could not reach %1: %2").arg(backEnd, why);
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {

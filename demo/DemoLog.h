@@ -19,8 +19,9 @@ bool sendTo(const QString& path, QString* error);
 // The file the lines go to; empty while they go to standard error.
 QString file();
 // The back end the last request that got no answer went to, and why, as one line ("could not
-// reach the back end at https://127.0.0.1:9: Connection refused"); empty when every request
-// was answered.
+// reach the back end at https://127.0.0.1:9: Connection refused", or "the back end at
+// https://127.0.0.1:9 did not answer in time" when the client stopped waiting for its answer);
+// empty when every request was answered.
 QString unreachedBackEnd();
 // How many requests got no answer so far.
 int unreachedCount();

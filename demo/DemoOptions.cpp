@@ -33,7 +33,10 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     const QCommandLineOption reference("reference", "External reference of payment-info.", "R");
     const QCommandLineOption reader("reader", "Card reader: bluetooth or simulated.", "KIND");
     const QCommandLineOption log("log", "The log lines go to this file.", "FILE");
-    parser.addOptions({apiKey, token, baseUrl, caFile, currency, bins, reference, reader, log});
+    const QCommandLineOption backEndState("back-end-state", "The sandbox back end's state file.",
+                                          "FILE");
+    parser.addOptions(
+        {apiKey, token, baseUrl, caFile, currency, bins, reference, reader, log, backEndState});
     const QCommandLineOption pay("pay", "Charge: pay cash or card on the SDK's screens.", "HOW");
     const QCommandLineOption institution("institution", "Charge: the card row to pick.", "NAME");
     const QCommandLineOption plan("plan", "Charge: the installment count to pick.", "N");
@@ -99,6 +102,7 @@ DemoOptions DemoOptions::parse(const QStringList& commandLine) {
     options.baseUrl = value(baseUrl);
     options.caFile = value(caFile);
     options.log = value(log);
+    options.backEndState = value(backEndState);
     if (parser.isSet(currency))
         options.currency = value(currency);
     if (parser.isSet(bins))
@@ -152,7 +156,8 @@ QString DemoOptions::screenshotFolder(const QString& run) const {
 
 QString DemoOptions::usage() {
     return "usage: tarvello-demo [--api-key K] [--token T] [--base-url URL] [--ca-file FILE] "
-           "[--log FILE] [COMMAND]\n"
+           "[--log FILE]\n"
+           "                     [--back-end-state FILE] [COMMAND]\n"
            "  charge AMOUNT [--currency C] [--bins 123456,654321]\n"
            "  charge AMOUNT --pay cash|card [--institution NAME --plan N] [--card PROFILE]\n"
            "         [--receipt ADDRESS] [--screenshots DIR]\n"
@@ -165,6 +170,10 @@ QString DemoOptions::usage() {
            "first catalog list is asked of the back end, its answer still loading.\n"
            "--log FILE writes the SDK's log lines to FILE, which is named at the end; standard\n"
            "error then shows only the warnings among them.\n"
+           "--back-end-state FILE names the sandbox back end's state file (tarvello-sandbox\n"
+           "--state FILE): a run that ends naming how the back end holds its operations says what\n"
+           "the file holds of them; without it, or when the file cannot tell, what the SDK's\n"
+           "request log shows.\n"
            "An AMOUNT takes a point (12.50); a negative one goes after -- (charge -- -5 --pay\n"
            "cash: -- takes the one value after it as it is). Without a command the demo opens its\n"
            "window, which needs a display. -h, --help prints this.\n"

@@ -12,8 +12,9 @@ struct DemoOptions {
     // TARVELLO_CA_FILE, as in any host (the CA file adds to TARVELLO_CA_FILE's).
     QString baseUrl;
     QString caFile;
-    QString log;     // --log FILE: the log lines go to FILE instead of standard error
-    QString command; // empty: open the window
+    QString log;          // --log FILE: the log lines go to FILE instead of standard error
+    QString backEndState; // --back-end-state FILE: the sandbox back end's state file
+    QString command;      // empty: open the window
     QStringList arguments;
     std::optional<QString> currency;
     std::optional<QStringList> bins;

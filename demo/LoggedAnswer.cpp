@@ -1,5 +1,6 @@
 #include "LoggedAnswer.h"
 
+#include "BackEndState.h"
 #include "api/APIController.h"
 
 #include <QJsonDocument>
@@ -62,14 +63,11 @@ bool readsCard(const QString& body) {
 }
 
 // A look-up's answer tells where its sale stands ("status") and which refunds of it the back end
-// holds given back ("refunds"): what the run's log left pending is settled by it. A refund of
-// that sale it leaves out was undone by its reversal when that went out without an answer; one
-// whose reversal was refused, or never sent, is still pending.
-void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVariantMap& answer,
-                    const QStringList& reversalsInDoubt) {
+// holds given back ("refunds"): what the run's log left pending is settled by it. A refund it
+// leaves out may be pending or reversed: the look-up does not tell.
+void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVariantMap& answer) {
     const QString id = formField(body, QStringLiteral("operationId")).value_or(QString());
     const QString status = answer.value(QStringLiteral("status")).toString();
-    const bool listsRefunds = answer.contains(QStringLiteral("refunds"));
     QStringList givenBack;
     for (const QVariant& refund : answer.value(QStringLiteral("refunds")).toList())
         givenBack << refund.toMap().value(QStringLiteral("refundId")).toString();
@@ -83,9 +81,43 @@ void settleByLookUp(QList<TakenOperation>& taken, const QString& body, const QVa
                                                       : TakenOperation::Standing::Registered;
         else if (operation.kind == QLatin1String("refund") && givenBack.contains(operation.id))
             operation.standing = TakenOperation::Standing::Registered;
-        else if (operation.kind == QLatin1String("refund") && operation.saleId == id &&
-                 listsRefunds && reversalsInDoubt.contains(operation.id))
-            operation.standing = TakenOperation::Standing::Reversed;
+    }
+}
+
+// The standing a status of the back end's records gives: a sale's or a refund's; none for a
+// status the demo does not know.
+std::optional<TakenOperation::Standing> standingOf(const QString& kind, const QString& status) {
+    if (status == QLatin1String("pending"))
+        return TakenOperation::Standing::Pending;
+    if (status == QLatin1String("reversed"))
+        return TakenOperation::Standing::Reversed;
+    if (status == QLatin1String("approved"))
+        return TakenOperation::Standing::Registered;
+    // A sale given back since was registered all the same.
+    static const QStringList givenBack{QStringLiteral("voided"), QStringLiteral("refunded"),
+                                       QStringLiteral("partially_refunded")};
+    if (kind == QLatin1String("sale") && givenBack.contains(status))
+        return TakenOperation::Standing::Registered;
+    return std::nullopt;
+}
+
+// Each operation as the back end's state file holds it, when a file is given and holds it;
+// the others stay as the log has them.
+void settleByStateFile(QList<TakenOperation>& taken) {
+    if (taken.isEmpty())
+        return;
+    const std::optional<BackEndState::Statuses> held = BackEndState::read();
+    if (!held)
+        return;
+    for (TakenOperation& operation : taken) {
+        const QHash<QString, QString>& records =
+            operation.kind == QLatin1String("sale") ? held->sales : held->refunds;
+        const auto record = records.constFind(operation.id);
+        if (record == records.cend())
+            continue;
+        if (const std::optional<TakenOperation::Standing> standing =
+                standingOf(operation.kind, *record))
+            operation.standing = *standing;
     }
 }
 
@@ -146,21 +178,15 @@ QVariant saleIdOf(const QVariantMap& answer) {
 
 QList<TakenOperation> takenOperations() {
     QList<TakenOperation> taken;
-    // The operations whose reversal ("0") went out without a readable answer: the back end may
-    // have taken it.
-    QStringList reversalsInDoubt;
     for (const QVariant& item : APIController::getRequestLog()) {
         const QVariantMap entry = item.toMap();
         const QString path = QUrl(entry.value(QStringLiteral("host")).toString()).path();
         const QString body = entry.value(QStringLiteral("body")).toString();
         const QVariantMap answer = answerOf(entry);
-        if (path.endsWith(kReportPath) && answer.isEmpty() &&
-            formField(body, QStringLiteral("status")) == QLatin1String("0"))
-            reversalsInDoubt << formField(body, QStringLiteral("operationId")).value_or(QString());
         if (!isOK(answer))
             continue;
         if (path.endsWith(kLookUpPath)) {
-            settleByLookUp(taken, body, answer, reversalsInDoubt);
+            settleByLookUp(taken, body, answer);
             continue;
         }
         if (path.endsWith(kReportPath)) {
@@ -191,13 +217,11 @@ QList<TakenOperation> takenOperations() {
             continue;
         // A void is final at its registration, whatever read the card.
         const bool pending = kind->kind != QLatin1String("void") && readsCard(body);
-        const bool refund = kind->kind == QLatin1String("refund");
         taken.append(
             {QLatin1String(kind->kind), id.toString(),
-             pending ? TakenOperation::Standing::Pending : TakenOperation::Standing::Registered,
-             refund ? formField(body, QStringLiteral("operationId")).value_or(QString())
-                    : QString()});
+             pending ? TakenOperation::Standing::Pending : TakenOperation::Standing::Registered});
     }
+    settleByStateFile(taken);
     return taken;
 }
 

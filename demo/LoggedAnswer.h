@@ -35,15 +35,16 @@ struct TakenOperation {
     QString kind; // "sale", "refund" or "void"
     QString id;
     Standing standing = Standing::Registered;
-    QString saleId; // a refund's: the sale it gives back from
 };
 
-// Every operation the back end took in this run, in the order taken, as it stands now: a cash
-// sale, a void, and a sale or refund without a card read are registered with their answer; a
-// sale or refund of a card read (chip, tap or swipe) is pending until its status report is
-// accepted, reversed once its "0" is, and as the back end's look-up of it then says: a sale by
-// its status, a refund by the refunds its sale's look-up lists (one left out after its "0" went
-// out unanswered is reversed).
+// Every operation the back end took in this run, in the order taken, as it stands now. With the
+// back end's state file (BackEndState::setFile), as the file holds it. Otherwise, or for one the
+// file cannot tell, as the request log has it: a cash sale, a void, and a sale or refund without
+// a card read are registered with their answer; a sale or refund of a card read (chip, tap or
+// swipe) is pending until its status report is accepted, reversed once its "0" is, and as the
+// back end's look-up of it then says: a sale by its status, a refund registered once its sale's
+// look-up lists it (one left out stays as it was: the look-up lists no refund pending or
+// reversed).
 QList<TakenOperation> takenOperations();
 
 // The last operation the back end holds in this run, registered or pending; none when it holds

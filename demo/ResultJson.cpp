@@ -8,10 +8,15 @@
 
 namespace {
 
+// The object keeps its keys sorted: "code" and "description" come first, then "domain",
+// "operationId" (the operation to look up, when the error names one) and "underlying".
 QJsonObject errorJson(const TarvelloError& error) {
     QJsonObject object{{"domain", error.domain},
                        {"code", static_cast<double>(error.code)},
                        {"description", error.description}};
+    // A whole number, as the back end's 64-bit ids are.
+    if (error.operationId)
+        object.insert("operationId", QJsonValue(*error.operationId));
     if (error.underlying)
         object.insert("underlying", errorJson(*error.underlying));
     return object;

@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
-// The JSON form of what a completion received: errors as {"domain","code","description"},
-// bytes as base64 text.
+// The JSON form of what a completion received: errors as {"code","description","domain"}, with
+// the "operationId" an error names to look up and the "underlying" error, bytes as base64 text.
 QJsonValue resultJson(const QVariant& value);
 
 // One line: {"success": bool, "result": {...}}

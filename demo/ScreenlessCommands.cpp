@@ -93,7 +93,7 @@ bool runScreenlessCommand(const QString& command, const QStringList& arguments,
                     stderr, "%s\n",
                     qPrintable(heldText({QStringLiteral("sale"),
                                          result.value(QStringLiteral("operationId")).toString(),
-                                         TakenOperation::Standing::Pending, QString()})));
+                                         TakenOperation::Standing::Pending})));
         };
         if (arguments.value(0) == QLatin1String("--reference"))
             sdk.retrievePaymentInfoForReference(arguments.at(1), told);

@@ -1,3 +1,4 @@
+#include "BackEndState.h"
 #include "DemoCommand.h"
 #include "DemoLog.h"
 #include "DemoOptions.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     const DemoOptions options = DemoOptions::parse(line);
     if (const std::optional<int> status = answerWithoutRunning(options))
         return *status;
+    BackEndState::setFile(options.backEndState);
 
     // A stop before its handling is set up below waits for it, so the folders made meanwhile go
     // with the run as after any stop.

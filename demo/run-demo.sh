@@ -9,12 +9,14 @@
 #                                  sandbox.log) go to demo/ of the build folder. The refusals it
 #                                  asks for on purpose are checked and said to be expected; any
 #                                  other failure ends the run with status 1, naming the step, and
-#                                  a back end gone ends it at once, saying so.
+#                                  a back end gone, or no longer answering in time, ends it at
+#                                  once, saying so.
 #   run-demo.sh BIN_DIR ARGS...    tarvello-demo ARGS..., given the sandbox's API key, a token that
-#                                  can encrypt card fields, its address and CA file, unless ARGS
-#                                  name their own (--api-key, --token, --ca-file, --log). With
-#                                  --base-url (or TARVELLO_BASE_URL) the host goes there and no
-#                                  sandbox starts; the key and token still default to the sandbox's.
+#                                  can encrypt card fields, its address, CA file and state file,
+#                                  unless ARGS name their own (--api-key, --token, --ca-file,
+#                                  --back-end-state, --log). With --base-url (or
+#                                  TARVELLO_BASE_URL) the host goes there and no sandbox starts;
+#                                  the key and token still default to the sandbox's.
 #                                  The SDK's log goes to demo/command.log of the build folder (an
 #                                  app walk's to demo/app.log), the sandbox's to
 #                                  demo/command-sandbox.log, or command-2.log, ... while another
@@ -248,6 +250,8 @@ if (($#)); then
     # run started meanwhile waits here. The scripted run keeps its sales to itself.
     take_turn "$build/sandbox/run.lock" "serves from $state"
     kept=(--state "$state")
+    # The host names its operations at its end as the sandbox's records hold them.
+    given --back-end-state "$@" || defaults+=(--back-end-state "$state")
 else
     scripted_turn "writes the scripted run's logs in $out and pictures in $shots"
     sandbox_log="$out/sandbox.log"
@@ -299,12 +303,19 @@ step_out="/proc/$$/fd/$step"
 token=tok_aurora_ana_valid
 failed=()
 
-# The end of a step: a back end gone ends the run at once, saying so; a step that did not end as
-# it should is named, and counted.
+# The end of a step: a back end gone ends the run at once, saying so, and so does one that no
+# longer answers in time (the sandbox answers at once: every later step would wait as long); a
+# step that did not end as it should is named, and counted.
 #   ended STATUS LOG_LINES_BEFORE NAME [CODE DESCRIPTION]
 ended() {
     local status=$1 before=$2 name=$3 unreached
-    unreached=$(tail -n +$((before + 1)) "$log" | grep -m 1 '^could not reach the back end' || true)
+    unreached=$(tail -n +$((before + 1)) "$log" |
+        grep -m 1 -E '^(could not reach the back end|the back end (at [^ ]+ )?did not answer in time$)' ||
+        true)
+    if [[ $unreached == *"did not answer in time" ]]; then
+        echo "# the back end stopped answering ($unreached): the run stops at \"$name\"" >&2
+        exit 1
+    fi
     if [ -n "$unreached" ] || ! kill -0 "$sandbox_pid" 2>/dev/null; then
         echo "# the back end has gone (${unreached:-the sandbox ended}):" \
             "the run stops at \"$name\"" >&2

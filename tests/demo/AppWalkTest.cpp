@@ -1,4 +1,5 @@
 #include "AppCommand.h"
+#include "BackEndState.h"
 #include "DemoOptions.h"
 #include "LoggedAnswer.h"
 #include "WatchedClock.h"
@@ -102,13 +103,19 @@ TEST(AppWalk, PassesALogoutScreenGoneBeforeItSettled) {
 
 // `app sale 40 --pay card --card swipe` against a back end that takes every status report of the
 // sale but answers it later than the client waits: the "1", then its reversal "0", the time
-// leaping five minutes while the reversal is out. The walk waits for the card's outcome, which
-// counts nowhere in its time limit, and ends failed (status 1) with the sale as the back end then
-// holds it: reversed, neither approved nor pending.
+// leaping five minutes while the reversal is out; the look-up that follows gets no answer. The
+// walk waits for the card's outcome, which counts nowhere in its time limit, and ends failed
+// (status 1) with the sale as the back end's state file then holds it: reversed, neither approved
+// nor pending.
 TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
     TemporaryDocuments documents;
-    SandboxFixture sandbox;
+    QTemporaryDir kept;
+    ASSERT_TRUE(kept.isValid());
+    SandboxServer::Options keptIn;
+    keptIn.stateFile = kept.filePath(QStringLiteral("state.json"));
+    SandboxFixture sandbox(keptIn);
     ASSERT_TRUE(startOnSandbox(sandbox));
+    BackEndState::setFile(keptIn.stateFile);
     QTemporaryDir pictures;
     ASSERT_TRUE(pictures.isValid());
     const DemoOptions options = DemoOptions::parse({"tarvello-demo", "--api-key", sandbox.apiKey(),
@@ -123,6 +130,9 @@ TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
     const qint64 from = sandbox.state().upcomingId();
     sandbox->script("POST", report, SandboxReply::routedHeld(),
                     SandboxServer::ScriptMode::Persistent,
+                    SandboxServer::withIdFrom("operationId", from));
+    const QString lookUp = SandboxServer::apiPath("/operations/getOperationInfo.json");
+    sandbox->script("POST", lookUp, SandboxReply::dropped(), SandboxServer::ScriptMode::Persistent,
                     SandboxServer::withIdFrom("operationId", from));
     // The client waits a short while for the reports alone: from the sale's registration until
     // its reversal reaches the back end.
@@ -156,6 +166,9 @@ TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
     resetSession();
     leaveSandboxBackEnd();
     ASSERT_TRUE(ended);
+    // Read before the file is let go: the request log cannot tell where the sale stands.
+    const QStringList texts = notRegisteredTexts();
+    BackEndState::setFile({});
 
     const std::string said = QJsonDocument::fromVariant(*result).toJson().toStdString();
     EXPECT_FALSE(walked) << said;
@@ -170,10 +183,10 @@ TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
         if (sent.field("operationId") == QString::number(sale.id))
             reports << sent.field("status");
     EXPECT_EQ(reports, QStringList({"1", "0"}));
+    EXPECT_FALSE(sandbox->requestsTo(lookUp).isEmpty()) << "the sale was not looked up";
     EXPECT_EQ(result->value("saleId").toLongLong(), sale.id) << said;
     EXPECT_TRUE(result->contains("approved") && !result->value("approved").toBool()) << said;
     EXPECT_FALSE(result->contains("pending")) << said;
-    const QStringList texts = notRegisteredTexts();
     EXPECT_TRUE(texts.contains(
         QStringLiteral("the back end reversed the sale with operationId %1").arg(sale.id)))
         << texts.join('\n').toStdString();

@@ -190,6 +190,7 @@ TEST_F(DemoCheckArgs, ALineItRunsIsItsCommandAndArguments) {
          "reader-sale\n--card\nswipe\n5\n"},
         {{"shop", "--wallet", "--screenshots", "pictures"}, "shop\n--wallet\n"},
         {{"refund", "5003", "--amount", "1,200.50"}, "refund\n5003\n"},
+        {{"--back-end-state", "sandbox/state.json", "refund", "5003"}, "refund\n5003\n"},
         {{"--reader", "simulated"}, "", {.platform = nullptr, .display = ":0"}},
     };
     for (const auto& line : lines) {

@@ -10,7 +10,7 @@
     GTEST_SKIP() << "tarvello-demo is not built"
 
 // Asked for help, the demo program prints its usage with the simulated reader's card profiles
-// and ends well, whatever else the line holds.
+// and its options, and ends well, whatever else the line holds.
 TEST(DemoHelp, PrintsTheUsageWithTheCardProfilesAndEndsWell) {
     SKIP_WITHOUT_THE_DEMO();
     const QStringList lines[] = {{"--help"}, {"-h"}, {"charge", "15", "--bogus", "-h"}};
@@ -24,6 +24,7 @@ TEST(DemoHelp, PrintsTheUsageWithTheCardProfilesAndEndsWell) {
         // All of them, as the reader knows them.
         ASSERT_TRUE(CardProfile::names().contains("chip-pin"));
         EXPECT_TRUE(out.contains(CardProfile::names().join(", "))) << out.toStdString();
+        EXPECT_TRUE(out.contains("--back-end-state FILE")) << out.toStdString();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "BackEndState.h"
 #include "ChargeAutopilot.h"
 #include "LoggedAnswer.h"
 #include "WholeVoidCheck.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QWidget>
 #include <algorithm>
@@ -37,6 +39,7 @@ namespace {
 class HeadlessCardRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(stateFolder.isValid());
         ASSERT_TRUE(startOnSandbox(sandbox));
         // Every area's screens in place, as the demo has them.
         Storyboard::hasViewController(QStringLiteral("Payment"), QStringLiteral("Device"));
@@ -60,6 +63,7 @@ protected:
             step();
         }
         settleClock(clock.clock(), 20, 100);
+        BackEndState::setFile({});
         Services::set<ReaderFactory>(nullptr);
         resetSession({.sale = true});
         leaveSandboxBackEnd();
@@ -164,9 +168,18 @@ protected:
             sandbox->requestsTo(SandboxServer::apiPath(QString::fromLatin1(endpoint))).size());
     }
 
+    // The back end keeps its records in a state file, as under demo/run-demo.sh.
+    static SandboxServer::Options keptIn(const QTemporaryDir& folder) {
+        SandboxServer::Options options;
+        options.stateFile = folder.filePath(QStringLiteral("state.json"));
+        return options;
+    }
+    QString stateFile() const { return stateFolder.filePath(QStringLiteral("state.json")); }
+
     ScopedManualClock clock;
     TemporaryDefaults defaults;
-    SandboxFixture sandbox;
+    QTemporaryDir stateFolder;
+    SandboxFixture sandbox{keptIn(stateFolder)};
     QWidget host;
     std::unique_ptr<ChargeAutopilot> pilot;
     int ends = 0;
@@ -299,24 +312,51 @@ TEST_F(HeadlessCardRun, AChargeWhoseReportIsAnsweredLateEndsAsTheBackEndThenHold
                   .toStdString());
 }
 
-// A swiped card charge, and a swiped refund, whose every status report the back end takes but
-// answers later than the client waits: the "1", then its reversal "0". The look-up that follows
-// tells where the operation stands. The run ends failed (status 1), naming the operation as the
-// back end then holds it: reversed, the refund too, which its sale's look-up does not list.
+// A swiped card operation whose status report "1", and then its reversal "0", get no answer in
+// time.
+struct LateReport {
+    const char* what;
+    const char* kind; // "sale" or "refund"
+    // Each is dropped before the back end takes it, not taken and answered late.
+    bool reportsDropped;
+    bool stateFile;   // the run reads the back end's state file; else its request log alone
+    const char* held; // the operation's status at the back end then
+};
+
+void PrintTo(const LateReport& late, std::ostream* out) {
+    *out << late.what;
+}
+
+// A swiped card charge, and a swiped refund, whose "1" the back end takes but answers later than
+// the client waits, and then its reversal "0" the same way; or whose "1" and "0" are both dropped
+// before the back end takes them. The look-up that follows tells where a sale stands, not a
+// refund it does not list. The run ends failed (status 1), naming the operation as the back end
+// holds it: a sale as its look-up says, a refund as the back end's state file has it: reversed, or
+// pending when its reports never reached it.
 class HeadlessLateReports : public HeadlessCardRun,
-                            public ::testing::WithParamInterface<const char*> {};
+                            public ::testing::WithParamInterface<LateReport> {};
 
 TEST_P(HeadlessLateReports, EndNamingTheOperationAsTheBackEndHoldsIt) {
-    const QString kind = QString::fromLatin1(GetParam());
+    const LateReport& late = GetParam();
+    const QString kind = QString::fromLatin1(late.kind);
     const bool refund = kind == QLatin1String("refund");
     const QString report = SandboxServer::apiPath("/payments/operationCompletion.json");
     const QString registration =
         SandboxServer::apiPath(refund ? "/refunds/makeRefund.json" : "/payments/savePayment.json");
     const QString sale = refund ? closedBatchCardSale() : QString();
     const qint64 from = sandbox.state().upcomingId();
-    sandbox->script("POST", report, SandboxReply::routedHeld(),
-                    SandboxServer::ScriptMode::Persistent,
-                    SandboxServer::withIdFrom("operationId", from));
+    const auto reportOf = [from](const char* status) {
+        return [from, status](const SandboxRequest& request) {
+            return SandboxServer::withIdFrom("operationId", from)(request) &&
+                   request.field("status") == QLatin1String(status);
+        };
+    };
+    for (const char* status : {"1", "0"})
+        sandbox->script("POST", report,
+                        late.reportsDropped ? SandboxReply::dropped() : SandboxReply::routedHeld(),
+                        SandboxServer::ScriptMode::Persistent, reportOf(status));
+    if (late.stateFile)
+        BackEndState::setFile(stateFile());
     // The client waits a short while for the reports alone: from the operation's registration
     // until its reversal reaches the back end.
     const int wait = APIConfiguration::current()->requestTimeout();
@@ -343,7 +383,7 @@ TEST_P(HeadlessLateReports, EndNamingTheOperationAsTheBackEndHoldsIt) {
     ASSERT_NE(ends, 0);
     EXPECT_FALSE(succeeded) << QJsonDocument::fromVariant(result).toJson().toStdString();
 
-    // The operation as the back end holds it, and its reports: both answered too late.
+    // The operation as the back end holds it, and its reports.
     std::optional<std::pair<qint64, QString>> held; // its id and status
     if (refund) {
         for (const SandboxRefund& given : sandbox.state().refunds())
@@ -354,20 +394,29 @@ TEST_P(HeadlessLateReports, EndNamingTheOperationAsTheBackEndHoldsIt) {
     }
     ASSERT_TRUE(held) << "nothing registered";
     const qint64 id = held->first;
-    EXPECT_EQ(held->second, "reversed");
+    EXPECT_EQ(held->second, late.held);
     QStringList reports;
     for (const SandboxRequest& sent : sandbox->requestsTo(report))
         if (sent.field("operationId") == QString::number(id))
             reports << sent.field("status");
     EXPECT_EQ(reports, QStringList({"1", "0"}));
+    const QString named =
+        QLatin1String(late.held) == QLatin1String("reversed")
+            ? QStringLiteral("the back end reversed the %1 with operationId %2").arg(kind).arg(id)
+            : QStringLiteral("the back end holds the %1 with operationId %2 pending: its card's "
+                             "completion was not confirmed")
+                  .arg(kind)
+                  .arg(id);
     const QStringList said = notRegisteredTexts();
-    EXPECT_TRUE(said.contains(
-        QStringLiteral("the back end reversed the %1 with operationId %2").arg(kind).arg(id)))
-        << said.join('\n').toStdString();
+    EXPECT_TRUE(said.contains(named)) << said.join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, HeadlessLateReports, ::testing::Values("sale", "refund"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Operations, HeadlessLateReports,
+                         ::testing::Values(LateReport{"sale", "sale", false, false, "reversed"},
+                                           LateReport{"refund", "refund", false, true, "reversed"},
+                                           LateReport{"refundWhoseReportsNeverReachedTheBackEnd",
+                                                      "refund", true, true, "pending"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A charge of an amount with more than two decimals, which the SDK rounds, ends on the
 // payment-method screen with both amounts, paid cash or by card: nothing is charged, and the

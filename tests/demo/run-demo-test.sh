@@ -48,7 +48,20 @@ stuck() { # stuck ARGS...: a run its autopilot ends, with status 1 and one JSON 
         fail "$* did not end with the autopilot's result"
 }
 
+# The host, behind a stand-in that notes its command lines, is given the sandbox's state file,
+# which it takes.
+host="$work/build/bin/tarvello-demo"
+mv "$host" "$host-real"
+cat >"$host" <<HOST
+#!/usr/bin/env bash
+printf '%s\n' "\$*" >>"$work/host-lines"
+exec "$host-real" "\$@"
+HOST
+chmod +x "$host"
 demo charge 15 --pay cash
+mv "$host-real" "$host"
+grep -qF -- "--back-end-state $work/build/sandbox/state.json " "$work/host-lines" ||
+    fail "the host was not given the sandbox's state file: $(cat "$work/host-lines")"
 grep -q '^{"success": true, "result": {.*"operationId"' "$work/out" ||
     fail "no approved completion with its operation id"
 log=$(sed -n 's/^# the log of this run: //p' "$work/err")
