@@ -15,6 +15,12 @@ enum class HeldAs {
 };
 // How the merchant charges the same sale again.
 enum class ChargedBy { Card, Cash };
+// Where the merchant goes before charging it again.
+enum class Before {
+    Nothing,   // taps a method on the payment methods left on show
+    Keypad,    // goes back to the keypad tab, then "Cobrar" with nothing typed
+    TypedAgain // goes back to the keypad tab, types the amount again, then "Cobrar"
+};
 
 const char* named(HeldAs held) {
     switch (held) {
@@ -37,11 +43,15 @@ struct DoubtRow {
     HeldAs held;
     ChargedBy again;
     bool aboveTheLimit = false; // 300.00 on a chip card that asks for a signature
+    Before before = Before::Nothing;
 };
 
 std::string describe(const DoubtRow& row) {
+    const char* before = row.before == Before::Keypad       ? ", back on the keypad"
+                         : row.before == Before::TypedAgain ? ", typed again on the keypad"
+                                                            : "";
     return std::string(named(row.reading)) + " sale" + (row.aboveTheLimit ? " of 300.00" : "") +
-           " in doubt, held " + named(row.held) + ", charged again by " +
+           " in doubt, held " + named(row.held) + before + ", charged again by " +
            (row.again == ChargedBy::Card ? "card" : "cash");
 }
 
@@ -140,6 +150,38 @@ protected:
         step();
         ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); })) << onScreen();
         step();
+        // Settled and handed over: the next sale starts empty.
+        EXPECT_TRUE(Sale::sharedSale().items().empty());
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+        EXPECT_EQ(tabBar()->summaryLabel()->text(), Amount::initWithDouble(0)->getAmount());
+        EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
+                  Amount::initWithDouble(0)->getAmount());
+    }
+    // The merchant goes back from the payment methods to the keypad tab, types the keys (none:
+    // nothing) and taps "Cobrar": the sale in doubt is still there, its line on the keypad and in
+    // the tab bar's summary (typed keys go on with that line, as on any sale in progress), and
+    // "Cobrar" opens the payment methods of the same sale, still in doubt, showing the total.
+    void backToTheKeypad(qint64 id, const QStringList& keys, const QString& total) {
+        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+        ManualInputViewController* keypad = typeOnTheKeypad(keys);
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
+        EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
+        EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
+        keypad->outlet<QPushButton>("processSaleButton")->click();
+        PickPaymentMethodController* shownMethods = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            shownMethods = qobject_cast<PickPaymentMethodController*>(shown());
+            return shownMethods && paymentMethodRow(shownMethods, visa()) >= 0;
+        })) << "no payment methods; "
+            << onScreen();
+        step();
+        methods = shownMethods;
+        EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
     }
     QString receiptOf(qint64 id) {
         const SandboxSale* sale = sandbox.state().sale(id);
@@ -157,6 +199,15 @@ protected:
         ASSERT_NE(id, 0);
         const int registrations = requestsTo(savePayment());
         const int uploads = requestsTo(signatureUpload());
+        // What a new charge would be for: the amount typed again goes on with the sale's line.
+        const char* newCharge = amount;
+        if (row.before == Before::Keypad) {
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00"));
+        } else if (row.before == Before::TypedAgain) {
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00"));
+            newCharge = "440,044.00";
+        }
+        EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
 
         // The back end answers again.
         switch (row.held) {
@@ -217,7 +268,7 @@ protected:
             return;
         }
         // Nothing was charged: the new charge goes on, once, after the back end was asked.
-        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(newCharge));
         EXPECT_EQ(requestsTo(savePayment()), registrations + 1);
         const QList<qint64> approved = approvedSince(from);
         ASSERT_EQ(approved.size(), 1);
@@ -244,8 +295,11 @@ protected:
 // end answers: the back end is asked first. Found approved, the sale goes on to the approval's
 // screens (above the limit, its signature step first) and nothing is charged again; reversed or
 // pending (reversed then), the new charge goes on once. While the back end still cannot tell,
-// the merchant reads the message again, nothing is charged, and the next tap asks again. The back
-// end never holds two approved sales for it.
+// the merchant reads the message again, nothing is charged, and the next tap asks again. A
+// merchant who goes back to the keypad tab finds the sale there, in doubt, and charges it from
+// there the same way (an amount typed again goes on with its line; found approved, the sale is
+// the 44.00 the back end holds, which asks no signature whatever was typed). The back end never
+// holds two approved sales for it, and the next sale starts empty.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
@@ -257,6 +311,10 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Unanswered, ChargedBy::Card});
     rows.push_back({Reading::Swipe, HeldAs::PendingUnreversed, ChargedBy::Card});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, true});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::Keypad});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::Keypad});
+    rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
+    rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
     for (const DoubtRow& row : rows) {
         SCOPED_TRACE(describe(row));
         ASSERT_NO_FATAL_FAILURE(startClean());
