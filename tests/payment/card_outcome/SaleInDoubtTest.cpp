@@ -1,5 +1,7 @@
 #include "CardOutcomeFixture.h"
 
+#include "payment/flow/PaymentViewController.h"
+
 using namespace cardoutcome;
 
 namespace {
@@ -17,9 +19,12 @@ enum class HeldAs {
 enum class ChargedBy { Card, Cash };
 // Where the merchant goes before charging it again.
 enum class Before {
-    Nothing,   // taps a method on the payment methods left on show
-    Keypad,    // goes back to the keypad tab, then "Cobrar" with nothing typed
-    TypedAgain // goes back to the keypad tab, types the amount again, then "Cobrar"
+    Nothing,    // taps a method on the payment methods left on show
+    Keypad,     // goes back to the keypad tab, then "Cobrar" with nothing typed
+    TypedAgain, // goes back to the keypad tab, types the amount again, then "Cobrar"
+    // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
+    // then its charge button with nothing typed.
+    PadKeypad,
 };
 
 const char* named(HeldAs held) {
@@ -49,6 +54,7 @@ struct DoubtRow {
 std::string describe(const DoubtRow& row) {
     const char* before = row.before == Before::Keypad       ? ", back on the keypad"
                          : row.before == Before::TypedAgain ? ", typed again on the keypad"
+                         : row.before == Before::PadKeypad  ? ", on the pad, back on its keypad"
                                                             : "";
     return std::string(named(row.reading)) + " sale" + (row.aboveTheLimit ? " of 300.00" : "") +
            " in doubt, held " + named(row.held) + before + ", charged again by " +
@@ -57,6 +63,10 @@ std::string describe(const DoubtRow& row) {
 
 class SaleInDoubtTest : public CardOutcomeTest {
 protected:
+    void TearDown() override {
+        CardOutcomeTest::TearDown();
+        Device::current().setIdiom(Device::Idiom::Phone);
+    }
     static QString unknownMessage(qint64 id) {
         return QStringLiteral("No se pudo saber si la operación %1 se completó. Consultala antes "
                               "de volver a cobrar.")
@@ -94,7 +104,7 @@ protected:
         const qint64 from = sandbox.state().upcomingId();
         EXPECT_TRUE(reader->presentCardNamed(card));
         scriptReport(Answer::NothingAnswers, from);
-        methods = chargeTyped(keys);
+        methods = onPad ? chargeOnThePad(keys) : chargeTyped(keys);
         if (!methods)
             return 0;
         tapMethod(methods, visa());
@@ -148,11 +158,17 @@ protected:
         EXPECT_EQ(amountShownOn(result).toStdString(), std::string("Has cobrado $ ") + amount);
         result->outlet<QPushButton>("continueButton")->click();
         step();
-        ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); })) << onScreen();
+        ViewController* entry = onPad ? static_cast<ViewController*>(padKeypad()) : tabBar();
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(waitFor([&] { return shown() == entry; })) << onScreen();
         step();
         // Settled and handed over: the next sale starts empty.
         EXPECT_TRUE(Sale::sharedSale().items().empty());
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+        if (onPad) {
+            EXPECT_EQ(padKeypad()->amount()->text(), Amount::initWithDouble(0)->getAmount());
+            return;
+        }
         EXPECT_EQ(tabBar()->summaryLabel()->text(), Amount::initWithDouble(0)->getAmount());
         EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
         auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
@@ -183,17 +199,94 @@ protected:
         methods = shownMethods;
         EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
     }
+
+    // The layout the merchant sells on: the phone's as the login leaves it, or a pad's whose
+    // main view holds the pad's amount keypad, placed in its centre as the side menu places a
+    // screen.
+    void layOut(bool pad) {
+        onPad = pad;
+        Device::current().setIdiom(pad ? Device::Idiom::Pad : Device::Idiom::Phone);
+        const QSize screen = pad ? QSize(1024, 768) : QSize(320, 568);
+        Device::current().setScreenSize(screen);
+        window->widget()->resize(screen);
+        if (!pad)
+            return;
+        MainMenuController::placeInCentre(
+            root<SlidingViewController>(),
+            Storyboard::instantiate("Payment", "PaymentViewController"));
+        step();
+        ASSERT_TRUE(waitFor([&] { return padKeypad() && shown() == padKeypad(); })) << onScreen();
+        step();
+    }
+    PaymentViewController* padKeypad() { return centre<PaymentViewController>(); }
+    // The payment-method screen, once it shows its methods; none when it does not come.
+    QPointer<PickPaymentMethodController> methodsOnShow() {
+        PickPaymentMethodController* shownMethods = nullptr;
+        if (!waitFor([&] {
+                shownMethods = qobject_cast<PickPaymentMethodController*>(shown());
+                return shownMethods && paymentMethodRow(shownMethods, visa()) >= 0;
+            })) {
+            ADD_FAILURE() << "no payment methods; " << onScreen();
+            return nullptr;
+        }
+        step();
+        return shownMethods;
+    }
+    // The pad's keypad: the keys tapped ("+" puts the line typed into the sale), then its
+    // charge button: the payment-method screen.
+    QPointer<PickPaymentMethodController> chargeOnThePad(const QStringList& keys) {
+        PaymentViewController* keypad = padKeypad();
+        if (!keypad) {
+            ADD_FAILURE() << "no pad keypad; " << onScreen();
+            return nullptr;
+        }
+        for (const QString& key : keys)
+            keypad
+                ->outlet<QPushButton>(key == "+" ? QStringLiteral("addItemButton")
+                                                 : QStringLiteral("button") + key)
+                ->click();
+        step();
+        keypad->outlet<QPushButton>("collectButton")->click();
+        return methodsOnShow();
+    }
+    // The merchant goes back from the payment methods to the pad's keypad and taps its charge
+    // button with nothing typed: the sale in doubt is still there, the line last typed on the
+    // keypad (the lines put in before it kept), and the charge opens the payment methods of the
+    // same sale, still in doubt, showing its total.
+    void backToThePadKeypad(qint64 id, const QString& typed, const QString& total) {
+        ASSERT_NE(methods, nullptr);
+        PaymentViewController* keypad = padKeypad();
+        ASSERT_NE(keypad, nullptr);
+        NavigationController* navigation = methods->navigationController();
+        ASSERT_NE(navigation, nullptr);
+        auto* back = navigation->navigationBar()->findChild<QAbstractButton*>("backButton");
+        ASSERT_TRUE(back && back->isVisible() && back->isEnabled()) << onScreen();
+        back->click();
+        ASSERT_TRUE(waitFor([&] { return shown() == keypad; })) << onScreen();
+        step();
+        EXPECT_EQ(keypad->amount()->text(), typed);
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
+        auto* charge = keypad->outlet<QPushButton>("collectButton");
+        ASSERT_TRUE(charge->isEnabled());
+        charge->click();
+        methods = methodsOnShow();
+        ASSERT_NE(methods, nullptr);
+        EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
+    }
+
     QString receiptOf(qint64 id) {
         const SandboxSale* sale = sandbox.state().sale(id);
         return sale ? sale->data.value("receiptEmail").toString() : QString();
     }
 
     void runDoubt(const DoubtRow& row) {
+        ASSERT_NO_FATAL_FAILURE(layOut(row.before == Before::PadKeypad));
         const qint64 from = sandbox.state().upcomingId();
         const QString card = row.aboveTheLimit ? QStringLiteral("chip-signature")
                                                : QString::fromLatin1(cardOf(row.reading));
         const QStringList keys = row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
-                                                   : QStringList{"4", "4", "0", "0"};
+                                 : onPad ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
+                                         : QStringList{"4", "4", "0", "0"};
         const char* amount = row.aboveTheLimit ? "300.00" : "44.00";
         const qint64 id = saleInDoubt(card, keys);
         ASSERT_NE(id, 0);
@@ -206,6 +299,8 @@ protected:
         } else if (row.before == Before::TypedAgain) {
             ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00"));
             newCharge = "440,044.00";
+        } else if (row.before == Before::PadKeypad) {
+            ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
         }
         EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
 
@@ -288,6 +383,8 @@ protected:
     }
 
     QPointer<PickPaymentMethodController> methods;
+    // The row sells on the pad's amount keypad.
+    bool onPad = false;
 };
 
 // The merchant's card sale in doubt (the back end took its report, and neither the report's
@@ -299,7 +396,9 @@ protected:
 // merchant who goes back to the keypad tab finds the sale there, in doubt, and charges it from
 // there the same way (an amount typed again goes on with its line; found approved, the sale is
 // the 44.00 the back end holds, which asks no signature whatever was typed). The back end never
-// holds two approved sales for it, and the next sale starts empty.
+// holds two approved sales for it, and the next sale starts empty. The pad's amount keypad keeps
+// the sale in doubt the same way: back on it, the line last typed shows, the lines put in before
+// stay, and its charge button opens the sale's payment methods, which ask first.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
@@ -315,6 +414,8 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::Keypad});
     rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
     for (const DoubtRow& row : rows) {
         SCOPED_TRACE(describe(row));
         ASSERT_NO_FATAL_FAILURE(startClean());
