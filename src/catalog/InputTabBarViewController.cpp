@@ -85,9 +85,9 @@ void InputTabBarViewController::viewDidLoad() {
 void InputTabBarViewController::viewWillAppear(bool animated) {
     TabBarController::viewWillAppear(animated);
     sale_ = &Sale::sharedSale();
-    // However its screens were left, a sale the back end registered is done: the next one
-    // starts empty.
-    if (!sale_->saleId().isEmpty()) {
+    // However its screens were left, a sale that is done starts the next one empty; a sale in
+    // doubt stays as the merchant left it, to be settled before it is charged.
+    if (sale_->isDone()) {
         cleanSale();
         return;
     }

@@ -17,7 +17,8 @@ class Sale;
 
 // The screen on which the merchant builds a sale: a catalog tab and the manual amount tab (when
 // its area is there), over a summary of the sale with a cart button and a process button. It
-// never offers a sale the back end registered: coming into view with one, it starts the next.
+// never offers a sale that is done (Sale::isDone): coming into view with one, it starts the
+// next. A sale in doubt stays on it as the merchant left it.
 class InputTabBarViewController : public TabBarController,
                                   public InputTabBarProtocol,
                                   public InputTabBarChildControllersDelegate,

@@ -166,6 +166,9 @@ public:
     // charged again before the back end has said where that operation stands. None otherwise.
     std::optional<qint64> unsettledOperation() const { return unsettledOperation_; }
     void setUnsettledOperation(std::optional<qint64> value) { unsettledOperation_ = value; }
+    // The back end registered the sale and nothing about it is in doubt: the sale is over, and
+    // the sale-entry screens start the next one. A sale in doubt stays the merchant's.
+    bool isDone() const { return !saleId_.isEmpty() && !unsettledOperation_; }
     std::optional<QString> paidWithPhoneNumber() const { return paidWithPhoneNumber_; }
     void setPaidWithPhoneNumber(const std::optional<QString>& value) {
         paidWithPhoneNumber_ = value;

@@ -186,7 +186,7 @@ void startSaleOver(ViewController* screen) {
     ViewController* entry = saleEntryScreenFor(screen);
     if (!entry)
         return;
-    if (!Sale::sharedSale().saleId().isEmpty()) {
+    if (Sale::sharedSale().isDone()) {
         Sale::sharedSale().cleanSale();
         resetSaleEntryScreen(entry);
     }

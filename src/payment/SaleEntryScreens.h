@@ -73,6 +73,6 @@ std::function<void()> keepSaleForEndedSession(ViewController* mainView, Session:
 void leaveSaleOfEndedSession();
 
 // The application's end of a flow that went nowhere (a hand-over without destination): back to
-// the sale-entry screen; a sale the back end already registered is not offered again, so the
+// the sale-entry screen; a sale that is done (Sale::isDone) is not offered again, so the
 // sale-entry screen starts the next one empty. Installed as the screens' start-over.
 void startSaleOver(ViewController* screen);

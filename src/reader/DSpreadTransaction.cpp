@@ -845,7 +845,8 @@ bool DSpreadTransaction::signatureRequired() {
     return s && signatureRequiredFor(*s, settings_);
 }
 
-bool DSpreadTransaction::signatureRequiredFor(const Sale& sale, const AccountSettings& settings) {
+bool DSpreadTransaction::signatureRequiredFor(const Sale& sale, const AccountSettings& settings,
+                                              std::optional<double> amount) {
     const auto card = sale.creditCard();
     const bool pin = card && card->pinBlock() && !card->pinBlock()->isEmpty();
     if (pin || (card && card->offlinePinInserted()))
@@ -854,7 +855,7 @@ bool DSpreadTransaction::signatureRequiredFor(const Sale& sale, const AccountSet
         return false;
     if (sale.trxType() != TrxType::Sale)
         return false;
-    const double total = sale.total() ? sale.total()->doubleValue() : 0.0;
+    const double total = amount ? *amount : sale.total() ? sale.total()->doubleValue() : 0.0;
     const float limit = float(settings.signatureLimitAmount());
     const QString limitCurrency = settings.signatureLimitCurrencyCode();
     if (sameCurrency(sale.currencyCode(), limitCurrency))

@@ -9,6 +9,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AccountSettings;
 class CardSubmission;
@@ -154,8 +155,10 @@ public:
     // Whether the approved sale needs the cardholder's signature.
     bool signatureRequired();
     // Whether an approved sale needs the cardholder's signature under the settings: a sale read
-    // without PIN at or above the signature limit.
-    static bool signatureRequiredFor(const Sale& sale, const AccountSettings& settings);
+    // without PIN at or above the signature limit. The amount judged is the sale's total unless
+    // one is given.
+    static bool signatureRequiredFor(const Sale& sale, const AccountSettings& settings,
+                                     std::optional<double> amount = std::nullopt);
 
 private:
     // A new blank card for the sale, keeping the installment count of the one it replaces.

@@ -334,10 +334,13 @@ void PaymentViewController::viewWillAppear(bool animated) {
     // Back from the picture picker, the lines already added stay.
     const bool fromPicker = coveredByPicker_;
     coveredByPicker_ = false;
-    sale_->setCurrencyCode(currency_->code());
-    // Any other appearance starts an empty sale, in the current currency.
-    if (!fromPicker)
-        sale_->cleanSale();
+    // Any other appearance starts an empty sale, in the current currency; a sale in doubt stays
+    // as the merchant left it, to be settled before it is charged.
+    if (!sale_->unsettledOperation()) {
+        sale_->setCurrencyCode(currency_->code());
+        if (!fromPicker)
+            sale_->cleanSale();
+    }
     if (paid)
         resetForNextSale();
     navigationItem()->setTitle(keypadText("Menu", "enterAmount"));

@@ -73,7 +73,11 @@ void PickPaymentMethodController::goOnAsApproved(qint64 operationId, const QVari
         sale.setCustomResponse(info.value(QStringLiteral("sdk")).toMap());
     sale.sold();
     approvedUnhanded_ = true;
-    if (DSpreadTransaction::signatureRequiredFor(sale, AccountSettings::instance()))
+    // The limit holds for the amount charged, not for one typed over the sale since.
+    const std::optional<double> held = sale.realAmount().isEmpty()
+                                           ? std::nullopt
+                                           : std::optional<double>(sale.realAmount().toDouble());
+    if (DSpreadTransaction::signatureRequiredFor(sale, AccountSettings::instance(), held))
         showSignatureStep();
     else
         handOverApproved();

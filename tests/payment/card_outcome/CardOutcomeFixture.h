@@ -415,8 +415,8 @@ protected:
     }
 
     // Before a row: no card, no sheet, no script left; the merchant logged in on the sale's tab
-    // bar (again, after a session's end). A row that broke off half-way is left by the host's
-    // logout.
+    // bar (again, after a session's end), with no sale in progress. A row that broke off
+    // half-way is left by the host's logout.
     void startClean() {
         QObject::disconnect(shortWait);
         QObject::disconnect(afterReversal);
@@ -439,7 +439,8 @@ protected:
         hostResults.clear();
         hostResultsHook = {};
         if (Session::applicationIsOpen() &&
-            (shown() != tabBar() || !window->presentedViewControllers().isEmpty()))
+            (shown() != tabBar() || !window->presentedViewControllers().isEmpty() ||
+             !Sale::sharedSale().items().empty()))
             TarvelloSDK::sharedSDK().logout();
         if (!Session::applicationIsOpen()) {
             waitFor([&] {

@@ -1,5 +1,7 @@
 #include "CardOutcomeFixture.h"
 
+#include "payment/flow/PaymentViewController.h"
+
 using namespace cardoutcome;
 
 namespace {
@@ -15,6 +17,15 @@ enum class HeldAs {
 };
 // How the merchant charges the same sale again.
 enum class ChargedBy { Card, Cash };
+// Where the merchant goes before charging it again.
+enum class Before {
+    Nothing,    // taps a method on the payment methods left on show
+    Keypad,     // goes back to the keypad tab, then "Cobrar" with nothing typed
+    TypedAgain, // goes back to the keypad tab, types the amount again, then "Cobrar"
+    // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
+    // then its charge button with nothing typed.
+    PadKeypad,
+};
 
 const char* named(HeldAs held) {
     switch (held) {
@@ -37,16 +48,25 @@ struct DoubtRow {
     HeldAs held;
     ChargedBy again;
     bool aboveTheLimit = false; // 300.00 on a chip card that asks for a signature
+    Before before = Before::Nothing;
 };
 
 std::string describe(const DoubtRow& row) {
+    const char* before = row.before == Before::Keypad       ? ", back on the keypad"
+                         : row.before == Before::TypedAgain ? ", typed again on the keypad"
+                         : row.before == Before::PadKeypad  ? ", on the pad, back on its keypad"
+                                                            : "";
     return std::string(named(row.reading)) + " sale" + (row.aboveTheLimit ? " of 300.00" : "") +
-           " in doubt, held " + named(row.held) + ", charged again by " +
+           " in doubt, held " + named(row.held) + before + ", charged again by " +
            (row.again == ChargedBy::Card ? "card" : "cash");
 }
 
 class SaleInDoubtTest : public CardOutcomeTest {
 protected:
+    void TearDown() override {
+        CardOutcomeTest::TearDown();
+        Device::current().setIdiom(Device::Idiom::Phone);
+    }
     static QString unknownMessage(qint64 id) {
         return QStringLiteral("No se pudo saber si la operación %1 se completó. Consultala antes "
                               "de volver a cobrar.")
@@ -84,7 +104,7 @@ protected:
         const qint64 from = sandbox.state().upcomingId();
         EXPECT_TRUE(reader->presentCardNamed(card));
         scriptReport(Answer::NothingAnswers, from);
-        methods = chargeTyped(keys);
+        methods = onPad ? chargeOnThePad(keys) : chargeTyped(keys);
         if (!methods)
             return 0;
         tapMethod(methods, visa());
@@ -138,25 +158,151 @@ protected:
         EXPECT_EQ(amountShownOn(result).toStdString(), std::string("Has cobrado $ ") + amount);
         result->outlet<QPushButton>("continueButton")->click();
         step();
-        ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); })) << onScreen();
+        ViewController* entry = onPad ? static_cast<ViewController*>(padKeypad()) : tabBar();
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(waitFor([&] { return shown() == entry; })) << onScreen();
+        step();
+        // Settled and handed over: the next sale starts empty.
+        EXPECT_TRUE(Sale::sharedSale().items().empty());
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+        if (onPad) {
+            EXPECT_EQ(padKeypad()->amount()->text(), Amount::initWithDouble(0)->getAmount());
+            return;
+        }
+        EXPECT_EQ(tabBar()->summaryLabel()->text(), Amount::initWithDouble(0)->getAmount());
+        EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
+                  Amount::initWithDouble(0)->getAmount());
+    }
+    // The merchant goes back from the payment methods to the keypad tab, types the keys (none:
+    // nothing) and taps "Cobrar": the sale in doubt is still there, its line on the keypad and in
+    // the tab bar's summary (typed keys go on with that line, as on any sale in progress), and
+    // "Cobrar" opens the payment methods of the same sale, still in doubt, showing the total.
+    void backToTheKeypad(qint64 id, const QStringList& keys, const QString& total) {
+        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+        ManualInputViewController* keypad = typeOnTheKeypad(keys);
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
+        EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
+        EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
+        keypad->outlet<QPushButton>("processSaleButton")->click();
+        PickPaymentMethodController* shownMethods = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            shownMethods = qobject_cast<PickPaymentMethodController*>(shown());
+            return shownMethods && paymentMethodRow(shownMethods, visa()) >= 0;
+        })) << "no payment methods; "
+            << onScreen();
+        step();
+        methods = shownMethods;
+        EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
+    }
+
+    // The layout the merchant sells on: the phone's as the login leaves it, or a pad's whose
+    // main view holds the pad's amount keypad, placed in its centre as the side menu places a
+    // screen.
+    void layOut(bool pad) {
+        onPad = pad;
+        Device::current().setIdiom(pad ? Device::Idiom::Pad : Device::Idiom::Phone);
+        const QSize screen = pad ? QSize(1024, 768) : QSize(320, 568);
+        Device::current().setScreenSize(screen);
+        window->widget()->resize(screen);
+        if (!pad)
+            return;
+        MainMenuController::placeInCentre(
+            root<SlidingViewController>(),
+            Storyboard::instantiate("Payment", "PaymentViewController"));
+        step();
+        ASSERT_TRUE(waitFor([&] { return padKeypad() && shown() == padKeypad(); })) << onScreen();
         step();
     }
+    PaymentViewController* padKeypad() { return centre<PaymentViewController>(); }
+    // The payment-method screen, once it shows its methods; none when it does not come.
+    QPointer<PickPaymentMethodController> methodsOnShow() {
+        PickPaymentMethodController* shownMethods = nullptr;
+        if (!waitFor([&] {
+                shownMethods = qobject_cast<PickPaymentMethodController*>(shown());
+                return shownMethods && paymentMethodRow(shownMethods, visa()) >= 0;
+            })) {
+            ADD_FAILURE() << "no payment methods; " << onScreen();
+            return nullptr;
+        }
+        step();
+        return shownMethods;
+    }
+    // The pad's keypad: the keys tapped ("+" puts the line typed into the sale), then its
+    // charge button: the payment-method screen.
+    QPointer<PickPaymentMethodController> chargeOnThePad(const QStringList& keys) {
+        PaymentViewController* keypad = padKeypad();
+        if (!keypad) {
+            ADD_FAILURE() << "no pad keypad; " << onScreen();
+            return nullptr;
+        }
+        for (const QString& key : keys)
+            keypad
+                ->outlet<QPushButton>(key == "+" ? QStringLiteral("addItemButton")
+                                                 : QStringLiteral("button") + key)
+                ->click();
+        step();
+        keypad->outlet<QPushButton>("collectButton")->click();
+        return methodsOnShow();
+    }
+    // The merchant goes back from the payment methods to the pad's keypad and taps its charge
+    // button with nothing typed: the sale in doubt is still there, the line last typed on the
+    // keypad (the lines put in before it kept), and the charge opens the payment methods of the
+    // same sale, still in doubt, showing its total.
+    void backToThePadKeypad(qint64 id, const QString& typed, const QString& total) {
+        ASSERT_NE(methods, nullptr);
+        PaymentViewController* keypad = padKeypad();
+        ASSERT_NE(keypad, nullptr);
+        NavigationController* navigation = methods->navigationController();
+        ASSERT_NE(navigation, nullptr);
+        auto* back = navigation->navigationBar()->findChild<QAbstractButton*>("backButton");
+        ASSERT_TRUE(back && back->isVisible() && back->isEnabled()) << onScreen();
+        back->click();
+        ASSERT_TRUE(waitFor([&] { return shown() == keypad; })) << onScreen();
+        step();
+        EXPECT_EQ(keypad->amount()->text(), typed);
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
+        auto* charge = keypad->outlet<QPushButton>("collectButton");
+        ASSERT_TRUE(charge->isEnabled());
+        charge->click();
+        methods = methodsOnShow();
+        ASSERT_NE(methods, nullptr);
+        EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
+    }
+
     QString receiptOf(qint64 id) {
         const SandboxSale* sale = sandbox.state().sale(id);
         return sale ? sale->data.value("receiptEmail").toString() : QString();
     }
 
     void runDoubt(const DoubtRow& row) {
+        ASSERT_NO_FATAL_FAILURE(layOut(row.before == Before::PadKeypad));
         const qint64 from = sandbox.state().upcomingId();
         const QString card = row.aboveTheLimit ? QStringLiteral("chip-signature")
                                                : QString::fromLatin1(cardOf(row.reading));
         const QStringList keys = row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
-                                                   : QStringList{"4", "4", "0", "0"};
+                                 : onPad ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
+                                         : QStringList{"4", "4", "0", "0"};
         const char* amount = row.aboveTheLimit ? "300.00" : "44.00";
         const qint64 id = saleInDoubt(card, keys);
         ASSERT_NE(id, 0);
         const int registrations = requestsTo(savePayment());
         const int uploads = requestsTo(signatureUpload());
+        // What a new charge would be for: the amount typed again goes on with the sale's line.
+        const char* newCharge = amount;
+        if (row.before == Before::Keypad) {
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00"));
+        } else if (row.before == Before::TypedAgain) {
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00"));
+            newCharge = "440,044.00";
+        } else if (row.before == Before::PadKeypad) {
+            ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
+        }
+        EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
 
         // The back end answers again.
         switch (row.held) {
@@ -217,7 +363,7 @@ protected:
             return;
         }
         // Nothing was charged: the new charge goes on, once, after the back end was asked.
-        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(newCharge));
         EXPECT_EQ(requestsTo(savePayment()), registrations + 1);
         const QList<qint64> approved = approvedSince(from);
         ASSERT_EQ(approved.size(), 1);
@@ -237,6 +383,8 @@ protected:
     }
 
     QPointer<PickPaymentMethodController> methods;
+    // The row sells on the pad's amount keypad.
+    bool onPad = false;
 };
 
 // The merchant's card sale in doubt (the back end took its report, and neither the report's
@@ -244,8 +392,13 @@ protected:
 // end answers: the back end is asked first. Found approved, the sale goes on to the approval's
 // screens (above the limit, its signature step first) and nothing is charged again; reversed or
 // pending (reversed then), the new charge goes on once. While the back end still cannot tell,
-// the merchant reads the message again, nothing is charged, and the next tap asks again. The back
-// end never holds two approved sales for it.
+// the merchant reads the message again, nothing is charged, and the next tap asks again. A
+// merchant who goes back to the keypad tab finds the sale there, in doubt, and charges it from
+// there the same way (an amount typed again goes on with its line; found approved, the sale is
+// the 44.00 the back end holds, which asks no signature whatever was typed). The back end never
+// holds two approved sales for it, and the next sale starts empty. The pad's amount keypad keeps
+// the sale in doubt the same way: back on it, the line last typed shows, the lines put in before
+// stay, and its charge button opens the sale's payment methods, which ask first.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
@@ -257,6 +410,12 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Unanswered, ChargedBy::Card});
     rows.push_back({Reading::Swipe, HeldAs::PendingUnreversed, ChargedBy::Card});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, true});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::Keypad});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::Keypad});
+    rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
+    rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
     for (const DoubtRow& row : rows) {
         SCOPED_TRACE(describe(row));
         ASSERT_NO_FATAL_FAILURE(startClean());
