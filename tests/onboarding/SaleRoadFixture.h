@@ -150,12 +150,14 @@ protected:
     static void shootWindow(Window* shown, const QString& path) {
         ASSERT_NE(shown, nullptr);
         QCoreApplication::processEvents();
-        // A message box's picture of what lies below it follows that in real time, at its pace.
-        const QList<ViewController*> presented = shown->presentedViewControllers();
-        if (std::any_of(presented.begin(), presented.end(), [](ViewController* screen) {
-                return qobject_cast<SystemAlert*>(screen) || qobject_cast<AlertController*>(screen);
-            }))
-            waitUntil([] { return false; }, PresentationBackdrop::kLongestGapMs + 100);
+        // A message box's picture of what lies below it follows that in real time, at its pace:
+        // for the picture taken now, it is made again from what shows below now.
+        for (ViewController* screen : shown->presentedViewControllers())
+            if (QWidget* sheet = shown->presentationContainer(screen))
+                for (auto* backdrop : sheet->findChildren<PresentationBackdrop*>(
+                         QString(), Qt::FindDirectChildrenOnly))
+                    backdrop->refresh();
+        QCoreApplication::processEvents();
         QWidget* base = shown->widget();
         QImage picture = base->grab().toImage();
         QPainter painter(&picture);

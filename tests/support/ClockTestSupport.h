@@ -15,14 +15,17 @@ inline void stepClock(ManualClock& clock, int ms) {
 }
 
 // Gives the event loop one turn and steps the manual clock by stepMs, over and over, until the
-// condition holds; false when kStateWaitMs of real time pass first.
+// condition holds; false when kStateWaitMs of real time pass first. A turn with nothing pending
+// sleeps until something comes, a tick at most (WaitingTurns).
 inline bool waitOnClock(ManualClock& clock, const std::function<bool()>& condition,
                         int stepMs = 50) {
     QElapsedTimer timer;
     timer.start();
+    WaitingTurns turns;
     while (!condition()) {
         if (timer.elapsed() > kStateWaitMs)
             return false;
+        turns.turn();
         runEventLoopTurn(10);
         stepClock(clock, stepMs);
     }

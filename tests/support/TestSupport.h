@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -101,15 +102,33 @@ inline void runEventLoopTurn(int maxMs = 0) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The turns of the event loop of a wait for a state: each runs what is pending, deferred
+// deletions included, as runEventLoopTurn does, and when nothing is pending sleeps until something
+// comes, a tick at most. The wait leaves the processor to the rest of the machine while nothing
+// happens, and still sees within a tick a state another thread sets without an event.
+class WaitingTurns {
+public:
+    static constexpr int kTickMs = 2;
+    WaitingTurns() { tick_.start(kTickMs); }
+    void turn() {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    QTimer tick_;
+};
+
 // Runs the event loop, deferred deletions included, until the condition holds or the time runs
 // out; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kStateWaitMs) {
     QElapsedTimer timer;
     timer.start();
+    WaitingTurns turns;
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        runEventLoopTurn(20);
+        turns.turn();
     }
     return true;
 }
