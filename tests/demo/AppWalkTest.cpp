@@ -54,6 +54,29 @@ public:
     std::atomic<qint64> leapt = 0;
 };
 
+// The walk of an `app` command: started, then waited for until it answers by itself (done, or
+// stuck at a step it gave up on).
+struct Walk {
+    std::optional<QVariantMap> result;
+    bool walked = false;
+
+    ::testing::AssertionResult start(const DemoOptions& options) {
+        QString error;
+        if (!runAppCommand(
+                options,
+                [this](const QVariantMap& answer, bool success) {
+                    result = answer;
+                    walked = success;
+                },
+                &error))
+            return ::testing::AssertionFailure() << error.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    bool waitForItsEnd() {
+        return waitUntil([this] { return result.has_value(); }, 600000);
+    }
+};
+
 } // namespace
 
 // `app --pad` walks on past the logout screen that is gone before it settled: the login screen
@@ -73,19 +96,9 @@ TEST(AppWalk, PassesALogoutScreenGoneBeforeItSettled) {
                             pictures.path(), "app", "--pad"});
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
 
-    std::optional<QVariantMap> result;
-    bool walked = false;
-    QString error;
-    ASSERT_TRUE(runAppCommand(
-        options,
-        [&](const QVariantMap& answer, bool success) {
-            result = answer;
-            walked = success;
-        },
-        &error))
-        << error.toStdString();
-    // The walk ends by itself: done, or stuck at a step it gave up on.
-    const bool ended = waitUntil([&] { return result.has_value(); }, 600000);
+    Walk walk;
+    ASSERT_TRUE(walk.start(options));
+    const bool ended = walk.waitForItsEnd();
     Services::set<Clock>(realClock);
     Device::current().setIdiom(Device::Idiom::Phone);
     resetSession();
@@ -93,8 +106,9 @@ TEST(AppWalk, PassesALogoutScreenGoneBeforeItSettled) {
     ASSERT_TRUE(ended);
 
     EXPECT_EQ(clock->cut, 1);
-    EXPECT_TRUE(walked) << "stopped at " << result->value("stoppedAt").toString().toStdString();
-    const QStringList screens = result->value("screens").toStringList();
+    EXPECT_TRUE(walk.walked) << "stopped at "
+                             << walk.result->value("stoppedAt").toString().toStdString();
+    const QStringList screens = walk.result->value("screens").toStringList();
     const qsizetype logout = screens.indexOf("logout");
     ASSERT_GE(logout, 0) << screens.join(", ").toStdString();
     EXPECT_EQ(screens.value(logout + 1), "login");
@@ -146,18 +160,9 @@ TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
                 clock->leapt += 5 * 60 * 1000;
             }
         });
-    std::optional<QVariantMap> result;
-    bool walked = true;
-    QString error;
-    ASSERT_TRUE(runAppCommand(
-        options,
-        [&](const QVariantMap& answer, bool success) {
-            result = answer;
-            walked = success;
-        },
-        &error))
-        << error.toStdString();
-    const bool ended = waitUntil([&] { return result.has_value(); }, 600000);
+    Walk walk;
+    ASSERT_TRUE(walk.start(options));
+    const bool ended = walk.waitForItsEnd();
     runEventLoopTurn(); // the walk and its application go
     QObject::disconnect(lateReports);
     APIConfiguration::current()->setRequestTimeout(wait);
@@ -170,9 +175,9 @@ TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
     const QStringList texts = notRegisteredTexts();
     BackEndState::setFile({});
 
-    const std::string said = QJsonDocument::fromVariant(*result).toJson().toStdString();
-    EXPECT_FALSE(walked) << said;
-    const QString why = result->value("autopilot").toString();
+    const std::string said = QJsonDocument::fromVariant(*walk.result).toJson().toStdString();
+    EXPECT_FALSE(walk.walked) << said;
+    const QString why = walk.result->value("autopilot").toString();
     EXPECT_FALSE(why.contains("did not end") || why.contains("has not answered")) << said;
     ASSERT_FALSE(sandbox.state().sales().isEmpty());
     const SandboxSale& sale = sandbox.state().sales().last();
@@ -184,9 +189,10 @@ TEST(AppWalk, ACardSaleWhoseReportsAreAnsweredLateEndsWithTheSaleReversed) {
             reports << sent.field("status");
     EXPECT_EQ(reports, QStringList({"1", "0"}));
     EXPECT_FALSE(sandbox->requestsTo(lookUp).isEmpty()) << "the sale was not looked up";
-    EXPECT_EQ(result->value("saleId").toLongLong(), sale.id) << said;
-    EXPECT_TRUE(result->contains("approved") && !result->value("approved").toBool()) << said;
-    EXPECT_FALSE(result->contains("pending")) << said;
+    EXPECT_EQ(walk.result->value("saleId").toLongLong(), sale.id) << said;
+    EXPECT_TRUE(walk.result->contains("approved") && !walk.result->value("approved").toBool())
+        << said;
+    EXPECT_FALSE(walk.result->contains("pending")) << said;
     EXPECT_TRUE(texts.contains(
         QStringLiteral("the back end reversed the sale with operationId %1").arg(sale.id)))
         << texts.join('\n').toStdString();

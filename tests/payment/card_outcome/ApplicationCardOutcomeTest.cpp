@@ -48,27 +48,7 @@ protected:
 
     // The sale goes on: its receipt form, sent, then its result, left for the next sale.
     void goThroughTheResult() {
-        SendReceiptDataController* form = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            form = qobject_cast<SendReceiptDataController*>(shown());
-            return form != nullptr || !shownMessage().isEmpty();
-        })) << onScreen();
-        ASSERT_NE(form, nullptr) << onScreen();
-        const QPointer<SendReceiptDataController> kept = form;
-        step();
-        ASSERT_NE(kept, nullptr) << onScreen();
-        auto* name = form->outlet<TextField>("firstName");
-        if (name->text().isEmpty())
-            name->insertText("Lucía Ferrer");
-        form->outlet<TextField>("emailAddress")->insertText("lucia@correo.com");
-        step();
-        ASSERT_NE(kept, nullptr) << onScreen();
-        ASSERT_NO_FATAL_FAILURE(tapBarButton(form, "sendButton"));
-        const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
-        result->outlet<QPushButton>("continueButton")->click();
-        step();
+        ASSERT_NO_FATAL_FAILURE(sendTheReceiptAndLeaveTheResult("44.00"));
         ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); })) << onScreen();
         step();
     }

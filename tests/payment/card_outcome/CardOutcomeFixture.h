@@ -385,6 +385,31 @@ protected:
         screen->continueButton()->click();
         step();
     }
+    // The sale goes on as approved: its receipt form, sent, then its result screen showing the
+    // amount charged, left by its continue button.
+    void sendTheReceiptAndLeaveTheResult(const std::string& amount) {
+        SendReceiptDataController* form = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            form = qobject_cast<SendReceiptDataController*>(shown());
+            return form != nullptr || !shownMessage().isEmpty();
+        })) << onScreen();
+        ASSERT_NE(form, nullptr) << onScreen();
+        const QPointer<SendReceiptDataController> kept = form;
+        step();
+        ASSERT_NE(kept, nullptr) << onScreen();
+        auto* name = form->outlet<TextField>("firstName");
+        if (name->text().isEmpty())
+            name->insertText("Lucía Ferrer");
+        form->outlet<TextField>("emailAddress")->insertText("lucia@correo.com");
+        step();
+        ASSERT_NE(kept, nullptr) << onScreen();
+        ASSERT_NO_FATAL_FAILURE(tapBarButton(form, "sendButton"));
+        const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ " + amount);
+        result->outlet<QPushButton>("continueButton")->click();
+        step();
+    }
     // The application's screens back to the sale's keypad tab by their back buttons.
     void backToTheTabBar() {
         for (int i = 0; i < 5 && shown() != tabBar(); ++i) {

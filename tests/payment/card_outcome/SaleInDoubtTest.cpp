@@ -138,26 +138,7 @@ protected:
     // The sale goes on as approved: its receipt form, sent, then its result showing the amount,
     // left for the next sale.
     void goThroughReceiptAndResult(const char* amount) {
-        SendReceiptDataController* form = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            form = qobject_cast<SendReceiptDataController*>(shown());
-            return form != nullptr || !shownMessage().isEmpty();
-        })) << onScreen();
-        ASSERT_NE(form, nullptr) << onScreen();
-        const QPointer<SendReceiptDataController> kept = form;
-        step();
-        ASSERT_NE(kept, nullptr) << onScreen();
-        auto* name = form->outlet<TextField>("firstName");
-        if (name->text().isEmpty())
-            name->insertText("Lucía Ferrer");
-        form->outlet<TextField>("emailAddress")->insertText("lucia@correo.com");
-        step();
-        ASSERT_NO_FATAL_FAILURE(tapBarButton(form, "sendButton"));
-        const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(amountShownOn(result).toStdString(), std::string("Has cobrado $ ") + amount);
-        result->outlet<QPushButton>("continueButton")->click();
-        step();
+        ASSERT_NO_FATAL_FAILURE(sendTheReceiptAndLeaveTheResult(amount));
         ViewController* entry = onPad ? static_cast<ViewController*>(padKeypad()) : tabBar();
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(waitFor([&] { return shown() == entry; })) << onScreen();
