@@ -94,8 +94,12 @@ read -r _ <listening || true
 rm listening
 # From here each of them takes its stop as it should: the test's cue.
 echo "session ${stat[5]}" >>builds
-sleep 600 &
-wait
+# Only a stop ends it: its sleep, which ignores SIGINT as a script's background job does, may get
+# ./run's SIGTERM before ninja passes the stop on to this one; it then sleeps again.
+while :; do
+    sleep 600 &
+    wait $! || true
+done
 COMPILE
 printf '#!/bin/sh\n' >"$fake/demo/run-demo.sh"
 printf '#!/bin/sh\necho "install ok installed"\n' >"$fake/path/dpkg-query"
