@@ -22,7 +22,7 @@ using namespace AppRoadScreens;
 
 namespace {
 
-constexpr int kTickMs = 50;
+constexpr int kWalkTickMs = 50;
 // A screen shows this long, untouched, before the walk looks at it and acts: its transitions
 // and the answers it waits for have ended by then.
 constexpr int kDwellMs = 700;
@@ -31,7 +31,7 @@ constexpr int kMovingMs = 5000;
 // Waiting on one screen without anything to do, and the whole walk, the back end's answers not
 // counted.
 constexpr int kPatienceMs = 30000;
-constexpr int kGiveUpMs = 240000;
+constexpr int kWalkGiveUpMs = 240000;
 // A screen coming up more often, or asking for more acts in one visit, goes round in circles.
 constexpr int kMaxVisits = 10;
 constexpr int kMaxActsOnScreen = 16;
@@ -93,7 +93,7 @@ void AppRoadAutopilot::start() {
     makePictureFolder(script_.screenshots);
     watch_ = WatchedClock::install();
     time_.start(watch_->now());
-    ticker_.start(kTickMs);
+    ticker_.start(kWalkTickMs);
 }
 
 // The step to take on this screen: the next one, or a later one when only optional steps lie
@@ -116,8 +116,8 @@ void AppRoadAutopilot::tick() {
     // only the time with nothing out to it.
     if (time_.note(now, writesToBackEnd()))
         waitingSinceMs_ = now; // the screen's patience counts from the answer on
-    if (time_.ownMs(now) > kGiveUpMs) {
-        fail(QStringLiteral("the walk did not end in %1 s").arg(kGiveUpMs / 1000));
+    if (time_.ownMs(now) > kWalkGiveUpMs) {
+        fail(QStringLiteral("the walk did not end in %1 s").arg(kWalkGiveUpMs / 1000));
         return;
     }
     if (presentCardWhenAsked())

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kStepMs = 100;
+constexpr int kChargeStepMs = 100;
 constexpr int kPatienceSteps = 150; // 15 s on one screen without progress
 constexpr int kMaxSteps = 1800;     // 3 min for the whole run
 constexpr int kMaxVisits = 4;       // a screen (other than an alert) coming up more often loops
@@ -77,7 +77,7 @@ void ChargeAutopilot::start() {
     if (!script_.screenshots.isEmpty())
         makePictureFolder(script_.screenshots);
     clock_ = WatchedClock::install();
-    ticker_ = clock_->repeatEvery(kStepMs, this, [this] { step(); });
+    ticker_ = clock_->repeatEvery(kChargeStepMs, this, [this] { step(); });
 }
 
 void ChargeAutopilot::step() {

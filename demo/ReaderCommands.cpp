@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kGiveUpMs = 25000; // beyond the 20 s a session waits for Bluetooth
+constexpr int kReaderGiveUpMs = 25000; // beyond the 20 s a session waits for Bluetooth
 
 // One reader session with a screenless host; reports once and then ends itself.
 class ReaderSessionRun : public QObject {
@@ -48,7 +48,7 @@ public:
         controller_ = new DSpreadViewController(host_, false, this);
         controller_->beginAppearanceTransition(true, false);
         controller_->endAppearanceTransition();
-        Clock::current().callAfter(kGiveUpMs, this, [this] { finish(false); });
+        Clock::current().callAfter(kReaderGiveUpMs, this, [this] { finish(false); });
     }
 
 private:
@@ -124,7 +124,7 @@ public:
         , check_(this) {
         Services::set(std::make_shared<UserDefaults>(defaultsDir_.path()));
         check_.start();
-        Clock::current().callAfter(kGiveUpMs, this, [this] { finish("timedOut"); });
+        Clock::current().callAfter(kReaderGiveUpMs, this, [this] { finish("timedOut"); });
     }
 
     // Both go on once the check's helper has returned.

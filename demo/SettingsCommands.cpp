@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kStepMs = 50;
-constexpr int kGiveUpMs = 30000;
+constexpr int kSettingsStepMs = 50;
+constexpr int kSettingsGiveUpMs = 30000;
 
 // Drives the settings screen as a merchant would, one step whenever the screen is ready for
 // it, then reports once.
@@ -37,7 +37,7 @@ public:
         , clock_(WatchedClock::install()) {
         makePictureFolder(folder_);
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
-        ticker_.start(kStepMs);
+        ticker_.start(kSettingsStepMs);
         TarvelloSDK::sharedSDK()
             .presentSettingsFromViewControllerAllowPictureChangeAllowReaderChange(host, true, true);
     }
@@ -66,8 +66,8 @@ private:
     }
 
     void step() {
-        elapsed_ += kStepMs;
-        if (elapsed_ > kGiveUpMs) {
+        elapsed_ += kSettingsStepMs;
+        if (elapsed_ > kSettingsGiveUpMs) {
             finish(false);
             return;
         }
@@ -161,14 +161,14 @@ public:
             answer_ = ok;
         });
         connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
-        ticker_.start(kStepMs);
+        ticker_.start(kSettingsStepMs);
     }
 
 private:
     void step() {
-        elapsed_ += kStepMs;
+        elapsed_ += kSettingsStepMs;
         TVLinkCBUViewController* link = checker_ ? checker_->tvLinkCBUViewController() : nullptr;
-        if (elapsed_ > kGiveUpMs) {
+        if (elapsed_ > kSettingsGiveUpMs) {
             finish(QStringLiteral("timeout"));
         } else if (stage_ == 0 && link && link->isVisible()) {
             link->textField()->insertText(text_);

@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr int kStepMs = 50;
-constexpr int kGiveUpMs = 60000;
+constexpr int kShopStepMs = 50;
+constexpr int kShopGiveUpMs = 60000;
 // The stage after Done on the done screen: the shop may be gone.
 constexpr int kLastStage = 10;
 
@@ -154,7 +154,7 @@ private:
     void play(ViewController* root, NavigationController* shop) {
         root_ = root;
         shop_ = shop;
-        ticker_.start(kStepMs);
+        ticker_.start(kShopStepMs);
     }
     // No session: the run ends with the SDK's error.
     void refuse(const QVariantMap& result, bool success) {
@@ -196,8 +196,8 @@ private:
     }
 
     void step() {
-        elapsed_ += kStepMs;
-        if (elapsed_ > kGiveUpMs || (!shop_ && stage_ < kLastStage)) {
+        elapsed_ += kShopStepMs;
+        if (elapsed_ > kShopGiveUpMs || (!shop_ && stage_ < kLastStage)) {
             finish();
             return;
         }
@@ -308,7 +308,7 @@ private:
             return;
         default:
             // The shop closed, or the card-reading screen took its place.
-            waited_ += kStepMs;
+            waited_ += kShopStepMs;
             if (waited_ >= 1000) {
                 ViewController* shown = topmost();
                 if (auto* nav = qobject_cast<NavigationController*>(shown))
