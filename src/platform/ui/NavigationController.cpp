@@ -158,8 +158,9 @@ void NavigationBar::showItem(NavigationItem* item, const QString& backTitle, boo
     } else {
         title_->show();
         title_->setText(item ? item->title() : QString());
-        centreTitle(titleHolder_, title_);
     }
+    // A screen's own title view takes the whole room: no margin a title centred before it kept.
+    centreTitle(titleHolder_, title_);
     if (!item)
         return;
     auto addButtons = [this](QHBoxLayout* layout, const QList<BarButtonItem>& items) {

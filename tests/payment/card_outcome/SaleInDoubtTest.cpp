@@ -455,6 +455,9 @@ TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
         if (what == WhileAsked::Expired) {
             ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); })) << onScreen();
             EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
+            letTimePass(); // the loading cover's fade out ends
+            shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                   "sale_in_doubt_unknown.png"));
             EXPECT_EQ(session->ended(), SessionEnd::Expiry);
             EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
             EXPECT_TRUE(tap("OK"));
@@ -468,6 +471,9 @@ TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
         step();
         ASSERT_NE(methods, nullptr);
         EXPECT_TRUE(methods->isWaitingForBackEnd()) << "no loading overlay";
+        if (what == WhileAsked::Nothing)
+            shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                   "sale_in_doubt_asking.png"));
         tapMethod(methods, cash());
         tapMethod(methods, visa());
         letTimePass();
