@@ -30,6 +30,14 @@ std::string describe(const TimerRow& row) {
 
 class SignatureExpiryTest : public CardOutcomeTest {
 protected:
+    // The host's signature step once it shows; fails when the host hears its end instead.
+    void waitForTheHostsSignatureStep(QPointer<SignatureViewController>& signature) {
+        ASSERT_TRUE(waitFor([&] {
+            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
+            return signature != nullptr || !hostResults.isEmpty();
+        })) << onScreen();
+        ASSERT_NE(signature, nullptr) << "no signature step; heard " << heard();
+    }
     static constexpr double kAboveTheLimit = 300;
 
     // The timer runs out.
@@ -59,11 +67,7 @@ protected:
             sandbox->releaseHeld();
         }
         QPointer<SignatureViewController> signature;
-        ASSERT_TRUE(waitFor([&] {
-            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
-            return signature != nullptr || !hostResults.isEmpty();
-        })) << onScreen();
-        ASSERT_NE(signature, nullptr) << "no signature step; heard " << heard();
+        ASSERT_NO_FATAL_FAILURE(waitForTheHostsSignatureStep(signature));
         step();
         if (row.expiry == Expiry::WhileSigning) {
             expire();
@@ -362,11 +366,7 @@ TEST_F(HostStepOutOfReachTest, TheTimerEndsTheSessionUnderAStepOutOfReachAndTheS
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, visa());
         QPointer<SignatureViewController> signature;
-        ASSERT_TRUE(waitFor([&] {
-            signature = qobject_cast<SignatureViewController*>(hostWindow->topViewController());
-            return signature != nullptr || !hostResults.isEmpty();
-        })) << onScreen();
-        ASSERT_NE(signature, nullptr) << "no signature step; heard " << heard();
+        ASSERT_NO_FATAL_FAILURE(waitForTheHostsSignatureStep(signature));
         step();
         const qint64 saleId = sandbox.state().sales().last().id;
 
