@@ -26,7 +26,9 @@ function(tarvello_add_precompiled_headers name)
     set(source ${TARVELLO_LAYER_ROOT}/pch_${name}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled headers are built here.\n")
     add_library(tarvello_pch_${name} OBJECT ${source})
-    set_target_properties(tarvello_pch_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Nothing here for moc: no moc step, no moc source compiled on the precompiled header.
+    set_target_properties(tarvello_pch_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        AUTOMOC OFF)
     target_link_libraries(tarvello_pch_${name} PRIVATE tarvello_layer_settings ${P_LIBS})
     target_precompile_headers(tarvello_pch_${name} PRIVATE ${P_HEADERS})
 endfunction()
