@@ -267,6 +267,9 @@ void Sale::cleanSale() {
     saleId_ = QString("");
     refundedOperationId_.clear();
     unsettledOperation_.reset();
+    chargedInDoubt_.reset();
+    doubtOutline_.clear();
+    wasInDoubt_ = false;
     discountPercentage_ = 0;
     discountAmount_.reset();
     tipPercentage_ = 0;
@@ -343,6 +346,45 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
     json_ = value;
     if (const std::optional<QVariantMap> buyer = buyerOf(json_))
         client_ = Client::instanceWithDictionary(*buyer);
+}
+
+QString Sale::chargeOutline() const {
+    QStringList parts;
+    for (const ItemPtr& item : *items_)
+        parts << QStringList{item->itemId(), item->product()->name(), item->lineAmount().toString(),
+                             QString::number(item->quantity())}
+                     .join(u'|');
+    return parts.join(u'\n');
+}
+
+void Sale::putInDoubt(qint64 operationId) {
+    unsettledOperation_ = operationId;
+    wasInDoubt_ = true;
+    // Lines are shared with the keypad that typed them: the copy keeps its own.
+    chargedInDoubt_ = keptCopy(*this);
+    for (ItemPtr& item : *chargedInDoubt_->items_)
+        item = Item::initWithItem(*item);
+    doubtOutline_ = chargeOutline();
+}
+
+bool Sale::changedSinceDoubt() const {
+    return unsettledOperation_ && chargeOutline() != doubtOutline_;
+}
+
+void Sale::doubtFoundCharged(const QString& saleId) {
+    const bool changed = changedSinceDoubt();
+    unsettledOperation_.reset();
+    chargedInDoubt_.reset();
+    doubtOutline_.clear();
+    saleId_ = changed ? QString("") : saleId;
+}
+
+void Sale::dropUnchargedOperation() {
+    unsettledOperation_.reset();
+    chargedInDoubt_.reset();
+    doubtOutline_.clear();
+    if (trxType_ == TrxType::Sale)
+        saleId_ = QString("");
 }
 
 SalePtr Sale::keptCopy(const Sale& source) {

@@ -165,10 +165,28 @@ public:
     // completed status's answer lost, its reversal and its look-up unanswered): the sale is not
     // charged again before the back end has said where that operation stands. None otherwise.
     std::optional<qint64> unsettledOperation() const { return unsettledOperation_; }
-    void setUnsettledOperation(std::optional<qint64> value) { unsettledOperation_ = value; }
+    // Puts the sale in doubt for the operation, keeping a copy of the sale as that operation
+    // charged it (lines of its own) and an outline of its lines.
+    void putInDoubt(qint64 operationId);
+    // The copy kept as the sale went into doubt; none when it is not in doubt.
+    SalePtr chargedInDoubt() const { return chargedInDoubt_; }
+    // Whether the merchant changed the lines of the sale in doubt (added, removed, typed over)
+    // since.
+    bool changedSinceDoubt() const;
+    // The back end holds the operation in doubt approved, as `saleId`: the sale unchanged since
+    // is done (the sale-entry screens start the next one); one the merchant changed since stays
+    // theirs, to be charged.
+    void doubtFoundCharged(const QString& saleId);
+    // The back end's card operation did not charge the sale (found reversed or not registered,
+    // its report refused, or reversed): the sale keeps nothing of it, and stays the merchant's
+    // until a charge of it is approved or it is dropped. A refund keeps the ids it refunds by.
+    void dropUnchargedOperation();
     // The back end registered the sale and nothing about it is in doubt: the sale is over, and
     // the sale-entry screens start the next one. A sale in doubt stays the merchant's.
     bool isDone() const { return !saleId_.isEmpty() && !unsettledOperation_; }
+    // The sale was in doubt and is not done: the sale-entry screens keep it as the merchant
+    // left it until a charge of it is approved or the merchant drops it (cleanSale).
+    bool staysWithMerchant() const { return wasInDoubt_ && !isDone(); }
     std::optional<QString> paidWithPhoneNumber() const { return paidWithPhoneNumber_; }
     void setPaidWithPhoneNumber(const std::optional<QString>& value) {
         paidWithPhoneNumber_ = value;
@@ -364,6 +382,9 @@ private:
     static std::shared_ptr<Terminal> copyOfTerminal(const std::shared_ptr<Terminal>& terminal);
     static std::shared_ptr<CreditCard> copyOfCard(const std::shared_ptr<CreditCard>& card);
     QString cardLastDigits() const;
+    // The sale's lines (id, name, amount, quantity) as text. The discount, tip and taxes of a
+    // charge are chosen again on every charge: they are no change of the merchant's.
+    QString chargeOutline() const;
     void startLocation();
     void useLocationManager(std::shared_ptr<LocationProvider> manager);
     double itemTaxShare(const Item& item) const;
@@ -388,6 +409,9 @@ private:
     QString saleId_;
     QString refundedOperationId_;
     std::optional<qint64> unsettledOperation_;
+    SalePtr chargedInDoubt_;
+    QString doubtOutline_;
+    bool wasInDoubt_ = false;
     std::optional<QString> paidWithPhoneNumber_;
     QString currencyCode_;
     std::optional<QString> email_;

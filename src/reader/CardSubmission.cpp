@@ -355,6 +355,8 @@ void CardSubmission::handleNFCStatusReply(const std::optional<QByteArray>& reply
         transaction_.paymentApproved();
         return;
     }
+    if (const auto s = transaction_.sale())
+        s->dropUnchargedOperation();
     transaction_.nfcErrorMessage(messageOr(answer, kAborted));
 }
 
@@ -399,11 +401,7 @@ void CardSubmission::sendOperationStatusAuthorized() {
                 self->endUnsettled(*unsettled);
                 return;
             }
-            if (!reply) {
-                self->transaction_.chipRefusal(deviceText(kAborted));
-                return;
-            }
-            const QVariantMap answer = CardAttempt::answerOf(*reply);
+            const QVariantMap answer = reply ? CardAttempt::answerOf(*reply) : QVariantMap();
             // Only its acceptance approves: any other answer, a 401 or 403 included (CardAttempt
             // ended its session), leaves the sale unconfirmed at the back end and is a refusal.
             if (Values::toText(answer.value(QStringLiteral("success"))).toUpper() ==
@@ -411,6 +409,9 @@ void CardSubmission::sendOperationStatusAuthorized() {
                 self->transaction_.paymentApproved();
                 return;
             }
+            // Refused, or unanswered and reversed: the operation charged nothing.
+            if (const auto s = self->transaction_.sale())
+                s->dropUnchargedOperation();
             self->transaction_.chipRefusal(messageOr(answer, kAborted));
         },
         this);

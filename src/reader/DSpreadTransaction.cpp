@@ -179,8 +179,13 @@ void DSpreadTransaction::beginAttempt(CardAttempt::Entry entry) {
 }
 
 void DSpreadTransaction::settleAttempt() {
-    if (attempt_ && attempt_->owesReport())
-        attempt_->report(false);
+    if (!attempt_ || !attempt_->owesReport())
+        return;
+    attempt_->report(false);
+    // Reversed: the sale keeps nothing of the operation.
+    const auto s = sale();
+    if (s && attempt_->acceptedId() && s->saleId() == QString::number(*attempt_->acceptedId()))
+        s->dropUnchargedOperation();
 }
 
 QString DSpreadTransaction::cardEntryType() {

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,6 +198,59 @@ TEST(LogRedaction, BankAccountNumbersKeepOnlyTheirLastFourDigits) {
         // What is already masked stays as it is.
         EXPECT_EQ(LogRedaction::redact(redacted), redacted) << c.what;
     }
+}
+
+// A card's expiry is masked whatever name an answer or a request gives it, and a state named
+// like it is not.
+TEST(LogRedaction, ACardExpiryIsMaskedByAnyOfItsNames) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {R"({"cc": "************3704", "expire": 52027})",
+         R"("cc": "************3704", "expire": "***")"},
+        {R"({"payments":[{"expire":"122026","uid":"w-102"}]})", R"("expire":"***","uid":"w-102")"},
+        {R"({"expiry_date": "08/28"})", R"("expiry_date": "***")"},
+        {R"({"exp_month": "08", "exp_year": "2028"})", R"("exp_month": "***", "exp_year": "***")"},
+        {R"({"cardExpiration": "0828"})", R"("cardExpiration": "***")"},
+        {"expiryYear=2028&expiryMonth=08&x=1", "expiryYear=***&expiryMonth=***&x=1"},
+        {R"({"sessionExpired": true, "expired": false})",
+         R"({"sessionExpired": true, "expired": false})"},
+    };
+    for (const Case& c : cases) {
+        const QString redacted = LogRedaction::redact(QString::fromUtf8(c.text));
+        EXPECT_TRUE(redacted.contains(QString::fromUtf8(c.kept)))
+            << c.text << " became " << redacted.toStdString();
+        for (const char* date : {"52027", "122026", "08/28", "2028", "0828"})
+            EXPECT_FALSE(redacted.contains(QLatin1String(date))) << redacted.toStdString();
+    }
+}
+
+using CardExpiryLogs = ApiSandboxTest;
+
+// The wallet's cards, as the reader shop asks for them: neither the console nor the request log
+// keeps a card's expiry.
+TEST_F(CardExpiryLogs, AWalletAnswerLeavesNoCardExpiryInTheLogs) {
+    ConsoleLines console;
+    RecordingDelegate recorder;
+    APIController client;
+    client.setDelegate(&recorder);
+    client.getWalletCardsWithToken(sandbox.merchantToken());
+    ASSERT_TRUE(recorder.wait());
+    ASSERT_TRUE(recorder.dictionary);
+    ASSERT_EQ(recorder.dictionary->value("payments").toList().size(), 3);
+
+    QStringList texts = ConsoleLines::lines();
+    for (const QVariant& entry : APIController::getRequestLog())
+        texts << entry.toMap().value("response").toString();
+    ASSERT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) {
+        return text.contains("w-102");
+    })) << "the wallet answer was not logged";
+    for (const QString& text : texts)
+        for (const char* expiry : {"52027", "122026", "082028"})
+            EXPECT_FALSE(text.contains(QLatin1String(expiry)))
+                << expiry << " in: " << text.toStdString();
 }
 
 using BankAccountLogs = ApiSandboxTest;

@@ -97,6 +97,7 @@ protected:
 
 DeviceController::DeviceController(QObject* parent)
     : ViewController(parent)
+    , check_(*this)
     , answers_(std::make_unique<SaleAnswers>(*this))
     , installments_(std::make_unique<InstallmentsChoice>(*this))
     , securityCode_(std::make_unique<SecurityCodePrompt>(*this, *answers_)) {
@@ -288,6 +289,20 @@ void DeviceController::viewDidLoad() {
     }
     enableNFCButton_->hide();
     loaded_ = true;
+    // A sale in doubt is asked about before any card is read for it.
+    if (!demoPresentation_ && sale_ && sale_->unsettledOperation()) {
+        QPointer<DeviceController> self(this);
+        check_.beforeCharging(
+            sale_,
+            [self] {
+                if (self && !self->a19_ && self->readerLoads_ == 0 && self->active_)
+                    self->loadReader();
+            },
+            [self] {
+                if (self)
+                    self->backToSale();
+            });
+    }
 }
 
 void DeviceController::viewWillAppear(bool animated) {
@@ -312,7 +327,8 @@ void DeviceController::viewWillAppear(bool animated) {
 void DeviceController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
     fitTranslucentViewToWidth();
-    if (!a19_ && readerLoads_ == 0 && active_)
+    if (!a19_ && readerLoads_ == 0 && active_ && !check_.asking() &&
+        !(sale_ && sale_->unsettledOperation()))
         loadReader();
 }
 

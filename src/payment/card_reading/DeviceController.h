@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/APIControllerDelegate.h"
+#include "payment/ChargeCheck.h"
 #include "payment/card_reading/DeviceSelector.h"
 #include "payment/card_reading/RefundSaleSource.h"
 #include "platform/core/Clock.h"
@@ -57,6 +58,9 @@ public:
 // The card-reading screen ("Payment", "Device"): names the amount, hosts the reader controller,
 // shows what the reader and the back end do, sends swiped, cash and forced operations, acts on
 // the answers and hands the operation on (paymentDone / operationDone / canceled up the chain).
+// Every card charge of the application's sale starts here, whatever screens led to it: a sale in
+// doubt loads no reader before the back end has said where it stands (ChargeCheck); still
+// unknown, the merchant's OK goes back a screen.
 //
 // Outlets by objectName: "totalView", "total", "totalInstallments", "subView", "translucent",
 // "userMessage", "enableNFCButton", "selectedDeviceView", "selectedDeviceImageView",
@@ -409,6 +413,8 @@ private:
     QPointer<QWidget> barShade_;
     Clock::Handle blink_ = 0;
     Clock::Handle cardAccepted_ = 0;
+    // The charge of a sale in doubt waits for the back end's word on it: no reader meanwhile.
+    ChargeCheck check_;
     std::unique_ptr<SaleAnswers> answers_;
     std::unique_ptr<InstallmentsChoice> installments_;
     std::unique_ptr<SecurityCodePrompt> securityCode_;

@@ -470,6 +470,11 @@ void DeviceController::stopCaptionSlide() {
 bool DeviceController::endFlowWhenRegistered() {
     if (handedOver_)
         return false;
+    if (check_.holdForClosedSession()) {
+        if (sale_ && sale_.get() == &Sale::sharedSale())
+            sale_ = Sale::keptCopy(*sale_);
+        return true;
+    }
     if (!answers_->holdForClosedSession(operationSent()))
         return false;
     // The merchant whose signature step may still follow, read before the session's data goes.
@@ -500,6 +505,8 @@ bool DeviceController::leaveByOwnWayOut() {
 }
 
 std::shared_ptr<Sale> DeviceController::approvedSaleForClosedSession() {
+    if (std::shared_ptr<Sale> approved = check_.approvedSaleForClosedSession())
+        return approved;
     if (!cardWasAccepted_ || handedOver_)
         return nullptr;
     handedOver_ = true;

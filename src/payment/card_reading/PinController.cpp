@@ -627,6 +627,9 @@ bool PinController::apiDidFinishDownloadingWithDictionary(
             finishSale();
             return true;
         }
+        // The back end did not take the report: nothing was charged.
+        if (sale_)
+            sale_->dropUnchargedOperation();
         showBackButton();
         showResponseError(Values::toText(
             reply.value(QStringLiteral("response")).toMap().value(QStringLiteral("message"))));
@@ -724,7 +727,7 @@ void PinController::operationStateUnknown(qint64 operationId) {
     }
     // The application's sale is not charged again before the back end tells where it stands.
     if (sale_ && sale_->trxType() == TrxType::Sale)
-        sale_->setUnsettledOperation(operationId);
+        sale_->putInDoubt(operationId);
     showBackButton();
     auto* alert = new SystemAlert(
         QString(), TextFormatter::format(text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"),
@@ -759,6 +762,9 @@ void PinController::apiDidFailWithError(const TarvelloError& error, int code) {
     if (code == FunctionCode::SavePayment || code == FunctionCode::MakeRefund ||
         code == FunctionCode::MakeAnnulation)
         registering_ = false;
+    // A report that failed was reversed: nothing was charged.
+    if (code == FunctionCode::OperationCompletion && sale_)
+        sale_->dropUnchargedOperation();
     setRightButtonEnabled(true);
     hideLoadingIndicator();
     showBackButton();

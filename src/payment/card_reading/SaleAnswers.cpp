@@ -55,6 +55,9 @@ void SaleAnswers::apiDidFinishDownloadingWithDictionary(
             approve();
             return;
         }
+        // The back end did not take the report: its operation charged nothing.
+        if (const std::shared_ptr<Sale> sale = screen_.sale())
+            sale->dropUnchargedOperation();
         if (sessionClosed_) {
             failForClosedSession(reply);
             return;
@@ -268,6 +271,10 @@ void SaleAnswers::refuse(const QVariantMap& reply) {
 void SaleAnswers::apiDidFailWithError(const TarvelloError& error, int code) {
     screen_.setBarButtonsEnabled(true);
     screen_.hideLoadingIndicator();
+    // The card's report went unanswered and was reversed: its operation charged nothing.
+    if (const std::shared_ptr<Sale> sale = screen_.sale();
+        sale && code == FunctionCode::OperationCompletion)
+        sale->dropUnchargedOperation();
     if (sessionClosed_) {
         failForClosedSession({}, merchantFailureText(error));
         return;
@@ -306,7 +313,7 @@ void SaleAnswers::operationStateUnknown(qint64 operationId) {
     }
     // The application's sale is not charged again before the back end tells where it stands.
     if (const std::shared_ptr<Sale> sale = screen_.sale(); sale && sale->trxType() == TrxType::Sale)
-        sale->setUnsettledOperation(operationId);
+        sale->putInDoubt(operationId);
     const QString message = TextFormatter::format(text("Device", "MESSAGE_OPERATION_STATE_UNKNOWN"),
                                                   {QString::number(operationId)});
     if (sessionClosed_) {

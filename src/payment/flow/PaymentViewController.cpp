@@ -334,9 +334,9 @@ void PaymentViewController::viewWillAppear(bool animated) {
     // Back from the picture picker, the lines already added stay.
     const bool fromPicker = coveredByPicker_;
     coveredByPicker_ = false;
-    // Any other appearance starts an empty sale, in the current currency; a sale in doubt stays
-    // as the merchant left it, to be settled before it is charged.
-    if (!sale_->unsettledOperation()) {
+    // Any other appearance starts an empty sale, in the current currency; a sale that was in
+    // doubt stays as the merchant left it until it is charged (settled first) or dropped.
+    if (!sale_->staysWithMerchant()) {
         sale_->setCurrencyCode(currency_->code());
         if (!fromPicker)
             sale_->cleanSale();

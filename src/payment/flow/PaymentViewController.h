@@ -24,7 +24,7 @@ class Sale;
 // decimals, at most nine digits), its description and picture, the lines already put into the
 // shared sale, the currency, and the charge button that hands the sale on by "goPaySegue". A
 // six-step guide runs on first use. Coming into view (but from its picture picker) it starts an
-// empty sale; a sale in doubt (Sale::unsettledOperation) stays as the merchant left it.
+// empty sale; a sale that was in doubt (Sale::staysWithMerchant) stays as the merchant left it.
 //
 // Outlets by objectName: "itemView", "centerView", "bottomView", "amount", "itemDescription",
 // "collectButton", "itemListButtonArea" (currency), "eraseAmountButtonArea", "eraseArea",

@@ -47,7 +47,8 @@ constexpr int kBranchGap = 3;
 } // namespace
 
 PickPaymentMethodController::PickPaymentMethodController(QObject* parent)
-    : ViewController(parent) {}
+    : ViewController(parent)
+    , check_(*this) {}
 
 PickPaymentMethodController::~PickPaymentMethodController() {
     // The bar takes the title view while this screen is on top and lets it go after.
@@ -278,17 +279,11 @@ bool PickPaymentMethodController::isEditingHeader() const {
 
 void PickPaymentMethodController::tableViewDidSelectRowAtIndexPath(TableView* table,
                                                                    IndexPath indexPath) {
-    if (isEditingHeader() || indexPath.row >= int(paymentMethods_.size()) || settling_) {
+    if (isEditingHeader() || indexPath.row >= int(paymentMethods_.size()) || check_.asking()) {
         table->selectRowAtIndexPath(std::nullopt);
         return;
     }
-    const QVariantMap method = paymentMethods_.at(indexPath.row).toMap();
-    if (sale_->unsettledOperation()) {
-        table->selectRowAtIndexPath(std::nullopt);
-        settleBeforeCharging(method);
-        return;
-    }
-    chargeWith(method);
+    chargeWith(paymentMethods_.at(indexPath.row).toMap());
 }
 
 void PickPaymentMethodController::chargeWith(const QVariantMap& method) {
@@ -363,7 +358,17 @@ bool PickPaymentMethodController::refuseEmptyTotal() {
 }
 
 void PickPaymentMethodController::payInCash() {
-    if (cashPending_ || refuseEmptyTotal())
+    if (cashPending_ || check_.asking() || refuseEmptyTotal())
+        return;
+    QPointer<PickPaymentMethodController> self(this);
+    check_.beforeCharging(sale_, [self] {
+        if (self)
+            self->registerCash();
+    });
+}
+
+void PickPaymentMethodController::registerCash() {
+    if (cashPending_)
         return;
     cashPending_ = true;
     displayLoadingIndicator();
@@ -512,11 +517,10 @@ bool PickPaymentMethodController::sessionExpired() {
 }
 
 bool PickPaymentMethodController::endFlowWhenRegistered() {
-    if (!cashPending_ && !settling_)
+    const bool asking = check_.holdForClosedSession();
+    if (!cashPending_ && !asking)
         return false;
-    sessionClosed_ = true;
-    // The merchant a signature step after the question waits for, read before the data goes.
-    closedSessionUser_ = User::instance().userId();
+    sessionClosed_ = sessionClosed_ || cashPending_;
     // The session's end cleans the application's sale: the registration keeps its own.
     if (sale_.get() == &Sale::sharedSale())
         sale_ = Sale::keptCopy(*sale_);
@@ -549,4 +553,8 @@ void PickPaymentMethodController::showMessage(const QString& message, const QStr
 
 bool PickPaymentMethodController::leaveByOwnWayOut() {
     return tapBarButtonItem(QStringLiteral("exitButton"));
+}
+
+std::shared_ptr<Sale> PickPaymentMethodController::approvedSaleForClosedSession() {
+    return check_.approvedSaleForClosedSession();
 }

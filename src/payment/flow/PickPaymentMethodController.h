@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/APIControllerDelegate.h"
+#include "payment/ChargeCheck.h"
 #include "payment/flow/PaymentHeaderView.h"
 #include "payment/flow/TypedAmount.h"
 #include "platform/ui/FlowEnd.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
-#include "reader/SaleInDoubt.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -29,11 +29,9 @@ class Sale;
 // on every load). Cash is registered at once and ends the flow (in the application, which has no
 // flow controller above the screen, it goes on to the receipt form); a card method goes on to
 // the installments screens or to card reading.
-// An application's sale in doubt (Sale::unsettledOperation) is charged by no method before the
-// back end has said where its operation stands (SaleInDoubt), the loading overlay showing
-// meanwhile: found approved, it goes on as a card's approval does (its signature step above the
-// limit, its receipt form, its result) and nothing is charged; found not charged, the method
-// chosen charges it; still unknown, the merchant reads which operation to look up.
+// An application's sale in doubt (Sale::unsettledOperation) is not registered in cash before the
+// back end has said where its operation stands (ChargeCheck); a card is asked about where its
+// reading starts.
 class PickPaymentMethodController : public ViewController,
                                     public APIControllerDelegate,
                                     public TableViewDataSource,
@@ -132,6 +130,8 @@ public:
     // else "Invalid User Token"; in the application, the result screen, else the application's
     // end for a closed session).
     bool endFlowWhenRegistered() override;
+    // The back end is asked about the sale in doubt before its cash registration.
+    bool isAskingAboutSaleInDoubt() const { return check_.asking(); }
 
     // The sale in doubt found approved, on its signature step: the session's end takes it on to
     // its result.
@@ -162,17 +162,8 @@ private:
     // The method of the row charges the sale: cash is registered, the payment link opens, a card
     // goes on to its plans or to card reading.
     void chargeWith(const QVariantMap& method);
-    // The sale in doubt: the back end is asked where its operation stands; the method charges
-    // it only once nothing was charged.
-    void settleBeforeCharging(const QVariantMap& method);
-    void settled(qint64 operationId, SaleInDoubt::Standing standing, const QVariantMap& info,
-                 const QVariantMap& method);
-    // The sale was found approved: as the back end holds it (the look-up's answer), it goes on
-    // to its signature step when one is due, else to its receipt form.
-    void goOnAsApproved(qint64 operationId, const QVariantMap& info);
-    void showSignatureStep();
-    // The approved sale goes on to its receipt form, or to its result once the session closed.
-    void handOverApproved();
+    // The cash registration, once nothing stands in its way.
+    void registerCash();
     // doneWithNumericTextField, telling whether the sale took the field being edited.
     bool confirmEditedField();
     double subtotal() const;
@@ -198,15 +189,10 @@ private:
     bool cashPending_ = false;
     // The client of the cash registration.
     QPointer<APIController> cashClient_;
-    // The session was closed while the cash registration, or the question about the sale in
-    // doubt, was in flight.
+    // The session was closed while the cash registration was in flight.
     bool sessionClosed_ = false;
-    // The operation of the sale in doubt the back end is asked about.
-    std::optional<qint64> settling_;
-    // The sale in doubt was found approved and has not gone on to its receipt form yet.
-    bool approvedUnhanded_ = false;
-    // The merchant whose session closed under the question (the signature waits for them).
-    QString closedSessionUser_;
+    // The cash registration of a sale in doubt waits for the back end's word on it.
+    ChargeCheck check_;
 
     QPointer<QVBoxLayout> column_;
     QPointer<TableView> table_;

@@ -374,12 +374,26 @@ QString unparsedBody(const QByteArray& body, const QString& contentType) {
         .arg(contentType.isEmpty() ? QStringLiteral("unknown type") : contentType, prefix);
 }
 
+namespace {
+
+// A card's expiry by any of the names answers and requests give it ("expire", "expireDate",
+// "expiry_date", "exp_month", "cardExpiration"); a state such as "expired" is none.
+bool isExpiryKey(const QString& lower) {
+    QString name = lower;
+    name.remove(u'_').remove(u'-');
+    static const QSet<QString> shortNames = {"exp", "expdate", "expmonth", "expyear"};
+    return shortNames.contains(name) ||
+           (name.contains(QStringLiteral("expir")) && !name.endsWith(QStringLiteral("expired")));
+}
+
+} // namespace
+
 bool isSensitiveKey(const QString& key) {
     const QString lower = key.toLower();
-    return sensitiveNames().contains(lower) || cardNumberNames().contains(lower) ||
-           accountNumberNames().contains(lower) || lower.contains(QStringLiteral("token")) ||
-           lower.contains(QStringLiteral("password")) || lower.contains(QStringLiteral("secret")) ||
-           lower.contains(QStringLiteral("apikey"));
+    return sensitiveNames().contains(lower) || isExpiryKey(lower) ||
+           cardNumberNames().contains(lower) || accountNumberNames().contains(lower) ||
+           lower.contains(QStringLiteral("token")) || lower.contains(QStringLiteral("password")) ||
+           lower.contains(QStringLiteral("secret")) || lower.contains(QStringLiteral("apikey"));
 }
 
 bool isCardNumberKey(const QString& key) {

@@ -84,6 +84,7 @@ protected:
             EXPECT_FALSE(seen) << "a result showed";
             EXPECT_TRUE(session->isOpen()) << "the session ended";
             ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+            expectTheSaleStays();
             return;
         }
         if (row.expires) {
@@ -112,6 +113,13 @@ protected:
         EXPECT_FALSE(seen) << "a result showed";
         EXPECT_TRUE(session->isOpen()) << "the session ended";
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+        expectTheSaleStays();
+    }
+    // Nothing was charged: back on the tab bar, the sale is there as it was typed.
+    void expectTheSaleStays() {
+        EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 $ 44.00"));
+        EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
+        EXPECT_FALSE(Sale::sharedSale().isDone());
     }
 
     void runSale(const ApplicationRow& row) {

@@ -1,5 +1,6 @@
 #include "CardOutcomeFixture.h"
 
+#include "payment/flow/InstallmentsViewController.h"
 #include "payment/flow/PaymentViewController.h"
 
 using namespace cardoutcome;
@@ -16,12 +17,26 @@ enum class HeldAs {
     PendingUnreversed,
 };
 // How the merchant charges the same sale again.
-enum class ChargedBy { Card, Cash };
+enum class ChargedBy {
+    Card,
+    Cash,
+    // The card method, but no card: the merchant leaves the card-reading screen for the tab bar.
+    NoCard,
+};
+// The road the card sale took to the card-reading screen, where the merchant charges it again
+// once OK has left them one screen back.
+enum class Road {
+    Methods,   // the card method on the payment methods
+    BankPlan,  // Banco Sur's plan picker, its plan of one payment 10 % off
+    CardPlans, // Tarjeta Norte's list of plans, its "1 cuota"
+};
 // Where the merchant goes before charging it again.
 enum class Before {
     Nothing,    // taps a method on the payment methods left on show
     Keypad,     // goes back to the keypad tab, then "Cobrar" with nothing typed
     TypedAgain, // goes back to the keypad tab, types the amount again, then "Cobrar"
+    // Goes back to the keypad tab, erases the amount and types 15.00, then "Cobrar".
+    Retyped,
     // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
     // then its charge button with nothing typed.
     PadKeypad,
@@ -49,16 +64,23 @@ struct DoubtRow {
     ChargedBy again;
     bool aboveTheLimit = false; // 300.00 on a chip card that asks for a signature
     Before before = Before::Nothing;
+    Road road = Road::Methods;
 };
 
 std::string describe(const DoubtRow& row) {
     const char* before = row.before == Before::Keypad       ? ", back on the keypad"
                          : row.before == Before::TypedAgain ? ", typed again on the keypad"
+                         : row.before == Before::Retyped    ? ", 15.00 typed over it"
                          : row.before == Before::PadKeypad  ? ", on the pad, back on its keypad"
                                                             : "";
+    const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
+                       : row.road == Road::CardPlans ? " through a card's plan list"
+                                                     : "";
+    const char* again = row.again == ChargedBy::Card   ? "card"
+                        : row.again == ChargedBy::Cash ? "cash"
+                                                       : "card, none presented";
     return std::string(named(row.reading)) + " sale" + (row.aboveTheLimit ? " of 300.00" : "") +
-           " in doubt, held " + named(row.held) + before + ", charged again by " +
-           (row.again == ChargedBy::Card ? "card" : "cash");
+           road + " in doubt, held " + named(row.held) + before + ", charged again by " + again;
 }
 
 class SaleInDoubtTest : public CardOutcomeTest {
@@ -97,17 +119,52 @@ protected:
         return approved;
     }
 
+    // The road's card screen leads the sale to the card-reading screen: the method on the payment
+    // methods, else the plan of its picker or list.
+    void takeTheRoad(Road road) {
+        ASSERT_NE(methods, nullptr);
+        switch (road) {
+        case Road::Methods:
+            tapMethod(methods, visa());
+            return;
+        case Road::BankPlan: {
+            tapMethod(methods, QStringLiteral("Banco Sur"));
+            auto* picker = waitForScreen<InstallmentsPickerController>();
+            ASSERT_NE(picker, nullptr);
+            roadScreen = picker;
+            tapThePlan();
+            return;
+        }
+        case Road::CardPlans: {
+            tapMethod(methods, QStringLiteral("Tarjeta Norte"));
+            auto* list = waitForScreen<InstallmentsViewController>();
+            ASSERT_NE(list, nullptr);
+            roadScreen = list;
+            tapThePlan();
+            return;
+        }
+        }
+    }
+    // The merchant picks the plan on the plan picker or list on show.
+    void tapThePlan() {
+        ASSERT_NE(roadScreen, nullptr);
+        ASSERT_EQ(shown(), roadScreen.data()) << onScreen();
+        roadScreen->outlet<TableView>("tableView")->tapRowAtIndexPath({0, 0});
+        step();
+    }
+
     // The merchant's card sale whose report the back end takes while every answer after it is
-    // lost: the merchant reads which sale to look up, and OK goes back to its payment methods.
-    // The sale's id; 0 on failure.
-    qint64 saleInDoubt(const QString& card, const QStringList& keys) {
+    // lost: the merchant reads which sale to look up, and OK goes back one screen, to the
+    // payment methods, or to the plan picker or list the road took. The sale's id; 0 on failure.
+    qint64 saleInDoubt(const QString& card, const QStringList& keys, Road road = Road::Methods) {
         const qint64 from = sandbox.state().upcomingId();
         EXPECT_TRUE(reader->presentCardNamed(card));
         scriptReport(Answer::NothingAnswers, from);
         methods = onPad ? chargeOnThePad(keys) : chargeTyped(keys);
         if (!methods)
             return 0;
-        tapMethod(methods, visa());
+        roadScreen = methods.data();
+        takeTheRoad(road);
         if (!waitFor([&] { return !shownMessage().isEmpty(); })) {
             ADD_FAILURE() << "no message; " << onScreen();
             return 0;
@@ -117,32 +174,45 @@ protected:
         EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
         EXPECT_TRUE(tap("OK"));
         step();
-        if (!waitFor([&] { return shown() == methods.data(); })) {
-            ADD_FAILURE() << "not back on the payment methods; " << onScreen();
+        if (!waitFor([&] { return shown() == roadScreen.data(); })) {
+            ADD_FAILURE() << "not back one screen; " << onScreen();
             return 0;
         }
         step();
         return id;
     }
-    // The merchant taps the method: the card, when it is one, is presented to the reader again.
+    // The merchant charges again from where OK left them: the card, when there is one, presented
+    // to the reader again.
     void chargeAgain(ChargedBy by, const QString& card) {
         ASSERT_NE(methods, nullptr);
-        if (by == ChargedBy::Card) {
-            reader->removeCard();
-            ASSERT_TRUE(reader->presentCardNamed(card));
-            tapMethod(methods, visa());
-        } else {
+        ASSERT_NE(roadScreen, nullptr);
+        if (by == ChargedBy::Cash) {
             tapMethod(methods, cash());
+            return;
         }
+        reader->removeCard();
+        if (by == ChargedBy::Card) {
+            ASSERT_TRUE(reader->presentCardNamed(card));
+        }
+        if (roadScreen == methods.data())
+            tapMethod(methods, visa());
+        else
+            tapThePlan();
     }
     // The sale goes on as approved: its receipt form, sent, then its result showing the amount,
-    // left for the next sale.
-    void goThroughReceiptAndResult(const char* amount) {
+    // left for the next sale, or for the sale the merchant changed since, which stays.
+    void goThroughReceiptAndResult(const char* amount, const char* staying = nullptr) {
         ASSERT_NO_FATAL_FAILURE(sendTheReceiptAndLeaveTheResult(amount));
         ViewController* entry = onPad ? static_cast<ViewController*>(padKeypad()) : tabBar();
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(waitFor([&] { return shown() == entry; })) << onScreen();
         step();
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+        if (staying) {
+            ASSERT_FALSE(onPad);
+            ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(QStringLiteral("$ ") + staying));
+            return;
+        }
         // Settled and handed over: the next sale starts empty.
         EXPECT_TRUE(Sale::sharedSale().items().empty());
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
@@ -157,14 +227,46 @@ protected:
         EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
                   Amount::initWithDouble(0)->getAmount());
     }
+    // The sale of one line of that amount is on the tab bar: its summary, the keypad, the sale.
+    void expectOnTheTabBar(const QString& total) {
+        EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
+        EXPECT_TRUE(tabBar()->processSaleButton()->isEnabled());
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
+        EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
+        EXPECT_FALSE(Sale::sharedSale().isDone());
+    }
+    // The sale on the tab bar charged in cash, once: its receipt form and result, then the next
+    // sale empty.
+    void chargeTheTabBarsSaleInCash(const char* amount) {
+        const int registrations = requestsTo(savePayment());
+        tabBar()->processSaleButton()->click();
+        methods = methodsOnShow();
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, cash());
+        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+        ASSERT_EQ(requestsTo(savePayment()), registrations + 1);
+        const SandboxSale& sale = sandbox.state().sales().last();
+        EXPECT_EQ(sale.paymentMethod, "cash");
+        EXPECT_EQ(QString::number(sale.amount, 'f', 2), QString::fromLatin1(amount).remove(u','));
+        EXPECT_EQ(sale.status, "approved");
+    }
+
     // The merchant goes back from the payment methods to the keypad tab, types the keys (none:
     // nothing) and taps "Cobrar": the sale in doubt is still there, its line on the keypad and in
     // the tab bar's summary (typed keys go on with that line, as on any sale in progress), and
     // "Cobrar" opens the payment methods of the same sale, still in doubt, showing the total.
     void backToTheKeypad(qint64 id, const QStringList& keys, const QString& total) {
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
-        ManualInputViewController* keypad = typeOnTheKeypad(keys);
+        ManualInputViewController* keypad = typeOnTheKeypad({});
         ASSERT_NE(keypad, nullptr);
+        for (const QString& key : keys)
+            keypad
+                ->outlet<QPushButton>(key == "erase" ? QStringLiteral("eraseButton")
+                                                     : QStringLiteral("key") + key)
+                ->click();
+        step();
         EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
         EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
         EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
@@ -178,6 +280,7 @@ protected:
             << onScreen();
         step();
         methods = shownMethods;
+        roadScreen = methods.data();
         EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
     }
 
@@ -252,6 +355,7 @@ protected:
         charge->click();
         methods = methodsOnShow();
         ASSERT_NE(methods, nullptr);
+        roadScreen = methods.data();
         EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
     }
 
@@ -268,18 +372,28 @@ protected:
         const QStringList keys = row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
                                  : onPad ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
                                          : QStringList{"4", "4", "0", "0"};
-        const char* amount = row.aboveTheLimit ? "300.00" : "44.00";
-        const qint64 id = saleInDoubt(card, keys);
+        // What the back end registers: Banco Sur's plan takes 10 % off.
+        const char* amount = row.aboveTheLimit            ? "300.00"
+                             : row.road == Road::BankPlan ? "39.60"
+                                                          : "44.00";
+        const qint64 id = saleInDoubt(card, keys, row.road);
         ASSERT_NE(id, 0);
         const int registrations = requestsTo(savePayment());
         const int uploads = requestsTo(signatureUpload());
-        // What a new charge would be for: the amount typed again goes on with the sale's line.
+        // What a new charge would be for, and a sale the merchant changed since, which stays
+        // when the one in doubt is found approved.
         const char* newCharge = amount;
+        const char* changed = nullptr;
         if (row.before == Before::Keypad) {
             ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00"));
         } else if (row.before == Before::TypedAgain) {
+            // The amount typed again goes on with the sale's line.
             ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00"));
-            newCharge = "440,044.00";
+            newCharge = changed = "440,044.00";
+        } else if (row.before == Before::Retyped) {
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(
+                id, {"erase", "erase", "erase", "erase", "1", "5", "0", "0"}, "$ 15.00"));
+            newCharge = changed = "15.00";
         } else if (row.before == Before::PadKeypad) {
             ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
         }
@@ -315,7 +429,8 @@ protected:
             EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
             EXPECT_TRUE(tap("OK"));
             step();
-            EXPECT_EQ(shown(), methods.data()) << onScreen();
+            EXPECT_TRUE(waitFor([&] { return shown() == roadScreen.data(); })) << onScreen();
+            step();
             EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
             EXPECT_EQ(saleStatus(id), row.held == HeldAs::Unanswered ? "approved" : "pending");
         }
@@ -331,7 +446,7 @@ protected:
                 ASSERT_NE(signature, nullptr);
                 signOn(signature);
             }
-            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount, changed));
             EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
             EXPECT_EQ(approvedSince(from), QList<qint64>{id});
             EXPECT_EQ(receiptOf(id), "lucia@correo.com");
@@ -341,10 +456,31 @@ protected:
                     << "the signature is not the sale's";
             }
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+            if (changed) {
+                // What the merchant typed since is charged once, as a sale of its own.
+                ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(changed));
+                EXPECT_EQ(approvedSince(from).size(), 2);
+                EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+            }
             return;
         }
-        // Nothing was charged: the new charge goes on, once, after the back end was asked.
-        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(newCharge));
+        if (row.again == ChargedBy::NoCard) {
+            // Found not charged, the card-reading screen waits for a card; left without one, the
+            // sale stays as it was, no longer in doubt, and is charged once.
+            ASSERT_TRUE(waitFor([&] {
+                return qobject_cast<DeviceController*>(shown()) &&
+                       reader->cardState() == SimulatedReader::CardState::Waiting;
+            })) << onScreen();
+            step();
+            ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+            ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(QStringLiteral("$ ") + newCharge));
+            EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+            EXPECT_EQ(requestsTo(savePayment()), registrations);
+            ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(newCharge));
+        } else {
+            // Nothing was charged: the new charge goes on, once, after the back end was asked.
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(newCharge));
+        }
         EXPECT_EQ(requestsTo(savePayment()), registrations + 1);
         const QList<qint64> approved = approvedSince(from);
         ASSERT_EQ(approved.size(), 1);
@@ -364,22 +500,28 @@ protected:
     }
 
     QPointer<PickPaymentMethodController> methods;
+    // Where OK on the message of the sale in doubt leaves the merchant: the payment methods, or
+    // the plan picker or list the sale's road took.
+    QPointer<ViewController> roadScreen;
     // The row sells on the pad's amount keypad.
     bool onPad = false;
 };
 
 // The merchant's card sale in doubt (the back end took its report, and neither the report's
-// answer, its reversal nor its look-up came back), charged again by card or in cash once the back
-// end answers: the back end is asked first. Found approved, the sale goes on to the approval's
-// screens (above the limit, its signature step first) and nothing is charged again; reversed or
-// pending (reversed then), the new charge goes on once. While the back end still cannot tell,
-// the merchant reads the message again, nothing is charged, and the next tap asks again. A
-// merchant who goes back to the keypad tab finds the sale there, in doubt, and charges it from
-// there the same way (an amount typed again goes on with its line; found approved, the sale is
-// the 44.00 the back end holds, which asks no signature whatever was typed). The back end never
-// holds two approved sales for it, and the next sale starts empty. The pad's amount keypad keeps
-// the sale in doubt the same way: back on it, the line last typed shows, the lines put in before
-// stay, and its charge button opens the sale's payment methods, which ask first.
+// answer, its reversal nor its look-up came back), charged again once the back end answers, by
+// card from where OK left the merchant (the payment methods, a bank's plan picker, a card's plan
+// list) or in cash: the back end is asked first. Found approved, the sale goes on to the
+// approval's screens (above the limit, its signature step first) and nothing is charged again;
+// reversed or pending (reversed then), the new charge goes on once. While the back end still
+// cannot tell, the merchant reads the message again, nothing is charged, and the next tap asks
+// again. A merchant who goes back to the keypad tab finds the sale there, in doubt, and charges
+// it from there the same way; found approved, the approval's screens show the sale the back end
+// holds (44.00, which asks no signature whatever was typed), and an amount typed over it since
+// stays, to be charged once. Found not charged, the sale stays until it is charged, however the
+// card-reading screen is left. The back end never holds two approved sales for the sale in
+// doubt, and the next sale starts empty. The pad's amount keypad keeps the sale in doubt the same
+// way: back on it, the line last typed shows, the lines put in before stay, and its charge button
+// opens the sale's payment methods.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
@@ -395,8 +537,19 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::Keypad});
     rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::Retyped});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::NoCard});
+    rows.push_back({Reading::Swipe, HeldAs::Pending, ChargedBy::NoCard});
+    // The plan picker and the plan list lead to the card-reading screen past the payment
+    // methods: the sale is asked about there all the same.
+    for (const Road road : {Road::BankPlan, Road::CardPlans})
+        for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
+            for (const HeldAs held : {HeldAs::Approved, HeldAs::Reversed})
+                rows.push_back({reading, held, ChargedBy::Card, false, Before::Nothing, road});
+    rows.push_back({Reading::Tap, HeldAs::Unanswered, ChargedBy::Card, false, Before::Nothing,
+                    Road::BankPlan});
     for (const DoubtRow& row : rows) {
         SCOPED_TRACE(describe(row));
         ASSERT_NO_FATAL_FAILURE(startClean());
@@ -427,97 +580,112 @@ const char* named(WhileAsked what) {
     return "";
 }
 
-// The sale in doubt, found approved as the merchant pays it in cash: while the back end is asked,
-// the payment methods wait under the loading overlay, and more taps send nothing. Whatever comes
-// meanwhile, the sale shows once as the back end holds it and nothing is charged: its receipt
-// form and result (after a logout, its result, then the login screen); a session turned away by
-// the look-up says which sale to look up, then brings the login screen.
+// The sale in doubt, found approved as the merchant pays it in cash or by card: while the back
+// end is asked, the payment methods, or the card-reading screen with no reader yet, wait under
+// the loading overlay, and more taps send nothing. Whatever comes meanwhile, the sale shows once
+// as the back end holds it and nothing is charged: its receipt form and result (after a logout,
+// its result, then the login screen); a session turned away by the look-up says which sale to
+// look up, then brings the login screen.
 TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
-    for (const WhileAsked what :
-         {WhileAsked::Nothing, WhileAsked::WindowClosed, WhileAsked::Logout, WhileAsked::Expired}) {
-        SCOPED_TRACE(named(what));
-        ASSERT_NO_FATAL_FAILURE(startClean());
-        withoutTimer();
-        const std::shared_ptr<Session> session = Session::application();
-        const qint64 from = sandbox.state().upcomingId();
-        const qint64 id =
-            saleInDoubt(QString::fromLatin1(cardOf(Reading::Tap)), {"4", "4", "0", "0"});
-        ASSERT_NE(id, 0);
-        const int registrations = requestsTo(savePayment());
-        const int lookUps = lookUpsOf(id);
-        sandbox->scriptOnce("POST", operationInfo(),
-                            what == WhileAsked::Expired
-                                ? SandboxReply::unauthorized(QStringLiteral("Sesión vencida"))
-                                : SandboxReply::routedHeld(),
-                            SandboxServer::withField("operationId", QString::number(id)));
-        ASSERT_NO_FATAL_FAILURE(chargeAgain(ChargedBy::Cash, QString()));
+    for (const ChargedBy by : {ChargedBy::Cash, ChargedBy::Card})
+        for (const WhileAsked what : {WhileAsked::Nothing, WhileAsked::WindowClosed,
+                                      WhileAsked::Logout, WhileAsked::Expired}) {
+            SCOPED_TRACE(std::string(named(what)) + (by == ChargedBy::Cash ? ", cash" : ", card"));
+            ASSERT_NO_FATAL_FAILURE(startClean());
+            withoutTimer();
+            const std::shared_ptr<Session> session = Session::application();
+            const qint64 from = sandbox.state().upcomingId();
+            const qint64 id =
+                saleInDoubt(QString::fromLatin1(cardOf(Reading::Tap)), {"4", "4", "0", "0"});
+            ASSERT_NE(id, 0);
+            const int registrations = requestsTo(savePayment());
+            const int lookUps = lookUpsOf(id);
+            sandbox->scriptOnce("POST", operationInfo(),
+                                what == WhileAsked::Expired
+                                    ? SandboxReply::unauthorized(QStringLiteral("Sesión vencida"))
+                                    : SandboxReply::routedHeld(),
+                                SandboxServer::withField("operationId", QString::number(id)));
+            ASSERT_NO_FATAL_FAILURE(chargeAgain(by, QString::fromLatin1(cardOf(Reading::Tap))));
 
-        if (what == WhileAsked::Expired) {
-            ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); })) << onScreen();
-            EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
-            letTimePass(); // the loading cover's fade out ends
-            shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
-                                                   "sale_in_doubt_unknown.png"));
-            EXPECT_EQ(session->ended(), SessionEnd::Expiry);
-            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
-            EXPECT_TRUE(tap("OK"));
+            if (what == WhileAsked::Expired) {
+                ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); })) << onScreen();
+                EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
+                letTimePass(); // the loading cover's fade out ends
+                if (by == ChargedBy::Cash)
+                    shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                           "sale_in_doubt_unknown.png"));
+                EXPECT_EQ(session->ended(), SessionEnd::Expiry);
+                EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+                EXPECT_TRUE(tap("OK"));
+                step();
+                ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+                EXPECT_EQ(requestsTo(savePayment()), registrations);
+                EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+                continue;
+            }
+            ASSERT_TRUE(waitFor([&] { return lookUpsOf(id) > lookUps; })) << onScreen();
             step();
-            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
-            EXPECT_EQ(requestsTo(savePayment()), registrations);
-            EXPECT_EQ(approvedSince(from), QList<qint64>{id});
-            continue;
-        }
-        ASSERT_TRUE(waitFor([&] { return lookUpsOf(id) > lookUps; })) << onScreen();
-        step();
-        ASSERT_NE(methods, nullptr);
-        EXPECT_TRUE(methods->isWaitingForBackEnd()) << "no loading overlay";
-        if (what == WhileAsked::Nothing)
-            shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
-                                                   "sale_in_doubt_asking.png"));
-        tapMethod(methods, cash());
-        tapMethod(methods, visa());
-        letTimePass();
-        EXPECT_EQ(lookUpsOf(id), lookUps + 1);
-        EXPECT_EQ(requestsTo(savePayment()), registrations);
-
-        if (what == WhileAsked::WindowClosed) {
-            QWidget* shownWindow = window->widget();
-            ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::Escape));
-            step();
-            EXPECT_EQ(shown(), methods.data()) << onScreen();
-            ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::CloseButton));
-            step();
-            sandbox->releaseHeld();
+            ASSERT_NE(methods, nullptr);
+            QPointer<ViewController> asking = methods.data();
+            if (by == ChargedBy::Card) {
+                auto* reading = qobject_cast<DeviceController*>(shown());
+                ASSERT_NE(reading, nullptr) << onScreen();
+                EXPECT_EQ(reading->a19(), nullptr) << "a card is read for a sale in doubt";
+                asking = reading;
+            }
+            EXPECT_TRUE(asking->isWaitingForBackEnd()) << "no loading overlay";
+            if (what == WhileAsked::Nothing)
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       by == ChargedBy::Cash
+                                                           ? "sale_in_doubt_asking.png"
+                                                           : "sale_in_doubt_asking_card.png"));
+            if (by == ChargedBy::Cash) {
+                tapMethod(methods, cash());
+                tapMethod(methods, visa());
+            }
             letTimePass();
-            window->makeKeyAndVisible();
-            step();
-        } else if (what == WhileAsked::Logout) {
-            TarvelloSDK::sharedSDK().logout();
-            step();
-            EXPECT_FALSE(session->isOpen());
-            EXPECT_EQ(session->state(), Session::State::Closing) << "nothing held the session";
-            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
-            sandbox->releaseHeld();
-        } else {
-            sandbox->releaseHeld();
-        }
+            EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+            EXPECT_EQ(requestsTo(savePayment()), registrations);
 
-        if (what == WhileAsked::Logout) {
-            // The receipt form needs the session: the result shows, then the login screen.
-            const QPointer<PaymentDoneController> result = waitForScreen<PaymentDoneController>();
-            ASSERT_NE(result, nullptr);
-            EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
-            result->outlet<QPushButton>("continueButton")->click();
-            step();
-            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
-        } else {
-            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("44.00"));
-            EXPECT_TRUE(session->isOpen());
+            if (what == WhileAsked::WindowClosed) {
+                QWidget* shownWindow = window->widget();
+                ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::Escape));
+                step();
+                EXPECT_EQ(shown(), asking.data()) << onScreen();
+                ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::CloseButton));
+                step();
+                sandbox->releaseHeld();
+                letTimePass();
+                window->makeKeyAndVisible();
+                step();
+            } else if (what == WhileAsked::Logout) {
+                TarvelloSDK::sharedSDK().logout();
+                step();
+                EXPECT_FALSE(session->isOpen());
+                EXPECT_EQ(session->state(), Session::State::Closing) << "nothing held the session";
+                EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+                sandbox->releaseHeld();
+            } else {
+                sandbox->releaseHeld();
+            }
+
+            if (what == WhileAsked::Logout) {
+                // The receipt form needs the session: the result shows, then the login screen.
+                const QPointer<PaymentDoneController> result =
+                    waitForScreen<PaymentDoneController>();
+                ASSERT_NE(result, nullptr);
+                EXPECT_EQ(amountShownOn(result).toStdString(), "Has cobrado $ 44.00");
+                result->outlet<QPushButton>("continueButton")->click();
+                step();
+                ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("44.00"));
+                EXPECT_TRUE(session->isOpen());
+            }
+            EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
+            EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+            EXPECT_EQ(lookUpsOf(id), lookUps + 1);
         }
-        EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
-        EXPECT_EQ(approvedSince(from), QList<qint64>{id});
-        EXPECT_EQ(lookUpsOf(id), lookUps + 1);
-    }
 }
 
 } // namespace
