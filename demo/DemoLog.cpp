@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 namespace DemoLog {
@@ -103,6 +104,8 @@ bool sendTo(const QString& path, QString* error) {
                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    // The log keeps the merchant's and the buyers' data: the user's alone, also one made before.
+    fchmod(fileno(file), S_IRUSR | S_IWUSR);
     State& shared = state();
     QMutexLocker locker(&shared.lock);
     if (shared.file)

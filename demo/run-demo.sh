@@ -39,6 +39,8 @@
 # write pictures in one of the scripted run's folders, wherever their command stands among the
 # options.
 set -euo pipefail
+# The logs, the receipt and the pictures keep people's data: they are the user's alone.
+umask 077
 bin=$1; shift
 demo="$bin/tarvello-demo"
 # The demo's refusals name its --help as the person typed the command: ./run sets it, and run
@@ -126,6 +128,7 @@ claim() {
         n=$((n + 1))
     done
     : >"$claimed"
+    chmod 600 "$claimed"
 }
 
 # The folder of the scripted run's that this run writes pictures to, in $pictures (none: empty):
@@ -255,6 +258,8 @@ if (($#)); then
 else
     scripted_turn "writes the scripted run's logs in $out and pictures in $shots"
     sandbox_log="$out/sandbox.log"
+    : >"$sandbox_log"
+    chmod 600 "$sandbox_log"
 fi
 # The sandbox's line (its address and CA file) comes through a pipe: no file to leave behind.
 exec {sandbox_out}< <(exec env --default-signal=INT "$bin/tarvello-sandbox" --parent-pid $$ \
@@ -293,6 +298,7 @@ echo "# sandbox back end at $base_url"
 log="$out/demo.log"
 rm -f "$log" "$out/receipt.pdf"
 : >"$log"
+chmod 600 "$log"
 # Each step's output: a file gone from the folder as soon as it is made (one an earlier run left
 # goes first), written and read again through this script's descriptor of it, so nothing of it
 # stays once the run has gone, however it ends.

@@ -67,6 +67,9 @@ grep -q '^{"success": true, "result": {.*"operationId"' "$work/out" ||
 log=$(sed -n 's/^# the log of this run: //p' "$work/err")
 [ "$log" = "$work/build/demo/command.log" ] && grep -q '^tarvello\.api: Url ' "$log" ||
     fail "the run did not name its log in the build folder, with the SDK's lines: ${log:-none}"
+for kept in "$log" "$work/build/demo/command-sandbox.log"; do
+    [ "$(stat -c %a "$kept")" = 600 ] || fail "$kept is not its user's alone: $(stat -c %a "$kept")"
+done
 id=$(sed -n 's/.*"operationId":"\{0,1\}\([0-9][0-9]*\).*/\1/p' "$work/out" | head -n 1)
 [ -n "$id" ] || fail "no operation id in the charge's completion"
 [ -s "$work/build/sandbox/state.json" ] || fail "the sandbox kept no state in the build folder"
