@@ -351,7 +351,7 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
 QString Sale::chargeOutline() const {
     QStringList parts;
     for (const ItemPtr& item : *items_)
-        parts << QStringList{item->itemId(), item->product()->name(), item->lineAmount().toString(),
+        parts << QStringList{item->itemId(), item->lineAmount().toString(),
                              QString::number(item->quantity())}
                      .join(u'|');
     return parts.join(u'\n');

@@ -382,8 +382,9 @@ private:
     static std::shared_ptr<Terminal> copyOfTerminal(const std::shared_ptr<Terminal>& terminal);
     static std::shared_ptr<CreditCard> copyOfCard(const std::shared_ptr<CreditCard>& card);
     QString cardLastDigits() const;
-    // The sale's lines (id, name, amount, quantity) as text. The discount, tip and taxes of a
-    // charge are chosen again on every charge: they are no change of the merchant's.
+    // The sale's lines (id, amount, quantity) as text: what a charge of it takes. A line's
+    // description charges nothing, and the discount, tip and taxes of a charge are chosen again
+    // on every charge: none of them makes it another sale.
     QString chargeOutline() const;
     void startLocation();
     void useLocationManager(std::shared_ptr<LocationProvider> manager);

@@ -520,7 +520,8 @@ bool PickPaymentMethodController::endFlowWhenRegistered() {
     const bool asking = check_.holdForClosedSession();
     if (!cashPending_ && !asking)
         return false;
-    sessionClosed_ = sessionClosed_ || cashPending_;
+    if (cashPending_)
+        sessionClosed_ = true;
     // The session's end cleans the application's sale: the registration keeps its own.
     if (sale_.get() == &Sale::sharedSale())
         sale_ = Sale::keptCopy(*sale_);

@@ -37,6 +37,8 @@ enum class Before {
     TypedAgain, // goes back to the keypad tab, types the amount again, then "Cobrar"
     // Goes back to the keypad tab, erases the amount and types 15.00, then "Cobrar".
     Retyped,
+    // Goes back to the keypad tab, gives the line a description, then "Cobrar".
+    Described,
     // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
     // then its charge button with nothing typed.
     PadKeypad,
@@ -71,6 +73,7 @@ std::string describe(const DoubtRow& row) {
     const char* before = row.before == Before::Keypad       ? ", back on the keypad"
                          : row.before == Before::TypedAgain ? ", typed again on the keypad"
                          : row.before == Before::Retyped    ? ", 15.00 typed over it"
+                         : row.before == Before::Described  ? ", its line described"
                          : row.before == Before::PadKeypad  ? ", on the pad, back on its keypad"
                                                             : "";
     const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
@@ -257,7 +260,8 @@ protected:
     // nothing) and taps "Cobrar": the sale in doubt is still there, its line on the keypad and in
     // the tab bar's summary (typed keys go on with that line, as on any sale in progress), and
     // "Cobrar" opens the payment methods of the same sale, still in doubt, showing the total.
-    void backToTheKeypad(qint64 id, const QStringList& keys, const QString& total) {
+    void backToTheKeypad(qint64 id, const QStringList& keys, const QString& total,
+                         const QString& description = {}) {
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
         ManualInputViewController* keypad = typeOnTheKeypad({});
         ASSERT_NE(keypad, nullptr);
@@ -266,6 +270,11 @@ protected:
                 ->outlet<QPushButton>(key == "erase" ? QStringLiteral("eraseButton")
                                                      : QStringLiteral("key") + key)
                 ->click();
+        if (!description.isEmpty()) {
+            auto* field = keypad->outlet<TextField>("itemDescriptionField");
+            field->becomeFirstResponder();
+            field->insertText(description);
+        }
         step();
         EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
         EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
@@ -394,6 +403,9 @@ protected:
             ASSERT_NO_FATAL_FAILURE(backToTheKeypad(
                 id, {"erase", "erase", "erase", "erase", "1", "5", "0", "0"}, "$ 15.00"));
             newCharge = changed = "15.00";
+        } else if (row.before == Before::Described) {
+            // A description charges nothing: the sale is still the one in doubt.
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00", QStringLiteral("Café")));
         } else if (row.before == Before::PadKeypad) {
             ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
         }
@@ -538,6 +550,7 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::Retyped});
+    rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::Described});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::NoCard});
@@ -555,6 +568,69 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
         ASSERT_NO_FATAL_FAILURE(startClean());
         withoutTimer();
         runDoubt(row);
+    }
+}
+
+// The application's sale in doubt and a host's card charge in one process, in both orders: the
+// host's charge is never asked about the application's operation, nor the application's sale
+// about the host's; each is charged once, and the back end holds each approved once.
+TEST_F(SaleInDoubtTest, ASaleInDoubtIsTheApplicationsAloneBesideAHostsCharge) {
+    const QString card = QString::fromLatin1(cardOf(Reading::Tap));
+    for (const bool applicationFirst : {true, false}) {
+        SCOPED_TRACE(applicationFirst ? "the application's sale in doubt, then the host's charge"
+                                      : "the host's charge in doubt, then the application's sale");
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        const qint64 from = sandbox.state().upcomingId();
+        if (applicationFirst) {
+            const qint64 id = saleInDoubt(card, {"4", "4", "0", "0"});
+            ASSERT_NE(id, 0);
+            const int lookUps = lookUpsOf(id);
+            reader->removeCard();
+            ASSERT_TRUE(reader->presentCardNamed(card));
+            const QPointer<PickPaymentMethodController> hostMethods = hostChargesByCard(30);
+            ASSERT_NE(hostMethods, nullptr);
+            tapMethod(hostMethods, visa());
+            ASSERT_TRUE(hostEnded()) << onScreen();
+            ASSERT_EQ(hostResults.size(), 1);
+            ASSERT_TRUE(hostResults.first().second) << heard();
+            const qint64 hostId = hostResults.first().first.value("operationId").toLongLong();
+            EXPECT_NE(hostId, id);
+            EXPECT_EQ(lookUpsOf(id), lookUps) << "the host's charge asked about the application's";
+            EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::optional<qint64>(id));
+            // The application's sale, charged again, is asked about once and charged nothing.
+            const int registrations = requestsTo(savePayment());
+            ASSERT_NO_FATAL_FAILURE(chargeAgain(ChargedBy::Card, card));
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("44.00"));
+            EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
+            EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+            EXPECT_EQ(approvedSince(from), (QList<qint64>{id, hostId}));
+            continue;
+        }
+        ASSERT_TRUE(reader->presentCardNamed(card));
+        scriptReport(Answer::NothingAnswers, from);
+        const QPointer<PickPaymentMethodController> hostMethods = hostChargesByCard(30);
+        ASSERT_NE(hostMethods, nullptr);
+        tapMethod(hostMethods, visa());
+        ASSERT_TRUE(hostEnded()) << onScreen();
+        ASSERT_EQ(hostResults.size(), 1);
+        EXPECT_EQ(codeOf(hostResults.first().first), 1205) << heard();
+        const qint64 hostId = sandbox.state().sales().last().id;
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+        sandbox->clearScripts();
+        reader->removeCard();
+        // The application's sale is charged at once, asking nothing about the host's operation.
+        const int lookUps = lookUpsOf(hostId);
+        ASSERT_TRUE(reader->presentCardNamed(card));
+        methods = chargeTyped({"1", "5", "0", "0"});
+        ASSERT_NE(methods, nullptr);
+        tapMethod(methods, visa());
+        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("15.00"));
+        EXPECT_EQ(lookUpsOf(hostId), lookUps) << "the application's sale asked about the host's";
+        const QList<qint64> approved = approvedSince(from);
+        ASSERT_EQ(approved.size(), 2);
+        EXPECT_EQ(approved.first(), hostId);
+        EXPECT_EQ(saleStatus(approved.last()), "approved");
     }
 }
 
@@ -611,9 +687,10 @@ TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
                 ASSERT_TRUE(waitFor([&] { return !shownMessage().isEmpty(); })) << onScreen();
                 EXPECT_EQ(shownMessage().toStdString(), unknownMessage(id).toStdString());
                 letTimePass(); // the loading cover's fade out ends
-                if (by == ChargedBy::Cash)
-                    shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
-                                                           "sale_in_doubt_unknown.png"));
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       by == ChargedBy::Cash
+                                                           ? "sale_in_doubt_unknown.png"
+                                                           : "sale_in_doubt_unknown_card.png"));
                 EXPECT_EQ(session->ended(), SessionEnd::Expiry);
                 EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
                 EXPECT_TRUE(tap("OK"));
