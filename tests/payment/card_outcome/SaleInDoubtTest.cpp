@@ -130,23 +130,19 @@ protected:
         case Road::Methods:
             tapMethod(methods, visa());
             return;
-        case Road::BankPlan: {
-            tapMethod(methods, QStringLiteral("Banco Sur"));
-            auto* picker = waitForScreen<InstallmentsPickerController>();
-            ASSERT_NE(picker, nullptr);
-            roadScreen = picker;
-            tapThePlan();
-            return;
+        case Road::BankPlan:
+            return throughPlans<InstallmentsPickerController>(QStringLiteral("Banco Sur"));
+        case Road::CardPlans:
+            return throughPlans<InstallmentsViewController>(QStringLiteral("Tarjeta Norte"));
         }
-        case Road::CardPlans: {
-            tapMethod(methods, QStringLiteral("Tarjeta Norte"));
-            auto* list = waitForScreen<InstallmentsViewController>();
-            ASSERT_NE(list, nullptr);
-            roadScreen = list;
-            tapThePlan();
-            return;
-        }
-        }
+    }
+    // The method's screen of plans, then its first plan.
+    template <class PlanScreen> void throughPlans(const QString& method) {
+        tapMethod(methods, method);
+        auto* plans = waitForScreen<PlanScreen>();
+        ASSERT_NE(plans, nullptr);
+        roadScreen = plans;
+        tapThePlan();
     }
     // The merchant picks the plan on the plan picker or list on show.
     void tapThePlan() {
