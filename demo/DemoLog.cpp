@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace DemoLog {
@@ -97,15 +99,28 @@ void install(void (*beforeFatal)()) {
 }
 
 bool sendTo(const QString& path, QString* error) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    // The log keeps the merchant's and the buyers' data: a file made for it is the user's alone
+    // from the start, and a regular file written before is narrowed to that. Anything else (the
+    // null device, a pipe, a terminal) is written as it is: its mode is not the log's to change.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    std::FILE* file = nullptr;
+    int failure = errno;
+    if (fd >= 0) {
+        struct stat target {};
+        if (::fstat(fd, &target) == 0 && S_ISREG(target.st_mode))
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+        file = ::fdopen(fd, "w");
+        failure = errno;
+        if (!file)
+            ::close(fd);
+    }
     if (!file) {
         if (error)
             *error = QStringLiteral("cannot write the log %1: %2")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                         .arg(path, QString::fromLocal8Bit(std::strerror(failure)));
         return false;
     }
-    // The log keeps the merchant's and the buyers' data: the user's alone, also one made before.
-    fchmod(fileno(file), S_IRUSR | S_IWUSR);
     State& shared = state();
     QMutexLocker locker(&shared.lock);
     if (shared.file)

@@ -50,6 +50,8 @@ public:
     }
 
     QProcessEnvironment& environment() { return environment_; }
+    // Runs in the child between its fork and the program's start (a umask of its own, say).
+    void setChildSetup(std::function<void()> setup) { childSetup_ = std::move(setup); }
     QString temp() const { return scratch_.filePath(QStringLiteral("tmp")); }
     QString home() const { return scratch_.filePath(QStringLiteral("home")); }
 
@@ -59,6 +61,8 @@ public:
             const std::function<void(QProcess&)>& whileRunning = {}) {
         QProcess demo;
         demo.setProcessEnvironment(environment_);
+        if (childSetup_)
+            demo.setChildProcessModifier(childSetup_);
         demo.start(program(), arguments);
         Run run;
         if (!demo.waitForStarted(10000)) {
@@ -99,6 +103,7 @@ public:
 private:
     QTemporaryDir scratch_;
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+    std::function<void()> childSetup_;
 };
 
 } // namespace demo_child
