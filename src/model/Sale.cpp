@@ -268,7 +268,6 @@ void Sale::cleanSale() {
     refundedOperationId_.clear();
     unsettledOperation_.reset();
     chargedInDoubt_.reset();
-    doubtOutline_.clear();
     wasInDoubt_ = false;
     discountPercentage_ = 0;
     discountAmount_.reset();
@@ -348,14 +347,19 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
         client_ = Client::instanceWithDictionary(*buyer);
 }
 
-QString Sale::chargeOutline() const {
-    QStringList parts;
-    for (const ItemPtr& item : *items_)
-        parts << QStringList{item->itemId(), item->lineAmount().toString(),
-                             QString::number(item->quantity())}
-                     .join(u'|');
-    return parts.join(u'\n');
+namespace {
+
+// What each unit of the line charges: its unit price and its own discount, to cents.
+bool samePricing(const Item& a, const Item& b) {
+    const auto cents = [](const AmountPtr& amount) {
+        return amount ? amount->amountNumber().roundedToCents() : DecimalNumber();
+    };
+    return cents(a.product()->price()) == cents(b.product()->price()) &&
+           cents(a.discountAmount()) == cents(b.discountAmount()) &&
+           a.discountPercentage() == b.discountPercentage();
 }
+
+} // namespace
 
 void Sale::putInDoubt(qint64 operationId) {
     unsettledOperation_ = operationId;
@@ -364,25 +368,43 @@ void Sale::putInDoubt(qint64 operationId) {
     chargedInDoubt_ = keptCopy(*this);
     for (ItemPtr& item : *chargedInDoubt_->items_)
         item = Item::initWithItem(*item);
-    doubtOutline_ = chargeOutline();
-}
-
-bool Sale::changedSinceDoubt() const {
-    return unsettledOperation_ && chargeOutline() != doubtOutline_;
 }
 
 void Sale::doubtFoundCharged(const QString& saleId) {
-    const bool changed = changedSinceDoubt();
+    // Each line with the units the approved operation did not charge.
+    std::vector<std::pair<ItemPtr, int>> left;
+    const ItemList none;
+    const ItemList& charged = chargedInDoubt_ ? *chargedInDoubt_->items_ : none;
+    for (const ItemPtr& line : *items_) {
+        const auto same = std::find_if(charged.begin(), charged.end(),
+                                       [&line](const ItemPtr& c) { return c->isEqual(*line); });
+        if (same == charged.end() || !samePricing(*line, **same))
+            left.emplace_back(line, line->quantity());
+        else if (line->quantity() > (*same)->quantity())
+            left.emplace_back(line, line->quantity() - (*same)->quantity());
+    }
     unsettledOperation_.reset();
     chargedInDoubt_.reset();
-    doubtOutline_.clear();
-    saleId_ = changed ? QString("") : saleId;
+    if (left.empty()) {
+        saleId_ = saleId;
+        return;
+    }
+    saleId_ = QString("");
+    items_->clear();
+    for (const auto& [line, quantity] : left) {
+        if (quantity != line->quantity()) {
+            line->setQuantity(quantity);
+            // The line's fixed discount went with the units charged.
+            line->setDiscountAmount(Amount::init());
+        }
+        items_->push_back(line);
+    }
+    recalculateTotalAmount();
 }
 
 void Sale::dropUnchargedOperation() {
     unsettledOperation_.reset();
     chargedInDoubt_.reset();
-    doubtOutline_.clear();
     if (trxType_ == TrxType::Sale)
         saleId_ = QString("");
 }

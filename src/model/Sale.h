@@ -166,16 +166,16 @@ public:
     // charged again before the back end has said where that operation stands. None otherwise.
     std::optional<qint64> unsettledOperation() const { return unsettledOperation_; }
     // Puts the sale in doubt for the operation, keeping a copy of the sale as that operation
-    // charged it (lines of its own) and an outline of its lines.
+    // charged it (lines of its own, with the same ids).
     void putInDoubt(qint64 operationId);
     // The copy kept as the sale went into doubt; none when it is not in doubt.
     SalePtr chargedInDoubt() const { return chargedInDoubt_; }
-    // Whether the merchant changed the lines of the sale in doubt (added, removed, typed over)
-    // since.
-    bool changedSinceDoubt() const;
-    // The back end holds the operation in doubt approved, as `saleId`: the sale unchanged since
-    // is done (the sale-entry screens start the next one); one the merchant changed since stays
-    // theirs, to be charged.
+    // The back end holds the operation in doubt approved, as `saleId`: only what it did not
+    // charge stays, line by line against the copy's line of the same id. A line added since, or
+    // whose unit price or own discount was changed, stays whole; one whose units were raised
+    // keeps the units added; any other goes (a description alone changes nothing). With nothing
+    // left the sale is done (the sale-entry screens start the next one); else what is left stays
+    // the merchant's, to be charged.
     void doubtFoundCharged(const QString& saleId);
     // The back end's card operation did not charge the sale (found reversed or not registered,
     // its report refused, or reversed): the sale keeps nothing of it, and stays the merchant's
@@ -382,10 +382,6 @@ private:
     static std::shared_ptr<Terminal> copyOfTerminal(const std::shared_ptr<Terminal>& terminal);
     static std::shared_ptr<CreditCard> copyOfCard(const std::shared_ptr<CreditCard>& card);
     QString cardLastDigits() const;
-    // The sale's lines (id, amount, quantity) as text: what a charge of it takes. A line's
-    // description charges nothing, and the discount, tip and taxes of a charge are chosen again
-    // on every charge: none of them makes it another sale.
-    QString chargeOutline() const;
     void startLocation();
     void useLocationManager(std::shared_ptr<LocationProvider> manager);
     double itemTaxShare(const Item& item) const;
@@ -411,7 +407,6 @@ private:
     QString refundedOperationId_;
     std::optional<qint64> unsettledOperation_;
     SalePtr chargedInDoubt_;
-    QString doubtOutline_;
     bool wasInDoubt_ = false;
     std::optional<QString> paidWithPhoneNumber_;
     QString currencyCode_;

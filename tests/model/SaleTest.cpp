@@ -6,6 +6,8 @@
 #include "platform/core/UserDefaults.h"
 #include "session/User.h"
 
+#include <functional>
+
 namespace {
 
 class SaleTest : public ModelTest {
@@ -269,6 +271,121 @@ TEST_F(SaleTest, HandOverCopySharesSomeObjectsAndNotOthers) {
     ASSERT_NE(copy->client(), nullptr);
     EXPECT_EQ(copy->client()->fullName(), "Ana Ruiz");
     EXPECT_NE(copy->client(), source->client());
+}
+
+// A sale in doubt (44.00, 15.00 and 2 x 5.00) changed since in one way, then found approved:
+// only what the approved sale did not charge stays, on the sale's own line objects, and the copy
+// in doubt keeps what it charged. With nothing left the sale is done.
+TEST_F(SaleTest, AnApprovedSaleInDoubtLeavesOnlyWhatItDidNotCharge) {
+    struct Lines {
+        ItemPtr typed, water, bread, added;
+    };
+    struct Row {
+        const char* change;
+        std::function<void(Sale&, Lines&)> apply;
+        // The lines that stay, each with its units; none: the sale is done.
+        std::function<std::vector<std::pair<ItemPtr, int>>(const Lines&)> staying;
+        const char* subtotal = "";
+    };
+    using Staying = std::vector<std::pair<ItemPtr, int>>;
+    const std::vector<Row> rows{
+        {"a line added",
+         [](Sale& sale, Lines& l) {
+             l.added = line(10);
+             sale.addItem(l.added);
+         },
+         [](const Lines& l) {
+             return Staying{{l.added, 1}};
+         },
+         "$ 10.00"},
+        {"a line typed over",
+         [](Sale&, Lines& l) { l.typed->product()->setPrice(Amount::initWithDouble(15)); },
+         [](const Lines& l) {
+             return Staying{{l.typed, 1}};
+         },
+         "$ 15.00"},
+        {"a line's own discount changed",
+         [](Sale&, Lines& l) { l.water->setDiscountPercentage(0.10); },
+         [](const Lines& l) {
+             return Staying{{l.water, 1}};
+         },
+         "$ 13.50"},
+        {"a quantity raised 1 to 2",
+         [](Sale& sale, Lines& l) { sale.updateItemQuantity(l.water, 2); },
+         [](const Lines& l) {
+             return Staying{{l.water, 1}};
+         },
+         "$ 15.00"},
+        {"a quantity raised 2 to 5 beside a line added",
+         [](Sale& sale, Lines& l) {
+             sale.updateItemQuantity(l.bread, 5);
+             l.added = line(10);
+             sale.addItem(l.added);
+         },
+         [](const Lines& l) {
+             return Staying{{l.bread, 3}, {l.added, 1}};
+         },
+         "$ 25.00"},
+        {"a quantity lowered", [](Sale& sale, Lines& l) { sale.updateItemQuantity(l.bread, 1); },
+         [](const Lines&) { return Staying{}; }},
+        {"a line removed", [](Sale& sale, Lines& l) { sale.removeItems({l.typed}); },
+         [](const Lines&) { return Staying{}; }},
+        {"a description only", [](Sale&, Lines& l) { l.typed->product()->setName("Café"); },
+         [](const Lines&) { return Staying{}; }},
+        {"nothing", [](Sale&, Lines&) {}, [](const Lines&) { return Staying{}; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        auto sale = Sale::init();
+        Lines l{line(44), line(15), line(5, 2), nullptr};
+        for (const ItemPtr& item : {l.typed, l.water, l.bread})
+            sale->addItem(item);
+        sale->recalculateTotalAmount();
+        sale->putInDoubt(7);
+        const SalePtr copy = sale->chargedInDoubt();
+        ASSERT_NE(copy, nullptr);
+        row.apply(*sale, l);
+
+        sale->doubtFoundCharged("1234");
+        EXPECT_EQ(sale->unsettledOperation(), std::nullopt);
+        EXPECT_EQ(sale->chargedInDoubt(), nullptr);
+        const Staying staying = row.staying(l);
+        if (staying.empty()) {
+            EXPECT_TRUE(sale->isDone());
+            EXPECT_FALSE(sale->staysWithMerchant());
+            EXPECT_EQ(sale->saleId(), "1234");
+        } else {
+            EXPECT_FALSE(sale->isDone());
+            EXPECT_TRUE(sale->staysWithMerchant());
+            EXPECT_EQ(sale->saleId(), "");
+            Staying held;
+            for (const ItemPtr& item : sale->items())
+                held.emplace_back(item, item->quantity());
+            EXPECT_EQ(held, staying);
+            EXPECT_EQ(sale->subtotal()->getAmount(), row.subtotal);
+        }
+        // The copy charged 44.00, 15.00 and 2 x 5.00, whatever the sale's lines became.
+        ASSERT_EQ(copy->items().size(), 3u);
+        EXPECT_EQ(copy->items().at(1)->quantity(), 1);
+        EXPECT_EQ(copy->items().at(2)->quantity(), 2);
+        EXPECT_EQ(copy->items().at(0)->product()->price()->doubleValue(), 44);
+    }
+}
+
+// A line with a fixed discount of its own whose units were raised keeps the units added, without
+// that discount: the approved sale took it.
+TEST_F(SaleTest, RaisedUnitsOfAnApprovedSaleInDoubtLeaveItsFixedDiscountWithIt) {
+    auto sale = Sale::init();
+    const ItemPtr water = line(15);
+    water->setDiscountAmount(Amount::initWithDouble(3));
+    sale->addItem(water);
+    sale->putInDoubt(7);
+    sale->updateItemQuantity(water, 2);
+    sale->doubtFoundCharged("1234");
+    ASSERT_EQ(sale->items().size(), 1u);
+    EXPECT_EQ(sale->items().front(), water);
+    EXPECT_EQ(water->quantity(), 1);
+    EXPECT_EQ(sale->subtotal()->getAmount(), "$ 15.00");
 }
 
 TEST_F(SaleTest, LocationStartsInvalidFollowsFixesAndIsAskedOnce) {

@@ -312,6 +312,13 @@ void ManualInputViewController::cleanSale() {
 void ManualInputViewController::updateSaleComponent() {
     if (!currentItem_ || !isViewLoaded())
         return;
+    // A line with an amount joined the sale: one the sale no longer holds was taken out of it
+    // (charged already, or removed), and the keys start a new line.
+    if (!itemToModify_ && currentPrice() > 0 && childDelegate_ &&
+        !childDelegate_->inputTabBarChildIsItemDuplicated(this, currentItem_)) {
+        cleanSale();
+        return;
+    }
     saleCostTotalField_->setText(Amount::initWithDouble(currentPrice())->getAmount());
     if (!currentItem_->product()->name().isEmpty())
         itemDescriptionField_->setText(currentItem_->product()->name());

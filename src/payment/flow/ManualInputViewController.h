@@ -23,8 +23,9 @@ public:
 // The manual amount tab of the sale-input tab bar: a typed amount (two implied decimals, at
 // most nine digits) becomes a custom-amount line of the parent's sale with its first non-zero
 // key, and leaves it when erased back to zero; a description (at most 30 characters) and a tax
-// rate go with the line; the add button closes the line and starts the next. Every change of
-// the sale is asked of the parent (childDelegate).
+// rate go with the line; the add button closes the line and starts the next. Showing the sale
+// again, the tab starts a new line when the sale no longer holds the one typed (removed in the
+// cart, or charged already). Every change of the sale is asked of the parent (childDelegate).
 //
 // Outlets by objectName: "saleCostTotalField", "itemDescriptionField", "descriptionDiv",
 // "numericKeyboardContainer" with keys "key1"-"key9", "key00", "key0" and "eraseButton",

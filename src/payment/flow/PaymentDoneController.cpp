@@ -224,8 +224,8 @@ void PaymentDoneController::newPayment() {
     if (tutorialStep_ == 1 && tutorialHint_)
         tutorialHint_->hideHint();
     inputTabBar();
-    // The keypad or the manual tab the sale was typed on starts the next one empty; a sale the
-    // merchant changed over a sale in doubt found charged stays theirs, to be charged.
+    // The keypad or the manual tab the sale was typed on starts the next one empty; what a sale
+    // in doubt found charged did not charge stays the merchant's, to be charged.
     const std::shared_ptr<Sale> flowSale = FlowSale::saleFor(this);
     if (!flowSale || !flowSale->staysWithMerchant()) {
         FlowSale::cleanSaleFor(this);

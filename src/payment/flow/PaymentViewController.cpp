@@ -330,6 +330,9 @@ void PaymentViewController::viewWillAppear(bool animated) {
     sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
     // The payment's end emptied the sale it was handed: the typed line starts over too.
     const bool paid = handedOn_ && sale_->items().empty();
+    // A sale handed on that no longer holds the typed line had it charged (a sale in doubt found
+    // approved): a new line is typed, and the charged one never goes back into the sale.
+    const bool lineCharged = handedOn_ && !paid && !sameItem(sale_->items(), currentItem_);
     handedOn_ = false;
     // Back from the picture picker, the lines already added stay.
     const bool fromPicker = coveredByPicker_;
@@ -343,6 +346,8 @@ void PaymentViewController::viewWillAppear(bool animated) {
     }
     if (paid)
         resetForNextSale();
+    else if (lineCharged)
+        startEmptyLine();
     navigationItem()->setTitle(keypadText("Menu", "enterAmount"));
     setTitle(navigationItem()->title());
     updateTotalAmount();
@@ -595,11 +600,15 @@ void PaymentViewController::resetForNextSale() {
     sale_ = std::shared_ptr<Sale>(std::shared_ptr<Sale>(), &Sale::sharedSale());
     sale_->cleanSale();
     handedOn_ = false;
+    startEmptyLine();
+    updateTotalAmount();
+}
+
+void PaymentViewController::startEmptyLine() {
     newCurrentItem();
     amount_->setText(currentItem_->product()->price()->getAmount());
     itemDescription_->setText(QString());
     clearPicture();
-    updateTotalAmount();
 }
 
 void PaymentViewController::showAlert(const QString& message) {

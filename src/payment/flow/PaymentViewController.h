@@ -24,7 +24,8 @@ class Sale;
 // decimals, at most nine digits), its description and picture, the lines already put into the
 // shared sale, the currency, and the charge button that hands the sale on by "goPaySegue". A
 // six-step guide runs on first use. Coming into view (but from its picture picker) it starts an
-// empty sale; a sale that was in doubt (Sale::staysWithMerchant) stays as the merchant left it.
+// empty sale; a sale that was in doubt (Sale::staysWithMerchant) stays as the merchant left it,
+// but for a line handed on that the sale no longer holds (charged): a new line is typed instead.
 //
 // Outlets by objectName: "itemView", "centerView", "bottomView", "amount", "itemDescription",
 // "collectButton", "itemListButtonArea" (currency), "eraseAmountButtonArea", "eraseArea",
@@ -113,6 +114,8 @@ private:
     void applyTutorialBackspaceRules();
     void blink(QWidget* highlight);
     void newCurrentItem();
+    // A new line, nothing typed: amount 0, no description or picture.
+    void startEmptyLine();
     void clearPicture();
     void moveDescription(int x);
     // The album at once without a camera, else the sheet of album, camera and cancel.

@@ -1,5 +1,9 @@
 #include "CardOutcomeFixture.h"
 
+#include "api/BackEndCatalogSource.h"
+#include "catalog/CatalogInputBigController.h"
+#include "catalog/EditIndividualSaleController.h"
+#include "catalog/IndividualSaleCell.h"
 #include "payment/flow/InstallmentsViewController.h"
 #include "payment/flow/PaymentViewController.h"
 
@@ -39,6 +43,18 @@ enum class Before {
     Retyped,
     // Goes back to the keypad tab, gives the line a description, then "Cobrar".
     Described,
+    // Goes back to the keypad tab, closes the line with its add button, types 10.00, then
+    // "Cobrar".
+    LineAdded,
+    // Two lines in doubt (44.00, "+", 10.00): back on the keypad tab, its add button and 5.00
+    // typed, then "Cobrar".
+    ThirdLine,
+    // Goes back to the tab bar, taps "Agua" (15.00) on the catalog tab, then "Cobrar".
+    ProductAdded,
+    // One "Agua" (15.00) in doubt from the catalog tab: "Agua" tapped again there, then "Cobrar".
+    UnitAdded,
+    // Two lines in doubt (44.00, "+", 10.00): the 10.00 removed in the cart, then "Cobrar".
+    RemovedInCart,
     // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
     // then its charge button with nothing typed.
     PadKeypad,
@@ -70,12 +86,18 @@ struct DoubtRow {
 };
 
 std::string describe(const DoubtRow& row) {
-    const char* before = row.before == Before::Keypad       ? ", back on the keypad"
-                         : row.before == Before::TypedAgain ? ", typed again on the keypad"
-                         : row.before == Before::Retyped    ? ", 15.00 typed over it"
-                         : row.before == Before::Described  ? ", its line described"
-                         : row.before == Before::PadKeypad  ? ", on the pad, back on its keypad"
-                                                            : "";
+    const char* before = row.before == Before::Keypad         ? ", back on the keypad"
+                         : row.before == Before::TypedAgain   ? ", typed again on the keypad"
+                         : row.before == Before::Retyped      ? ", 15.00 typed over it"
+                         : row.before == Before::Described    ? ", its line described"
+                         : row.before == Before::LineAdded    ? ", a line of 10.00 added"
+                         : row.before == Before::ThirdLine    ? ", two lines, a third of 5.00 added"
+                         : row.before == Before::ProductAdded ? ", a catalog line added"
+                         : row.before == Before::UnitAdded    ? ", a catalog line, a unit added"
+                         : row.before == Before::RemovedInCart
+                             ? ", two lines, one removed in the cart"
+                         : row.before == Before::PadKeypad ? ", on the pad, back on its keypad"
+                                                           : "";
     const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
                        : row.road == Road::CardPlans ? " through a card's plan list"
                                                      : "";
@@ -88,6 +110,11 @@ std::string describe(const DoubtRow& row) {
 
 class SaleInDoubtTest : public CardOutcomeTest {
 protected:
+    // The catalog tab lists the back end's products.
+    void beforeLoggingIn() override {
+        CardOutcomeTest::beforeLoggingIn();
+        Services::set<CatalogSource>(std::make_shared<BackEndCatalogSource>());
+    }
     void TearDown() override {
         CardOutcomeTest::TearDown();
         Device::current().setIdiom(Device::Idiom::Phone);
@@ -120,6 +147,15 @@ protected:
             if (sale.id >= from && sale.status == QLatin1String("approved"))
                 approved << sale.id;
         return approved;
+    }
+
+    // The amounts of the case's approved sales, added up.
+    QString approvedTotalSince(qint64 from) {
+        qint64 cents = 0;
+        for (const SandboxSale& sale : sandbox.state().sales())
+            if (sale.id >= from && sale.status == QLatin1String("approved"))
+                cents += qRound64(sale.amount * 100);
+        return QString::number(cents / 100.0, 'f', 2);
     }
 
     // The road's card screen leads the sale to the card-reading screen: the method on the payment
@@ -159,7 +195,7 @@ protected:
         const qint64 from = sandbox.state().upcomingId();
         EXPECT_TRUE(reader->presentCardNamed(card));
         scriptReport(Answer::NothingAnswers, from);
-        methods = onPad ? chargeOnThePad(keys) : chargeTyped(keys);
+        methods = onPad ? chargeOnThePad(keys) : chargeOnTheTabBar(keys);
         if (!methods)
             return 0;
         roadScreen = methods.data();
@@ -199,8 +235,10 @@ protected:
             tapThePlan();
     }
     // The sale goes on as approved: its receipt form, sent, then its result showing the amount,
-    // left for the next sale, or for the sale the merchant changed since, which stays.
-    void goThroughReceiptAndResult(const char* amount, const char* staying = nullptr) {
+    // left for the next sale, or for what the merchant added since, which stays (the keypad
+    // showing `typed`, when given, else that amount).
+    void goThroughReceiptAndResult(const char* amount, const char* staying = nullptr,
+                                   const char* typed = nullptr) {
         ASSERT_NO_FATAL_FAILURE(sendTheReceiptAndLeaveTheResult(amount));
         ViewController* entry = onPad ? static_cast<ViewController*>(padKeypad()) : tabBar();
         ASSERT_NE(entry, nullptr);
@@ -209,7 +247,8 @@ protected:
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
         if (staying) {
             ASSERT_FALSE(onPad);
-            ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(QStringLiteral("$ ") + staying));
+            ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(
+                QStringLiteral("$ ") + staying, QStringLiteral("$ ") + (typed ? typed : staying)));
             return;
         }
         // Settled and handed over: the next sale starts empty.
@@ -221,20 +260,36 @@ protected:
         }
         EXPECT_EQ(tabBar()->summaryLabel()->text(), Amount::initWithDouble(0)->getAmount());
         EXPECT_FALSE(tabBar()->processSaleButton()->isEnabled());
-        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        auto* keypad =
+            qobject_cast<ManualInputViewController*>(tabBar()->manualInputViewController());
         ASSERT_NE(keypad, nullptr);
         EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
                   Amount::initWithDouble(0)->getAmount());
     }
-    // The sale of one line of that amount is on the tab bar: its summary, the keypad, the sale.
-    void expectOnTheTabBar(const QString& total) {
+    // The sale of one unit of that amount is on the tab bar: its summary, the keypad (showing
+    // `typed`; the same amount when not given), the cart, the sale.
+    void expectOnTheTabBar(const QString& total, QString typed = {}) {
+        if (typed.isEmpty())
+            typed = total;
         EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
         EXPECT_TRUE(tabBar()->processSaleButton()->isEnabled());
-        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        auto* keypad =
+            qobject_cast<ManualInputViewController*>(tabBar()->manualInputViewController());
         ASSERT_NE(keypad, nullptr);
-        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), typed);
         EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
         EXPECT_FALSE(Sale::sharedSale().isDone());
+        // The cart's one line and its subtotal.
+        tabBar()->cartButton()->click();
+        auto* cart = waitForScreen<EditIndividualSaleController>();
+        ASSERT_NE(cart, nullptr);
+        EXPECT_EQ(cart->salesTable()->numberOfRowsInSection(0), 1);
+        auto* line =
+            qobject_cast<IndividualSaleCell*>(cart->salesTable()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->itemPrice()->text(), total);
+        EXPECT_EQ(cart->total()->text(), total);
+        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
     }
     // The sale on the tab bar charged in cash, once: its receipt form and result, then the next
     // sale empty.
@@ -252,39 +307,96 @@ protected:
         EXPECT_EQ(sale.status, "approved");
     }
 
-    // The merchant goes back from the payment methods to the keypad tab, types the keys (none:
-    // nothing) and taps "Cobrar": the sale in doubt is still there, its line on the keypad and in
-    // the tab bar's summary (typed keys go on with that line, as on any sale in progress), and
-    // "Cobrar" opens the payment methods of the same sale, still in doubt, showing the total.
-    void backToTheKeypad(qint64 id, const QStringList& keys, const QString& total,
-                         const QString& description = {}) {
+    // The merchant's taps on the tab bar: a key of the keypad tab ("+": its add button, "erase":
+    // its erase button), or a product's name, tapped on the catalog tab.
+    void tapOnTheTabBar(const QStringList& taps) {
+        for (const QString& tap : taps) {
+            const bool key = tap == "+" || tap == "erase" || tap.front().isDigit();
+            if (tabBar()->selectedIndex() != (key ? 1 : 0)) {
+                tabBar()->tabButton(key ? 1 : 0)->click();
+                step();
+            }
+            if (key) {
+                auto* keypad =
+                    qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+                ASSERT_NE(keypad, nullptr);
+                keypad
+                    ->outlet<QPushButton>(tap == "+"       ? QStringLiteral("addButton")
+                                          : tap == "erase" ? QStringLiteral("eraseButton")
+                                                           : QStringLiteral("key") + tap)
+                    ->click();
+                continue;
+            }
+            auto* catalog =
+                qobject_cast<CatalogInputBigController*>(tabBar()->selectedViewController());
+            ASSERT_NE(catalog, nullptr);
+            int row = -1;
+            ASSERT_TRUE(waitFor([&] {
+                const ProductList& products = catalog->products();
+                for (size_t i = 0; i < products.size(); ++i)
+                    if (products.at(i)->name() == tap)
+                        row = int(i);
+                return row >= 0 && row < catalog->tableView()->numberOfRowsInSection(0);
+            })) << "no product "
+                << tap.toStdString();
+            catalog->tableView()->tapRowAtIndexPath({0, row});
+        }
+        step();
+    }
+    // "Cobrar" on the tab bar: the keypad tab's own button when it shows, else the summary's.
+    void collectOnTheTabBar() {
+        auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->selectedViewController());
+        (keypad ? keypad->outlet<QPushButton>("processSaleButton") : tabBar()->processSaleButton())
+            ->click();
+    }
+    // The taps on the tab bar, then "Cobrar": the payment-method screen.
+    QPointer<PickPaymentMethodController> chargeOnTheTabBar(const QStringList& taps) {
+        tapOnTheTabBar(taps);
+        if (HasFatalFailure())
+            return nullptr;
+        collectOnTheTabBar();
+        return methodsOnShow();
+    }
+    // The merchant removes the cart's line at that row and goes back to the tab bar.
+    void removeInTheCart(int row) {
+        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+        tabBar()->cartButton()->click();
+        auto* cart = waitForScreen<EditIndividualSaleController>();
+        ASSERT_NE(cart, nullptr);
+        ASSERT_NO_FATAL_FAILURE(tapBarButton(cart, "editButton"));
+        ASSERT_TRUE(waitFor([&] { return cart->isEditing(); }));
+        cart->salesTable()->tapRowAtIndexPath({0, row});
+        cart->deleteItemButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !cart->isEditing(); }));
+        step();
+        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+    }
+
+    // The merchant goes back from the payment methods to the keypad tab, taps on the tab bar
+    // (none: nothing) and taps "Cobrar": the sale in doubt is still there, the keypad showing
+    // `typed`, the tab bar's summary its units and total (typed keys go on with the keypad's
+    // line, as on any sale in progress), and "Cobrar" opens the payment methods of the same sale,
+    // still in doubt, showing the total.
+    void backToTheKeypad(qint64 id, const QStringList& taps, const QString& typed,
+                         const QString& total, int units = 1, const QString& description = {}) {
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
         ManualInputViewController* keypad = typeOnTheKeypad({});
         ASSERT_NE(keypad, nullptr);
-        for (const QString& key : keys)
-            keypad
-                ->outlet<QPushButton>(key == "erase" ? QStringLiteral("eraseButton")
-                                                     : QStringLiteral("key") + key)
-                ->click();
+        ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar(taps));
         if (!description.isEmpty()) {
             auto* field = keypad->outlet<TextField>("itemDescriptionField");
             field->becomeFirstResponder();
             field->insertText(description);
         }
         step();
-        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), total);
-        EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
-        EXPECT_EQ(Sale::sharedSale().items().size(), 1u);
+        EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(), typed);
+        EXPECT_EQ(tabBar()->summaryLabel()->text(),
+                  QStringLiteral("%1 \u00B7 ").arg(units) + total);
+        EXPECT_EQ(Sale::sharedSale().totalProductsInSale(), units);
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
-        keypad->outlet<QPushButton>("processSaleButton")->click();
-        PickPaymentMethodController* shownMethods = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            shownMethods = qobject_cast<PickPaymentMethodController*>(shown());
-            return shownMethods && paymentMethodRow(shownMethods, visa()) >= 0;
-        })) << "no payment methods; "
-            << onScreen();
-        step();
-        methods = shownMethods;
+        collectOnTheTabBar();
+        methods = methodsOnShow();
+        ASSERT_NE(methods, nullptr);
         roadScreen = methods.data();
         EXPECT_EQ(methods->outlet<QLabel>("total")->text(), total);
     }
@@ -374,34 +486,79 @@ protected:
         const qint64 from = sandbox.state().upcomingId();
         const QString card = row.aboveTheLimit ? QStringLiteral("chip-signature")
                                                : QString::fromLatin1(cardOf(row.reading));
-        const QStringList keys = row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
-                                 : onPad ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
-                                         : QStringList{"4", "4", "0", "0"};
+        const bool twoLines =
+            row.before == Before::ThirdLine || row.before == Before::RemovedInCart;
+        const QStringList keys =
+            row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
+            : onPad           ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
+            : twoLines        ? QStringList{"4", "4", "0", "0", "+", "1", "0", "0", "0"}
+            : row.before == Before::UnitAdded ? QStringList{"Agua"}
+                                              : QStringList{"4", "4", "0", "0"};
         // What the back end registers: Banco Sur's plan takes 10 % off.
-        const char* amount = row.aboveTheLimit            ? "300.00"
-                             : row.road == Road::BankPlan ? "39.60"
-                                                          : "44.00";
+        const char* amount = row.aboveTheLimit                 ? "300.00"
+                             : row.road == Road::BankPlan      ? "39.60"
+                             : twoLines                        ? "54.00"
+                             : row.before == Before::UnitAdded ? "15.00"
+                                                               : "44.00";
         const qint64 id = saleInDoubt(card, keys, row.road);
         ASSERT_NE(id, 0);
         const int registrations = requestsTo(savePayment());
         const int uploads = requestsTo(signatureUpload());
-        // What a new charge would be for, and a sale the merchant changed since, which stays
-        // when the one in doubt is found approved.
+        // What a new charge would be for; what the merchant changed since, which stays when the
+        // one in doubt is found approved (and the keypad then, when it shows another amount);
+        // and what the back end then holds approved in all.
         const char* newCharge = amount;
         const char* changed = nullptr;
+        const char* typedThen = nullptr;
+        const char* inAll = amount;
         if (row.before == Before::Keypad) {
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00"));
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00", "$ 44.00"));
         } else if (row.before == Before::TypedAgain) {
             // The amount typed again goes on with the sale's line.
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00"));
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00", "$ 440,044.00"));
             newCharge = changed = "440,044.00";
+            inAll = "440088.00";
         } else if (row.before == Before::Retyped) {
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(
-                id, {"erase", "erase", "erase", "erase", "1", "5", "0", "0"}, "$ 15.00"));
+            ASSERT_NO_FATAL_FAILURE(
+                backToTheKeypad(id, {"erase", "erase", "erase", "erase", "1", "5", "0", "0"},
+                                "$ 15.00", "$ 15.00"));
             newCharge = changed = "15.00";
+            inAll = "59.00";
         } else if (row.before == Before::Described) {
             // A description charges nothing: the sale is still the one in doubt.
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00", QStringLiteral("Café")));
+            ASSERT_NO_FATAL_FAILURE(
+                backToTheKeypad(id, {}, "$ 44.00", "$ 44.00", 1, QStringLiteral("Café")));
+        } else if (row.before == Before::LineAdded) {
+            ASSERT_NO_FATAL_FAILURE(
+                backToTheKeypad(id, {"+", "1", "0", "0", "0"}, "$ 10.00", "$ 54.00", 2));
+            newCharge = "54.00";
+            changed = "10.00";
+            inAll = "54.00";
+        } else if (row.before == Before::ThirdLine) {
+            ASSERT_NO_FATAL_FAILURE(
+                backToTheKeypad(id, {"+", "5", "0", "0"}, "$ 5.00", "$ 59.00", 3));
+            newCharge = "59.00";
+            changed = "5.00";
+            inAll = "59.00";
+        } else if (row.before == Before::ProductAdded) {
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {"Agua"}, "$ 44.00", "$ 59.00", 2));
+            newCharge = "59.00";
+            changed = "15.00";
+            // The keypad's line was charged: its keys start a new one.
+            typedThen = "0.00";
+            inAll = "59.00";
+        } else if (row.before == Before::UnitAdded) {
+            // The keypad's own line was never typed: it shows nothing.
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {"Agua"}, "$ 0.00", "$ 30.00", 2));
+            newCharge = "30.00";
+            changed = "15.00";
+            typedThen = "0.00";
+            inAll = "30.00";
+        } else if (row.before == Before::RemovedInCart) {
+            // The keypad's line (10.00) went: the keypad starts a new one.
+            ASSERT_NO_FATAL_FAILURE(removeInTheCart(1));
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 0.00", "$ 44.00"));
+            newCharge = "44.00";
         } else if (row.before == Before::PadKeypad) {
             ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
         }
@@ -454,7 +611,7 @@ protected:
                 ASSERT_NE(signature, nullptr);
                 signOn(signature);
             }
-            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount, changed));
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount, changed, typedThen));
             EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
             EXPECT_EQ(approvedSince(from), QList<qint64>{id});
             EXPECT_EQ(receiptOf(id), "lucia@correo.com");
@@ -465,11 +622,12 @@ protected:
             }
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             if (changed) {
-                // What the merchant typed since is charged once, as a sale of its own.
+                // What the merchant added since is charged once, as a sale of its own.
                 ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(changed));
                 EXPECT_EQ(approvedSince(from).size(), 2);
                 EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             }
+            EXPECT_EQ(approvedTotalSince(from).toStdString(), inAll);
             return;
         }
         if (row.again == ChargedBy::NoCard) {
@@ -524,12 +682,13 @@ protected:
 // cannot tell, the merchant reads the message again, nothing is charged, and the next tap asks
 // again. A merchant who goes back to the keypad tab finds the sale there, in doubt, and charges
 // it from there the same way; found approved, the approval's screens show the sale the back end
-// holds (44.00, which asks no signature whatever was typed), and an amount typed over it since
-// stays, to be charged once. Found not charged, the sale stays until it is charged, however the
-// card-reading screen is left. The back end never holds two approved sales for the sale in
-// doubt, and the next sale starts empty. The pad's amount keypad keeps the sale in doubt the same
-// way: back on it, the line last typed shows, the lines put in before stay, and its charge button
-// opens the sale's payment methods.
+// holds (which asks no signature whatever was typed since), and only what it did not charge
+// stays, to be charged once: an amount typed over it, a line added, a catalog line's units
+// added; a line removed since leaves nothing more to charge. Found not charged, the sale stays
+// until it is charged, however the card-reading screen is left. The back end never holds two
+// approved sales for the sale in doubt, and the next sale starts empty. The pad's amount keypad
+// keeps the sale in doubt the same way: back on it, the line last typed shows, the lines put in
+// before stay, and its charge button opens the sale's payment methods.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
@@ -547,6 +706,14 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::Retyped});
     rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::Described});
+    // Found approved, what the merchant added since stays alone, to be charged once.
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::LineAdded});
+    rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::LineAdded});
+    rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Cash, false, Before::ThirdLine});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::UnitAdded});
+    rows.push_back(
+        {Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::ProductAdded});
+    rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::RemovedInCart});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::NoCard});

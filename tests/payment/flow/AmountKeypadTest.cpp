@@ -167,6 +167,33 @@ TEST_F(AmountKeypad, TheSaleEmptiesOnEveryAppearance) {
     EXPECT_DOUBLE_EQ(keypad->currentItem()->product()->price()->doubleValue(), 0);
 }
 
+// A sale handed on goes into doubt, a line is added to it elsewhere meanwhile (the shared sale
+// is the tab bar's too), and the back end is found holding it approved: back on the keypad, the
+// line typed was charged, so a new one starts at 0.00 and the next charge hands on only the line
+// that stays.
+TEST_F(AmountKeypad, ALineChargedInDoubtIsNotHandedOnAgain) {
+    ASSERT_NE(open(), nullptr);
+    tap({"2", "4", "00"});
+    press("collectButton");
+    settle();
+    ASSERT_EQ(sale().items().size(), 1u);
+    sale().putInDoubt(7);
+    const ItemPtr added = Item::init();
+    added->product()->setPrice(Amount::initWithDouble(10));
+    sale().addItem(added);
+    sale().doubtFoundCharged("8");
+    ASSERT_TRUE(sale().staysWithMerchant());
+
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(shownAmount(), "$ 0.00");
+    EXPECT_EQ(sale().items(), ItemList{added});
+    press("collectButton");
+    settle();
+    EXPECT_TRUE(qobject_cast<NextScreen*>(navigation->topViewController()));
+    EXPECT_EQ(sale().items(), ItemList{added});
+}
+
 // A picker that covers the keypad (as the platform's does) makes it go off and come back: the
 // lines already added stay, picked or cancelled, and a picked picture goes with the next line.
 // The next appearance that does not come from the picker empties the sale again.
