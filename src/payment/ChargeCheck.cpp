@@ -5,6 +5,7 @@
 #include "payment/card_reading/ApplicationSignatureStep.h"
 #include "payment/signature_receipts/SignatureReceiptScreens.h"
 #include "payment/signature_receipts/SignatureViewController.h"
+#include "platform/core/BackEndExchange.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -18,13 +19,82 @@
 #include "ui_kit/UIKitSupport.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <utility>
+
+namespace {
+
+// The question about a sale in doubt as a request its screen holds: with the back end while it
+// is open, writing while its reversal is out. Deleted while open (the screen left, or went), it
+// drops the question and tells whoever asked.
+class QuestionExchange : public QObject, public BackEndExchange {
+public:
+    QuestionExchange(QObject* screen, std::shared_ptr<SaleInDoubt::Question> question,
+                     std::function<void()> left)
+        : QObject(screen)
+        , question_(std::move(question))
+        , left_(std::move(left)) {}
+    ~QuestionExchange() override {
+        if (!question_->isOpen())
+            return;
+        question_->drop();
+        if (const std::function<void()> left = std::exchange(left_, nullptr))
+            left();
+    }
+    QuestionExchange(const QuestionExchange&) = delete;
+    QuestionExchange& operator=(const QuestionExchange&) = delete;
+
+    bool isWithBackEnd() const override { return question_->isOpen(); }
+    bool writes() const override { return question_->isWriting(); }
+    // Nobody is told of its end any more.
+    void forget() { left_ = nullptr; }
+
+private:
+    const std::shared_ptr<SaleInDoubt::Question> question_;
+    std::function<void()> left_;
+};
+
+} // namespace
 
 ChargeCheck::ChargeCheck(ViewController& screen)
     : screen_(screen)
     , alive_(std::make_shared<ChargeCheck*>(this)) {}
 
-ChargeCheck::~ChargeCheck() = default;
+ChargeCheck::~ChargeCheck() {
+    // Before the screen's children go: the question goes with this screen, unheard.
+    releaseExchange();
+    if (question_)
+        question_->drop();
+}
+
+void ChargeCheck::releaseExchange() {
+    if (auto* exchange = static_cast<QuestionExchange*>(exchange_.data())) {
+        exchange->forget();
+        delete exchange;
+    }
+    exchange_ = nullptr;
+}
+
+void ChargeCheck::questionLeft() {
+    // The exchange is going: the sale keeps its operation for the next charge to ask about.
+    exchange_ = nullptr;
+    question_.reset();
+    asking_ = false;
+    sale_.reset();
+    inDoubt_.reset();
+    charge_ = nullptr;
+    afterUnknown_ = nullptr;
+    if (!sessionClosed_)
+        return;
+    // The session closed under the question: the flow it held up ends, once the screen has gone
+    // its way.
+    QTimer::singleShot(0, [screen = QPointer<ViewController>(&screen_)] {
+        if (screen)
+            endSaleForClosedSession(screen, nullptr);
+        else
+            leaveSaleOfEndedSession();
+    });
+}
 
 void ChargeCheck::beforeCharging(const std::shared_ptr<Sale>& sale, std::function<void()> charge,
                                  std::function<void()> afterUnknown) {
@@ -43,11 +113,16 @@ void ChargeCheck::beforeCharging(const std::shared_ptr<Sale>& sale, std::functio
     afterUnknown_ = std::move(afterUnknown);
     screen_.displayLoadingIndicator();
     const std::weak_ptr<ChargeCheck*> alive = alive_;
-    SaleInDoubt::settle(operationId_,
-                        [alive](SaleInDoubt::Standing standing, const QVariantMap& info) {
-                            if (const std::shared_ptr<ChargeCheck*> self = alive.lock())
-                                (*self)->settled(standing, info);
-                        });
+    question_ = SaleInDoubt::settle(
+        operationId_, [alive](SaleInDoubt::Standing standing, const QVariantMap& info) {
+            if (const std::shared_ptr<ChargeCheck*> self = alive.lock())
+                (*self)->settled(standing, info);
+        });
+    if (question_ && question_->isOpen())
+        exchange_ = new QuestionExchange(&screen_, question_, [alive] {
+            if (const std::shared_ptr<ChargeCheck*> self = alive.lock())
+                (*self)->questionLeft();
+        });
 }
 
 bool ChargeCheck::holdForClosedSession() {
@@ -71,6 +146,8 @@ std::shared_ptr<Sale> ChargeCheck::approvedSaleForClosedSession() {
 
 void ChargeCheck::settled(SaleInDoubt::Standing standing, const QVariantMap& info) {
     asking_ = false;
+    question_.reset();
+    releaseExchange();
     switch (standing) {
     case SaleInDoubt::Standing::Approved:
         screen_.hideLoadingIndicator();

@@ -2,6 +2,8 @@
 
 #include "reader/SaleInDoubt.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -21,6 +23,10 @@ class ViewController;
 // changed since: it then stays, to be charged. Still unknown, the merchant reads which operation
 // to look up, and nothing is charged. A host's sale is never in doubt: its flow ends with the
 // operation to look up.
+// The question is one of the screen's requests (a BackEndExchange child of it): a lookup, a
+// write while the reversal is out. Left with the screen (ViewController::leaveLookups), it is
+// dropped: the sale stays in doubt, to be asked about at its next charge, and the late answer
+// changes nothing.
 class ChargeCheck {
 public:
     explicit ChargeCheck(ViewController& screen);
@@ -47,6 +53,10 @@ public:
 
 private:
     void settled(SaleInDoubt::Standing standing, const QVariantMap& info);
+    // The question's child leaves the screen; nothing of it calls back.
+    void releaseExchange();
+    // The screen left while the back end was asked: the question has been dropped.
+    void questionLeft();
     void goOnAsApproved(const QVariantMap& info);
     void showSignatureStep();
     // The approved sale goes on to its receipt form, or to its result once the session closed.
@@ -63,6 +73,9 @@ private:
     std::function<void()> charge_;
     std::function<void()> afterUnknown_;
     bool asking_ = false;
+    std::shared_ptr<SaleInDoubt::Question> question_;
+    // The question as a request of the screen's, while it is asked.
+    QPointer<QObject> exchange_;
     // The session closed while the back end was asked; its merchant (a signature step after it
     // waits for them).
     bool sessionClosed_ = false;

@@ -18,11 +18,28 @@ enum class Found { Approved, NotCharged, Pending, Unknown };
 
 // One asking: the operation, the session it goes out under and holds, and where its outcome
 // goes.
-struct Asking {
+struct Asking : SaleInDoubt::Question {
     qint64 id = 0;
     CardAttempt::Credentials credentials;
     Session::Hold held;
     SaleInDoubt::Settled then;
+    bool settled = false;
+    bool dropped = false;
+    bool writing = false;
+
+    bool isOpen() const override { return !settled && !dropped; }
+    bool isWriting() const override { return isOpen() && writing; }
+    void drop() override {
+        if (!isOpen())
+            return;
+        dropped = true;
+        then = nullptr;
+        Logging::info(tarvelloReader,
+                      QStringLiteral("[DSPREAD] the sale in doubt %1 is not waited for").arg(id));
+        // A reversal out keeps the session until its answer.
+        if (!writing)
+            held.release();
+    }
 };
 using AskingPtr = std::shared_ptr<Asking>;
 
@@ -57,6 +74,7 @@ Found foundIn(const std::optional<QByteArray>& reply, const QVariantMap& answer)
 }
 
 void finish(const AskingPtr& asking, SaleInDoubt::Standing standing, const QVariantMap& sale = {}) {
+    asking->settled = true;
     static const char* const named[] = {"approved", "not charged", "unknown"};
     Logging::info(tarvelloReader, QStringLiteral("[DSPREAD] the sale in doubt %1 stands %2")
                                       .arg(asking->id)
@@ -72,6 +90,12 @@ void finish(const AskingPtr& asking, SaleInDoubt::Standing standing, const QVari
 void send(const AskingPtr& asking, Request request, Reply acted) {
     APIController::sendOnWorker(
         std::move(request), [asking, acted](const std::optional<QByteArray>& reply) {
+            asking->writing = false;
+            if (asking->dropped) {
+                // Nobody waits for it: whatever it says changes nothing, and asks nothing more.
+                asking->held.release();
+                return;
+            }
             const Session::Scope scope(asking->credentials.session);
             const QVariantMap answer = reply ? CardAttempt::answerOf(*reply) : QVariantMap();
             if (reply && APIController::isSessionExpiry(answer)) {
@@ -126,6 +150,7 @@ void reverse(const AskingPtr& asking) {
     const QString token = asking->credentials.token;
     Logging::info(tarvelloReader,
                   QStringLiteral("[DSPREAD] %1 is pending: operation status 0").arg(id));
+    asking->writing = true;
     send(
         asking,
         [id, userId, token](APIController& client) {
@@ -142,7 +167,7 @@ void reverse(const AskingPtr& asking) {
 
 } // namespace
 
-void SaleInDoubt::settle(qint64 operationId, Settled then) {
+std::shared_ptr<SaleInDoubt::Question> SaleInDoubt::settle(qint64 operationId, Settled then) {
     auto asking = std::make_shared<Asking>();
     asking->id = operationId;
     asking->credentials = CardAttempt::Credentials::ofSession();
@@ -153,4 +178,5 @@ void SaleInDoubt::settle(qint64 operationId, Settled then) {
         tarvelloReader,
         QStringLiteral("[DSPREAD] asking where the sale in doubt %1 stands").arg(operationId));
     lookUp(asking, false);
+    return asking;
 }

@@ -384,6 +384,26 @@ bool ViewController::anyShown(ViewController* screen, bool (ViewController::*que
                        [question](ViewController* child) { return anyShown(child, question); });
 }
 
+namespace {
+// The innermost screen shown that only looks something up: a container's overlay test also sees
+// the screens it shows.
+ViewController* innermostLookingUp(ViewController* shown) {
+    if (!shown || !shown->isViewLoaded())
+        return nullptr;
+    for (ViewController* child : shown->childViewControllersForAppearance())
+        if (ViewController* found = innermostLookingUp(child))
+            return found;
+    return shown->isOnlyLookingUp() ? shown : nullptr;
+}
+} // namespace
+
+bool ViewController::leaveShownLookup(ViewController* screen) {
+    for (ViewController* way = innermostLookingUp(screen); way; way = way->parentViewController())
+        if (way->leaveByOwnWayOut())
+            return true;
+    return false;
+}
+
 void ViewController::leaveLookups() {
     bool dropped = false;
     const QList<QObject*> children = findChildren<QObject*>();

@@ -172,6 +172,14 @@ public:
     // not. By default: its loading overlay shows (see ActivityIndicator.h), unless every request
     // the screen holds with the back end is a lookup (holdsOnlyLookups).
     virtual bool isWaitingForBackEnd();
+    // The loading overlay shows, and every request the screen holds with the back end is a
+    // lookup: it writes nothing (isWaitingForBackEnd), it only looks something up.
+    bool isOnlyLookingUp();
+    // The screen that only looks something up (isOnlyLookingUp) among those `screen` shows
+    // (itself, or the screens it shows, the innermost first) takes its way out: its own
+    // (leaveByOwnWayOut), else that of the nearest screen holding it, as a navigation's back
+    // button. True when a way out was taken.
+    static bool leaveShownLookup(ViewController* screen);
     // The presentation is dismissed on a window-system close that finds no way out of its
     // screen's own, nothing written and no operation under way: a sheet whose flow ends as any
     // dismissal ends it. False by default: the screen stays.

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -32,7 +33,9 @@ const char* const kWindowProperty = "tarvelloWindow";
 // The top-level widget of a window of its own. The window system's close (its close button)
 // leaves it shown while a screen of the window writes to the back end: a sale sent and not
 // answered would go on unseen, and the merchant could charge it again. The application closing
-// its windows as it quits closes it.
+// its windows as it quits closes it. A lookup holds nothing up: with nothing presented over the
+// root, a screen it shows that only looks something up takes its way out on Escape and on the
+// window system's close, which then goes on.
 class OwnWindowWidget : public QWidget {
 public:
     explicit OwnWindowWidget(Window* window)
@@ -42,14 +45,30 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        if (!AppQuit::quitting() && window_ && window_->writesToBackEnd()) {
+        if (AppQuit::quitting() || !window_) {
+            QWidget::closeEvent(event);
+            return;
+        }
+        leaveLookup();
+        if (window_ && window_->writesToBackEnd()) {
             event->ignore();
             return;
         }
         QWidget::closeEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel))
+            leaveLookup();
+        QWidget::keyPressEvent(event);
+    }
 
 private:
+    void leaveLookup() {
+        if (window_ && window_->rootViewController() &&
+            window_->presentedViewControllers().isEmpty())
+            ViewController::leaveShownLookup(window_->rootViewController());
+    }
+
     QPointer<Window> window_;
 };
 

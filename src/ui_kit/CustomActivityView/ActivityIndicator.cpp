@@ -294,3 +294,7 @@ bool ViewController::isWaitingForBackEnd() {
     // something up writes nothing.
     return overlayInOwnWindow(mainView()) && !holdsOnlyLookups();
 }
+
+bool ViewController::isOnlyLookingUp() {
+    return overlayInOwnWindow(mainView()) && holdsOnlyLookups() && !isWaitingForBackEnd();
+}

@@ -6,6 +6,7 @@
 #include "catalog/IndividualSaleCell.h"
 #include "payment/flow/InstallmentsViewController.h"
 #include "payment/flow/PaymentViewController.h"
+#include "support/HeldReplyReads.h"
 
 using namespace cardoutcome;
 
@@ -799,18 +800,15 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsTheApplicationsAloneBesideAHostsCharge) {
 
 // What happens while the back end is asked about the sale in doubt.
 enum class WhileAsked {
-    Nothing,      // it answers
-    WindowClosed, // the merchant presses Escape and closes the window; opens it again after
-    Logout,       // the session ends (the host's logout); then the back end answers
-    Expired,      // the look-up is turned away as from an expired session (401)
+    Nothing, // it answers
+    Logout,  // the session ends (the host's logout); then the back end answers
+    Expired, // the look-up is turned away as from an expired session (401)
 };
 
 const char* named(WhileAsked what) {
     switch (what) {
     case WhileAsked::Nothing:
         return "answered";
-    case WhileAsked::WindowClosed:
-        return "Escape and the window closed while asked";
     case WhileAsked::Logout:
         return "logout while asked";
     case WhileAsked::Expired:
@@ -827,8 +825,8 @@ const char* named(WhileAsked what) {
 // look up, then brings the login screen.
 TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
     for (const ChargedBy by : {ChargedBy::Cash, ChargedBy::Card})
-        for (const WhileAsked what : {WhileAsked::Nothing, WhileAsked::WindowClosed,
-                                      WhileAsked::Logout, WhileAsked::Expired}) {
+        for (const WhileAsked what :
+             {WhileAsked::Nothing, WhileAsked::Logout, WhileAsked::Expired}) {
             SCOPED_TRACE(std::string(named(what)) + (by == ChargedBy::Cash ? ", cash" : ", card"));
             ASSERT_NO_FATAL_FAILURE(startClean());
             withoutTimer();
@@ -873,7 +871,8 @@ TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
                 EXPECT_EQ(reading->a19(), nullptr) << "a card is read for a sale in doubt";
                 asking = reading;
             }
-            EXPECT_TRUE(asking->isWaitingForBackEnd()) << "no loading overlay";
+            // The loading overlay, over a look-up: nothing is written.
+            EXPECT_TRUE(asking->isOnlyLookingUp()) << "no loading overlay";
             if (what == WhileAsked::Nothing)
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        by == ChargedBy::Cash
@@ -887,18 +886,7 @@ TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             EXPECT_EQ(requestsTo(savePayment()), registrations);
 
-            if (what == WhileAsked::WindowClosed) {
-                QWidget* shownWindow = window->widget();
-                ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::Escape));
-                step();
-                EXPECT_EQ(shown(), asking.data()) << onScreen();
-                ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::CloseButton));
-                step();
-                sandbox->releaseHeld();
-                letTimePass();
-                window->makeKeyAndVisible();
-                step();
-            } else if (what == WhileAsked::Logout) {
+            if (what == WhileAsked::Logout) {
                 TarvelloSDK::sharedSDK().logout();
                 step();
                 EXPECT_FALSE(session->isOpen());
@@ -926,6 +914,251 @@ TEST_F(SaleInDoubtTest, WhileTheBackEndIsAskedTheSaleWaitsForItsAnswer) {
             EXPECT_EQ(approvedSince(from), QList<qint64>{id});
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
         }
+}
+
+// How the merchant closes the application's window while the back end is asked about the sale
+// in doubt.
+enum class Closing {
+    Escape,      // Escape while its look-up is out
+    CloseButton, // the window's close button then
+    // Escape while its look-up is out, then the session ends (the host's logout)
+    LogoutAfterEscape,
+    // The session ends while its look-up is out, then Escape
+    EscapeAfterLogout,
+    // Escape and the close button while its reversal is written (the sale held pending)
+    WhileReversed,
+};
+
+struct ClosingRow {
+    ChargedBy by;
+    Closing closing;
+    Road road = Road::Methods;
+    bool pad = false;
+    // The back end holds the sale pending: left, its look-up's answer reverses nothing; charged
+    // again, it is reversed, and the new charge goes on once.
+    bool pending = false;
+};
+
+std::string describe(const ClosingRow& row) {
+    const char* closing = row.closing == Closing::Escape              ? "Escape"
+                          : row.closing == Closing::CloseButton       ? "the close button"
+                          : row.closing == Closing::LogoutAfterEscape ? "Escape, then a logout"
+                          : row.closing == Closing::EscapeAfterLogout
+                              ? "a logout, then Escape"
+                              : "Escape and the close button while reversed";
+    const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
+                       : row.road == Road::CardPlans ? " through a card's plan list"
+                                                     : "";
+    return std::string(closing) + " while asked, " + (row.by == ChargedBy::Cash ? "cash" : "card") +
+           road + (row.pad ? ", on the pad" : "") + (row.pending ? ", held pending" : "");
+}
+
+// The sale in doubt charged again, in cash or by card: while the back end is only looked up,
+// Escape or the window's close takes the merchant back one screen at once (card: where the
+// card-reading screen came from; cash: the sale), the overlay gone, the close hiding the window
+// as ever; the sale stays in doubt, and the look-up's answer, whenever it comes, changes nothing.
+// Charged again, it is asked about once more and goes on as the back end holds it, once (a
+// pending sale is reversed only then). A session ended after that waits for nothing; one ended
+// while asked waits until the merchant leaves the look-up. While its reversal is written, Escape
+// and the close are refused; once answered, the charge goes on, once.
+TEST_F(SaleInDoubtTest, ClosingTheWindowLeavesTheLookUpButNotTheReversal) {
+    const QString card = QString::fromLatin1(cardOf(Reading::Tap));
+    const std::vector<ClosingRow> rows = {
+        {ChargedBy::Cash, Closing::Escape},
+        {ChargedBy::Card, Closing::Escape},
+        {ChargedBy::Cash, Closing::CloseButton},
+        {ChargedBy::Card, Closing::CloseButton},
+        {ChargedBy::Card, Closing::Escape, Road::BankPlan},
+        {ChargedBy::Card, Closing::CloseButton, Road::CardPlans},
+        {ChargedBy::Card, Closing::Escape, Road::Methods, true},
+        {ChargedBy::Cash, Closing::CloseButton, Road::Methods, true},
+        {ChargedBy::Cash, Closing::Escape, Road::Methods, false, true},
+        {ChargedBy::Card, Closing::CloseButton, Road::Methods, false, true},
+        {ChargedBy::Cash, Closing::LogoutAfterEscape},
+        {ChargedBy::Card, Closing::LogoutAfterEscape},
+        {ChargedBy::Cash, Closing::EscapeAfterLogout},
+        {ChargedBy::Card, Closing::EscapeAfterLogout},
+        {ChargedBy::Cash, Closing::WhileReversed},
+        {ChargedBy::Card, Closing::WhileReversed},
+    };
+    for (const ClosingRow& row : rows) {
+        SCOPED_TRACE(describe(row));
+        ASSERT_NO_FATAL_FAILURE(startClean());
+        withoutTimer();
+        ASSERT_NO_FATAL_FAILURE(layOut(row.pad));
+        const std::shared_ptr<Session> session = Session::application();
+        const qint64 from = sandbox.state().upcomingId();
+        const QStringList keys = row.pad ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
+                                         : QStringList{"4", "4", "0", "0"};
+        const char* amount = row.road == Road::BankPlan ? "39.60" : "44.00";
+        const qint64 id = saleInDoubt(card, keys, row.road);
+        ASSERT_NE(id, 0);
+        const int registrations = requestsTo(savePayment());
+        const int lookUps = lookUpsOf(id);
+        const auto isReversal = [id](const SandboxRequest& request) {
+            return request.field("operationId") == QString::number(id) &&
+                   request.field("status") == QLatin1String("0");
+        };
+        const auto reversals = [&] {
+            const QList<SandboxRequest> sent = sandbox->requestsTo(completion());
+            return int(std::count_if(sent.begin(), sent.end(), isReversal));
+        };
+        const int reversed = reversals();
+        // The held look-up answered, its answer acted on, and whatever that sent answered too.
+        const auto releaseTheLookUp = [&] {
+            sandbox->releaseHeld();
+            ASSERT_TRUE(waitFor(&HeldReplyReads::workersIdle));
+            step();
+            ASSERT_TRUE(waitFor(&HeldReplyReads::workersIdle));
+            letTimePass();
+        };
+        if (row.pending)
+            sandbox.state().sale(id)->status = "pending";
+        if (row.closing == Closing::WhileReversed) {
+            sandbox.state().sale(id)->status = "pending";
+            sandbox->scriptOnce("POST", completion(), SandboxReply::routedHeld(), isReversal);
+        } else {
+            sandbox->scriptOnce("POST", operationInfo(), SandboxReply::routedHeld(),
+                                SandboxServer::withField("operationId", QString::number(id)));
+        }
+        // Where the merchant charged from, and the screen under the one that asks.
+        const QPointer<ViewController> entry =
+            row.pad ? static_cast<ViewController*>(padKeypad()) : tabBar();
+        const QPointer<ViewController> below =
+            row.by == ChargedBy::Cash ? entry.data() : roadScreen.data();
+        ASSERT_NO_FATAL_FAILURE(chargeAgain(row.by, card));
+        if (row.closing == Closing::WhileReversed)
+            ASSERT_TRUE(waitFor([&] { return reversals() > reversed; })) << onScreen();
+        else
+            ASSERT_TRUE(waitFor([&] { return lookUpsOf(id) > lookUps; })) << onScreen();
+        step();
+        QPointer<ViewController> asking = methods.data();
+        if (row.by == ChargedBy::Card) {
+            auto* reading = qobject_cast<DeviceController*>(shown());
+            ASSERT_NE(reading, nullptr) << onScreen();
+            asking = reading;
+            // Its way back is there while it asks.
+            auto* back =
+                reading->navigationController()->navigationBar()->findChild<QAbstractButton*>(
+                    "backButton");
+            EXPECT_TRUE(back && back->isVisible() && back->isEnabled());
+        }
+        ASSERT_EQ(shown(), asking.data()) << onScreen();
+        ASSERT_TRUE(asking->isDisplayingActivityIndicator());
+        QWidget* shownWindow = window->widget();
+
+        if (row.closing == Closing::WhileReversed) {
+            // A write holds the screen and the window.
+            EXPECT_TRUE(asking->isWaitingForBackEnd());
+            for (const WindowClose gesture : {WindowClose::Escape, WindowClose::CloseButton}) {
+                ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, gesture));
+                step();
+                EXPECT_EQ(shown(), asking.data()) << named(gesture) << "; " << onScreen();
+                EXPECT_TRUE(shownWindow->isVisible()) << named(gesture);
+            }
+            sandbox->releaseHeld();
+            // Reversed: nothing was charged, and the charge goes on once.
+            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("44.00"));
+            EXPECT_EQ(requestsTo(savePayment()), registrations + 1);
+            EXPECT_EQ(saleStatus(id), "reversed");
+            EXPECT_EQ(reversals(), reversed + 1);
+            const QList<qint64> approved = approvedSince(from);
+            ASSERT_EQ(approved.size(), 1);
+            EXPECT_GT(approved.first(), id);
+            continue;
+        }
+
+        if (row.closing == Closing::EscapeAfterLogout) {
+            // The session waits for the answer, until the merchant leaves the look-up: the
+            // login screen then comes, and the answer changes nothing.
+            TarvelloSDK::sharedSDK().logout();
+            step();
+            EXPECT_EQ(session->state(), Session::State::Closing) << "nothing held the session";
+            EXPECT_EQ(root<LoginController>(), nullptr) << "the login screen came early";
+            ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, WindowClose::Escape));
+            step();
+            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            EXPECT_EQ(session->state(), Session::State::Closed);
+            ASSERT_NO_FATAL_FAILURE(releaseTheLookUp());
+            EXPECT_NE(root<LoginController>(), nullptr);
+            EXPECT_TRUE(window->presentedViewControllers().isEmpty()) << onScreen();
+            EXPECT_EQ(requestsTo(savePayment()), registrations);
+            EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+            continue;
+        }
+
+        // A look-up holds nothing up: back one screen at once, the overlay gone with it.
+        EXPECT_FALSE(asking->isWaitingForBackEnd());
+        ASSERT_NO_FATAL_FAILURE(closeByWindowSystem(shownWindow, row.closing == Closing::CloseButton
+                                                                     ? WindowClose::CloseButton
+                                                                     : WindowClose::Escape));
+        step();
+        ASSERT_TRUE(waitFor([&] { return shown() == below.data(); })) << onScreen();
+        if (asking) {
+            EXPECT_FALSE(asking->isDisplayingActivityIndicator());
+        }
+        EXPECT_FALSE(below->isDisplayingActivityIndicator());
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::optional<qint64>(id));
+        if (row.closing == Closing::CloseButton) {
+            EXPECT_FALSE(shownWindow->isVisible());
+            window->makeKeyAndVisible();
+            step();
+        } else {
+            EXPECT_TRUE(shownWindow->isVisible());
+        }
+
+        if (row.closing == Closing::LogoutAfterEscape) {
+            // Nothing waits for the look-up left: the session closes at once.
+            TarvelloSDK::sharedSDK().logout();
+            step();
+            EXPECT_EQ(session->state(), Session::State::Closed) << "the look-up held the session";
+            ASSERT_NO_FATAL_FAILURE(meetTheLoginScreen());
+            ASSERT_NO_FATAL_FAILURE(releaseTheLookUp());
+            EXPECT_NE(root<LoginController>(), nullptr);
+            EXPECT_TRUE(window->presentedViewControllers().isEmpty()) << onScreen();
+            EXPECT_EQ(requestsTo(savePayment()), registrations);
+            EXPECT_EQ(reversals(), reversed);
+            EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+            continue;
+        }
+
+        // The look-up's answer comes: it changes nothing.
+        ASSERT_NO_FATAL_FAILURE(releaseTheLookUp());
+        EXPECT_EQ(shown(), below.data()) << onScreen();
+        EXPECT_TRUE(shownMessage().isEmpty()) << onScreen();
+        EXPECT_TRUE(window->presentedViewControllers().isEmpty()) << onScreen();
+        EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::optional<qint64>(id));
+        EXPECT_EQ(requestsTo(savePayment()), registrations);
+        EXPECT_EQ(reversals(), reversed);
+        EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+
+        // Charged again, it is asked about once more, and goes on as the back end holds it, once.
+        if (row.by == ChargedBy::Cash) {
+            auto* charge = row.pad ? padKeypad()->outlet<QPushButton>("collectButton")
+                                   : tabBar()->processSaleButton();
+            ASSERT_TRUE(charge->isEnabled());
+            charge->click();
+            methods = methodsOnShow();
+            ASSERT_NE(methods, nullptr);
+            roadScreen = methods.data();
+        }
+        ASSERT_NO_FATAL_FAILURE(chargeAgain(row.by, card));
+        ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount));
+        EXPECT_EQ(lookUpsOf(id), lookUps + 2);
+        EXPECT_TRUE(session->isOpen());
+        if (row.pending) {
+            EXPECT_EQ(reversals(), reversed + 1);
+            EXPECT_EQ(saleStatus(id), "reversed");
+            EXPECT_EQ(requestsTo(savePayment()), registrations + 1);
+            const QList<qint64> approved = approvedSince(from);
+            ASSERT_EQ(approved.size(), 1);
+            EXPECT_GT(approved.first(), id);
+            continue;
+        }
+        EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
+        EXPECT_EQ(approvedSince(from), QList<qint64>{id});
+        EXPECT_EQ(reversals(), reversed);
+    }
 }
 
 } // namespace
