@@ -20,9 +20,9 @@ class ViewController;
 // charge goes on once. Found approved, the sale in doubt goes on as a card's approval does, as
 // the back end holds it (its signature step where its amount asks for one, its receipt form,
 // its result) and nothing is charged; the merchant's sale keeps only what that approved sale
-// did not charge, to be charged, and is done when nothing is left (Sale::doubtFoundCharged). Still unknown, the merchant reads which operation
-// to look up, and nothing is charged. A host's sale is never in doubt: its flow ends with the
-// operation to look up.
+// did not charge, to be charged, and is done when nothing is left (Sale::doubtFoundCharged).
+// Still unknown, the merchant reads which operation to look up, and nothing is charged. A host's
+// sale is never in doubt: its flow ends with the operation to look up.
 // The question is one of the screen's requests (a BackEndExchange child of it): a lookup, a
 // write while the reversal is out. Left with the screen (ViewController::leaveLookups), it is
 // dropped: the sale stays in doubt, to be asked about at its next charge, and the late answer
