@@ -109,6 +109,98 @@ std::string describe(const DoubtRow& row) {
            road + " in doubt, held " + named(row.held) + before + ", charged again by " + again;
 }
 
+// What the merchant does on the tab bar to the sale in doubt (Before), and what it leads to: the
+// keypad and the summary then; what a new charge would be for (none: the sale in doubt's amount);
+// what stays when the one in doubt is found approved, and the keypad then when it shows another
+// amount; and what the back end then holds approved in all (none: the sale in doubt's amount).
+struct KeypadEdit {
+    Before before;
+    QStringList taps;
+    const char* keypad;
+    const char* total;
+    int units = 1;
+    const char* description = nullptr;
+    bool removedInCart = false;
+    const char* newCharge = nullptr;
+    const char* changed = nullptr;
+    const char* typedThen = nullptr;
+    const char* inAll = nullptr;
+};
+
+const KeypadEdit* keypadEditFor(Before before) {
+    static const KeypadEdit edits[] = {
+        {Before::Keypad, {}, "$ 44.00", "$ 44.00"},
+        // The amount typed again goes on with the sale's line.
+        {.before = Before::TypedAgain,
+         .taps = {"4", "4", "0", "0"},
+         .keypad = "$ 440,044.00",
+         .total = "$ 440,044.00",
+         .newCharge = "440,044.00",
+         .changed = "440,044.00",
+         .inAll = "440088.00"},
+        {.before = Before::Retyped,
+         .taps = {"erase", "erase", "erase", "erase", "1", "5", "0", "0"},
+         .keypad = "$ 15.00",
+         .total = "$ 15.00",
+         .newCharge = "15.00",
+         .changed = "15.00",
+         .inAll = "59.00"},
+        // A description charges nothing: the sale is still the one in doubt.
+        {.before = Before::Described,
+         .taps = {},
+         .keypad = "$ 44.00",
+         .total = "$ 44.00",
+         .description = "Café"},
+        {.before = Before::LineAdded,
+         .taps = {"+", "1", "0", "0", "0"},
+         .keypad = "$ 10.00",
+         .total = "$ 54.00",
+         .units = 2,
+         .newCharge = "54.00",
+         .changed = "10.00",
+         .inAll = "54.00"},
+        {.before = Before::ThirdLine,
+         .taps = {"+", "5", "0", "0"},
+         .keypad = "$ 5.00",
+         .total = "$ 59.00",
+         .units = 3,
+         .newCharge = "59.00",
+         .changed = "5.00",
+         .inAll = "59.00"},
+        // The keypad's line was charged: its keys start a new one.
+        {.before = Before::ProductAdded,
+         .taps = {"Agua"},
+         .keypad = "$ 44.00",
+         .total = "$ 59.00",
+         .units = 2,
+         .newCharge = "59.00",
+         .changed = "15.00",
+         .typedThen = "0.00",
+         .inAll = "59.00"},
+        // The keypad's own line was never typed: it shows nothing.
+        {.before = Before::UnitAdded,
+         .taps = {"Agua"},
+         .keypad = "$ 0.00",
+         .total = "$ 30.00",
+         .units = 2,
+         .newCharge = "30.00",
+         .changed = "15.00",
+         .typedThen = "0.00",
+         .inAll = "30.00"},
+        // The keypad's line (10.00) went: the keypad starts a new one.
+        {.before = Before::RemovedInCart,
+         .taps = {},
+         .keypad = "$ 0.00",
+         .total = "$ 44.00",
+         .removedInCart = true,
+         .newCharge = "44.00"},
+    };
+    for (const KeypadEdit& edit : edits)
+        if (edit.before == before)
+            return &edit;
+    return nullptr;
+}
+
 class SaleInDoubtTest : public CardOutcomeTest {
 protected:
     // The catalog tab lists the back end's products.
@@ -512,54 +604,16 @@ protected:
         const char* changed = nullptr;
         const char* typedThen = nullptr;
         const char* inAll = amount;
-        if (row.before == Before::Keypad) {
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 44.00", "$ 44.00"));
-        } else if (row.before == Before::TypedAgain) {
-            // The amount typed again goes on with the sale's line.
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, keys, "$ 440,044.00", "$ 440,044.00"));
-            newCharge = changed = "440,044.00";
-            inAll = "440088.00";
-        } else if (row.before == Before::Retyped) {
-            ASSERT_NO_FATAL_FAILURE(
-                backToTheKeypad(id, {"erase", "erase", "erase", "erase", "1", "5", "0", "0"},
-                                "$ 15.00", "$ 15.00"));
-            newCharge = changed = "15.00";
-            inAll = "59.00";
-        } else if (row.before == Before::Described) {
-            // A description charges nothing: the sale is still the one in doubt.
-            ASSERT_NO_FATAL_FAILURE(
-                backToTheKeypad(id, {}, "$ 44.00", "$ 44.00", 1, QStringLiteral("Café")));
-        } else if (row.before == Before::LineAdded) {
-            ASSERT_NO_FATAL_FAILURE(
-                backToTheKeypad(id, {"+", "1", "0", "0", "0"}, "$ 10.00", "$ 54.00", 2));
-            newCharge = "54.00";
-            changed = "10.00";
-            inAll = "54.00";
-        } else if (row.before == Before::ThirdLine) {
-            ASSERT_NO_FATAL_FAILURE(
-                backToTheKeypad(id, {"+", "5", "0", "0"}, "$ 5.00", "$ 59.00", 3));
-            newCharge = "59.00";
-            changed = "5.00";
-            inAll = "59.00";
-        } else if (row.before == Before::ProductAdded) {
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {"Agua"}, "$ 44.00", "$ 59.00", 2));
-            newCharge = "59.00";
-            changed = "15.00";
-            // The keypad's line was charged: its keys start a new one.
-            typedThen = "0.00";
-            inAll = "59.00";
-        } else if (row.before == Before::UnitAdded) {
-            // The keypad's own line was never typed: it shows nothing.
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {"Agua"}, "$ 0.00", "$ 30.00", 2));
-            newCharge = "30.00";
-            changed = "15.00";
-            typedThen = "0.00";
-            inAll = "30.00";
-        } else if (row.before == Before::RemovedInCart) {
-            // The keypad's line (10.00) went: the keypad starts a new one.
-            ASSERT_NO_FATAL_FAILURE(removeInTheCart(1));
-            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {}, "$ 0.00", "$ 44.00"));
-            newCharge = "44.00";
+        if (const KeypadEdit* edit = keypadEditFor(row.before)) {
+            if (edit->removedInCart) {
+                ASSERT_NO_FATAL_FAILURE(removeInTheCart(1));
+            }
+            ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, edit->taps, edit->keypad, edit->total,
+                                                    edit->units, edit->description));
+            newCharge = edit->newCharge ? edit->newCharge : amount;
+            changed = edit->changed;
+            typedThen = edit->typedThen;
+            inAll = edit->inAll ? edit->inAll : amount;
         } else if (row.before == Before::PadKeypad) {
             ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
         }
