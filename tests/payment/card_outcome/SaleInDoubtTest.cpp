@@ -676,6 +676,9 @@ protected:
                     << "the signature is not the sale's";
             }
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
+            if (row.before == Before::LineAdded && row.again == ChargedBy::Cash)
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       "sale_in_doubt_what_stays.png"));
             if (changed) {
                 // What the merchant added since is charged once, as a sale of its own.
                 ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(changed));
