@@ -49,11 +49,11 @@ protected:
             QWidget::closeEvent(event);
             return;
         }
-        leaveLookup();
-        if (window_ && window_->writesToBackEnd()) {
+        if (window_->writesToBackEnd()) {
             event->ignore();
             return;
         }
+        leaveLookup();
         QWidget::closeEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
@@ -63,9 +63,10 @@ protected:
     }
 
 private:
+    // Nothing leaves while a screen of the window writes to the back end.
     void leaveLookup() {
         if (window_ && window_->rootViewController() &&
-            window_->presentedViewControllers().isEmpty())
+            window_->presentedViewControllers().isEmpty() && !window_->writesToBackEnd())
             ViewController::leaveShownLookup(window_->rootViewController());
     }
 

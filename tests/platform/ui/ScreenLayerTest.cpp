@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -1040,3 +1041,69 @@ TEST_F(WindowFixture, AnEmbedSeguePutsTheDestinationInItsContainer) {
 }
 
 #include "ScreenLayerTest.moc"
+
+namespace {
+// A screen whose way out logs "name:wayOut" and leaves its navigation (as its back button does).
+class BackingScreen : public LoggingScreen {
+public:
+    BackingScreen(const QString& name, QStringList* log)
+        : LoggingScreen(name, log)
+        , name_(name)
+        , log_(log) {}
+    bool leaveByOwnWayOut() override {
+        log_->append(name_ + ":wayOut");
+        navigationController()->popViewControllerAnimated(false);
+        return true;
+    }
+
+private:
+    QString name_;
+    QStringList* log_;
+};
+} // namespace
+
+// A window of its own whose root shows the screens (no sheet over it): Escape and the window
+// system's close take the way out of a screen that only looks something up, the close then
+// hiding the window; while another screen of the window writes (its overlay without a lookup),
+// nothing leaves and the close is refused. A screen that shows nothing being read stays on
+// Escape.
+TEST_F(WindowFixture, TheRootsLookUpLeavesOnEscapeAndCloseButNotBesideAWrite) {
+    ScopedManualClock clock;
+    for (const WindowClose gesture : {WindowClose::Escape, WindowClose::CloseButton})
+        for (const char* beside : {"nothing", "a write", "no lookup"}) {
+            SCOPED_TRACE(std::string(named(gesture)) + ", beside " + beside);
+            log.clear();
+            Window own;
+            auto* main = new ViewController();
+            auto* navigation = new NavigationController(new LoggingScreen("first", &log));
+            auto* writer = new LoggingScreen("writer", &log);
+            main->view()->setLayout(new QVBoxLayout);
+            for (ViewController* child : QList<ViewController*>{navigation, writer}) {
+                main->addChildViewController(child);
+                main->view()->layout()->addWidget(child->view());
+                child->didMoveToParentViewController(main);
+            }
+            own.setRootViewController(main);
+            own.makeKeyAndVisible();
+            auto* reading = new BackingScreen("reading", &log);
+            navigation->pushViewController(reading, false);
+            clock->advance(1000);
+            const bool looksUp = std::string(beside) != "no lookup";
+            if (looksUp) {
+                reading->displayLoadingIndicator();
+                new HeldLookup(reading);
+            }
+            if (std::string(beside) == "a write")
+                writer->displayLoadingIndicator();
+            clock->advance(1000);
+            closeByWindowSystem(own.widget(), gesture);
+            clock->advance(1000);
+            const bool leaves = std::string(beside) == "nothing";
+            EXPECT_EQ(log.count("reading:wayOut"), leaves ? 1 : 0);
+            EXPECT_EQ(navigation->viewControllers().size(), leaves ? 1 : 2);
+            if (gesture == WindowClose::CloseButton)
+                EXPECT_EQ(own.widget()->isVisible(), std::string(beside) == "a write");
+            else
+                EXPECT_TRUE(own.widget()->isVisible());
+        }
+}
