@@ -278,6 +278,7 @@ void LoginHelper::logout() {
     services::clearAvailableCreditCards();
     Currency::instance()->reset();
     Sale::sharedSale().cleanSale();
+    Sale::sharedSale().forgetOperationInDoubt();
     Sale::sharedSale().setCurrencyCode(Currency::instance()->code());
     for (const auto& cleanup : logoutCleanups())
         cleanup();

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace {
 const QString kLocationRequestedKey = QStringLiteral("locationServicesRequested");
@@ -266,9 +268,8 @@ void Sale::cleanSale() {
 
     saleId_ = QString("");
     refundedOperationId_.clear();
-    unsettledOperation_.reset();
-    chargedInDoubt_.reset();
-    wasInDoubt_ = false;
+    // An operation in doubt outlives the lines: the next charge asks about it first.
+    wasInDoubt_ = unsettledOperation_.has_value();
     discountPercentage_ = 0;
     discountAmount_.reset();
     tipPercentage_ = 0;
@@ -359,6 +360,65 @@ bool samePricing(const Item& a, const Item& b) {
            a.discountPercentage() == b.discountPercentage();
 }
 
+// A catalog product's units over the lines that hold it, and what they come to.
+struct Goods {
+    int units = 0;
+    DecimalNumber amount;
+};
+
+std::map<QString, Goods> goodsByProduct(const ItemList& lines) {
+    std::map<QString, Goods> goods;
+    for (const ItemPtr& line : lines) {
+        const QString product = line->product()->productId();
+        if (product.isEmpty())
+            continue;
+        Goods& g = goods[product];
+        g.units += line->quantity();
+        g.amount = g.amount.plus(line->lineAmount());
+    }
+    return goods;
+}
+
+// One of the merchant's lines as it stays: its units and its own discount.
+struct Staying {
+    ItemPtr line;
+    int units;
+    AmountPtr discountAmount;
+    double discountPercentage;
+};
+
+Staying whole(const ItemPtr& line) {
+    return {line, line->quantity(), line->discountAmount(), line->discountPercentage()};
+}
+
+// A typed line (no product) against the approved sale's copy of it: whole when added since or
+// typed over, its added units when raised, else nothing.
+std::optional<Staying> typedLineLeft(const ItemPtr& line, const ItemList& charged) {
+    const auto same = std::find_if(charged.begin(), charged.end(),
+                                   [&line](const ItemPtr& c) { return c->isEqual(*line); });
+    if (same == charged.end() || !samePricing(*line, **same))
+        return whole(line);
+    if (line->quantity() <= (*same)->quantity())
+        return std::nullopt;
+    // The line's fixed discount went with the units charged.
+    return Staying{line, line->quantity() - (*same)->quantity(), Amount::init(),
+                   line->discountPercentage()};
+}
+
+// The units of a product the approved sale did not charge, on one line of it, for what they add
+// to what that sale charged for the product (never more than they cost at the line's price).
+std::optional<Staying> addedGoods(const ItemPtr& line, const Goods& now, const Goods& charged) {
+    const int units = now.units - charged.units;
+    DecimalNumber amount = now.amount.minus(charged.amount);
+    if (units <= 0 || amount.compare(DecimalNumber()) <= 0)
+        return std::nullopt;
+    const DecimalNumber gross = line->product()->price()->amountNumber().roundedToCents().times(
+        DecimalNumber::fromCents(qint64(units) * 100));
+    if (amount.compare(gross) > 0)
+        amount = gross;
+    return Staying{line, units, Amount::initWithDecimal(gross.minus(amount)), 0};
+}
+
 } // namespace
 
 void Sale::putInDoubt(qint64 operationId) {
@@ -371,17 +431,29 @@ void Sale::putInDoubt(qint64 operationId) {
 }
 
 void Sale::doubtFoundCharged(const QString& saleId) {
-    // Each line with the units the approved operation did not charge.
-    std::vector<std::pair<ItemPtr, int>> left;
     const ItemList none;
     const ItemList& charged = chargedInDoubt_ ? *chargedInDoubt_->items_ : none;
+    const std::map<QString, Goods> chargedGoods = goodsByProduct(charged);
+    const std::map<QString, Goods> goods = goodsByProduct(*items_);
+    std::vector<Staying> left;
+    std::set<QString> counted;
     for (const ItemPtr& line : *items_) {
-        const auto same = std::find_if(charged.begin(), charged.end(),
-                                       [&line](const ItemPtr& c) { return c->isEqual(*line); });
-        if (same == charged.end() || !samePricing(*line, **same))
-            left.emplace_back(line, line->quantity());
-        else if (line->quantity() > (*same)->quantity())
-            left.emplace_back(line, line->quantity() - (*same)->quantity());
+        const QString product = line->product()->productId();
+        if (product.isEmpty()) {
+            if (std::optional<Staying> staying = typedLineLeft(line, charged))
+                left.push_back(std::move(*staying));
+            continue;
+        }
+        const auto was = chargedGoods.find(product);
+        if (was == chargedGoods.end()) {
+            // A product the approved sale did not hold stays as it is.
+            left.push_back(whole(line));
+            continue;
+        }
+        // The product's first line carries whatever of it was added; its other lines go.
+        if (counted.insert(product).second)
+            if (std::optional<Staying> staying = addedGoods(line, goods.at(product), was->second))
+                left.push_back(std::move(*staying));
     }
     unsettledOperation_.reset();
     chargedInDoubt_.reset();
@@ -391,15 +463,19 @@ void Sale::doubtFoundCharged(const QString& saleId) {
     }
     saleId_ = QString("");
     items_->clear();
-    for (const auto& [line, quantity] : left) {
-        if (quantity != line->quantity()) {
-            line->setQuantity(quantity);
-            // The line's fixed discount went with the units charged.
-            line->setDiscountAmount(Amount::init());
-        }
-        items_->push_back(line);
+    for (const Staying& staying : left) {
+        staying.line->setQuantity(staying.units);
+        staying.line->setDiscountAmount(staying.discountAmount);
+        staying.line->setDiscountPercentage(staying.discountPercentage);
+        items_->push_back(staying.line);
     }
     recalculateTotalAmount();
+}
+
+void Sale::forgetOperationInDoubt() {
+    unsettledOperation_.reset();
+    chargedInDoubt_.reset();
+    wasInDoubt_ = false;
 }
 
 void Sale::dropUnchargedOperation() {

@@ -59,7 +59,8 @@ public:
     // elements; shares the amounts, currency and the location source.
     SalePtr copy() const;
     // Resets the sale for the next operation; keeps the currency code, installment id, the
-    // record fields and the location source.
+    // record fields, the location source and an operation in doubt (unsettledOperation), which
+    // only the session's end drops (forgetOperationInDoubt).
     void cleanSale();
 
     // ---- lines, discounts, taxes, tip and totals
@@ -171,21 +172,27 @@ public:
     // The copy kept as the sale went into doubt; none when it is not in doubt.
     SalePtr chargedInDoubt() const { return chargedInDoubt_; }
     // The back end holds the operation in doubt approved, as `saleId`: only what it did not
-    // charge stays, line by line against the copy's line of the same id. A line added since, or
-    // whose unit price or own discount was changed, stays whole; one whose units were raised
-    // keeps the units added; any other goes (a description alone changes nothing). With nothing
-    // left the sale is done (the sale-entry screens start the next one); else what is left stays
-    // the merchant's, to be charged.
+    // charge stays. A catalog product is counted in goods over all its lines: with no more units
+    // than the copy held, nothing of it stays; with more, its first line keeps the units added,
+    // for the product's total less what the copy charged for it (nothing when that is not above
+    // zero, never more than those units cost now). A typed line (no product) is matched to the
+    // copy's line of the same id: added since or typed over (unit price or own discount), it
+    // stays whole; its units raised, it keeps the units added; else it goes (a description alone
+    // changes nothing). With nothing left the sale is done (the sale-entry screens start the
+    // next one); else what is left stays the merchant's, to be charged.
     void doubtFoundCharged(const QString& saleId);
     // The back end's card operation did not charge the sale (found reversed or not registered,
     // its report refused, or reversed): the sale keeps nothing of it, and stays the merchant's
     // until a charge of it is approved or it is dropped. A refund keeps the ids it refunds by.
     void dropUnchargedOperation();
+    // The session ended: its operation in doubt is nobody's to ask about any more.
+    void forgetOperationInDoubt();
     // The back end registered the sale and nothing about it is in doubt: the sale is over, and
     // the sale-entry screens start the next one. A sale in doubt stays the merchant's.
     bool isDone() const { return !saleId_.isEmpty() && !unsettledOperation_; }
     // The sale was in doubt and is not done: the sale-entry screens keep it as the merchant
-    // left it until a charge of it is approved or the merchant drops it (cleanSale).
+    // left it until a charge of it is approved, or the merchant drops it (cleanSale) once
+    // nothing of it is in doubt.
     bool staysWithMerchant() const { return wasInDoubt_ && !isDone(); }
     std::optional<QString> paidWithPhoneNumber() const { return paidWithPhoneNumber_; }
     void setPaidWithPhoneNumber(const std::optional<QString>& value) {

@@ -7,6 +7,7 @@
 #include "session/User.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -386,6 +387,104 @@ TEST_F(SaleTest, RaisedUnitsOfAnApprovedSaleInDoubtLeaveItsFixedDiscountWithIt) 
     EXPECT_EQ(sale->items().front(), water);
     EXPECT_EQ(water->quantity(), 1);
     EXPECT_EQ(sale->subtotal()->getAmount(), "$ 15.00");
+}
+
+// A sale in doubt of one "Agua" (15.00, product 7) and a typed 44.00, found approved after the
+// merchant changed the Agua's lines: the product is counted in units and what they come to over
+// all its lines, whatever line holds them now. Only units added stay, on the product's first
+// line, for what they add; a discount or a lower price charges nothing more.
+TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledInGoodsOfEachProduct) {
+    const auto agua = [](int units, double price = 15) {
+        ItemPtr item = line(price, units);
+        item->product()->setProductId("7");
+        return item;
+    };
+    struct Row {
+        const char* change;
+        // The Agua in doubt: 15.00 less this fixed discount.
+        double chargedOff;
+        // The Agua's lines now, each as units, price, fixed discount and fraction off.
+        std::vector<std::tuple<int, double, double, double>> now;
+        // What stays of it: units and amount; none (0) when nothing stays.
+        int units;
+        const char* amount = "";
+    };
+    const std::vector<Row> rows{
+        {"removed and tapped again", 0, {{1, 15, 0, 0}}, 0},
+        {"10 % off its line", 0, {{1, 15, 0, 0.10}}, 0},
+        {"3.00 off, then two units with 6.00 off", 3, {{2, 15, 6, 0}}, 1, "$ 12.00"},
+        {"a unit added", 0, {{2, 15, 0, 0}}, 1, "$ 15.00"},
+        {"a unit added on a line of its own", 0, {{1, 15, 0, 0}, {1, 15, 0, 0}}, 1, "$ 15.00"},
+        {"split in two lines, one unit more", 0, {{2, 15, 0, 0}, {1, 15, 0, 0}}, 2, "$ 30.00"},
+        {"a unit added at a lower price", 0, {{2, 10, 0, 0}}, 1, "$ 5.00"},
+        {"a unit added, half off both", 0, {{2, 15, 0, 0.5}}, 0},
+        {"a unit added at a higher price", 0, {{2, 20, 0, 0}}, 1, "$ 20.00"},
+        {"its line removed", 0, {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        auto sale = Sale::init();
+        const ItemPtr typed = line(44);
+        ItemPtr water = agua(1);
+        water->setDiscountAmount(Amount::initWithDouble(row.chargedOff));
+        sale->addItem(typed);
+        sale->addItem(water);
+        sale->recalculateTotalAmount();
+        sale->putInDoubt(7);
+        sale->removeItems({water});
+        std::vector<ItemPtr> lines;
+        for (const auto& [units, price, off, fraction] : row.now) {
+            lines.push_back(agua(units, price));
+            lines.back()->setDiscountAmount(Amount::initWithDouble(off));
+            lines.back()->setDiscountPercentage(fraction);
+            sale->addItem(lines.back());
+        }
+        sale->recalculateTotalAmount();
+
+        sale->doubtFoundCharged("1234");
+        if (!row.units) {
+            EXPECT_TRUE(sale->isDone());
+            continue;
+        }
+        EXPECT_FALSE(sale->isDone());
+        ASSERT_EQ(sale->items().size(), 1u);
+        EXPECT_EQ(sale->items().front(), lines.front());
+        EXPECT_EQ(sale->totalProductsInSale(), row.units);
+        EXPECT_EQ(sale->subtotal()->getAmount(), row.amount);
+        EXPECT_EQ(sale->total()->getAmount(), row.amount);
+    }
+}
+
+// Emptying a sale in doubt keeps its operation in doubt: a new sale typed then is asked about
+// first, and found approved, keeps all of itself. Only the session's end forgets the operation,
+// and a sale settled is cleaned as any other.
+TEST_F(SaleTest, AnOperationInDoubtOutlivesTheSalesLines) {
+    auto sale = Sale::init();
+    sale->addItem(line(20));
+    sale->putInDoubt(7);
+    sale->cleanSale();
+    EXPECT_TRUE(sale->items().empty());
+    EXPECT_EQ(sale->unsettledOperation(), 7);
+    EXPECT_TRUE(sale->staysWithMerchant());
+    const ItemPtr typed = line(5);
+    sale->addItem(typed);
+    sale->recalculateTotalAmount();
+    sale->doubtFoundCharged("1234");
+    EXPECT_EQ(sale->items(), ItemList{typed});
+    EXPECT_EQ(sale->subtotal()->getAmount(), "$ 5.00");
+
+    sale->setSaleId("1235");
+    ASSERT_TRUE(sale->isDone());
+    sale->cleanSale();
+    EXPECT_FALSE(sale->staysWithMerchant()) << "a settled sale is the next one's too";
+
+    sale->addItem(line(20));
+    sale->putInDoubt(8);
+    sale->cleanSale();
+    sale->forgetOperationInDoubt();
+    EXPECT_EQ(sale->unsettledOperation(), std::nullopt);
+    EXPECT_EQ(sale->chargedInDoubt(), nullptr);
+    EXPECT_FALSE(sale->staysWithMerchant());
 }
 
 TEST_F(SaleTest, LocationStartsInvalidFollowsFixesAndIsAskedOnce) {

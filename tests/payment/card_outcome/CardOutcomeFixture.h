@@ -465,7 +465,7 @@ protected:
         hostResultsHook = {};
         if (Session::applicationIsOpen() &&
             (shown() != tabBar() || !window->presentedViewControllers().isEmpty() ||
-             !Sale::sharedSale().items().empty()))
+             !Sale::sharedSale().items().empty() || Sale::sharedSale().unsettledOperation()))
             TarvelloSDK::sharedSDK().logout();
         if (!Session::applicationIsOpen()) {
             waitFor([&] {

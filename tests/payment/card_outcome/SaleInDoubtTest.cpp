@@ -2,6 +2,7 @@
 
 #include "api/BackEndCatalogSource.h"
 #include "catalog/CatalogInputBigController.h"
+#include "catalog/CatalogSaleItemDiscountController.h"
 #include "catalog/EditIndividualSaleController.h"
 #include "catalog/IndividualSaleCell.h"
 #include "payment/flow/InstallmentsViewController.h"
@@ -59,6 +60,16 @@ enum class Before {
     // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
     // then its charge button with nothing typed.
     PadKeypad,
+    // 44.00 and an "Agua" in doubt: the Agua removed in the cart, tapped again on the catalog
+    // tab, then "Cobrar".
+    TappedAgain,
+    // One "Agua" in doubt: 10 % given on its line in the cart, then "Cobrar".
+    DiscountGiven,
+    // One "Agua" with 3.00 off in doubt: 6.00 off its line in the cart, "Agua" tapped again (two
+    // units with 6.00 off), then "Cobrar".
+    DiscountedUnitsAdded,
+    // 20.00 in doubt: the cart emptied ("Vaciar carrito"), 5.00 typed, then "Cobrar".
+    CartEmptied,
 };
 
 const char* named(HeldAs held) {
@@ -98,7 +109,13 @@ std::string describe(const DoubtRow& row) {
                          : row.before == Before::RemovedInCart
                              ? ", two lines, one removed in the cart"
                          : row.before == Before::PadKeypad ? ", on the pad, back on its keypad"
-                                                           : "";
+                         : row.before == Before::TappedAgain
+                             ? ", a catalog line removed in the cart and tapped again"
+                         : row.before == Before::DiscountGiven ? ", a catalog line given 10 % off"
+                         : row.before == Before::DiscountedUnitsAdded
+                             ? ", a discounted catalog line, a unit and a discount added"
+                         : row.before == Before::CartEmptied ? ", the cart emptied, 5.00 typed"
+                                                             : "";
     const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
                        : row.road == Road::CardPlans ? " through a card's plan list"
                                                      : "";
@@ -109,10 +126,20 @@ std::string describe(const DoubtRow& row) {
            road + " in doubt, held " + named(row.held) + before + ", charged again by " + again;
 }
 
-// What the merchant does on the tab bar to the sale in doubt (Before), and what it leads to: the
-// keypad and the summary then; what a new charge would be for (none: the sale in doubt's amount);
-// what stays when the one in doubt is found approved, and the keypad then when it shows another
-// amount; and what the back end then holds approved in all (none: the sale in doubt's amount).
+// What the merchant does in the cart to the line at `row`: removes it, gives it a discount (a
+// percentage or an amount, typed on the discount editor's keys), or empties the whole cart.
+struct CartEdit {
+    enum Kind { Remove, PercentOff, AmountOff, Empty } kind;
+    int row = 0;
+    const char* typed = "";
+};
+
+// What the merchant does to the sale in doubt (Before), and what it leads to: the sale in doubt
+// when it is not 44.00 typed (the taps on the tab bar, the cart's edits, then "Cobrar", and what
+// the back end registers); the cart's edits, the taps on the tab bar, the keypad and the summary
+// then; what a new charge would be for (none: the sale in doubt's amount); what stays when the
+// one in doubt is found approved, and the keypad then when it shows another amount; and what the
+// back end then holds approved in all (none: the sale in doubt's amount).
 struct KeypadEdit {
     Before before;
     QStringList taps;
@@ -120,11 +147,14 @@ struct KeypadEdit {
     const char* total;
     int units = 1;
     const char* description = nullptr;
-    bool removedInCart = false;
+    std::vector<CartEdit> cart = {};
     const char* newCharge = nullptr;
     const char* changed = nullptr;
     const char* typedThen = nullptr;
     const char* inAll = nullptr;
+    QStringList sold = {};
+    std::vector<CartEdit> soldCart = {};
+    const char* amount = nullptr;
 };
 
 const KeypadEdit* keypadEditFor(Before before) {
@@ -192,8 +222,51 @@ const KeypadEdit* keypadEditFor(Before before) {
          .taps = {},
          .keypad = "$ 0.00",
          .total = "$ 44.00",
-         .removedInCart = true,
+         .cart = {{CartEdit::Remove, 1}},
          .newCharge = "44.00"},
+        // The product is counted in units, whatever line holds them: the Agua was charged.
+        {.before = Before::TappedAgain,
+         .taps = {"Agua"},
+         .keypad = "$ 44.00",
+         .total = "$ 59.00",
+         .units = 2,
+         .cart = {{CartEdit::Remove, 1}},
+         .sold = {"4", "4", "0", "0", "Agua"},
+         .amount = "59.00"},
+        // A discount given since charges nothing more.
+        {.before = Before::DiscountGiven,
+         .taps = {},
+         .keypad = "$ 0.00",
+         .total = "$ 13.50",
+         .cart = {{CartEdit::PercentOff, 0, "10"}},
+         .newCharge = "13.50",
+         .sold = {"Agua"},
+         .amount = "15.00"},
+        // Of two units with 6.00 off (24.00), one was charged for 12.00: one stays for 12.00.
+        {.before = Before::DiscountedUnitsAdded,
+         .taps = {"Agua"},
+         .keypad = "$ 0.00",
+         .total = "$ 24.00",
+         .units = 2,
+         .cart = {{CartEdit::AmountOff, 0, "600"}},
+         .newCharge = "24.00",
+         .changed = "12.00",
+         .typedThen = "0.00",
+         .inAll = "24.00",
+         .sold = {"Agua"},
+         .soldCart = {{CartEdit::AmountOff, 0, "300"}},
+         .amount = "12.00"},
+        // Emptied, the sale is still in doubt: the next one asks first, and keeps what is new.
+        {.before = Before::CartEmptied,
+         .taps = {"5", "0", "0"},
+         .keypad = "$ 5.00",
+         .total = "$ 5.00",
+         .cart = {{CartEdit::Empty}},
+         .newCharge = "5.00",
+         .changed = "5.00",
+         .inAll = "25.00",
+         .sold = {"2", "0", "0", "0"},
+         .amount = "20.00"},
     };
     for (const KeypadEdit& edit : edits)
         if (edit.before == before)
@@ -284,11 +357,12 @@ protected:
     // The merchant's card sale whose report the back end takes while every answer after it is
     // lost: the merchant reads which sale to look up, and OK goes back one screen, to the
     // payment methods, or to the plan picker or list the road took. The sale's id; 0 on failure.
-    qint64 saleInDoubt(const QString& card, const QStringList& keys, Road road = Road::Methods) {
+    qint64 saleInDoubt(const QString& card, const QStringList& keys, Road road = Road::Methods,
+                       const std::vector<CartEdit>& cart = {}) {
         const qint64 from = sandbox.state().upcomingId();
         EXPECT_TRUE(reader->presentCardNamed(card));
         scriptReport(Answer::NothingAnswers, from);
-        methods = onPad ? chargeOnThePad(keys) : chargeOnTheTabBar(keys);
+        methods = onPad ? chargeOnThePad(keys) : chargeOnTheTabBar(keys, cart);
         if (!methods)
             return 0;
         roadScreen = methods.data();
@@ -442,26 +516,63 @@ protected:
         (keypad ? keypad->outlet<QPushButton>("processSaleButton") : tabBar()->processSaleButton())
             ->click();
     }
-    // The taps on the tab bar, then "Cobrar": the payment-method screen.
-    QPointer<PickPaymentMethodController> chargeOnTheTabBar(const QStringList& taps) {
+    // The taps on the tab bar and the cart's edits, then "Cobrar": the payment-method screen.
+    QPointer<PickPaymentMethodController> chargeOnTheTabBar(const QStringList& taps,
+                                                            const std::vector<CartEdit>& cart) {
         tapOnTheTabBar(taps);
+        if (!HasFatalFailure())
+            editInTheCart(cart);
         if (HasFatalFailure())
             return nullptr;
         collectOnTheTabBar();
         return methodsOnShow();
     }
-    // The merchant removes the cart's line at that row and goes back to the tab bar.
-    void removeInTheCart(int row) {
-        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
-        tabBar()->cartButton()->click();
-        auto* cart = waitForScreen<EditIndividualSaleController>();
-        ASSERT_NE(cart, nullptr);
-        ASSERT_NO_FATAL_FAILURE(tapBarButton(cart, "editButton"));
-        ASSERT_TRUE(waitFor([&] { return cart->isEditing(); }));
-        cart->salesTable()->tapRowAtIndexPath({0, row});
-        cart->deleteItemButton()->click();
-        ASSERT_TRUE(waitFor([&] { return !cart->isEditing(); }));
-        step();
+    // The merchant makes each edit in the cart, opened from the tab bar and left for it.
+    void editInTheCart(const std::vector<CartEdit>& edits) {
+        for (const CartEdit& edit : edits) {
+            ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+            tabBar()->cartButton()->click();
+            auto* cart = waitForScreen<EditIndividualSaleController>();
+            ASSERT_NE(cart, nullptr);
+            ASSERT_NO_FATAL_FAILURE(tapBarButton(cart, "editButton"));
+            ASSERT_TRUE(waitFor([&] { return cart->isEditing(); }));
+            if (edit.kind == CartEdit::Empty) {
+                cart->deleteItemButton()->click();
+                step();
+                ASSERT_TRUE(tap("Vaciar carrito")) << onScreen();
+                ASSERT_TRUE(waitFor([&] { return shown() == tabBar(); })) << onScreen();
+                step();
+                continue;
+            }
+            cart->salesTable()->tapRowAtIndexPath({0, edit.row});
+            if (edit.kind == CartEdit::Remove) {
+                cart->deleteItemButton()->click();
+                ASSERT_TRUE(waitFor([&] { return !cart->isEditing(); }));
+                step();
+                continue;
+            }
+            cart->discountItemButton()->click();
+            auto* discount = waitForScreen<CatalogSaleItemDiscountController>();
+            ASSERT_NE(discount, nullptr);
+            const auto press = [&](const QString& name) {
+                auto* key = discount->view()->findChild<QPushButton*>(name);
+                ASSERT_NE(key, nullptr) << name.toStdString();
+                key->click();
+            };
+            ASSERT_NO_FATAL_FAILURE(
+                press(edit.kind == CartEdit::PercentOff ? "segment0" : "segment1"));
+            ASSERT_NO_FATAL_FAILURE(press("resetButton"));
+            for (const QChar digit : QString::fromLatin1(edit.typed))
+                ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("digit") + digit));
+            ASSERT_NO_FATAL_FAILURE(tapBarButton(discount, "doneButton"));
+            // Back on the cart, once its editing has ended.
+            NavigationBar* bar = cart->navigationController()->navigationBar();
+            ASSERT_TRUE(waitFor([&] {
+                auto* back = bar->findChild<QAbstractButton*>("backButton");
+                return shown() == cart && !cart->isEditing() && back && back->isVisible();
+            })) << onScreen();
+            step();
+        }
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
     }
 
@@ -581,19 +692,23 @@ protected:
                                                : QString::fromLatin1(cardOf(row.reading));
         const bool twoLines =
             row.before == Before::ThirdLine || row.before == Before::RemovedInCart;
+        const KeypadEdit* const edit = keypadEditFor(row.before);
         const QStringList keys =
-            row.aboveTheLimit ? QStringList{"3", "0", "0", "0", "0"}
-            : onPad           ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
-            : twoLines        ? QStringList{"4", "4", "0", "0", "+", "1", "0", "0", "0"}
+            edit && !edit->sold.isEmpty() ? edit->sold
+            : row.aboveTheLimit           ? QStringList{"3", "0", "0", "0", "0"}
+            : onPad                       ? QStringList{"2", "0", "0", "0", "+", "2", "4", "0", "0"}
+            : twoLines                    ? QStringList{"4", "4", "0", "0", "+", "1", "0", "0", "0"}
             : row.before == Before::UnitAdded ? QStringList{"Agua"}
                                               : QStringList{"4", "4", "0", "0"};
         // What the back end registers: Banco Sur's plan takes 10 % off.
-        const char* amount = row.aboveTheLimit                 ? "300.00"
+        const char* amount = edit && edit->amount              ? edit->amount
+                             : row.aboveTheLimit               ? "300.00"
                              : row.road == Road::BankPlan      ? "39.60"
                              : twoLines                        ? "54.00"
                              : row.before == Before::UnitAdded ? "15.00"
                                                                : "44.00";
-        const qint64 id = saleInDoubt(card, keys, row.road);
+        const qint64 id =
+            saleInDoubt(card, keys, row.road, edit ? edit->soldCart : std::vector<CartEdit>{});
         ASSERT_NE(id, 0);
         const int registrations = requestsTo(savePayment());
         const int uploads = requestsTo(signatureUpload());
@@ -604,10 +719,8 @@ protected:
         const char* changed = nullptr;
         const char* typedThen = nullptr;
         const char* inAll = amount;
-        if (const KeypadEdit* edit = keypadEditFor(row.before)) {
-            if (edit->removedInCart) {
-                ASSERT_NO_FATAL_FAILURE(removeInTheCart(1));
-            }
+        if (edit) {
+            ASSERT_NO_FATAL_FAILURE(editInTheCart(edit->cart));
             ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, edit->taps, edit->keypad, edit->total,
                                                     edit->units, edit->description));
             newCharge = edit->newCharge ? edit->newCharge : amount;
@@ -679,6 +792,9 @@ protected:
             if (row.before == Before::LineAdded && row.again == ChargedBy::Cash)
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_what_stays.png"));
+            if (row.before == Before::DiscountedUnitsAdded)
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       "sale_in_doubt_units_that_stay.png"));
             if (changed) {
                 // What the merchant added since is charged once, as a sale of its own.
                 ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(changed));
@@ -772,6 +888,14 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back(
         {Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::ProductAdded});
     rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::RemovedInCart});
+    // A catalog product is settled in units, whatever line holds them and whatever its discount.
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::TappedAgain});
+    rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::DiscountGiven});
+    rows.push_back(
+        {Reading::Swipe, HeldAs::Approved, ChargedBy::Cash, false, Before::DiscountedUnitsAdded});
+    // An emptied cart leaves the sale in doubt: the next sale is asked about first.
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::CartEmptied});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::CartEmptied});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::NoCard});
