@@ -858,7 +858,10 @@ protected:
 // it from there the same way; found approved, the approval's screens show the sale the back end
 // holds (which asks no signature whatever was typed since), and only what it did not charge
 // stays, to be charged once: an amount typed over it, a line added, a catalog line's units
-// added; a line removed since leaves nothing more to charge. Found not charged, the sale stays
+// added; a line removed since leaves nothing more to charge. A catalog product is counted in
+// units over its lines: removed and tapped again, or given a discount, it leaves nothing; its
+// units raised with a larger discount leave the units added, for what they add. An emptied cart
+// keeps the sale in doubt: the next sale typed is asked about first, and keeps all of itself. Found not charged, the sale stays
 // until it is charged, however the card-reading screen is left. The back end never holds two
 // approved sales for the sale in doubt, and the next sale starts empty. The pad's amount keypad
 // keeps the sale in doubt the same way: back on it, the line last typed shows, the lines put in
