@@ -792,9 +792,16 @@ protected:
             if (row.before == Before::LineAdded && row.again == ChargedBy::Cash)
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_what_stays.png"));
-            if (row.before == Before::DiscountedUnitsAdded)
+            if (row.before == Before::DiscountedUnitsAdded) {
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_units_that_stay.png"));
+                // The cart's one line: the unit that stays, with what it takes off.
+                tabBar()->cartButton()->click();
+                ASSERT_NE(waitForScreen<EditIndividualSaleController>(), nullptr);
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       "sale_in_doubt_units_that_stay_cart.png"));
+                ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+            }
             if (changed) {
                 // What the merchant added since is charged once, as a sale of its own.
                 ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(changed));
