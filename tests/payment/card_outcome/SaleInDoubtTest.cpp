@@ -868,11 +868,11 @@ protected:
 // added; a line removed since leaves nothing more to charge. A catalog product is counted in
 // units over its lines: removed and tapped again, or given a discount, it leaves nothing; its
 // units raised with a larger discount leave the units added, for what they add. An emptied cart
-// keeps the sale in doubt: the next sale typed is asked about first, and keeps all of itself. Found not charged, the sale stays
-// until it is charged, however the card-reading screen is left. The back end never holds two
-// approved sales for the sale in doubt, and the next sale starts empty. The pad's amount keypad
-// keeps the sale in doubt the same way: back on it, the line last typed shows, the lines put in
-// before stay, and its charge button opens the sale's payment methods.
+// keeps the sale in doubt: the next sale typed is asked about first, and keeps all of itself. Found
+// not charged, the sale stays until it is charged, however the card-reading screen is left. The
+// back end never holds two approved sales for the sale in doubt, and the next sale starts empty.
+// The pad's amount keypad keeps the sale in doubt the same way: back on it, the line last typed
+// shows, the lines put in before stay, and its charge button opens the sale's payment methods.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
@@ -928,18 +928,30 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
 
 // The application's sale in doubt and a host's card charge in one process, in both orders: the
 // host's charge is never asked about the application's operation, nor the application's sale
-// about the host's; each is charged once, and the back end holds each approved once.
+// about the host's; each is charged once, and the back end holds each approved once. The
+// application's sale emptied in its cart stays in doubt beside the host's charge all the same.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsTheApplicationsAloneBesideAHostsCharge) {
     const QString card = QString::fromLatin1(cardOf(Reading::Tap));
-    for (const bool applicationFirst : {true, false}) {
-        SCOPED_TRACE(applicationFirst ? "the application's sale in doubt, then the host's charge"
-                                      : "the host's charge in doubt, then the application's sale");
+    struct Order {
+        bool applicationFirst;
+        bool emptied = false;
+    };
+    for (const Order order : {Order{true}, Order{true, true}, Order{false}}) {
+        const bool applicationFirst = order.applicationFirst;
+        SCOPED_TRACE(
+            !applicationFirst ? "the host's charge in doubt, then the application's sale"
+            : order.emptied
+                ? "the application's sale in doubt, its cart emptied, then the host's charge"
+                : "the application's sale in doubt, then the host's charge");
         ASSERT_NO_FATAL_FAILURE(startClean());
         withoutTimer();
         const qint64 from = sandbox.state().upcomingId();
         if (applicationFirst) {
             const qint64 id = saleInDoubt(card, {"4", "4", "0", "0"});
             ASSERT_NE(id, 0);
+            if (order.emptied) {
+                ASSERT_NO_FATAL_FAILURE(editInTheCart({{CartEdit::Empty}}));
+            }
             const int lookUps = lookUpsOf(id);
             reader->removeCard();
             ASSERT_TRUE(reader->presentCardNamed(card));
@@ -953,13 +965,23 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsTheApplicationsAloneBesideAHostsCharge) {
             EXPECT_NE(hostId, id);
             EXPECT_EQ(lookUpsOf(id), lookUps) << "the host's charge asked about the application's";
             EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::optional<qint64>(id));
-            // The application's sale, charged again, is asked about once and charged nothing.
+            // The application's sale, charged again, is asked about once and charged nothing;
+            // emptied, the sale typed since is what stays, charged once.
             const int registrations = requestsTo(savePayment());
+            if (order.emptied) {
+                ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {"5", "0", "0"}, "$ 5.00", "$ 5.00"));
+            }
             ASSERT_NO_FATAL_FAILURE(chargeAgain(ChargedBy::Card, card));
-            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult("44.00"));
+            ASSERT_NO_FATAL_FAILURE(
+                goThroughReceiptAndResult("44.00", order.emptied ? "5.00" : nullptr));
             EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             EXPECT_EQ(approvedSince(from), (QList<qint64>{id, hostId}));
+            if (order.emptied) {
+                ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash("5.00"));
+                EXPECT_EQ(approvedSince(from).size(), 3);
+                EXPECT_EQ(approvedTotalSince(from), "79.00");
+            }
             continue;
         }
         ASSERT_TRUE(reader->presentCardNamed(card));
