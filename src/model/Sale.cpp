@@ -350,73 +350,65 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
 
 namespace {
 
-// What each unit of the line charges: its unit price and its own discount, to cents.
-bool samePricing(const Item& a, const Item& b) {
-    const auto cents = [](const AmountPtr& amount) {
-        return amount ? amount->amountNumber().roundedToCents() : DecimalNumber();
-    };
-    return cents(a.product()->price()) == cents(b.product()->price()) &&
-           cents(a.discountAmount()) == cents(b.discountAmount()) &&
-           a.discountPercentage() == b.discountPercentage();
+// What an approved sale is settled in: a catalog product by its product id, over every line that
+// holds it; a typed line (no product) by its own line id.
+using GoodsKey = std::pair<bool, QString>;
+
+GoodsKey goodsOf(const Item& line) {
+    const QString product = line.product()->productId();
+    return product.isEmpty() ? GoodsKey{true, line.itemId()} : GoodsKey{false, product};
 }
 
-// A catalog product's units over the lines that hold it, and what they come to.
+// Units of one kind of goods over the lines that hold it, and what they come to.
 struct Goods {
     int units = 0;
     DecimalNumber amount;
 };
 
-std::map<QString, Goods> goodsByProduct(const ItemList& lines) {
-    std::map<QString, Goods> goods;
+std::map<GoodsKey, Goods> goodsIn(const ItemList& lines) {
+    std::map<GoodsKey, Goods> goods;
     for (const ItemPtr& line : lines) {
-        const QString product = line->product()->productId();
-        if (product.isEmpty())
-            continue;
-        Goods& g = goods[product];
+        Goods& g = goods[goodsOf(*line)];
         g.units += line->quantity();
         g.amount = g.amount.plus(line->lineAmount());
     }
     return goods;
 }
 
-// One of the merchant's lines as it stays: its units and its own discount.
-struct Staying {
-    ItemPtr line;
+// What stays of goods the approved sale charged, held on their first line: its units, a fixed
+// discount in place of its own and, for a typed line held at what it adds, its new price.
+struct Rest {
     int units;
-    AmountPtr discountAmount;
-    double discountPercentage;
+    DecimalNumber discount;
+    std::optional<DecimalNumber> price;
+
+    void heldOn(Item& line) const {
+        if (price)
+            line.product()->setPrice(Amount::initWithDecimal(*price));
+        line.setQuantity(units);
+        line.setDiscountAmount(Amount::initWithDecimal(discount));
+        line.setDiscountPercentage(0);
+    }
 };
 
-Staying whole(const ItemPtr& line) {
-    return {line, line->quantity(), line->discountAmount(), line->discountPercentage()};
-}
-
-// A typed line (no product) against the approved sale's copy of it: whole when added since or
-// typed over, its added units when raised, else nothing.
-std::optional<Staying> typedLineLeft(const ItemPtr& line, const ItemList& charged) {
-    const auto same = std::find_if(charged.begin(), charged.end(),
-                                   [&line](const ItemPtr& c) { return c->isEqual(*line); });
-    if (same == charged.end() || !samePricing(*line, **same))
-        return whole(line);
-    if (line->quantity() <= (*same)->quantity())
-        return std::nullopt;
-    // The line's fixed discount went with the units charged.
-    return Staying{line, line->quantity() - (*same)->quantity(), Amount::init(),
-                   line->discountPercentage()};
-}
-
-// The units of a product the approved sale did not charge, on one line of it, for what they add
-// to what that sale charged for the product (never more than they cost at the line's price).
-std::optional<Staying> addedGoods(const ItemPtr& line, const Goods& now, const Goods& charged) {
+// What the merchant's goods come to beyond what the approved sale charged for them: the units
+// added with a fixed discount, when they reach that amount at the line's price; else, for a
+// typed line, the line itself at that amount. A product never stays for more than its added
+// units cost now (a price raised since was charged already), nor without units added.
+std::optional<Rest> beyondCharged(const Item& line, const Goods& now, const Goods& charged) {
     const int units = now.units - charged.units;
-    DecimalNumber amount = now.amount.minus(charged.amount);
-    if (units <= 0 || amount.compare(DecimalNumber()) <= 0)
+    const DecimalNumber amount = now.amount.minus(charged.amount);
+    if (amount.compare(DecimalNumber()) <= 0)
         return std::nullopt;
-    const DecimalNumber gross = line->product()->price()->amountNumber().roundedToCents().times(
+    const bool typed = goodsOf(line).first;
+    const Rest atAmount{1, DecimalNumber(), amount};
+    if (units <= 0)
+        return typed ? std::optional<Rest>(atAmount) : std::nullopt;
+    const DecimalNumber gross = line.product()->price()->amountNumber().roundedToCents().times(
         DecimalNumber::fromCents(qint64(units) * 100));
-    if (amount.compare(gross) > 0)
-        amount = gross;
-    return Staying{line, units, Amount::initWithDecimal(gross.minus(amount)), 0};
+    if (amount.compare(gross) <= 0)
+        return Rest{units, gross.minus(amount), std::nullopt};
+    return typed ? atAmount : Rest{units, DecimalNumber(), std::nullopt};
 }
 
 } // namespace
@@ -431,29 +423,24 @@ void Sale::putInDoubt(qint64 operationId) {
 }
 
 void Sale::doubtFoundCharged(const QString& saleId) {
-    const ItemList none;
-    const ItemList& charged = chargedInDoubt_ ? *chargedInDoubt_->items_ : none;
-    const std::map<QString, Goods> chargedGoods = goodsByProduct(charged);
-    const std::map<QString, Goods> goods = goodsByProduct(*items_);
-    std::vector<Staying> left;
-    std::set<QString> counted;
+    const std::map<GoodsKey, Goods> charged =
+        chargedInDoubt_ ? goodsIn(*chargedInDoubt_->items_) : std::map<GoodsKey, Goods>();
+    const std::map<GoodsKey, Goods> goods = goodsIn(*items_);
+    // The lines that stay, each with what it is held at (none: as it is).
+    std::vector<std::pair<ItemPtr, std::optional<Rest>>> left;
+    std::set<GoodsKey> counted;
     for (const ItemPtr& line : *items_) {
-        const QString product = line->product()->productId();
-        if (product.isEmpty()) {
-            if (std::optional<Staying> staying = typedLineLeft(line, charged))
-                left.push_back(std::move(*staying));
+        const GoodsKey key = goodsOf(*line);
+        const auto was = charged.find(key);
+        if (was == charged.end()) {
+            // Goods the approved sale did not hold stay as they are.
+            left.emplace_back(line, std::nullopt);
             continue;
         }
-        const auto was = chargedGoods.find(product);
-        if (was == chargedGoods.end()) {
-            // A product the approved sale did not hold stays as it is.
-            left.push_back(whole(line));
-            continue;
-        }
-        // The product's first line carries whatever of it was added; its other lines go.
-        if (counted.insert(product).second)
-            if (std::optional<Staying> staying = addedGoods(line, goods.at(product), was->second))
-                left.push_back(std::move(*staying));
+        // The goods' first line carries whatever of them stays; their other lines go.
+        if (counted.insert(key).second)
+            if (std::optional<Rest> rest = beyondCharged(*line, goods.at(key), was->second))
+                left.emplace_back(line, rest);
     }
     unsettledOperation_.reset();
     chargedInDoubt_.reset();
@@ -463,11 +450,10 @@ void Sale::doubtFoundCharged(const QString& saleId) {
     }
     saleId_ = QString("");
     items_->clear();
-    for (const Staying& staying : left) {
-        staying.line->setQuantity(staying.units);
-        staying.line->setDiscountAmount(staying.discountAmount);
-        staying.line->setDiscountPercentage(staying.discountPercentage);
-        items_->push_back(staying.line);
+    for (const auto& [line, rest] : left) {
+        if (rest)
+            rest->heldOn(*line);
+        items_->push_back(line);
     }
     recalculateTotalAmount();
 }

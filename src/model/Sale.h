@@ -171,15 +171,17 @@ public:
     void putInDoubt(qint64 operationId);
     // The copy kept as the sale went into doubt; none when it is not in doubt.
     SalePtr chargedInDoubt() const { return chargedInDoubt_; }
-    // The back end holds the operation in doubt approved, as `saleId`: only what it did not
-    // charge stays. A catalog product is counted in goods over all its lines: with no more units
-    // than the copy held, nothing of it stays; with more, its first line keeps the units added,
-    // for the product's total less what the copy charged for it (nothing when that is not above
-    // zero, never more than those units cost now). A typed line (no product) is matched to the
-    // copy's line of the same id: added since or typed over (unit price or own discount), it
-    // stays whole; its units raised, it keeps the units added; else it goes (a description alone
-    // changes nothing). With nothing left the sale is done (the sale-entry screens start the
-    // next one); else what is left stays the merchant's, to be charged.
+    // The back end holds the operation in doubt approved, as `saleId`: only what the sale now
+    // holds beyond what that operation charged stays. Goods are a catalog product, counted over
+    // all its lines, or a typed line (no product), matched by its line id; each is counted in
+    // units and what its lines come to. Goods the copy did not hold stay as they are. Of goods it
+    // held, what they come to now beyond what the copy charged for them stays on their first
+    // line (their other lines go): the units added with a fixed discount, when those units reach
+    // it at the line's price; else a typed line at that amount as one unit. Nothing stays when
+    // that is not above zero (a discount, a lower amount, a description alone), nor of a product
+    // without units added, whose units never stay for more than they cost now. With nothing left
+    // the sale is done (the sale-entry screens start the next one); else what is left stays the
+    // merchant's, to be charged.
     void doubtFoundCharged(const QString& saleId);
     // The back end's card operation did not charge the sale (found reversed or not registered,
     // its report refused, or reversed): the sale keeps nothing of it, and stays the merchant's

@@ -274,9 +274,10 @@ TEST_F(SaleTest, HandOverCopySharesSomeObjectsAndNotOthers) {
     EXPECT_NE(copy->client(), source->client());
 }
 
-// A sale in doubt (44.00, 15.00 and 2 x 5.00) changed since in one way, then found approved:
-// only what the approved sale did not charge stays, on the sale's own line objects, and the copy
-// in doubt keeps what it charged. With nothing left the sale is done.
+// A sale in doubt of typed lines (44.00, 15.00 and 2 x 5.00) changed since in one way, then found
+// approved: only what a line comes to beyond what the approved sale charged for it stays, on the
+// sale's own line objects, and the copy in doubt keeps what it charged. A line typed lower or
+// given a discount leaves nothing; with nothing left the sale is done.
 TEST_F(SaleTest, AnApprovedSaleInDoubtLeavesOnlyWhatItDidNotCharge) {
     struct Lines {
         ItemPtr typed, water, bread, added;
@@ -299,24 +300,45 @@ TEST_F(SaleTest, AnApprovedSaleInDoubtLeavesOnlyWhatItDidNotCharge) {
              return Staying{{l.added, 1}};
          },
          "$ 10.00"},
-        {"a line typed over",
-         [](Sale&, Lines& l) { l.typed->product()->setPrice(Amount::initWithDouble(15)); },
+        // A typed line stays for what it comes to beyond what was charged for it.
+        {"a line typed higher",
+         [](Sale&, Lines& l) { l.typed->product()->setPrice(Amount::initWithDouble(50)); },
          [](const Lines& l) {
              return Staying{{l.typed, 1}};
          },
-         "$ 15.00"},
-        {"a line's own discount changed",
-         [](Sale&, Lines& l) { l.water->setDiscountPercentage(0.10); },
-         [](const Lines& l) {
-             return Staying{{l.water, 1}};
+         "$ 6.00"},
+        {"a line typed higher, its units raised",
+         [](Sale& sale, Lines& l) {
+             l.typed->product()->setPrice(Amount::initWithDouble(50));
+             sale.updateItemQuantity(l.typed, 2);
          },
-         "$ 13.50"},
+         [](const Lines& l) {
+             return Staying{{l.typed, 1}};
+         },
+         "$ 56.00"},
+        {"a line typed lower",
+         [](Sale&, Lines& l) { l.typed->product()->setPrice(Amount::initWithDouble(15)); },
+         [](const Lines&) { return Staying{}; }},
+        {"a line given 10 % off", [](Sale&, Lines& l) { l.water->setDiscountPercentage(0.10); },
+         [](const Lines&) { return Staying{}; }},
+        {"a line given 4.00 off",
+         [](Sale&, Lines& l) { l.typed->setDiscountAmount(Amount::initWithDouble(4)); },
+         [](const Lines&) { return Staying{}; }},
         {"a quantity raised 1 to 2",
          [](Sale& sale, Lines& l) { sale.updateItemQuantity(l.water, 2); },
          [](const Lines& l) {
              return Staying{{l.water, 1}};
          },
          "$ 15.00"},
+        {"a quantity raised 1 to 2 with 10 % off",
+         [](Sale& sale, Lines& l) {
+             sale.updateItemQuantity(l.water, 2);
+             l.water->setDiscountPercentage(0.10);
+         },
+         [](const Lines& l) {
+             return Staying{{l.water, 1}};
+         },
+         "$ 12.00"},
         {"a quantity raised 2 to 5 beside a line added",
          [](Sale& sale, Lines& l) {
              sale.updateItemQuantity(l.bread, 5);
@@ -364,6 +386,12 @@ TEST_F(SaleTest, AnApprovedSaleInDoubtLeavesOnlyWhatItDidNotCharge) {
                 held.emplace_back(item, item->quantity());
             EXPECT_EQ(held, staying);
             EXPECT_EQ(sale->subtotal()->getAmount(), row.subtotal);
+            EXPECT_EQ(sale->total()->getAmount(), row.subtotal);
+            // What each line comes to as it is sent adds up to what stays.
+            DecimalNumber sent;
+            for (const ItemPtr& item : sale->items())
+                sent = sent.plus(item->lineAmount());
+            EXPECT_EQ(sale->amountOf(sent)->getAmount(), row.subtotal);
         }
         // The copy charged 44.00, 15.00 and 2 x 5.00, whatever the sale's lines became.
         ASSERT_EQ(copy->items().size(), 3u);
@@ -485,6 +513,20 @@ TEST_F(SaleTest, AnOperationInDoubtOutlivesTheSalesLines) {
     EXPECT_EQ(sale->unsettledOperation(), std::nullopt);
     EXPECT_EQ(sale->chargedInDoubt(), nullptr);
     EXPECT_FALSE(sale->staysWithMerchant());
+}
+
+// A case that ends with the shared sale in doubt hands the next case none: the reset every fixture
+// starts and ends with drops the operation with the lines.
+TEST_F(SaleTest, TheSuitesResetOfTheSharedSaleLeavesNoOperationInDoubt) {
+    Sale& shared = Sale::sharedSale();
+    shared.addItem(line(20));
+    shared.putInDoubt(1000);
+    ASSERT_TRUE(shared.staysWithMerchant());
+    resetSession({.sale = true});
+    EXPECT_TRUE(shared.items().empty());
+    EXPECT_EQ(shared.unsettledOperation(), std::nullopt);
+    EXPECT_EQ(shared.chargedInDoubt(), nullptr);
+    EXPECT_FALSE(shared.staysWithMerchant());
 }
 
 TEST_F(SaleTest, LocationStartsInvalidFollowsFixesAndIsAskedOnce) {
