@@ -333,6 +333,7 @@ void PaymentViewController::viewWillAppear(bool animated) {
     // A sale handed on that no longer holds the typed line had it charged (a sale in doubt found
     // approved): a new line is typed, and the charged one never goes back into the sale.
     const bool lineCharged = handedOn_ && !paid && !sameItem(sale_->items(), currentItem_);
+    const bool handedOn = handedOn_;
     handedOn_ = false;
     // Back from the picture picker, the lines already added stay.
     const bool fromPicker = coveredByPicker_;
@@ -348,6 +349,10 @@ void PaymentViewController::viewWillAppear(bool animated) {
         resetForNextSale();
     else if (lineCharged)
         startEmptyLine();
+    else if (handedOn)
+        // The typed line the sale still holds shows what it stays for (settled in doubt, what
+        // it adds to what was charged).
+        amount_->setText(currentItem_->product()->price()->getAmount());
     navigationItem()->setTitle(keypadText("Menu", "enterAmount"));
     setTitle(navigationItem()->title());
     updateTotalAmount();

@@ -25,7 +25,8 @@ class Sale;
 // shared sale, the currency, and the charge button that hands the sale on by "goPaySegue". A
 // six-step guide runs on first use. Coming into view (but from its picture picker) it starts an
 // empty sale; a sale that was in doubt (Sale::staysWithMerchant) stays as the merchant left it,
-// but for a line handed on that the sale no longer holds (charged): a new line is typed instead.
+// but for a line handed on that the sale no longer holds (charged): a new line is typed instead;
+// one it still holds shows the amount it stays for.
 //
 // Outlets by objectName: "itemView", "centerView", "bottomView", "amount", "itemDescription",
 // "collectButton", "itemListButtonArea" (currency), "eraseAmountButtonArea", "eraseArea",
