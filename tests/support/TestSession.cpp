@@ -49,8 +49,11 @@ void resetSession(const SessionParts& parts) {
         Catalog::instance().resetCategories();
         Catalog::instance().resetProducts();
     }
-    if (parts.sale)
+    if (parts.sale) {
+        // Emptied, the sale keeps an operation in doubt for the session: no case inherits one.
         Sale::sharedSale().cleanSale();
+        Sale::sharedSale().forgetOperationInDoubt();
+    }
     if (parts.currency)
         Currency::instance()->reset();
     if (parts.storedLogin) {

@@ -23,7 +23,7 @@ struct SessionParts {
     bool user = true;         // User: no one logged in, every field at its default
     bool settings = true;     // AccountSettings at their defaults (tutorials done stay done)
     bool catalog = false;     // the catalog's categories and products forgotten
-    bool sale = false;        // the shared sale emptied (no lines, transaction type 0)
+    bool sale = false;        // the shared sale emptied, no operation in doubt (type 0)
     bool currency = false;    // the currency in force back to the default one
     bool storedLogin = false; // the stored last user and its settings removed from the defaults
 };
