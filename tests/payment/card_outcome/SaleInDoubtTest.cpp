@@ -41,8 +41,15 @@ enum class Before {
     Nothing,    // taps a method on the payment methods left on show
     Keypad,     // goes back to the keypad tab, then "Cobrar" with nothing typed
     TypedAgain, // goes back to the keypad tab, types the amount again, then "Cobrar"
-    // Goes back to the keypad tab, erases the amount and types 15.00, then "Cobrar".
+    // 20.00 in doubt: goes back to the keypad tab, erases the amount and types 15.00, then
+    // "Cobrar".
     Retyped,
+    // 20.00 in doubt: goes back to the keypad tab, types a "0" on it (200.00), then "Cobrar".
+    ZeroTyped,
+    // 44.00 in doubt: 10 % given on its line in the cart, then "Cobrar".
+    TypedPercentOff,
+    // 44.00 in doubt: 4.00 off its line in the cart, then "Cobrar".
+    TypedAmountOff,
     // Goes back to the keypad tab, gives the line a description, then "Cobrar".
     Described,
     // Goes back to the keypad tab, closes the line with its add button, types 10.00, then
@@ -60,6 +67,8 @@ enum class Before {
     // On the pad's amount keypad (20.00, "+", then 24.00 charged): goes back to that keypad,
     // then its charge button with nothing typed.
     PadKeypad,
+    // The same, a "0" typed on that keypad's line (240.00), then its charge button.
+    PadZeroTyped,
     // 44.00 and an "Agua" in doubt: the Agua removed in the cart, tapped again on the catalog
     // tab, then "Cobrar".
     TappedAgain,
@@ -98,24 +107,28 @@ struct DoubtRow {
 };
 
 std::string describe(const DoubtRow& row) {
-    const char* before = row.before == Before::Keypad         ? ", back on the keypad"
-                         : row.before == Before::TypedAgain   ? ", typed again on the keypad"
-                         : row.before == Before::Retyped      ? ", 15.00 typed over it"
-                         : row.before == Before::Described    ? ", its line described"
-                         : row.before == Before::LineAdded    ? ", a line of 10.00 added"
-                         : row.before == Before::ThirdLine    ? ", two lines, a third of 5.00 added"
-                         : row.before == Before::ProductAdded ? ", a catalog line added"
-                         : row.before == Before::UnitAdded    ? ", a catalog line, a unit added"
-                         : row.before == Before::RemovedInCart
-                             ? ", two lines, one removed in the cart"
-                         : row.before == Before::PadKeypad ? ", on the pad, back on its keypad"
-                         : row.before == Before::TappedAgain
-                             ? ", a catalog line removed in the cart and tapped again"
-                         : row.before == Before::DiscountGiven ? ", a catalog line given 10 % off"
-                         : row.before == Before::DiscountedUnitsAdded
-                             ? ", a discounted catalog line, a unit and a discount added"
-                         : row.before == Before::CartEmptied ? ", the cart emptied, 5.00 typed"
-                                                             : "";
+    const char* before =
+        row.before == Before::Keypad            ? ", back on the keypad"
+        : row.before == Before::TypedAgain      ? ", typed again on the keypad"
+        : row.before == Before::Retyped         ? ", 15.00 typed over it"
+        : row.before == Before::ZeroTyped       ? ", a 0 typed on it"
+        : row.before == Before::TypedPercentOff ? ", given 10 % off"
+        : row.before == Before::TypedAmountOff  ? ", given 4.00 off"
+        : row.before == Before::Described       ? ", its line described"
+        : row.before == Before::LineAdded       ? ", a line of 10.00 added"
+        : row.before == Before::ThirdLine       ? ", two lines, a third of 5.00 added"
+        : row.before == Before::ProductAdded    ? ", a catalog line added"
+        : row.before == Before::UnitAdded       ? ", a catalog line, a unit added"
+        : row.before == Before::RemovedInCart   ? ", two lines, one removed in the cart"
+        : row.before == Before::PadKeypad       ? ", on the pad, back on its keypad"
+        : row.before == Before::PadZeroTyped    ? ", on the pad, a 0 typed on its keypad's line"
+        : row.before == Before::TappedAgain
+            ? ", a catalog line removed in the cart and tapped again"
+        : row.before == Before::DiscountGiven ? ", a catalog line given 10 % off"
+        : row.before == Before::DiscountedUnitsAdded
+            ? ", a discounted catalog line, a unit and a discount added"
+        : row.before == Before::CartEmptied ? ", the cart emptied, 5.00 typed"
+                                            : "";
     const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
                        : row.road == Road::CardPlans ? " through a card's plan list"
                                                      : "";
@@ -160,21 +173,43 @@ struct KeypadEdit {
 const KeypadEdit* keypadEditFor(Before before) {
     static const KeypadEdit edits[] = {
         {Before::Keypad, {}, "$ 44.00", "$ 44.00"},
-        // The amount typed again goes on with the sale's line.
+        // The amount typed again goes on with the sale's line: what it adds to the 44.00 stays.
         {.before = Before::TypedAgain,
          .taps = {"4", "4", "0", "0"},
          .keypad = "$ 440,044.00",
          .total = "$ 440,044.00",
          .newCharge = "440,044.00",
-         .changed = "440,044.00",
-         .inAll = "440088.00"},
+         .changed = "440,000.00",
+         .inAll = "440044.00"},
+        // A line typed lower or given a discount adds nothing to what was charged for it.
         {.before = Before::Retyped,
          .taps = {"erase", "erase", "erase", "erase", "1", "5", "0", "0"},
          .keypad = "$ 15.00",
          .total = "$ 15.00",
          .newCharge = "15.00",
-         .changed = "15.00",
-         .inAll = "59.00"},
+         .sold = {"2", "0", "0", "0"},
+         .amount = "20.00"},
+        {.before = Before::ZeroTyped,
+         .taps = {"0"},
+         .keypad = "$ 200.00",
+         .total = "$ 200.00",
+         .newCharge = "200.00",
+         .changed = "180.00",
+         .inAll = "200.00",
+         .sold = {"2", "0", "0", "0"},
+         .amount = "20.00"},
+        {.before = Before::TypedPercentOff,
+         .taps = {},
+         .keypad = "$ 44.00",
+         .total = "$ 39.60",
+         .cart = {{CartEdit::PercentOff, 0, "10"}},
+         .newCharge = "39.60"},
+        {.before = Before::TypedAmountOff,
+         .taps = {},
+         .keypad = "$ 44.00",
+         .total = "$ 40.00",
+         .cart = {{CartEdit::AmountOff, 0, "400"}},
+         .newCharge = "40.00"},
         // A description charges nothing: the sale is still the one in doubt.
         {.before = Before::Described,
          .taps = {},
@@ -412,8 +447,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shown() == entry; })) << onScreen();
         step();
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
+        if (staying && onPad) {
+            // The pad's keypad shows what stays of its line, to be charged.
+            EXPECT_EQ(padKeypad()->amount()->text(),
+                      QStringLiteral("$ ") + (typed ? typed : staying));
+            EXPECT_TRUE(padKeypad()->outlet<QPushButton>("collectButton")->isEnabled());
+            return;
+        }
         if (staying) {
-            ASSERT_FALSE(onPad);
             ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(
                 QStringLiteral("$ ") + staying, QStringLiteral("$ ") + (typed ? typed : staying)));
             return;
@@ -458,11 +499,12 @@ protected:
         EXPECT_EQ(cart->total()->text(), total);
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
     }
-    // The sale on the tab bar charged in cash, once: its receipt form and result, then the next
-    // sale empty.
-    void chargeTheTabBarsSaleInCash(const char* amount) {
+    // The sale on the tab bar (or the pad's keypad) charged in cash, once: its receipt form and
+    // result, then the next sale empty.
+    void chargeTheSaleInCash(const char* amount) {
         const int registrations = requestsTo(savePayment());
-        tabBar()->processSaleButton()->click();
+        (onPad ? padKeypad()->outlet<QPushButton>("collectButton") : tabBar()->processSaleButton())
+            ->click();
         methods = methodsOnShow();
         ASSERT_NE(methods, nullptr);
         tapMethod(methods, cash());
@@ -658,7 +700,8 @@ protected:
     // button with nothing typed: the sale in doubt is still there, the line last typed on the
     // keypad (the lines put in before it kept), and the charge opens the payment methods of the
     // same sale, still in doubt, showing its total.
-    void backToThePadKeypad(qint64 id, const QString& typed, const QString& total) {
+    void backToThePadKeypad(qint64 id, const QString& typed, const QString& total,
+                            const QStringList& keys = {}) {
         ASSERT_NE(methods, nullptr);
         PaymentViewController* keypad = padKeypad();
         ASSERT_NE(keypad, nullptr);
@@ -668,6 +711,9 @@ protected:
         ASSERT_TRUE(back && back->isVisible() && back->isEnabled()) << onScreen();
         back->click();
         ASSERT_TRUE(waitFor([&] { return shown() == keypad; })) << onScreen();
+        step();
+        for (const QString& key : keys)
+            keypad->outlet<QPushButton>(QStringLiteral("button") + key)->click();
         step();
         EXPECT_EQ(keypad->amount()->text(), typed);
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
@@ -686,7 +732,8 @@ protected:
     }
 
     void runDoubt(const DoubtRow& row) {
-        ASSERT_NO_FATAL_FAILURE(layOut(row.before == Before::PadKeypad));
+        ASSERT_NO_FATAL_FAILURE(
+            layOut(row.before == Before::PadKeypad || row.before == Before::PadZeroTyped));
         const qint64 from = sandbox.state().upcomingId();
         const QString card = row.aboveTheLimit ? QStringLiteral("chip-signature")
                                                : QString::fromLatin1(cardOf(row.reading));
@@ -729,6 +776,11 @@ protected:
             inAll = edit->inAll ? edit->inAll : amount;
         } else if (row.before == Before::PadKeypad) {
             ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
+        } else if (row.before == Before::PadZeroTyped) {
+            ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 240.00", "$ 260.00", {"0"}));
+            newCharge = "260.00";
+            changed = "216.00";
+            inAll = "260.00";
         }
         EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
 
@@ -792,6 +844,9 @@ protected:
             if (row.before == Before::LineAdded && row.again == ChargedBy::Cash)
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_what_stays.png"));
+            if (row.before == Before::ZeroTyped)
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       "sale_in_doubt_typed_higher.png"));
             if (row.before == Before::DiscountedUnitsAdded) {
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_units_that_stay.png"));
@@ -804,7 +859,7 @@ protected:
             }
             if (changed) {
                 // What the merchant added since is charged once, as a sale of its own.
-                ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(changed));
+                ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash(changed));
                 EXPECT_EQ(approvedSince(from).size(), 2);
                 EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             }
@@ -823,7 +878,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(QStringLiteral("$ ") + newCharge));
             EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::nullopt);
             EXPECT_EQ(requestsTo(savePayment()), registrations);
-            ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash(newCharge));
+            ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash(newCharge));
         } else {
             // Nothing was charged: the new charge goes on, once, after the back end was asked.
             ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(newCharge));
@@ -863,11 +918,12 @@ protected:
 // cannot tell, the merchant reads the message again, nothing is charged, and the next tap asks
 // again. A merchant who goes back to the keypad tab finds the sale there, in doubt, and charges
 // it from there the same way; found approved, the approval's screens show the sale the back end
-// holds (which asks no signature whatever was typed since), and only what it did not charge
-// stays, to be charged once: an amount typed over it, a line added, a catalog line's units
-// added; a line removed since leaves nothing more to charge. A catalog product is counted in
-// units over its lines: removed and tapped again, or given a discount, it leaves nothing; its
-// units raised with a larger discount leave the units added, for what they add. An emptied cart
+// holds (which asks no signature whatever was typed since), and only what the sale now holds
+// beyond what it charged stays, to be charged once: what a typed line was typed up by, a line
+// added, a catalog line's units added; a line typed lower, given a discount or removed since
+// leaves nothing more to charge. A catalog product is counted in units over its lines: removed
+// and tapped again, or given a discount, it leaves nothing; its units raised with a larger
+// discount leave the units added, for what they add. An emptied cart
 // keeps the sale in doubt: the next sale typed is asked about first, and keeps all of itself. Found
 // not charged, the sale stays until it is charged, however the card-reading screen is left. The
 // back end never holds two approved sales for the sale in doubt, and the next sale starts empty.
@@ -888,7 +944,14 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::Keypad});
     rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
+    // A typed line is settled by what it now comes to beyond what was charged for it.
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::Retyped});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::ZeroTyped});
+    rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::ZeroTyped});
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::TypedPercentOff});
+    rows.push_back(
+        {Reading::Swipe, HeldAs::Approved, ChargedBy::Cash, false, Before::TypedAmountOff});
     rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::Described});
     // Found approved, what the merchant added since stays alone, to be charged once.
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::LineAdded});
@@ -908,6 +971,8 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::CartEmptied});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
+    rows.push_back(
+        {Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::PadZeroTyped});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::NoCard});
     rows.push_back({Reading::Swipe, HeldAs::Pending, ChargedBy::NoCard});
     // The plan picker and the plan list lead to the card-reading screen past the payment
@@ -978,7 +1043,7 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsTheApplicationsAloneBesideAHostsCharge) {
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             EXPECT_EQ(approvedSince(from), (QList<qint64>{id, hostId}));
             if (order.emptied) {
-                ASSERT_NO_FATAL_FAILURE(chargeTheTabBarsSaleInCash("5.00"));
+                ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("5.00"));
                 EXPECT_EQ(approvedSince(from).size(), 3);
                 EXPECT_EQ(approvedTotalSince(from), "79.00");
             }
