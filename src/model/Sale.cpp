@@ -395,20 +395,23 @@ struct Rest {
 // added with a fixed discount, when they reach that amount at the line's price; else, for a
 // typed line, the line itself at that amount. A product never stays for more than its added
 // units cost now (a price raised since was charged already), nor without units added.
-std::optional<Rest> beyondCharged(const Item& line, const Goods& now, const Goods& charged) {
+std::optional<Rest> beyondCharged(const Item& line, bool typed, const Goods& now,
+                                  const Goods& charged) {
     const int units = now.units - charged.units;
     const DecimalNumber amount = now.amount.minus(charged.amount);
     if (amount.compare(DecimalNumber()) <= 0)
         return std::nullopt;
-    const bool typed = goodsOf(line).first;
-    const Rest atAmount{1, DecimalNumber(), amount};
-    if (units <= 0)
-        return typed ? std::optional<Rest>(atAmount) : std::nullopt;
-    const DecimalNumber gross = line.product()->price()->amountNumber().roundedToCents().times(
-        DecimalNumber::fromCents(qint64(units) * 100));
-    if (amount.compare(gross) <= 0)
-        return Rest{units, gross.minus(amount), std::nullopt};
-    return typed ? atAmount : Rest{units, DecimalNumber(), std::nullopt};
+    if (units > 0) {
+        const DecimalNumber gross = line.product()->price()->amountNumber().roundedToCents().times(
+            DecimalNumber::fromCents(qint64(units) * 100));
+        if (amount.compare(gross) <= 0)
+            return Rest{units, gross.minus(amount), std::nullopt};
+        if (!typed)
+            return Rest{units, DecimalNumber(), std::nullopt};
+    } else if (!typed) {
+        return std::nullopt;
+    }
+    return Rest{1, DecimalNumber(), amount};
 }
 
 } // namespace
@@ -439,7 +442,8 @@ void Sale::doubtFoundCharged(const QString& saleId) {
         }
         // The goods' first line carries whatever of them stays; their other lines go.
         if (counted.insert(key).second)
-            if (std::optional<Rest> rest = beyondCharged(*line, goods.at(key), was->second))
+            if (std::optional<Rest> rest =
+                    beyondCharged(*line, key.first, goods.at(key), was->second))
                 left.emplace_back(line, rest);
     }
     unsettledOperation_.reset();

@@ -844,9 +844,10 @@ protected:
             if (row.before == Before::LineAdded && row.again == ChargedBy::Cash)
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_what_stays.png"));
-            if (row.before == Before::ZeroTyped)
+            if (row.before == Before::ZeroTyped || row.before == Before::PadZeroTyped)
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
-                                                       "sale_in_doubt_typed_higher.png"));
+                                                       onPad ? "sale_in_doubt_pad_typed_higher.png"
+                                                             : "sale_in_doubt_typed_higher.png"));
             if (row.before == Before::DiscountedUnitsAdded) {
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_units_that_stay.png"));
@@ -923,12 +924,13 @@ protected:
 // added, a catalog line's units added; a line typed lower, given a discount or removed since
 // leaves nothing more to charge. A catalog product is counted in units over its lines: removed
 // and tapped again, or given a discount, it leaves nothing; its units raised with a larger
-// discount leave the units added, for what they add. An emptied cart
-// keeps the sale in doubt: the next sale typed is asked about first, and keeps all of itself. Found
-// not charged, the sale stays until it is charged, however the card-reading screen is left. The
-// back end never holds two approved sales for the sale in doubt, and the next sale starts empty.
-// The pad's amount keypad keeps the sale in doubt the same way: back on it, the line last typed
-// shows, the lines put in before stay, and its charge button opens the sale's payment methods.
+// discount leave the units added, for what they add. An emptied cart keeps the sale in doubt:
+// the next sale typed is asked about first, and keeps all of itself. Found not charged, the sale
+// stays until it is charged, however the card-reading screen is left. The back end never holds
+// two approved sales for the sale in doubt, and the next sale starts empty. The pad's amount
+// keypad keeps the sale in doubt the same way: back on it, the line last typed shows (at what
+// stays of it, once settled), the lines put in before stay, and its charge button opens the
+// sale's payment methods.
 TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     std::vector<DoubtRow> rows;
     for (const Reading reading : {Reading::Chip, Reading::Tap, Reading::Swipe})
