@@ -262,23 +262,12 @@ void CatalogSaleEditItemController::updateItemInformationFields() {
         return;
     const double price = item_->product()->price()->doubleValue();
     const int n = quantity_;
-    double total = price * n;
-    double unit = price;
-    const double discountAmount =
-        item_->discountAmount() ? item_->discountAmount()->doubleValue() : 0;
-    if (discountAmount != 0) {
-        if (total != 0) {
-            unit = price * (1 - discountAmount / total);
-            total -= discountAmount;
-        } else {
-            // No units: nothing to discount.
-            unit = price;
-            total = 0;
-        }
-    } else if (item_->discountPercentage() != 0) {
-        total = Item::lessFraction(total, item_->discountPercentage());
-        unit = price * (1 - item_->discountPercentage());
-    }
+    // The line at the units chosen, as it will count: a discount amount above what they cost
+    // comes down to it.
+    const ItemPtr line = Item::initWithItem(*item_);
+    line->setQuantity(n);
+    const double total = line->lineAmount().toDouble();
+    const double unit = n > 0 ? total / n : price;
     itemPriceAndQuantity_->setText(
         CatalogLook::text("CatalogSaleEditItem", "units", {CatalogLook::money(unit), n}));
     totalPrice_->setText(CatalogLook::money(total));

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 CatalogSaleItemDiscountController::CatalogSaleItemDiscountController(QObject* parent)
@@ -65,8 +66,12 @@ void CatalogSaleItemDiscountController::viewDidLoad() {
     }
     if (!item_)
         return;
-    discountAmount_ = item_->discountAmount() ? item_->discountAmount()->doubleValue() : 0;
+    const double fixed = item_->discountAmount() ? item_->discountAmount()->doubleValue() : 0;
     discountPercentage_ = item_->discountPercentage();
+    // A line with a percentage opens on it, as the merchant gave it; an amount beside it is the
+    // part of a unit an approved sale charged already, which stays with the percentage.
+    settled_ = discountPercentage_ > 0 ? fixed : 0;
+    discountAmount_ = discountPercentage_ > 0 ? 0 : fixed;
     if (discountAmount_ > 0) {
         selectSegment(1);
         amountLabel_->setText(CatalogLook::money(discountAmount_));
@@ -149,11 +154,11 @@ void CatalogSaleItemDiscountController::changeFormat(int segment) {
     selectSegment(segment);
     const double g = lineAmount();
     if (segment == 1) {
-        discountAmount_ = discountPercentage_ * g;
+        discountAmount_ = discountPercentage_ * g + settled_;
         amountLabel_->setText(CatalogLook::money(discountAmount_));
     } else {
         // A line of amount 0 has no share to take: 0 %.
-        discountPercentage_ = g != 0 ? discountAmount_ / g : 0;
+        discountPercentage_ = g != 0 ? std::max(0.0, discountAmount_ - settled_) / g : 0;
         amountLabel_->setText(CatalogLook::percentText(discountPercentage_));
     }
     updateItemInformationFields();
@@ -163,8 +168,9 @@ void CatalogSaleItemDiscountController::updateItemInformationFields() {
     const double g = lineAmount();
     itemPriceAndDiscount_->setText(
         QStringLiteral("%1 - %2 =").arg(CatalogLook::money(g), amountLabel_->text()));
-    const double r =
-        segment_ == 0 ? Item::lessFraction(g, discountPercentage_) : g - discountAmount_;
+    const double r = segment_ == 0
+                         ? std::max(0.0, Item::lessFraction(g, discountPercentage_) - settled_)
+                         : g - discountAmount_;
     totalPrice_->setText(CatalogLook::money(r));
     layoutPriceLabels();
 }
@@ -192,8 +198,9 @@ void CatalogSaleItemDiscountController::layoutPriceLabels() {
 void CatalogSaleItemDiscountController::acceptChanges() {
     if (item_) {
         if (segment_ == 0) {
-            item_->setDiscountAmount(Amount::initWithDouble(0));
+            item_->setDiscountAmount(Amount::initWithDouble(settled_));
             item_->setDiscountPercentage(discountPercentage_);
+            item_->fitDiscountToLine();
         } else {
             item_->setDiscountAmount(Amount::initWithDouble(discountAmount_));
             item_->setDiscountPercentage(0);

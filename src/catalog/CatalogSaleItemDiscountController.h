@@ -58,6 +58,8 @@ private:
     ItemPtr item_;
     double discountPercentage_ = 0;
     double discountAmount_ = 0;
+    // What a line's percentage goes with: the part of a unit an approved sale charged already.
+    double settled_ = 0;
     int segment_ = 0;
     QPointer<QLabel> amountLabel_;
     QPointer<QLabel> itemPriceAndDiscount_;

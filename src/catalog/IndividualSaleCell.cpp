@@ -59,18 +59,12 @@ void IndividualSaleCell::fillForItem(const Item& item) {
                     ? product->name()
                     : QString::number(item.quantity()) + QStringLiteral(" x ") + product->name();
 
-    double p = product->getPriceWithTax() * item.quantity();
-    const double discountAmount = item.discountAmount() ? item.discountAmount()->doubleValue() : 0;
-    if (discountAmount != 0) {
-        p -= discountAmount;
-        discountBadge_->show();
-    } else if (item.discountPercentage() != 0) {
-        p = Item::lessFraction(p, item.discountPercentage());
-        discountBadge_->show();
-    } else {
-        discountBadge_->hide();
-    }
-    itemPrice_->setText(CatalogLook::money(p));
+    // The line less what it takes off, as the sale counts it: never below 0.00.
+    const DecimalNumber gross =
+        DecimalNumber::fromDouble(product->getPriceWithTax() * item.quantity()).roundedToCents();
+    const DecimalNumber off = item.discountOn(gross);
+    discountBadge_->setVisible(!off.isZero() || item.discountPercentage() != 0);
+    itemPrice_->setText(CatalogLook::money(gross.minus(off).toDouble()));
 
     if (!product->image().isNull()) {
         itemPicture_->setPixmap(

@@ -92,14 +92,46 @@ double Item::getPriceWithTaxAndDiscountInCurrency(const QString& saleCurrencyCod
 }
 
 DecimalNumber Item::grossAmount() const {
+    return grossOf(quantity_);
+}
+
+DecimalNumber Item::grossOf(int units) const {
     return product_->price()->amountNumber().roundedToCents().times(
-        DecimalNumber::fromCents(qint64(quantity_) * 100));
+        DecimalNumber::fromCents(qint64(units) * 100));
 }
 
 DecimalNumber Item::discountOn(const DecimalNumber& base) const {
     const DecimalNumber fixed =
         discountAmount_ ? discountAmount_->amountNumber().roundedToCents() : DecimalNumber();
-    return fixed.plus(base.times(DecimalNumber::fromDouble(discountPercentage_))).roundedToCents();
+    const DecimalNumber discount =
+        fixed.plus(base.times(DecimalNumber::fromDouble(discountPercentage_))).roundedToCents();
+    return !base.isNegative() && discount.compare(base) > 0 ? base : discount;
+}
+
+DecimalNumber Item::amountLessFraction(int units) const {
+    const DecimalNumber gross = grossOf(units);
+    return gross.minus(
+        gross.times(DecimalNumber::fromDouble(discountPercentage_)).roundedToCents());
+}
+
+void Item::setQuantity(int value) {
+    quantity_ = value;
+    fitDiscountToLine();
+}
+
+void Item::setUnitPrice(const DecimalNumber& price) {
+    product_->setPrice(Amount::initWithDecimal(price));
+    fitDiscountToLine();
+}
+
+void Item::fitDiscountToLine() {
+    if (!discountAmount_)
+        return;
+    DecimalNumber most = amountLessFraction(quantity_);
+    if (most.isNegative())
+        most = DecimalNumber();
+    if (discountAmount_->amountNumber().compare(most) > 0)
+        discountAmount_ = Amount::initWithDecimal(most);
 }
 
 DecimalNumber Item::lineAmount() const {

@@ -42,8 +42,11 @@ public:
     DecimalNumber grossAmount() const;
     DecimalNumber lineDiscount() const { return discountOn(grossAmount()); }
     DecimalNumber lineAmount() const;
-    // The discount amount plus the discount fraction of `base`, rounded to cents.
+    // The discount amount plus the discount fraction of `base`, rounded to cents; never more than
+    // `base`, so a line takes nothing off another.
     DecimalNumber discountOn(const DecimalNumber& base) const;
+    // What `units` units of the line come to less its fraction, before any discount amount.
+    DecimalNumber amountLessFraction(int units) const;
     // An amount less a fraction of it, that fraction rounded to cents first (halves away from
     // zero): 41.85 less 10 % is 41.85 - 4.19 = 37.66. As lines with a fraction are counted.
     static double lessFraction(double amount, double fraction);
@@ -55,7 +58,12 @@ public:
     ProductPtr product() const { return product_; }
     void setProduct(ProductPtr value) { product_ = value ? std::move(value) : Product::init(); }
     int quantity() const { return quantity_; }
-    void setQuantity(int value) { quantity_ = value; }
+    // Fewer units bring a discount amount above what they now cost (less the fraction) down to it.
+    void setQuantity(int value);
+    // A typed amount as the line's unit price; a lower one brings the discount amount down too.
+    void setUnitPrice(const DecimalNumber& price);
+    // Brings a discount amount above what the line's units cost, less its fraction, down to it.
+    void fitDiscountToLine();
     double discountPercentage() const { return discountPercentage_; }
     void setDiscountPercentage(double value) { discountPercentage_ = value; }
     // None when the line has no discount amount object.
@@ -70,6 +78,8 @@ public:
     void setTotalAmount(AmountPtr value) { totalAmount_ = std::move(value); }
 
 private:
+    DecimalNumber grossOf(int units) const;
+
     ProductPtr product_;
     int quantity_ = 1;
     double discountPercentage_ = 0;

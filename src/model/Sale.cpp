@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 
 namespace {
 const QString kLocationRequestedKey = QStringLiteral("locationServicesRequested");
@@ -350,8 +349,8 @@ void Sale::setJson(const std::optional<QVariantMap>& value) {
 
 namespace {
 
-// What an approved sale is settled in: a catalog product by its product id, over every line that
-// holds it; a typed line (no product) by its own line id.
+// The goods the approved sale held that a line is of: a catalog product by its product id, a
+// typed line (no product) by its own line id.
 using GoodsKey = std::pair<bool, QString>;
 
 GoodsKey goodsOf(const Item& line) {
@@ -359,59 +358,26 @@ GoodsKey goodsOf(const Item& line) {
     return product.isEmpty() ? GoodsKey{true, line.itemId()} : GoodsKey{false, product};
 }
 
-// Units of one kind of goods over the lines that hold it, and what they come to.
-struct Goods {
-    int units = 0;
-    DecimalNumber amount;
-};
-
-std::map<GoodsKey, Goods> goodsIn(const ItemList& lines) {
-    std::map<GoodsKey, Goods> goods;
-    for (const ItemPtr& line : lines) {
-        Goods& g = goods[goodsOf(*line)];
-        g.units += line->quantity();
-        g.amount = g.amount.plus(line->lineAmount());
-    }
-    return goods;
+DecimalNumber lesser(const DecimalNumber& a, const DecimalNumber& b) {
+    return a.compare(b) <= 0 ? a : b;
 }
 
-// What stays of goods the approved sale charged, held on their first line: its units, a fixed
-// discount in place of its own and, for a typed line held at what it adds, its new price.
-struct Rest {
-    int units;
-    DecimalNumber discount;
-    std::optional<DecimalNumber> price;
-
-    void heldOn(Item& line) const {
-        if (price)
-            line.product()->setPrice(Amount::initWithDecimal(*price));
-        line.setQuantity(units);
-        line.setDiscountAmount(Amount::initWithDecimal(discount));
+// Holds the line at `rest`, the part of it an approved amount did not reach. It keeps its price
+// and fraction for the fewest units that come to at least that, with a discount amount for the
+// part of a unit that was reached; a typed line reached in part of a unit is one unit at `rest`.
+void staysFor(Item& line, const DecimalNumber& rest) {
+    int units = 1;
+    while (units < line.quantity() && line.amountLessFraction(units).compare(rest) < 0)
+        ++units;
+    DecimalNumber reached = line.amountLessFraction(units).minus(rest);
+    if (line.product()->productId().isEmpty() && !reached.isZero()) {
+        line.product()->setPrice(Amount::initWithDecimal(rest));
         line.setDiscountPercentage(0);
+        units = 1;
+        reached = DecimalNumber();
     }
-};
-
-// What the merchant's goods come to beyond what the approved sale charged for them: the units
-// added with a fixed discount, when they reach that amount at the line's price; else, for a
-// typed line, the line itself at that amount. A product never stays for more than its added
-// units cost now (a price raised since was charged already), nor without units added.
-std::optional<Rest> beyondCharged(const Item& line, bool typed, const Goods& now,
-                                  const Goods& charged) {
-    const int units = now.units - charged.units;
-    const DecimalNumber amount = now.amount.minus(charged.amount);
-    if (amount.compare(DecimalNumber()) <= 0)
-        return std::nullopt;
-    if (units > 0) {
-        const DecimalNumber gross = line.product()->price()->amountNumber().roundedToCents().times(
-            DecimalNumber::fromCents(qint64(units) * 100));
-        if (amount.compare(gross) <= 0)
-            return Rest{units, gross.minus(amount), std::nullopt};
-        if (!typed)
-            return Rest{units, DecimalNumber(), std::nullopt};
-    } else if (!typed) {
-        return std::nullopt;
-    }
-    return Rest{1, DecimalNumber(), amount};
+    line.setDiscountAmount(Amount::initWithDecimal(reached));
+    line.setQuantity(units);
 }
 
 } // namespace
@@ -426,39 +392,61 @@ void Sale::putInDoubt(qint64 operationId) {
 }
 
 void Sale::doubtFoundCharged(const QString& saleId) {
-    const std::map<GoodsKey, Goods> charged =
-        chargedInDoubt_ ? goodsIn(*chargedInDoubt_->items_) : std::map<GoodsKey, Goods>();
-    const std::map<GoodsKey, Goods> goods = goodsIn(*items_);
-    // The lines that stay, each with what it is held at (none: as it is).
-    std::vector<std::pair<ItemPtr, std::optional<Rest>>> left;
-    std::set<GoodsKey> counted;
-    for (const ItemPtr& line : *items_) {
-        const GoodsKey key = goodsOf(*line);
-        const auto was = charged.find(key);
-        if (was == charged.end()) {
-            // Goods the approved sale did not hold stay as they are.
-            left.emplace_back(line, std::nullopt);
-            continue;
+    // What the approved sale charged for its lines, in all and for each of its goods.
+    DecimalNumber approved;
+    std::map<GoodsKey, DecimalNumber> chargedFor;
+    if (chargedInDoubt_) {
+        for (const ItemPtr& line : *chargedInDoubt_->items_) {
+            approved = approved.plus(line->lineAmount());
+            chargedFor[goodsOf(*line)] = chargedFor[goodsOf(*line)].plus(line->lineAmount());
         }
-        // The goods' first line carries whatever of them stays; their other lines go.
-        if (counted.insert(key).second)
-            if (std::optional<Rest> rest =
-                    beyondCharged(*line, key.first, goods.at(key), was->second))
-                left.emplace_back(line, rest);
+    }
+    // How much of each line the approved amount reaches: first the goods it held, up to what it
+    // charged for them; then what is left of it, to those goods' lines and then to the others,
+    // in the order they stand.
+    const ItemList& lines = *items_;
+    std::vector<DecimalNumber> reached(lines.size());
+    std::vector<bool> held(lines.size());
+    DecimalNumber left = approved;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto goods = chargedFor.find(goodsOf(*lines[i]));
+        held[i] = goods != chargedFor.end();
+        if (!held[i])
+            continue;
+        reached[i] = lesser(lines[i]->lineAmount(), goods->second);
+        goods->second = goods->second.minus(reached[i]);
+        left = left.minus(reached[i]);
+    }
+    for (const bool heldFirst : {true, false}) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (held[i] != heldFirst)
+                continue;
+            const DecimalNumber more = lesser(lines[i]->lineAmount().minus(reached[i]), left);
+            reached[i] = reached[i].plus(more);
+            left = left.minus(more);
+        }
     }
     unsettledOperation_.reset();
     chargedInDoubt_.reset();
-    if (left.empty()) {
+    // A line stays for what was not reached of it; one the approved sale did not hold and that
+    // comes to nothing (a free unit) stays as it is.
+    ItemList staying;
+    DecimalNumber rest;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const DecimalNumber notReached = lines[i]->lineAmount().minus(reached[i]);
+        rest = rest.plus(notReached);
+        if (!notReached.isZero() || (!held[i] && reached[i].isZero())) {
+            if (!reached[i].isZero())
+                staysFor(*lines[i], notReached);
+            staying.push_back(lines[i]);
+        }
+    }
+    if (rest.isZero()) {
         saleId_ = saleId;
         return;
     }
     saleId_ = QString("");
-    items_->clear();
-    for (const auto& [line, rest] : left) {
-        if (rest)
-            rest->heldOn(*line);
-        items_->push_back(line);
-    }
+    *items_ = std::move(staying);
     recalculateTotalAmount();
 }
 

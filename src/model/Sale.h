@@ -171,17 +171,17 @@ public:
     void putInDoubt(qint64 operationId);
     // The copy kept as the sale went into doubt; none when it is not in doubt.
     SalePtr chargedInDoubt() const { return chargedInDoubt_; }
-    // The back end holds the operation in doubt approved, as `saleId`: only what the sale now
-    // holds beyond what that operation charged stays. Goods are a catalog product, counted over
-    // all its lines, or a typed line (no product), matched by its line id; each is counted in
-    // units and what its lines come to. Goods the copy did not hold stay as they are. Of goods it
-    // held, what they come to now beyond what the copy charged for them stays on their first
-    // line (their other lines go): the units added with a fixed discount, when those units reach
-    // it at the line's price; else a typed line at that amount as one unit. Nothing stays when
-    // that is not above zero (a discount, a lower amount, a description alone), nor of a product
-    // without units added, whose units never stay for more than they cost now. With nothing left
-    // the sale is done (the sale-entry screens start the next one); else what is left stays the
-    // merchant's, to be charged.
+    // The back end holds the operation in doubt approved, as `saleId`: of the sale, only what its
+    // lines now come to beyond what the copy charged for its lines stays, so the approved sales
+    // never add up to more than the merchant's final sale. The approved amount reaches first the
+    // goods the copy held (a catalog product by its id, a typed line by its line id), up to what
+    // it charged for each, then the rest of those goods' lines and the other lines, in the order
+    // they stand. A line it does not reach stays as it is; one it reaches in part stays for the
+    // rest: at its own price and fraction for the fewest units that come to it, with a discount
+    // amount for the part of a unit reached (a typed line reached in part of a unit: one unit at
+    // the rest); one it reaches whole goes. With nothing left the sale is done (the sale-entry
+    // screens start the next one); else what is left stays the merchant's, to be charged, with
+    // the sale's own discount, tip and taxes.
     void doubtFoundCharged(const QString& saleId);
     // The back end's card operation did not charge the sale (found reversed or not registered,
     // its report refused, or reversed): the sale keeps nothing of it, and stays the merchant's

@@ -121,6 +121,18 @@ TEST_F(LineEditors, QuantityPriceLinesWithDiscounts) {
         EXPECT_EQ(editor->itemPriceAndQuantity()->text(), QString(c.unit));
         EXPECT_EQ(editor->totalPrice()->text(), QString(c.total));
     }
+    // One unit fewer than a discount amount covers: the line comes to 0.00, shown and written.
+    ItemPtr item = line("Vino", "4", 30, 2);
+    item->setDiscountAmount(Amount::initWithDouble(50));
+    auto* editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item);
+    tap(editor, "minusButton");
+    EXPECT_EQ(editor->itemPriceAndQuantity()->text(), QStringLiteral("$ 0.00 x 1 un. ="));
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 0.00"));
+    navigation->navigationBar()->findChild<QAbstractButton*>("doneButton")->click();
+    clock->advance(400);
+    EXPECT_EQ(item->quantity(), 1);
+    EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 30);
+    EXPECT_EQ(item->lineAmount().toString(), "0");
 }
 
 TEST_F(LineEditors, QuantityZeroAsksUnlessRemovedFromTheSheet) {
@@ -196,6 +208,31 @@ TEST_F(LineEditors, DiscountPercentAmountAndCaps) {
     EXPECT_DOUBLE_EQ(item->discountPercentage(), 0.15);
     EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 0); // cleared
     EXPECT_EQ(navigation->topViewController(), root);
+}
+
+// A line with a percentage opens on it, as the merchant gave it; an amount beside it (the part of a
+// unit an approved sale charged already) stays with it, shown in the line's total and kept.
+TEST_F(LineEditors, DiscountOpensOnAPercentageAndKeepsWhatWasChargedBesideIt) {
+    ItemPtr item = line("Vino", "4", 40, 2); // 80.00, 10 % off, 6.00 charged already
+    item->setDiscountPercentage(0.10);
+    item->setDiscountAmount(Amount::initWithDouble(6));
+    auto* editor = open<CatalogSaleItemDiscountController>(CatalogScreens::itemDiscount, item);
+    EXPECT_EQ(editor->selectedSegment(), 0);
+    EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("10%"));
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 66.00"));
+    tap(editor, "segment1");
+    EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("$ 14.00"));
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 66.00"));
+    tap(editor, "segment0");
+    EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("10%"));
+    tap(editor, "resetButton");
+    digits(editor, "20");
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 58.00"));
+    navigation->navigationBar()->findChild<QAbstractButton*>("doneButton")->click();
+    clock->advance(400);
+    EXPECT_DOUBLE_EQ(item->discountPercentage(), 0.20);
+    EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 6);
+    EXPECT_EQ(item->lineAmount().toString(), "58");
 }
 
 TEST_F(LineEditors, DiscountOnALineOfNoAmountStaysAtZeroPercent) {

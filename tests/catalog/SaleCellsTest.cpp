@@ -31,10 +31,13 @@ TEST_F(SaleCells, CartLineShowsNameAmountBadgeAndAvatar) {
         {"Café", "12", 12.50, 4, 0, 0.2, "4 x Café", "$ 40.00", true, "C"},
         // The sale counts 41.85 less 4.19 (4.185 off, rounded first).
         {"Café", "12", 41.85, 1, 0, 0.1, "1 x Café", "$ 37.66", true, "C"},
-        {"Café", "12", 12.50, 4, 7.50, 0.2, "4 x Café", "$ 42.50", true, "C"}, // amount counts
-        {"Propina", "", 30, 1, 0, 0, "Propina", "$ 30.00", false, "$"},        // typed in
-        {"Agua", "0", 10, 2, 0, 0, "2 x Agua", "$ 20.00", false, "$"},         // id reads 0
-        {"", "15", 10, 1, 0, 0, "1 x ", "$ 10.00", false, "$"},                // no name
+        // An amount beside a percentage: both count, as the sale counts them.
+        {"Café", "12", 12.50, 4, 7.50, 0.2, "4 x Café", "$ 32.50", true, "C"},
+        // More off than the line costs: it comes to 0.00, never less.
+        {"Café", "12", 12.50, 1, 20, 0, "1 x Café", "$ 0.00", true, "C"},
+        {"Propina", "", 30, 1, 0, 0, "Propina", "$ 30.00", false, "$"}, // typed in
+        {"Agua", "0", 10, 2, 0, 0, "2 x Agua", "$ 20.00", false, "$"},  // id reads 0
+        {"", "15", 10, 1, 0, 0, "1 x ", "$ 10.00", false, "$"},         // no name
     };
     IndividualSaleCell cell; // one cell reused for every row, as the table does
     for (const auto& c : cases) {

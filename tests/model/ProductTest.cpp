@@ -4,6 +4,8 @@
 #include "model/Item.h"
 #include "platform/core/Values.h"
 
+#include <functional>
+
 namespace {
 
 class ProductTest : public ModelTest {
@@ -195,6 +197,51 @@ TEST_F(ProductTest, LinesAndDiscounts) {
     EXPECT_EQ(promo->description(), "Promo: 10.000000%");
     promo->setAmount(5);
     EXPECT_EQ(promo->description(), "Promo: $ 5.00");
+}
+
+// Fewer units or a lower amount bring a fixed discount above what the line then costs (less its
+// percentage) down to it; more leave it. A line given more off than it costs takes off only what
+// it costs, so it never takes money off another line.
+TEST_F(ProductTest, ALineNeverComesToLessThanNothing) {
+    struct Case {
+        const char* change;
+        int units;
+        double fraction;
+        double off;
+        std::function<void(Item&)> apply;
+        const char* offAfter;
+        const char* amountAfter;
+    };
+    const std::vector<Case> cases{
+        {"two units, 24.00 off, one fewer", 2, 0, 24, [](Item& l) { l.setQuantity(1); }, "15", "0"},
+        {"three units at 40 %, 6.00 off, two fewer", 3, 0.40, 6, [](Item& l) { l.setQuantity(1); },
+         "6", "3"},
+        {"two units at 40 %, 12.00 off, one fewer", 2, 0.40, 12, [](Item& l) { l.setQuantity(1); },
+         "9", "0"},
+        {"one unit, 10.00 off, a unit more", 1, 0, 10, [](Item& l) { l.setQuantity(2); }, "10",
+         "20"},
+        {"one unit, 12.00 off, typed lower", 1, 0, 12,
+         [](Item& l) { l.setUnitPrice(DecimalNumber::fromCents(450)); }, "4.5", "0"},
+        {"one unit, 12.00 off, typed higher", 1, 0, 12,
+         [](Item& l) { l.setUnitPrice(DecimalNumber::fromCents(2000)); }, "12", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto item = Item::init();
+        item->setProduct(product(15, true, 0));
+        item->setQuantity(c.units);
+        item->setDiscountPercentage(c.fraction);
+        item->setDiscountAmount(Amount::initWithDouble(c.off));
+        c.apply(*item);
+        EXPECT_EQ(item->discountAmount()->amountNumber().toString(), c.offAfter);
+        EXPECT_EQ(item->lineAmount().toString(), c.amountAfter);
+    }
+    // Given more off than it costs by any other road, the line takes off only what it costs.
+    auto item = Item::init();
+    item->setProduct(product(15, true, 0));
+    item->setDiscountAmount(Amount::initWithDouble(24));
+    EXPECT_EQ(item->lineDiscount().toString(), "15");
+    EXPECT_EQ(item->lineAmount().toString(), "0");
 }
 
 } // namespace

@@ -275,9 +275,9 @@ TEST_F(SaleTest, HandOverCopySharesSomeObjectsAndNotOthers) {
 }
 
 // A sale in doubt of typed lines (44.00, 15.00 and 2 x 5.00) changed since in one way, then found
-// approved: only what a line comes to beyond what the approved sale charged for it stays, on the
-// sale's own line objects, and the copy in doubt keeps what it charged. A line typed lower or
-// given a discount leaves nothing; with nothing left the sale is done.
+// approved: only what the lines come to beyond the 69.00 the approved sale charged stays, on the
+// sale's own line objects, and the copy in doubt keeps what it charged. A line typed lower, given
+// a discount, or removed and typed again leaves nothing; with nothing left the sale is done.
 TEST_F(SaleTest, AnApprovedSaleInDoubtLeavesOnlyWhatItDidNotCharge) {
     struct Lines {
         ItemPtr typed, water, bread, added;
@@ -349,6 +349,29 @@ TEST_F(SaleTest, AnApprovedSaleInDoubtLeavesOnlyWhatItDidNotCharge) {
              return Staying{{l.bread, 3}, {l.added, 1}};
          },
          "$ 25.00"},
+        // The approved amount goes to the lines it charged first, then to the others in order.
+        {"a line removed, a higher one typed",
+         [](Sale& sale, Lines& l) {
+             sale.removeItems({l.typed});
+             l.added = line(50);
+             sale.addItem(l.added);
+         },
+         [](const Lines& l) {
+             return Staying{{l.added, 1}};
+         },
+         "$ 6.00"},
+        {"a line removed and typed again",
+         [](Sale& sale, Lines& l) {
+             sale.removeItems({l.typed});
+             sale.addItem(line(44));
+         },
+         [](const Lines&) { return Staying{}; }},
+        {"all removed, a lower line typed",
+         [](Sale& sale, Lines& l) {
+             sale.removeItems({l.typed, l.water, l.bread});
+             sale.addItem(line(60));
+         },
+         [](const Lines&) { return Staying{}; }},
         {"a quantity lowered", [](Sale& sale, Lines& l) { sale.updateItemQuantity(l.bread, 1); },
          [](const Lines&) { return Staying{}; }},
         {"a line removed", [](Sale& sale, Lines& l) { sale.removeItems({l.typed}); },
@@ -418,43 +441,75 @@ TEST_F(SaleTest, RaisedUnitsOfAnApprovedSaleInDoubtLeaveItsFixedDiscountWithIt) 
 }
 
 // A sale in doubt of one "Agua" (15.00, product 7) and a typed 44.00, found approved after the
-// merchant changed the Agua's lines: the product is counted in units and what they come to over
-// all its lines, whatever line holds them now. Only units added stay, on the product's first
-// line, for what they add; a discount or a lower price charges nothing more.
-TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledInGoodsOfEachProduct) {
+// merchant changed the Agua's lines: what was charged for the Agua goes to its lines first, in
+// the order they stand; a line reached in part stays at its own price and percentage for the
+// units that stay, with a fixed discount for the part of a unit already charged.
+TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledOnTheProductsLinesFirst) {
     const auto agua = [](int units, double price = 15) {
         ItemPtr item = line(price, units);
         item->product()->setProductId("7");
         return item;
     };
+    // A line that stays: its index among the Agua's lines now, units, fixed discount, fraction.
+    using Stays = std::tuple<size_t, int, double, double>;
     struct Row {
         const char* change;
-        // The Agua in doubt: 15.00 less this fixed discount.
+        // The Agua in doubt: units of 15.00 less this fixed discount and this fraction.
+        int chargedUnits;
         double chargedOff;
+        double chargedFraction;
         // The Agua's lines now, each as units, price, fixed discount and fraction off.
         std::vector<std::tuple<int, double, double, double>> now;
-        // What stays of it: units and amount; none (0) when nothing stays.
-        int units;
+        std::vector<Stays> staying;
         const char* amount = "";
     };
     const std::vector<Row> rows{
-        {"removed and tapped again", 0, {{1, 15, 0, 0}}, 0},
-        {"10 % off its line", 0, {{1, 15, 0, 0.10}}, 0},
-        {"3.00 off, then two units with 6.00 off", 3, {{2, 15, 6, 0}}, 1, "$ 12.00"},
-        {"a unit added", 0, {{2, 15, 0, 0}}, 1, "$ 15.00"},
-        {"a unit added on a line of its own", 0, {{1, 15, 0, 0}, {1, 15, 0, 0}}, 1, "$ 15.00"},
-        {"split in two lines, one unit more", 0, {{2, 15, 0, 0}, {1, 15, 0, 0}}, 2, "$ 30.00"},
-        {"a unit added at a lower price", 0, {{2, 10, 0, 0}}, 1, "$ 5.00"},
-        {"a unit added, half off both", 0, {{2, 15, 0, 0.5}}, 0},
-        {"a unit added at a higher price", 0, {{2, 20, 0, 0}}, 1, "$ 20.00"},
-        {"its line removed", 0, {}, 0},
+        {"removed and tapped again", 1, 0, 0, {{1, 15, 0, 0}}, {}},
+        {"10 % off its line", 1, 0, 0, {{1, 15, 0, 0.10}}, {}},
+        {"3.00 off, then two units with 6.00 off",
+         1,
+         3,
+         0,
+         {{2, 15, 6, 0}},
+         {{0, 1, 3, 0}},
+         "$ 12.00"},
+        {"a unit added", 1, 0, 0, {{2, 15, 0, 0}}, {{0, 1, 0, 0}}, "$ 15.00"},
+        {"a unit added on a line of its own",
+         1,
+         0,
+         0,
+         {{1, 15, 0, 0}, {1, 15, 0, 0}},
+         {{1, 1, 0, 0}},
+         "$ 15.00"},
+        {"split in two lines, one unit more",
+         1,
+         0,
+         0,
+         {{2, 15, 0, 0}, {1, 15, 0, 0}},
+         {{0, 1, 0, 0}, {1, 1, 0, 0}},
+         "$ 30.00"},
+        {"a unit added at a lower price", 1, 0, 0, {{2, 10, 0, 0}}, {{0, 1, 5, 0}}, "$ 5.00"},
+        {"a unit added, half off both", 1, 0, 0, {{2, 15, 0, 0.5}}, {}},
+        {"a unit added at a higher price", 1, 0, 0, {{2, 20, 0, 0}}, {{0, 2, 15, 0}}, "$ 25.00"},
+        {"its line removed", 1, 0, 0, {}, {}},
+        // The merchant's percentage stays with the units that stay.
+        {"10 % off, then taken off", 1, 0, 0.10, {{1, 15, 0, 0}}, {{0, 1, 13.5, 0}}, "$ 1.50"},
+        {"two at 10 % off, a third tapped",
+         2,
+         0,
+         0.10,
+         {{3, 15, 0, 0.10}},
+         {{0, 1, 0, 0.10}},
+         "$ 13.50"},
+        {"two more tapped at 40 % off", 1, 0, 0, {{3, 15, 0, 0.40}}, {{0, 2, 6, 0.40}}, "$ 12.00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.change);
         auto sale = Sale::init();
         const ItemPtr typed = line(44);
-        ItemPtr water = agua(1);
+        ItemPtr water = agua(row.chargedUnits);
         water->setDiscountAmount(Amount::initWithDouble(row.chargedOff));
+        water->setDiscountPercentage(row.chargedFraction);
         sale->addItem(typed);
         sale->addItem(water);
         sale->recalculateTotalAmount();
@@ -470,22 +525,61 @@ TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledInGoodsOfEachProduct) {
         sale->recalculateTotalAmount();
 
         sale->doubtFoundCharged("1234");
-        if (!row.units) {
+        if (row.staying.empty()) {
             EXPECT_TRUE(sale->isDone());
             continue;
         }
         EXPECT_FALSE(sale->isDone());
-        ASSERT_EQ(sale->items().size(), 1u);
-        EXPECT_EQ(sale->items().front(), lines.front());
-        EXPECT_EQ(sale->totalProductsInSale(), row.units);
+        ASSERT_EQ(sale->items().size(), row.staying.size());
+        for (size_t i = 0; i < row.staying.size(); ++i) {
+            const auto& [index, units, off, fraction] = row.staying[i];
+            const ItemPtr& stays = sale->items().at(i);
+            EXPECT_EQ(stays, lines.at(index));
+            EXPECT_EQ(stays->quantity(), units);
+            EXPECT_EQ(stays->discountAmount()->doubleValue(), off);
+            EXPECT_EQ(stays->discountPercentage(), fraction);
+        }
         EXPECT_EQ(sale->subtotal()->getAmount(), row.amount);
         EXPECT_EQ(sale->total()->getAmount(), row.amount);
     }
 }
 
+// A catalog line that stays at the merchant's percentage takes the next units at it, and one
+// fewer never brings it below 0.00.
+TEST_F(SaleTest, WhatStaysOfAnApprovedSaleKeepsTheMerchantsPricing) {
+    auto sale = Sale::init();
+    ItemPtr water = line(15, 2);
+    water->product()->setProductId("7");
+    water->setDiscountPercentage(0.10);
+    sale->addItem(water);
+    sale->recalculateTotalAmount();
+    sale->putInDoubt(7);
+    sale->updateItemQuantity(water, 3);
+    sale->doubtFoundCharged("1234");
+    ASSERT_EQ(sale->items(), ItemList{water});
+    sale->updateItemQuantity(water, 2);
+    EXPECT_EQ(sale->total()->getAmount(), "$ 27.00");
+
+    auto other = Sale::init();
+    ItemPtr agua = line(15, 1);
+    agua->product()->setProductId("7");
+    other->addItem(agua);
+    other->recalculateTotalAmount();
+    other->putInDoubt(8);
+    other->updateItemQuantity(agua, 3);
+    agua->setDiscountPercentage(0.40);
+    other->recalculateTotalAmount();
+    other->doubtFoundCharged("1235");
+    ASSERT_EQ(other->items(), ItemList{agua});
+    EXPECT_EQ(other->total()->getAmount(), "$ 12.00");
+    other->updateItemQuantity(agua, 1);
+    EXPECT_EQ(other->total()->getAmount(), "$ 3.00");
+    EXPECT_EQ(agua->lineAmount().toString(), "3");
+}
+
 // Emptying a sale in doubt keeps its operation in doubt: a new sale typed then is asked about
-// first, and found approved, keeps all of itself. Only the session's end forgets the operation,
-// and a sale settled is cleaned as any other.
+// first, and found approved, keeps only what it comes to beyond what was approved. Only the
+// session's end forgets the operation, and a sale settled is cleaned as any other.
 TEST_F(SaleTest, AnOperationInDoubtOutlivesTheSalesLines) {
     auto sale = Sale::init();
     sale->addItem(line(20));
@@ -494,12 +588,12 @@ TEST_F(SaleTest, AnOperationInDoubtOutlivesTheSalesLines) {
     EXPECT_TRUE(sale->items().empty());
     EXPECT_EQ(sale->unsettledOperation(), 7);
     EXPECT_TRUE(sale->staysWithMerchant());
-    const ItemPtr typed = line(5);
+    const ItemPtr typed = line(30);
     sale->addItem(typed);
     sale->recalculateTotalAmount();
     sale->doubtFoundCharged("1234");
     EXPECT_EQ(sale->items(), ItemList{typed});
-    EXPECT_EQ(sale->subtotal()->getAmount(), "$ 5.00");
+    EXPECT_EQ(sale->subtotal()->getAmount(), "$ 10.00");
 
     sale->setSaleId("1235");
     ASSERT_TRUE(sale->isDone());
@@ -516,17 +610,21 @@ TEST_F(SaleTest, AnOperationInDoubtOutlivesTheSalesLines) {
 }
 
 // A case that ends with the shared sale in doubt hands the next case none: the reset every fixture
-// starts and ends with drops the operation with the lines.
+// starts and ends with drops the operation with the lines, and a reset of the user alone ends the
+// session, which drops it too.
 TEST_F(SaleTest, TheSuitesResetOfTheSharedSaleLeavesNoOperationInDoubt) {
     Sale& shared = Sale::sharedSale();
-    shared.addItem(line(20));
-    shared.putInDoubt(1000);
-    ASSERT_TRUE(shared.staysWithMerchant());
-    resetSession({.sale = true});
-    EXPECT_TRUE(shared.items().empty());
-    EXPECT_EQ(shared.unsettledOperation(), std::nullopt);
-    EXPECT_EQ(shared.chargedInDoubt(), nullptr);
-    EXPECT_FALSE(shared.staysWithMerchant());
+    for (const SessionParts parts : {SessionParts{.sale = true}, SessionParts{}}) {
+        shared.addItem(line(20));
+        shared.putInDoubt(1000);
+        ASSERT_TRUE(shared.staysWithMerchant());
+        resetSession(parts);
+        EXPECT_EQ(shared.items().empty(), parts.sale);
+        EXPECT_EQ(shared.unsettledOperation(), std::nullopt);
+        EXPECT_EQ(shared.chargedInDoubt(), nullptr);
+        EXPECT_FALSE(shared.staysWithMerchant());
+        resetSession({.sale = true});
+    }
 }
 
 TEST_F(SaleTest, LocationStartsInvalidFollowsFixesAndIsAskedOnce) {

@@ -42,6 +42,8 @@ void resetSession(const SessionParts& parts) {
             Session::setRoad(road);
         }
         User::instance().reset();
+        // As every session's end does: no case inherits an operation in doubt.
+        Sale::sharedSale().forgetOperationInDoubt();
     }
     if (parts.settings)
         AccountSettings::instance().reset();

@@ -20,7 +20,8 @@ bool logInSandboxMerchant(SandboxFixture& sandbox);
 // The shared state resetSession puts back: by default the logged-in user and the account
 // settings, the other parts when a test asks for them.
 struct SessionParts {
-    bool user = true;         // User: no one logged in, every field at its default
+    bool user = true;         // User: no one logged in, every field at its default, no
+                              // operation in doubt
     bool settings = true;     // AccountSettings at their defaults (tutorials done stay done)
     bool catalog = false;     // the catalog's categories and products forgotten
     bool sale = false;        // the shared sale emptied, no operation in doubt (type 0)

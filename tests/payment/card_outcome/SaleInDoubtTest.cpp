@@ -2,12 +2,17 @@
 
 #include "api/BackEndCatalogSource.h"
 #include "catalog/CatalogInputBigController.h"
+#include "catalog/CatalogSaleEditItemController.h"
 #include "catalog/CatalogSaleItemDiscountController.h"
 #include "catalog/EditIndividualSaleController.h"
 #include "catalog/IndividualSaleCell.h"
 #include "payment/flow/InstallmentsViewController.h"
 #include "payment/flow/PaymentViewController.h"
 #include "support/HeldReplyReads.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace cardoutcome;
 
@@ -79,6 +84,26 @@ enum class Before {
     DiscountedUnitsAdded,
     // 20.00 in doubt: the cart emptied ("Vaciar carrito"), 5.00 typed, then "Cobrar".
     CartEmptied,
+    // The same, 30.00 typed.
+    EmptiedTypedHigher,
+    // 20.00 in doubt: its only line removed in the cart, "Agua" tapped, then "Cobrar".
+    OnlyLineReplaced,
+    // 20.00 and 24.00 in doubt: the 20.00 removed in the cart, a new line of 20.00 typed (the add
+    // button, then its keys), then "Cobrar".
+    RemovedTypedAgain,
+    // An "Agua" and a "Café americano" in doubt: the café removed in the cart, "Agua" tapped twice,
+    // then "Cobrar".
+    ProductReplaced,
+    // One "Agua" at 10 % off in doubt: its discount taken off in the cart, then "Cobrar".
+    DiscountTakenOff,
+    // Two "Agua" at 10 % off in doubt: a third tapped, then "Cobrar"; found approved, a fourth
+    // tapped onto what stays.
+    UnitsAtPercentage,
+    // On the pad (20.00, "+", 24.00 in doubt): the amount card's erase button, 24.00 typed, then
+    // its charge button.
+    PadErased,
+    // The same, 15.00 typed.
+    PadErasedLower,
 };
 
 const char* named(HeldAs held) {
@@ -127,8 +152,18 @@ std::string describe(const DoubtRow& row) {
         : row.before == Before::DiscountGiven ? ", a catalog line given 10 % off"
         : row.before == Before::DiscountedUnitsAdded
             ? ", a discounted catalog line, a unit and a discount added"
-        : row.before == Before::CartEmptied ? ", the cart emptied, 5.00 typed"
-                                            : "";
+        : row.before == Before::CartEmptied        ? ", the cart emptied, 5.00 typed"
+        : row.before == Before::EmptiedTypedHigher ? ", the cart emptied, 30.00 typed"
+        : row.before == Before::OnlyLineReplaced  ? ", its only line removed, a catalog line tapped"
+        : row.before == Before::RemovedTypedAgain ? ", two lines, one removed and typed again"
+        : row.before == Before::ProductReplaced
+            ? ", two catalog lines, one removed and the other's units added"
+        : row.before == Before::DiscountTakenOff ? ", a catalog line's discount taken off"
+        : row.before == Before::UnitsAtPercentage
+            ? ", a catalog line at 10 %, a unit added before and after"
+        : row.before == Before::PadErased      ? ", on the pad, its line erased and typed again"
+        : row.before == Before::PadErasedLower ? ", on the pad, its line erased and typed lower"
+                                               : "";
     const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
                        : row.road == Road::CardPlans ? " through a card's plan list"
                                                      : "";
@@ -140,9 +175,10 @@ std::string describe(const DoubtRow& row) {
 }
 
 // What the merchant does in the cart to the line at `row`: removes it, gives it a discount (a
-// percentage or an amount, typed on the discount editor's keys), or empties the whole cart.
+// percentage or an amount, typed on the discount editor's keys; none typed takes it off), takes
+// one unit off in its quantity editor, or empties the whole cart.
 struct CartEdit {
-    enum Kind { Remove, PercentOff, AmountOff, Empty } kind;
+    enum Kind { Remove, PercentOff, AmountOff, FewerUnits, Empty } kind;
     int row = 0;
     const char* typed = "";
 };
@@ -151,8 +187,9 @@ struct CartEdit {
 // when it is not 44.00 typed (the taps on the tab bar, the cart's edits, then "Cobrar", and what
 // the back end registers); the cart's edits, the taps on the tab bar, the keypad and the summary
 // then; what a new charge would be for (none: the sale in doubt's amount); what stays when the
-// one in doubt is found approved, and the keypad then when it shows another amount; and what the
-// back end then holds approved in all (none: the sale in doubt's amount).
+// one in doubt is found approved, and the keypad then when it shows another amount; taps on the tab
+// bar after that, and what the sale then charges; and what the back end then holds approved in all
+// (none: the sale in doubt's amount).
 struct KeypadEdit {
     Before before;
     QStringList taps;
@@ -164,6 +201,8 @@ struct KeypadEdit {
     const char* newCharge = nullptr;
     const char* changed = nullptr;
     const char* typedThen = nullptr;
+    QStringList tapsThen = {};
+    const char* chargedThen = nullptr;
     const char* inAll = nullptr;
     QStringList sold = {};
     std::vector<CartEdit> soldCart = {};
@@ -291,19 +330,111 @@ const KeypadEdit* keypadEditFor(Before before) {
          .sold = {"Agua"},
          .soldCart = {{CartEdit::AmountOff, 0, "300"}},
          .amount = "12.00"},
-        // Emptied, the sale is still in doubt: the next one asks first, and keeps what is new.
+        // Emptied, the sale is still in doubt: the next one asks first, and keeps only what it
+        // comes to beyond what was approved.
         {.before = Before::CartEmptied,
          .taps = {"5", "0", "0"},
          .keypad = "$ 5.00",
          .total = "$ 5.00",
          .cart = {{CartEdit::Empty}},
          .newCharge = "5.00",
-         .changed = "5.00",
-         .inAll = "25.00",
          .sold = {"2", "0", "0", "0"},
          .amount = "20.00"},
+        {.before = Before::EmptiedTypedHigher,
+         .taps = {"3", "0", "0", "0"},
+         .keypad = "$ 30.00",
+         .total = "$ 30.00",
+         .cart = {{CartEdit::Empty}},
+         .newCharge = "30.00",
+         .changed = "10.00",
+         .inAll = "30.00",
+         .sold = {"2", "0", "0", "0"},
+         .amount = "20.00"},
+        {.before = Before::OnlyLineReplaced,
+         .taps = {"Agua"},
+         .keypad = "$ 0.00",
+         .total = "$ 15.00",
+         .cart = {{CartEdit::Remove, 0}},
+         .newCharge = "15.00",
+         .sold = {"2", "0", "0", "0"},
+         .amount = "20.00"},
+        // Lines replaced rather than edited: what was approved reaches the new ones too.
+        {.before = Before::RemovedTypedAgain,
+         .taps = {"+", "2", "0", "0", "0"},
+         .keypad = "$ 20.00",
+         .total = "$ 44.00",
+         .units = 2,
+         .cart = {{CartEdit::Remove, 0}},
+         .newCharge = "44.00",
+         .sold = {"2", "0", "0", "0", "+", "2", "4", "0", "0"},
+         .amount = "44.00"},
+        {.before = Before::ProductReplaced,
+         .taps = {"Agua", "Agua"},
+         .keypad = "$ 0.00",
+         .total = "$ 45.00",
+         .units = 3,
+         .cart = {{CartEdit::Remove, 1}},
+         .newCharge = "45.00",
+         .sold = {"Agua", "Café americano"},
+         .amount = "53.50"},
+        // A line that stays in part keeps the merchant's pricing: its price and percentage, with
+        // a fixed discount for the part of a unit charged.
+        {.before = Before::DiscountTakenOff,
+         .taps = {},
+         .keypad = "$ 0.00",
+         .total = "$ 15.00",
+         .cart = {{CartEdit::PercentOff, 0, ""}},
+         .newCharge = "15.00",
+         .changed = "1.50",
+         .typedThen = "0.00",
+         .inAll = "15.00",
+         .sold = {"Agua"},
+         .soldCart = {{CartEdit::PercentOff, 0, "10"}},
+         .amount = "13.50"},
+        {.before = Before::UnitsAtPercentage,
+         .taps = {"Agua"},
+         .keypad = "$ 0.00",
+         .total = "$ 40.50",
+         .units = 3,
+         .newCharge = "40.50",
+         .changed = "13.50",
+         .typedThen = "0.00",
+         .tapsThen = {"Agua"},
+         .chargedThen = "27.00",
+         .inAll = "54.00",
+         .sold = {"Agua", "Agua"},
+         .soldCart = {{CartEdit::PercentOff, 0, "10"}},
+         .amount = "27.00"},
     };
     for (const KeypadEdit& edit : edits)
+        if (edit.before == before)
+            return &edit;
+    return nullptr;
+}
+
+// What the merchant does on the pad's amount keypad to the sale in doubt (20.00, "+", 24.00
+// charged) once back on it: its keys ("erase": the amount card's erase button), what the keypad and
+// the total then show, what a new charge would be for, what stays when the one in doubt is found
+// approved (none: nothing), and what the back end then holds approved in all.
+struct PadEdit {
+    Before before;
+    QStringList keys;
+    const char* typed;
+    const char* total;
+    const char* newCharge;
+    const char* changed = nullptr;
+    const char* inAll = "44.00";
+};
+
+const PadEdit* padEditFor(Before before) {
+    static const PadEdit edits[] = {
+        {Before::PadKeypad, {}, "$ 24.00", "$ 44.00", "44.00"},
+        {Before::PadZeroTyped, {"0"}, "$ 240.00", "$ 260.00", "260.00", "216.00", "260.00"},
+        // Erased, the line typed again is a new one: what was approved reaches it all the same.
+        {Before::PadErased, {"erase", "2", "4", "0", "0"}, "$ 24.00", "$ 44.00", "44.00"},
+        {Before::PadErasedLower, {"erase", "1", "5", "0", "0"}, "$ 15.00", "$ 35.00", "35.00"},
+    };
+    for (const PadEdit& edit : edits)
         if (edit.before == before)
             return &edit;
     return nullptr;
@@ -578,7 +709,13 @@ protected:
             ASSERT_NE(cart, nullptr);
             ASSERT_NO_FATAL_FAILURE(tapBarButton(cart, "editButton"));
             ASSERT_TRUE(waitFor([&] { return cart->isEditing(); }));
-            if (edit.kind == CartEdit::Empty) {
+            // Its only line removed, the cart is emptied as "Vaciar carrito" empties it.
+            const bool emptied =
+                edit.kind == CartEdit::Empty || (edit.kind == CartEdit::Remove &&
+                                                 cart->salesTable()->numberOfRowsInSection(0) == 1);
+            if (edit.kind != CartEdit::Empty)
+                cart->salesTable()->tapRowAtIndexPath({0, edit.row});
+            if (emptied) {
                 cart->deleteItemButton()->click();
                 step();
                 ASSERT_TRUE(tap("Vaciar carrito")) << onScreen();
@@ -586,7 +723,15 @@ protected:
                 step();
                 continue;
             }
-            cart->salesTable()->tapRowAtIndexPath({0, edit.row});
+            if (edit.kind == CartEdit::FewerUnits) {
+                cart->modifyItemButton()->click();
+                auto* units = waitForScreen<CatalogSaleEditItemController>();
+                ASSERT_NE(units, nullptr);
+                units->view()->findChild<QPushButton*>("minusButton")->click();
+                ASSERT_NO_FATAL_FAILURE(tapBarButton(units, "doneButton"));
+                ASSERT_NO_FATAL_FAILURE(backOnTheCart(cart));
+                continue;
+            }
             if (edit.kind == CartEdit::Remove) {
                 cart->deleteItemButton()->click();
                 ASSERT_TRUE(waitFor([&] { return !cart->isEditing(); }));
@@ -607,15 +752,18 @@ protected:
             for (const QChar digit : QString::fromLatin1(edit.typed))
                 ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("digit") + digit));
             ASSERT_NO_FATAL_FAILURE(tapBarButton(discount, "doneButton"));
-            // Back on the cart, once its editing has ended.
-            NavigationBar* bar = cart->navigationController()->navigationBar();
-            ASSERT_TRUE(waitFor([&] {
-                auto* back = bar->findChild<QAbstractButton*>("backButton");
-                return shown() == cart && !cart->isEditing() && back && back->isVisible();
-            })) << onScreen();
-            step();
+            ASSERT_NO_FATAL_FAILURE(backOnTheCart(cart));
         }
         ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+    }
+    // Back on the cart from a line's editor, once its editing has ended.
+    void backOnTheCart(EditIndividualSaleController* cart) {
+        NavigationBar* bar = cart->navigationController()->navigationBar();
+        ASSERT_TRUE(waitFor([&] {
+            auto* back = bar->findChild<QAbstractButton*>("backButton");
+            return shown() == cart && !cart->isEditing() && back && back->isVisible();
+        })) << onScreen();
+        step();
     }
 
     // The merchant goes back from the payment methods to the keypad tab, taps on the tab bar
@@ -713,7 +861,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shown() == keypad; })) << onScreen();
         step();
         for (const QString& key : keys)
-            keypad->outlet<QPushButton>(QStringLiteral("button") + key)->click();
+            keypad
+                ->outlet<QPushButton>(key == "erase" ? QStringLiteral("eraseAmountButtonArea")
+                                                     : QStringLiteral("button") + key)
+                ->click();
         step();
         EXPECT_EQ(keypad->amount()->text(), typed);
         EXPECT_EQ(Sale::sharedSale().unsettledOperation(), id);
@@ -732,8 +883,8 @@ protected:
     }
 
     void runDoubt(const DoubtRow& row) {
-        ASSERT_NO_FATAL_FAILURE(
-            layOut(row.before == Before::PadKeypad || row.before == Before::PadZeroTyped));
+        const PadEdit* const padEdit = padEditFor(row.before);
+        ASSERT_NO_FATAL_FAILURE(layOut(padEdit != nullptr));
         const qint64 from = sandbox.state().upcomingId();
         const QString card = row.aboveTheLimit ? QStringLiteral("chip-signature")
                                                : QString::fromLatin1(cardOf(row.reading));
@@ -765,6 +916,8 @@ protected:
         const char* newCharge = amount;
         const char* changed = nullptr;
         const char* typedThen = nullptr;
+        QStringList tapsThen;
+        const char* chargedThen = nullptr;
         const char* inAll = amount;
         if (edit) {
             ASSERT_NO_FATAL_FAILURE(editInTheCart(edit->cart));
@@ -773,14 +926,15 @@ protected:
             newCharge = edit->newCharge ? edit->newCharge : amount;
             changed = edit->changed;
             typedThen = edit->typedThen;
+            tapsThen = edit->tapsThen;
+            chargedThen = edit->chargedThen;
             inAll = edit->inAll ? edit->inAll : amount;
-        } else if (row.before == Before::PadKeypad) {
-            ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 24.00", "$ 44.00"));
-        } else if (row.before == Before::PadZeroTyped) {
-            ASSERT_NO_FATAL_FAILURE(backToThePadKeypad(id, "$ 240.00", "$ 260.00", {"0"}));
-            newCharge = "260.00";
-            changed = "216.00";
-            inAll = "260.00";
+        } else if (padEdit) {
+            ASSERT_NO_FATAL_FAILURE(
+                backToThePadKeypad(id, padEdit->typed, padEdit->total, padEdit->keys));
+            newCharge = padEdit->newCharge;
+            changed = padEdit->changed;
+            inAll = padEdit->inAll;
         }
         EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged while in doubt";
 
@@ -848,6 +1002,9 @@ protected:
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        onPad ? "sale_in_doubt_pad_typed_higher.png"
                                                              : "sale_in_doubt_typed_higher.png"));
+            if (row.before == Before::UnitsAtPercentage)
+                shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                       "sale_in_doubt_unit_at_percentage.png"));
             if (row.before == Before::DiscountedUnitsAdded) {
                 shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                                        "sale_in_doubt_units_that_stay.png"));
@@ -859,8 +1016,13 @@ protected:
                 ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
             }
             if (changed) {
-                // What the merchant added since is charged once, as a sale of its own.
-                ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash(changed));
+                // What the merchant added since is charged once, as a sale of its own, with what
+                // is tapped onto it first.
+                if (!tapsThen.isEmpty()) {
+                    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar(tapsThen));
+                    ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+                }
+                ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash(chargedThen ? chargedThen : changed));
                 EXPECT_EQ(approvedSince(from).size(), 2);
                 EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             }
@@ -919,13 +1081,14 @@ protected:
 // cannot tell, the merchant reads the message again, nothing is charged, and the next tap asks
 // again. A merchant who goes back to the keypad tab finds the sale there, in doubt, and charges
 // it from there the same way; found approved, the approval's screens show the sale the back end
-// holds (which asks no signature whatever was typed since), and only what the sale now holds
-// beyond what it charged stays, to be charged once: what a typed line was typed up by, a line
-// added, a catalog line's units added; a line typed lower, given a discount or removed since
-// leaves nothing more to charge. A catalog product is counted in units over its lines: removed
-// and tapped again, or given a discount, it leaves nothing; its units raised with a larger
-// discount leave the units added, for what they add. An emptied cart keeps the sale in doubt:
-// the next sale typed is asked about first, and keeps all of itself. Found not charged, the sale
+// holds (which asks no signature whatever was typed since), and only what the sale's lines now
+// come to beyond what it charged for its lines stays, to be charged once: what a typed line was
+// typed up by, a line added, a catalog line's units added; a line typed lower, given a discount,
+// or removed or erased and typed again, leaves nothing more to charge, and so does a product
+// replaced by more units of another. What was approved reaches the goods it charged first, then
+// the other lines: a line reached in part keeps its price and percentage for the units that
+// stay. An emptied cart keeps the sale in doubt: the next sale typed is asked about first, and
+// keeps only what it comes to beyond what was approved. Found not charged, the sale
 // stays until it is charged, however the card-reading screen is left. The back end never holds
 // two approved sales for the sale in doubt, and the next sale starts empty. The pad's amount
 // keypad keeps the sale in doubt the same way: back on it, the line last typed shows (at what
@@ -971,6 +1134,23 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     // An emptied cart leaves the sale in doubt: the next sale is asked about first.
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::CartEmptied});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::CartEmptied});
+    // Lines replaced rather than edited: what was approved reaches the new ones too, and a line it
+    // reaches in part stays at the merchant's pricing.
+    rows.push_back(
+        {Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::RemovedTypedAgain});
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::EmptiedTypedHigher});
+    rows.push_back(
+        {Reading::Swipe, HeldAs::Approved, ChargedBy::Cash, false, Before::OnlyLineReplaced});
+    rows.push_back(
+        {Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::ProductReplaced});
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::DiscountTakenOff});
+    rows.push_back(
+        {Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::UnitsAtPercentage});
+    rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::PadErased});
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::PadErasedLower});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::PadKeypad});
     rows.push_back(
@@ -991,6 +1171,49 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
         withoutTimer();
         runDoubt(row);
     }
+}
+
+// A line never comes to less than 0.00, as shown and as sent: two "Agua" given 24.00 off in the
+// cart, then one unit fewer in its quantity editor, bring that discount down to the unit's 15.00,
+// and a "Café americano" tapped then is charged whole.
+TEST_F(SaleInDoubtTest, FewerUnitsBringALinesFixedDiscountDownToWhatTheyCost) {
+    ASSERT_NO_FATAL_FAILURE(startClean());
+    withoutTimer();
+    ASSERT_NO_FATAL_FAILURE(layOut(false));
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"Agua", "Agua"}));
+    ASSERT_NO_FATAL_FAILURE(
+        editInTheCart({{CartEdit::AmountOff, 0, "2400"}, {CartEdit::FewerUnits, 0}}));
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"Café americano"}));
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("2 \u00B7 $ 38.50"));
+    tabBar()->cartButton()->click();
+    auto* cart = waitForScreen<EditIndividualSaleController>();
+    ASSERT_NE(cart, nullptr);
+    auto* agua =
+        qobject_cast<IndividualSaleCell*>(cart->salesTable()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(agua, nullptr);
+    EXPECT_EQ(agua->itemPrice()->text(), "$ 0.00");
+    EXPECT_EQ(cart->total()->text(), "$ 38.50");
+    shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                           "line_brought_to_zero_cart.png"));
+    ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+    ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("38.50"));
+    // Each line as the registration sends it: its gross and the discount it takes off.
+    const QJsonArray lines =
+        QJsonDocument::fromJson(
+            sandbox->requestsTo(savePayment()).last().field("saleInformationJson").toUtf8())
+            .object()
+            .value("items")
+            .toArray();
+    QMap<QString, QStringList> sent;
+    for (const QJsonValue& line : lines) {
+        const QJsonObject fields = line.toObject();
+        sent.insert(fields.value("productName").toString(),
+                    {fields.value("quantity").toVariant().toString(),
+                     fields.value("totalAmount").toVariant().toString(),
+                     fields.value("discountAmount").toVariant().toString()});
+    }
+    EXPECT_EQ(sent.value("Agua"), QStringList({"1", "15.00", "15.00"}));
+    EXPECT_EQ(sent.value("Café americano"), QStringList({"1", "38.50", "0.00"}));
 }
 
 // The application's sale in doubt and a host's card charge in one process, in both orders: the
@@ -1033,21 +1256,23 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsTheApplicationsAloneBesideAHostsCharge) {
             EXPECT_EQ(lookUpsOf(id), lookUps) << "the host's charge asked about the application's";
             EXPECT_EQ(Sale::sharedSale().unsettledOperation(), std::optional<qint64>(id));
             // The application's sale, charged again, is asked about once and charged nothing;
-            // emptied, the sale typed since is what stays, charged once.
+            // emptied, what the sale typed since comes to beyond the 44.00 approved stays, charged
+            // once.
             const int registrations = requestsTo(savePayment());
             if (order.emptied) {
-                ASSERT_NO_FATAL_FAILURE(backToTheKeypad(id, {"5", "0", "0"}, "$ 5.00", "$ 5.00"));
+                ASSERT_NO_FATAL_FAILURE(
+                    backToTheKeypad(id, {"5", "0", "0", "0"}, "$ 50.00", "$ 50.00"));
             }
             ASSERT_NO_FATAL_FAILURE(chargeAgain(ChargedBy::Card, card));
             ASSERT_NO_FATAL_FAILURE(
-                goThroughReceiptAndResult("44.00", order.emptied ? "5.00" : nullptr));
+                goThroughReceiptAndResult("44.00", order.emptied ? "6.00" : nullptr));
             EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
             EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             EXPECT_EQ(approvedSince(from), (QList<qint64>{id, hostId}));
             if (order.emptied) {
-                ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("5.00"));
+                ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("6.00"));
                 EXPECT_EQ(approvedSince(from).size(), 3);
-                EXPECT_EQ(approvedTotalSince(from), "79.00");
+                EXPECT_EQ(approvedTotalSince(from), "80.00");
             }
             continue;
         }
