@@ -298,7 +298,7 @@ const KeypadEdit* keypadEditFor(Before before) {
          .total = "$ 44.00",
          .cart = {{CartEdit::Remove, 1}},
          .newCharge = "44.00"},
-        // The product is counted in units, whatever line holds them: the Agua was charged.
+        // The Agua removed and tapped again comes to what was charged for it.
         {.before = Before::TappedAgain,
          .taps = {"Agua"},
          .keypad = "$ 44.00",
@@ -1109,7 +1109,7 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::Keypad});
     rows.push_back({Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::TypedAgain});
     rows.push_back({Reading::Chip, HeldAs::Reversed, ChargedBy::Card, false, Before::TypedAgain});
-    // A typed line is settled by what it now comes to beyond what was charged for it.
+    // A typed line stays for what it now comes to beyond what was charged for it.
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::Retyped});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::ZeroTyped});
     rows.push_back({Reading::Tap, HeldAs::Reversed, ChargedBy::Card, false, Before::ZeroTyped});
@@ -1126,7 +1126,7 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     rows.push_back(
         {Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::ProductAdded});
     rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::RemovedInCart});
-    // A catalog product is settled in units, whatever line holds them and whatever its discount.
+    // A catalog product is reached over all its lines, whatever their discount.
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::TappedAgain});
     rows.push_back({Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::DiscountGiven});
     rows.push_back(
