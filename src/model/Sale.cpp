@@ -358,10 +358,6 @@ GoodsKey goodsOf(const Item& line) {
     return product.isEmpty() ? GoodsKey{true, line.itemId()} : GoodsKey{false, product};
 }
 
-DecimalNumber lesser(const DecimalNumber& a, const DecimalNumber& b) {
-    return a.compare(b) <= 0 ? a : b;
-}
-
 // Holds the line at `rest`, the part of it an approved amount did not reach. It keeps its price
 // and fraction for the fewest units that come to at least that, with a discount amount for the
 // part of a unit that was reached; a typed line reached in part of a unit is one unit at `rest`.
@@ -397,8 +393,9 @@ void Sale::doubtFoundCharged(const QString& saleId) {
     std::map<GoodsKey, DecimalNumber> chargedFor;
     if (chargedInDoubt_) {
         for (const ItemPtr& line : *chargedInDoubt_->items_) {
+            DecimalNumber& goods = chargedFor[goodsOf(*line)];
+            goods = goods.plus(line->lineAmount());
             approved = approved.plus(line->lineAmount());
-            chargedFor[goodsOf(*line)] = chargedFor[goodsOf(*line)].plus(line->lineAmount());
         }
     }
     // How much of each line the approved amount reaches: first the goods it held, up to what it
@@ -413,7 +410,7 @@ void Sale::doubtFoundCharged(const QString& saleId) {
         held[i] = goods != chargedFor.end();
         if (!held[i])
             continue;
-        reached[i] = lesser(lines[i]->lineAmount(), goods->second);
+        reached[i] = std::min(lines[i]->lineAmount(), goods->second);
         goods->second = goods->second.minus(reached[i]);
         left = left.minus(reached[i]);
     }
@@ -421,7 +418,7 @@ void Sale::doubtFoundCharged(const QString& saleId) {
         for (size_t i = 0; i < lines.size(); ++i) {
             if (held[i] != heldFirst)
                 continue;
-            const DecimalNumber more = lesser(lines[i]->lineAmount().minus(reached[i]), left);
+            const DecimalNumber more = std::min(lines[i]->lineAmount().minus(reached[i]), left);
             reached[i] = reached[i].plus(more);
             left = left.minus(more);
         }
