@@ -166,8 +166,12 @@ void CatalogSaleItemDiscountController::changeFormat(int segment) {
 
 void CatalogSaleItemDiscountController::updateItemInformationFields() {
     const double g = lineAmount();
+    // What an approved sale charged of the line already shows beside its percentage.
+    const QString settled = segment_ == 0 && settled_ > 0
+                                ? QStringLiteral(" - ") + CatalogLook::money(settled_)
+                                : QString();
     itemPriceAndDiscount_->setText(
-        QStringLiteral("%1 - %2 =").arg(CatalogLook::money(g), amountLabel_->text()));
+        QStringLiteral("%1 - %2%3 =").arg(CatalogLook::money(g), amountLabel_->text(), settled));
     const double r = segment_ == 0
                          ? std::max(0.0, Item::lessFraction(g, discountPercentage_) - settled_)
                          : g - discountAmount_;

@@ -44,6 +44,13 @@ protected:
         for (QChar k : keys)
             tap(screen, QStringLiteral("digit") + k);
     }
+    // The editor's done button on the navigation bar.
+    void tapDone() {
+        auto* done = navigation->navigationBar()->findChild<QAbstractButton*>("doneButton");
+        ASSERT_TRUE(done);
+        done->click();
+        clock->advance(400);
+    }
     void answer(ViewController* screen, const QString& title) {
         SystemAlert* alert = shownAlert(screen);
         ASSERT_TRUE(alert);
@@ -128,8 +135,7 @@ TEST_F(LineEditors, QuantityPriceLinesWithDiscounts) {
     tap(editor, "minusButton");
     EXPECT_EQ(editor->itemPriceAndQuantity()->text(), QStringLiteral("$ 0.00 x 1 un. ="));
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 0.00"));
-    navigation->navigationBar()->findChild<QAbstractButton*>("doneButton")->click();
-    clock->advance(400);
+    tapDone();
     EXPECT_EQ(item->quantity(), 1);
     EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 30);
     EXPECT_EQ(item->lineAmount().toString(), "0");
@@ -203,8 +209,7 @@ TEST_F(LineEditors, DiscountPercentAmountAndCaps) {
     tap(editor, "eraseButton");
     EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("0%"));
     digits(editor, "15");
-    navigation->navigationBar()->findChild<QAbstractButton*>("doneButton")->click();
-    clock->advance(400);
+    tapDone();
     EXPECT_DOUBLE_EQ(item->discountPercentage(), 0.15);
     EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 0); // cleared
     EXPECT_EQ(navigation->topViewController(), root);
@@ -219,8 +224,14 @@ TEST_F(LineEditors, DiscountOpensOnAPercentageAndKeepsWhatWasChargedBesideIt) {
     auto* editor = open<CatalogSaleItemDiscountController>(CatalogScreens::itemDiscount, item);
     EXPECT_EQ(editor->selectedSegment(), 0);
     EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("10%"));
+    EXPECT_EQ(editor->itemPriceAndDiscount()->text(), QStringLiteral("$ 80.00 - 10% - $ 6.00 ="));
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 66.00"));
+    // The bar's buttons show once events run.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.widget()->grab().save(
+        screenshotPath(QStringLiteral("discount_editor_charged_in_part.png"))));
     tap(editor, "segment1");
+    EXPECT_EQ(editor->itemPriceAndDiscount()->text(), QStringLiteral("$ 80.00 - $ 14.00 ="));
     EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("$ 14.00"));
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 66.00"));
     tap(editor, "segment0");
@@ -228,8 +239,7 @@ TEST_F(LineEditors, DiscountOpensOnAPercentageAndKeepsWhatWasChargedBesideIt) {
     tap(editor, "resetButton");
     digits(editor, "20");
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 58.00"));
-    navigation->navigationBar()->findChild<QAbstractButton*>("doneButton")->click();
-    clock->advance(400);
+    tapDone();
     EXPECT_DOUBLE_EQ(item->discountPercentage(), 0.20);
     EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 6);
     EXPECT_EQ(item->lineAmount().toString(), "58");
