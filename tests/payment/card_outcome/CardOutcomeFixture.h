@@ -411,8 +411,10 @@ protected:
         step();
     }
     // The application's screens back to the sale's keypad tab by their back buttons.
-    void backToTheTabBar() {
-        for (int i = 0; i < 5 && shown() != tabBar(); ++i) {
+    void backToTheTabBar() { backTo(tabBar()); }
+    // The merchant taps the navigation bar's back button until `entry` shows.
+    void backTo(ViewController* entry) {
+        for (int i = 0; i < 5 && shown() != entry; ++i) {
             ViewController* screen = shown();
             NavigationController* navigation = screen ? screen->navigationController() : nullptr;
             ASSERT_NE(navigation, nullptr) << onScreen();
@@ -422,7 +424,7 @@ protected:
             waitFor([&] { return shown() != screen; });
             step();
         }
-        ASSERT_EQ(shown(), tabBar()) << onScreen();
+        ASSERT_EQ(shown(), entry) << onScreen();
     }
 
     // The merchant meets the login screen and its notice, once, nothing of the session over it.

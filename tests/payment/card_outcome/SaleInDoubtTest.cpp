@@ -549,9 +549,9 @@ protected:
         step();
         return id;
     }
-    // The merchant charges again from where OK left them: the card, when there is one, presented
-    // to the reader again.
-    void chargeAgain(ChargedBy by, const QString& card) {
+    // The merchant charges again from where OK left them, or from the payment methods by `road`
+    // once back from the sale: the card, when there is one, presented to the reader again.
+    void chargeAgain(ChargedBy by, const QString& card, Road road = Road::Methods) {
         ASSERT_NE(methods, nullptr);
         ASSERT_NE(roadScreen, nullptr);
         if (by == ChargedBy::Cash) {
@@ -562,10 +562,10 @@ protected:
         if (by == ChargedBy::Card) {
             ASSERT_TRUE(reader->presentCardNamed(card));
         }
-        if (roadScreen == methods.data())
-            tapMethod(methods, visa());
-        else
+        if (roadScreen != methods.data())
             tapThePlan();
+        else
+            takeTheRoad(road);
     }
     // The sale goes on as approved: its receipt form, sent, then its result showing the amount,
     // left for the next sale, or for what the merchant added since, which stays (the keypad
@@ -844,22 +844,15 @@ protected:
         keypad->outlet<QPushButton>("collectButton")->click();
         return methodsOnShow();
     }
-    // The merchant goes back from the payment methods to the pad's keypad and taps its charge
-    // button with nothing typed: the sale in doubt is still there, the line last typed on the
-    // keypad (the lines put in before it kept), and the charge opens the payment methods of the
-    // same sale, still in doubt, showing its total.
+    // The merchant goes back (from the payment methods, or the plans past them) to the pad's keypad
+    // and taps its charge button with nothing typed: the sale in doubt is still there, the line
+    // last typed on the keypad (the lines put in before it kept), and the charge opens the payment
+    // methods of the same sale, still in doubt, showing its total.
     void backToThePadKeypad(qint64 id, const QString& typed, const QString& total,
                             const QStringList& keys = {}) {
-        ASSERT_NE(methods, nullptr);
         PaymentViewController* keypad = padKeypad();
         ASSERT_NE(keypad, nullptr);
-        NavigationController* navigation = methods->navigationController();
-        ASSERT_NE(navigation, nullptr);
-        auto* back = navigation->navigationBar()->findChild<QAbstractButton*>("backButton");
-        ASSERT_TRUE(back && back->isVisible() && back->isEnabled()) << onScreen();
-        back->click();
-        ASSERT_TRUE(waitFor([&] { return shown() == keypad; })) << onScreen();
-        step();
+        ASSERT_NO_FATAL_FAILURE(backTo(keypad));
         for (const QString& key : keys)
             keypad
                 ->outlet<QPushButton>(key == "erase" ? QStringLiteral("eraseAmountButtonArea")
@@ -974,7 +967,7 @@ protected:
             EXPECT_EQ(saleStatus(id), row.held == HeldAs::Unanswered ? "approved" : "pending");
         }
         const int lookUps = lookUpsOf(id);
-        ASSERT_NO_FATAL_FAILURE(chargeAgain(row.again, card));
+        ASSERT_NO_FATAL_FAILURE(chargeAgain(row.again, card, row.road));
 
         if (row.held == HeldAs::Approved || row.held == HeldAs::Unanswered) {
             // The approval's screens: its signature step above the limit, its receipt form and
@@ -1165,6 +1158,11 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
                 rows.push_back({reading, held, ChargedBy::Card, false, Before::Nothing, road});
     rows.push_back({Reading::Tap, HeldAs::Unanswered, ChargedBy::Card, false, Before::Nothing,
                     Road::BankPlan});
+    // Replaced since, on the phone and on the pad, and charged again through the plan list.
+    for (const Before before :
+         {Before::RemovedTypedAgain, Before::EmptiedTypedHigher, Before::PadErased})
+        rows.push_back(
+            {Reading::Chip, HeldAs::Approved, ChargedBy::Card, false, before, Road::CardPlans});
     for (const DoubtRow& row : rows) {
         SCOPED_TRACE(describe(row));
         ASSERT_NO_FATAL_FAILURE(startClean());
