@@ -262,8 +262,7 @@ void CatalogSaleEditItemController::updateItemInformationFields() {
         return;
     const double price = item_->product()->price()->doubleValue();
     const int n = quantity_;
-    // The line at the units chosen, as it will count: a discount amount above what they cost
-    // comes down to it.
+    // The line at the units chosen, as it will count.
     const ItemPtr line = Item::initWithItem(*item_);
     line->setQuantity(n);
     const double total = line->lineAmount().toDouble();

@@ -35,6 +35,12 @@ QWidget* CatalogSaleItemDiscountController::loadView() {
     amountLabel_->setAlignment(Qt::AlignCenter);
     amountLabel_->setFont(Fonts::named(QStringLiteral("HelveticaNeue-Light"), 28));
     column->addWidget(amountLabel_);
+    chargedAlready_ = new QLabel(root);
+    chargedAlready_->setObjectName(QStringLiteral("chargedAlready"));
+    chargedAlready_->setAlignment(Qt::AlignCenter);
+    chargedAlready_->setFont(Fonts::named(QStringLiteral("HelveticaNeue"), 13));
+    chargedAlready_->hide();
+    column->addWidget(chargedAlready_);
     auto* prices = new QWidget(root);
     prices->setFixedHeight(24);
     itemPriceAndDiscount_ = new QLabel(prices);
@@ -66,12 +72,14 @@ void CatalogSaleItemDiscountController::viewDidLoad() {
     }
     if (!item_)
         return;
-    const double fixed = item_->discountAmount() ? item_->discountAmount()->doubleValue() : 0;
+    discountAmount_ = item_->discountAmount() ? item_->discountAmount()->doubleValue() : 0;
     discountPercentage_ = item_->discountPercentage();
-    // A line with a percentage opens on it, as the merchant gave it; an amount beside it is the
-    // part of a unit an approved sale charged already, which stays with the percentage.
-    settled_ = discountPercentage_ > 0 ? fixed : 0;
-    discountAmount_ = discountPercentage_ > 0 ? 0 : fixed;
+    // What an approved sale charged of the line already shows apart; nothing here changes it.
+    const DecimalNumber charged = item_->chargedAlready();
+    chargedAlready_->setVisible(!charged.isZero());
+    if (!charged.isZero())
+        chargedAlready_->setText(CatalogLook::text("CatalogSaleItemDiscount", "chargedAlready",
+                                                   {CatalogLook::money(charged.toDouble())}));
     if (discountAmount_ > 0) {
         selectSegment(1);
         amountLabel_->setText(CatalogLook::money(discountAmount_));
@@ -154,28 +162,31 @@ void CatalogSaleItemDiscountController::changeFormat(int segment) {
     selectSegment(segment);
     const double g = lineAmount();
     if (segment == 1) {
-        discountAmount_ = discountPercentage_ * g + settled_;
+        discountAmount_ = discountPercentage_ * g;
         amountLabel_->setText(CatalogLook::money(discountAmount_));
     } else {
         // A line of amount 0 has no share to take: 0 %.
-        discountPercentage_ = g != 0 ? std::max(0.0, discountAmount_ - settled_) / g : 0;
+        discountPercentage_ = g != 0 ? discountAmount_ / g : 0;
         amountLabel_->setText(CatalogLook::percentText(discountPercentage_));
     }
     updateItemInformationFields();
 }
 
 void CatalogSaleItemDiscountController::updateItemInformationFields() {
-    const double g = lineAmount();
-    // What an approved sale charged of the line already shows beside its percentage.
-    const QString settled = segment_ == 0 && settled_ > 0
-                                ? QStringLiteral(" - ") + CatalogLook::money(settled_)
-                                : QString();
+    if (!item_)
+        return;
+    // The line as it will count with the discount on show, less what was charged of it already.
+    const ItemPtr line = Item::initWithItem(*item_);
+    line->setDiscountAmount(Amount::initWithDouble(segment_ == 1 ? discountAmount_ : 0));
+    line->setDiscountPercentage(segment_ == 0 ? discountPercentage_ : 0);
+    const DecimalNumber charged = line->chargedAlready();
+    const QString chargedPart =
+        charged.isZero() ? QString()
+                         : QStringLiteral(" - ") + CatalogLook::money(charged.toDouble());
     itemPriceAndDiscount_->setText(
-        QStringLiteral("%1 - %2%3 =").arg(CatalogLook::money(g), amountLabel_->text(), settled));
-    const double r = segment_ == 0
-                         ? std::max(0.0, Item::lessFraction(g, discountPercentage_) - settled_)
-                         : g - discountAmount_;
-    totalPrice_->setText(CatalogLook::money(r));
+        QStringLiteral("%1 - %2%3 =")
+            .arg(CatalogLook::money(lineAmount()), amountLabel_->text(), chargedPart));
+    totalPrice_->setText(CatalogLook::money(line->lineAmount().toDouble()));
     layoutPriceLabels();
 }
 
@@ -202,9 +213,8 @@ void CatalogSaleItemDiscountController::layoutPriceLabels() {
 void CatalogSaleItemDiscountController::acceptChanges() {
     if (item_) {
         if (segment_ == 0) {
-            item_->setDiscountAmount(Amount::initWithDouble(settled_));
+            item_->setDiscountAmount(Amount::initWithDouble(0));
             item_->setDiscountPercentage(discountPercentage_);
-            item_->fitDiscountToLine();
         } else {
             item_->setDiscountAmount(Amount::initWithDouble(discountAmount_));
             item_->setDiscountPercentage(0);

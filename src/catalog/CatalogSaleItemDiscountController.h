@@ -9,7 +9,7 @@
 
 // Sets one sale line's discount as a whole percentage or as money, never above the line amount
 // (price x quantity). Accepting writes the chosen form into the sale's own line and zeroes the
-// other.
+// other; what an approved sale charged of the line already shows apart and stays.
 class CatalogSaleItemDiscountController : public ViewController, public SaleLineEditor {
     Q_OBJECT
 public:
@@ -40,6 +40,8 @@ public:
     QLabel* amountLabel() const { return amountLabel_; }
     QLabel* itemPriceAndDiscount() const { return itemPriceAndDiscount_; }
     QLabel* totalPrice() const { return totalPrice_; }
+    // What an approved sale charged of the line already; hidden when nothing was.
+    QLabel* chargedAlready() const { return chargedAlready_; }
     const LineEditorScene::Picture& picture() const { return picture_; }
     // The product picture's downloader; null when the picture was not downloaded.
     ImageDownloader* imageDownloader() const { return pictureLoader_.downloader(); }
@@ -58,12 +60,11 @@ private:
     ItemPtr item_;
     double discountPercentage_ = 0;
     double discountAmount_ = 0;
-    // What a line's percentage goes with: the part of a unit an approved sale charged already.
-    double settled_ = 0;
     int segment_ = 0;
     QPointer<QLabel> amountLabel_;
     QPointer<QLabel> itemPriceAndDiscount_;
     QPointer<QLabel> totalPrice_;
+    QPointer<QLabel> chargedAlready_;
     QPointer<QPushButton> segments_[2];
     LineEditorScene::Picture picture_;
     LineEditorScene::PictureLoader pictureLoader_;

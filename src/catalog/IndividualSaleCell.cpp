@@ -62,9 +62,9 @@ void IndividualSaleCell::fillForItem(const Item& item) {
     // The line less what it takes off, as the sale counts it: never below 0.00.
     const DecimalNumber gross =
         DecimalNumber::fromDouble(product->getPriceWithTax() * item.quantity()).roundedToCents();
-    const DecimalNumber off = item.discountOn(gross);
-    discountBadge_->setVisible(!off.isZero() || item.discountPercentage() != 0);
-    itemPrice_->setText(CatalogLook::money(gross.minus(off).toDouble()));
+    // The badge tells of the merchant's own discount, not of what was charged already.
+    discountBadge_->setVisible(item.hasMerchantDiscount());
+    itemPrice_->setText(CatalogLook::money(item.amountOn(gross).toDouble()));
 
     if (!product->image().isNull()) {
         itemPicture_->setPixmap(

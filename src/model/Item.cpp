@@ -25,6 +25,7 @@ std::shared_ptr<Item> Item::initWithItem(const Item& source) {
     item->discountPercentage_ = source.discountPercentage_;
     item->discountAmount_ = source.discountAmount_;
     item->itemId_ = source.itemId_;
+    item->chargedAlready_ = source.chargedAlready_;
     return item;
 }
 
@@ -100,7 +101,7 @@ DecimalNumber Item::grossOf(int units) const {
         DecimalNumber::fromCents(qint64(units) * 100));
 }
 
-DecimalNumber Item::discountOn(const DecimalNumber& base) const {
+DecimalNumber Item::merchantDiscountOn(const DecimalNumber& base) const {
     const DecimalNumber fixed =
         discountAmount_ ? discountAmount_->amountNumber().roundedToCents() : DecimalNumber();
     const DecimalNumber discount =
@@ -108,40 +109,19 @@ DecimalNumber Item::discountOn(const DecimalNumber& base) const {
     return !base.isNegative() && discount.compare(base) > 0 ? base : discount;
 }
 
-DecimalNumber Item::amountLessFraction(int units) const {
+DecimalNumber Item::discountOn(const DecimalNumber& base) const {
+    const DecimalNumber discount = merchantDiscountOn(base).plus(chargedAlready_);
+    return !base.isNegative() && discount.compare(base) > 0 ? base : discount;
+}
+
+DecimalNumber Item::merchantAmountOf(int units) const {
     const DecimalNumber gross = grossOf(units);
-    return gross.minus(
-        gross.times(DecimalNumber::fromDouble(discountPercentage_)).roundedToCents());
+    return gross.minus(merchantDiscountOn(gross));
 }
 
-void Item::setQuantity(int value) {
-    quantity_ = value;
-    fitDiscountToLine();
-}
-
-void Item::setUnitPrice(const DecimalNumber& price) {
-    product_->setPrice(Amount::initWithDecimal(price));
-    fitDiscountToLine();
-}
-
-void Item::fitDiscountToLine() {
-    if (!discountAmount_)
-        return;
-    DecimalNumber most = amountLessFraction(quantity_);
-    if (most.isNegative())
-        most = DecimalNumber();
-    if (discountAmount_->amountNumber().compare(most) > 0)
-        discountAmount_ = Amount::initWithDecimal(most);
-}
-
-DecimalNumber Item::lineAmount() const {
-    const DecimalNumber gross = grossAmount();
-    return gross.minus(discountOn(gross));
-}
-
-double Item::lessFraction(double amount, double fraction) {
-    const DecimalNumber base = DecimalNumber::fromDouble(amount).roundedToCents();
-    return base.minus(base.times(DecimalNumber::fromDouble(fraction)).roundedToCents()).toDouble();
+bool Item::hasMerchantDiscount() const {
+    return discountPercentage_ != 0 ||
+           (discountAmount_ && !discountAmount_->amountNumber().isZero());
 }
 
 QString Item::description() const {

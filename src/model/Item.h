@@ -37,19 +37,23 @@ public:
     double getPriceWithTaxAndDiscountInCurrency(const QString& saleCurrencyCode) const;
 
     // The line as the sale counts and sends it. Gross: the product's price as stored, to cents,
-    // times the quantity. Discount: the discount amount plus the discount fraction of the gross,
-    // to cents. Amount: the gross less that discount, so the lines sent add up to the total.
+    // times the quantity. Discount: what the line takes off, the merchant's discount and what an
+    // approved sale charged of it already. Amount: the gross less that discount, never below
+    // 0.00, so the lines sent add up to the total.
     DecimalNumber grossAmount() const;
     DecimalNumber lineDiscount() const { return discountOn(grossAmount()); }
-    DecimalNumber lineAmount() const;
-    // The discount amount plus the discount fraction of `base`, rounded to cents; never more than
-    // `base`, so a line takes nothing off another.
+    DecimalNumber lineAmount() const { return amountOn(grossAmount()); }
+    // The merchant's discount on `base`: the discount amount plus the discount fraction of
+    // `base`, rounded to cents; never more than `base`, so a line takes nothing off another.
+    DecimalNumber merchantDiscountOn(const DecimalNumber& base) const;
+    // What the line takes off `base`: the merchant's discount and what was charged already,
+    // together never more than `base`.
     DecimalNumber discountOn(const DecimalNumber& base) const;
-    // What `units` units of the line come to less its fraction, before any discount amount.
-    DecimalNumber amountLessFraction(int units) const;
-    // An amount less a fraction of it, that fraction rounded to cents first (halves away from
-    // zero): 41.85 less 10 % is 41.85 - 4.19 = 37.66. As lines with a fraction are counted.
-    static double lessFraction(double amount, double fraction);
+    // `base` less what the line takes off it.
+    DecimalNumber amountOn(const DecimalNumber& base) const { return base.minus(discountOn(base)); }
+    // What `units` units of the line come to less the merchant's discount, before what was
+    // charged already.
+    DecimalNumber merchantAmountOf(int units) const;
 
     // True when both lines hold the very same id object.
     bool isEqual(const Item& other) const { return itemId_ == other.itemId_; }
@@ -58,12 +62,9 @@ public:
     ProductPtr product() const { return product_; }
     void setProduct(ProductPtr value) { product_ = value ? std::move(value) : Product::init(); }
     int quantity() const { return quantity_; }
-    // Fewer units bring a discount amount above what they now cost (less the fraction) down to it.
-    void setQuantity(int value);
-    // A typed amount as the line's unit price; a lower one brings the discount amount down too.
-    void setUnitPrice(const DecimalNumber& price);
-    // Brings a discount amount above what the line's units cost, less its fraction, down to it.
-    void fitDiscountToLine();
+    void setQuantity(int value) { quantity_ = value; }
+    // Whether the merchant gave the line a discount (an amount or a fraction).
+    bool hasMerchantDiscount() const;
     double discountPercentage() const { return discountPercentage_; }
     void setDiscountPercentage(double value) { discountPercentage_ = value; }
     // None when the line has no discount amount object.
@@ -76,6 +77,10 @@ public:
     void setIsCustomAmount(bool value) { isCustomAmount_ = value; }
     AmountPtr totalAmount() const { return totalAmount_; }
     void setTotalAmount(AmountPtr value) { totalAmount_ = std::move(value); }
+    // What an approved sale charged of the line already: the line comes to that much less, and
+    // no discount the merchant gives or takes off changes it.
+    DecimalNumber chargedAlready() const { return chargedAlready_; }
+    void setChargedAlready(const DecimalNumber& value) { chargedAlready_ = value; }
 
 private:
     DecimalNumber grossOf(int units) const;
@@ -87,6 +92,7 @@ private:
     std::shared_ptr<const QString> itemId_;
     bool isCustomAmount_ = false;
     AmountPtr totalAmount_;
+    DecimalNumber chargedAlready_;
 };
 
 using ItemPtr = std::shared_ptr<Item>;

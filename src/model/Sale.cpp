@@ -359,20 +359,22 @@ GoodsKey goodsOf(const Item& line) {
 }
 
 // Holds the line at `rest`, the part of it an approved amount did not reach. It keeps its price
-// and fraction for the fewest units that come to at least that, with a discount amount for the
-// part of a unit that was reached; a typed line reached in part of a unit is one unit at `rest`.
+// and the merchant's discount for the fewest units that come to at least that, and holds the part
+// of them that was reached as charged already; a typed line reached in part of a unit is one unit
+// at `rest`.
 void staysFor(Item& line, const DecimalNumber& rest) {
     int units = 1;
-    while (units < line.quantity() && line.amountLessFraction(units).compare(rest) < 0)
+    while (units < line.quantity() && line.merchantAmountOf(units).compare(rest) < 0)
         ++units;
-    DecimalNumber reached = line.amountLessFraction(units).minus(rest);
+    DecimalNumber reached = line.merchantAmountOf(units).minus(rest);
     if (line.product()->productId().isEmpty() && !reached.isZero()) {
         line.product()->setPrice(Amount::initWithDecimal(rest));
+        line.setDiscountAmount(Amount::init());
         line.setDiscountPercentage(0);
         units = 1;
         reached = DecimalNumber();
     }
-    line.setDiscountAmount(Amount::initWithDecimal(reached));
+    line.setChargedAlready(reached);
     line.setQuantity(units);
 }
 
@@ -580,8 +582,10 @@ double Sale::discountedAmountForDiscount(const Discount& d) const {
     for (const ItemPtr& item : *items_) {
         const double lineDiscount =
             item->discountAmount() ? item->discountAmount()->doubleValue() : 0;
+        // What an approved sale charged of a line already is not the sale's to discount.
         base += (item->getPriceWithNoTaxInCurrency(currency) - lineDiscount) *
-                (1 - item->discountPercentage());
+                    (1 - item->discountPercentage()) -
+                item->chargedAlready().toDouble();
     }
     for (const DiscountPtr& e : *discounts_) {
         if (e->percentage() > 0 && e->amount() == 0) {

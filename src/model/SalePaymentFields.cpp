@@ -54,14 +54,14 @@ QJsonObject lineObject(const Item& item, const QString& currency, Form form, Pic
                                      : product.getPriceWithTaxInCurrency(currency) -
                                            product.getTotalTaxInCurrency(currency);
     // The payment's line is its gross and the discount the sale takes off it; the prepaid form
-    // takes the discount off the price with tax.
-    const QString lineTotal = prepaid ? money(item.getPriceWithTaxAndDiscountInCurrency(currency))
-                                      : item.grossAmount().fixedText(2, false);
-    const DecimalNumber discount =
+    // sends the price with tax less that discount. Either way the line counts as the cart shows.
+    const DecimalNumber gross =
         prepaid
-            ? item.discountOn(DecimalNumber::fromDouble(item.getPriceWithTaxInCurrency(currency))
-                                  .roundedToCents())
-            : item.lineDiscount();
+            ? DecimalNumber::fromDouble(item.getPriceWithTaxInCurrency(currency)).roundedToCents()
+            : item.grossAmount();
+    const DecimalNumber discount = item.discountOn(gross);
+    const QString lineTotal =
+        prepaid ? money(item.amountOn(gross).toDouble()) : gross.fixedText(2, false);
     return {
         {"isCustomAmount", item.isCustomAmount()},
         {"productId", product.productId()},

@@ -175,21 +175,35 @@ TEST_F(FreeLineEdit, CancelLeavesTheLineAsItWas) {
     EXPECT_EQ(cart->total()->text(), QStringLiteral("$ 27.50"));
 }
 
-TEST_F(FreeLineEdit, ALowerAmountBringsALargerLineDiscountDownToIt) {
+// The line editor changes only the typed-in line's amount and description: 4.00 off it stays as
+// the merchant gave it, the line coming to 0.00 below it and 20.00 once 24.00 is typed.
+TEST_F(FreeLineEdit, AnAmountTypedInTheEditorKeepsTheLinesDiscount) {
     buildSaleAndOpenCart();
-    // 10.00 off the typed-in line, from the cart's discount editor.
     ViewController* discount = tapOnRow(1, &EditIndividualSaleController::discountItemButton);
-    tapKeys(discount, {"segment1", "digit1", "digit0", "digit0", "digit0"});
+    tapKeys(discount, {"segment1", "digit4", "digit0", "digit0"});
     tapBar("doneButton");
-    EXPECT_EQ(rowText(1), QStringLiteral("Propina | $ 5.00"));
+    EXPECT_EQ(rowText(1), QStringLiteral("Propina | $ 11.00"));
 
-    ViewController* editor = tapOnRow(1, &EditIndividualSaleController::modifyItemButton);
-    tapKeys(editor, {"eraseButton", "eraseButton", "eraseButton", "eraseButton", "key4", "key00"});
-    tapBar("doneButton");
     const ItemPtr typed = sale().items().at(1);
-    EXPECT_DOUBLE_EQ(typed->product()->price()->doubleValue(), 4);
-    EXPECT_DOUBLE_EQ(typed->discountAmount()->doubleValue(), 4);
-    EXPECT_EQ(rowText(1), QStringLiteral("Propina | $ 0.00"));
-    EXPECT_FALSE(row(1)->discountBadge()->isHidden());
-    EXPECT_EQ(cart->total()->text(), QStringLiteral("$ 12.50"));
+    const struct {
+        QStringList keys;
+        const char* row;
+        const char* total;
+    } edits[] = {
+        {{"eraseButton", "eraseButton", "eraseButton", "eraseButton", "key2", "key4", "key00"},
+         "Propina | $ 20.00",
+         "$ 32.50"},
+        {{"eraseButton", "eraseButton"}, "Propina | $ 0.00", "$ 12.50"},
+        {{"key00"}, "Propina | $ 20.00", "$ 32.50"},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.row);
+        ViewController* editor = tapOnRow(1, &EditIndividualSaleController::modifyItemButton);
+        tapKeys(editor, edit.keys);
+        tapBar("doneButton");
+        EXPECT_DOUBLE_EQ(typed->discountAmount()->doubleValue(), 4);
+        EXPECT_EQ(rowText(1), QString::fromUtf8(edit.row));
+        EXPECT_FALSE(row(1)->discountBadge()->isHidden());
+        EXPECT_EQ(cart->total()->text(), QString::fromLatin1(edit.total));
+    }
 }

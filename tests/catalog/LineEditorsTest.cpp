@@ -128,7 +128,8 @@ TEST_F(LineEditors, QuantityPriceLinesWithDiscounts) {
         EXPECT_EQ(editor->itemPriceAndQuantity()->text(), QString(c.unit));
         EXPECT_EQ(editor->totalPrice()->text(), QString(c.total));
     }
-    // One unit fewer than a discount amount covers: the line comes to 0.00, shown and written.
+    // One unit fewer than a discount amount covers: the line comes to 0.00, shown and written,
+    // and only the units are: the merchant's discount applies in full once they are raised again.
     ItemPtr item = line("Vino", "4", 30, 2);
     item->setDiscountAmount(Amount::initWithDouble(50));
     auto* editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item);
@@ -137,8 +138,14 @@ TEST_F(LineEditors, QuantityPriceLinesWithDiscounts) {
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 0.00"));
     tapDone();
     EXPECT_EQ(item->quantity(), 1);
-    EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 30);
+    EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 50);
     EXPECT_EQ(item->lineAmount().toString(), "0");
+    editor = open<CatalogSaleEditItemController>(CatalogScreens::editItem, item);
+    tap(editor, "plusButton");
+    tap(editor, "plusButton");
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 40.00"));
+    tapDone();
+    EXPECT_EQ(item->lineAmount().toString(), "40");
 }
 
 TEST_F(LineEditors, QuantityZeroAsksUnlessRemovedFromTheSheet) {
@@ -215,15 +222,18 @@ TEST_F(LineEditors, DiscountPercentAmountAndCaps) {
     EXPECT_EQ(navigation->topViewController(), root);
 }
 
-// A line with a percentage opens on it, as the merchant gave it; an amount beside it (the part of a
-// unit an approved sale charged already) stays with it, shown in the line's total and kept.
-TEST_F(LineEditors, DiscountOpensOnAPercentageAndKeepsWhatWasChargedBesideIt) {
+// The editor opens on the merchant's own discount as it was left, with what an approved sale
+// charged of the line already on a line of its own and in the line's total. Nothing in the
+// editor changes that part: its reset, a segment change, a percentage or an amount.
+TEST_F(LineEditors, DiscountKeepsWhatWasChargedAlreadyApart) {
     ItemPtr item = line("Vino", "4", 40, 2); // 80.00, 10 % off, 6.00 charged already
     item->setDiscountPercentage(0.10);
-    item->setDiscountAmount(Amount::initWithDouble(6));
+    item->setChargedAlready(DecimalNumber::fromCents(600));
     auto* editor = open<CatalogSaleItemDiscountController>(CatalogScreens::itemDiscount, item);
     EXPECT_EQ(editor->selectedSegment(), 0);
     EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("10%"));
+    EXPECT_FALSE(editor->chargedAlready()->isHidden());
+    EXPECT_EQ(editor->chargedAlready()->text(), QStringLiteral("Ya cobrado: $ 6.00"));
     EXPECT_EQ(editor->itemPriceAndDiscount()->text(), QStringLiteral("$ 80.00 - 10% - $ 6.00 ="));
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 66.00"));
     // The bar's buttons show once events run.
@@ -231,18 +241,31 @@ TEST_F(LineEditors, DiscountOpensOnAPercentageAndKeepsWhatWasChargedBesideIt) {
     ASSERT_TRUE(window.widget()->grab().save(
         screenshotPath(QStringLiteral("discount_editor_charged_in_part.png"))));
     tap(editor, "segment1");
-    EXPECT_EQ(editor->itemPriceAndDiscount()->text(), QStringLiteral("$ 80.00 - $ 14.00 ="));
-    EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("$ 14.00"));
+    EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("$ 8.00"));
+    EXPECT_EQ(editor->itemPriceAndDiscount()->text(),
+              QStringLiteral("$ 80.00 - $ 8.00 - $ 6.00 ="));
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 66.00"));
+    tap(editor, "resetButton");
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 74.00"));
+    digits(editor, "7800"); // more off than what is left: the line comes to 0.00
+    EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 0.00"));
     tap(editor, "segment0");
-    EXPECT_EQ(editor->amountLabel()->text(), QStringLiteral("10%"));
     tap(editor, "resetButton");
     digits(editor, "20");
     EXPECT_EQ(editor->totalPrice()->text(), QStringLiteral("$ 58.00"));
     tapDone();
     EXPECT_DOUBLE_EQ(item->discountPercentage(), 0.20);
-    EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 6);
+    EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), 0);
+    EXPECT_EQ(item->chargedAlready().toString(), "6");
     EXPECT_EQ(item->lineAmount().toString(), "58");
+
+    // A line of the merchant's amount opens on it; with nothing charged the line is not shown.
+    ItemPtr plain = line("Vino", "4", 40, 2);
+    plain->setDiscountAmount(Amount::initWithDouble(5));
+    editor = open<CatalogSaleItemDiscountController>(CatalogScreens::itemDiscount, plain);
+    EXPECT_EQ(editor->selectedSegment(), 1);
+    EXPECT_TRUE(editor->chargedAlready()->isHidden());
+    EXPECT_EQ(editor->itemPriceAndDiscount()->text(), QStringLiteral("$ 80.00 - $ 5.00 ="));
 }
 
 TEST_F(LineEditors, DiscountOnALineOfNoAmountStaysAtZeroPercent) {

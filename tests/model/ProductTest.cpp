@@ -199,31 +199,49 @@ TEST_F(ProductTest, LinesAndDiscounts) {
     EXPECT_EQ(promo->description(), "Promo: $ 5.00");
 }
 
-// Fewer units or a lower amount bring a fixed discount above what the line then costs (less its
-// percentage) down to it; more leave it. A line given more off than it costs takes off only what
-// it costs, so it never takes money off another line.
-TEST_F(ProductTest, ALineNeverComesToLessThanNothing) {
+// The merchant's discount is kept as given whatever the units or the amount become, and counted up
+// to what the line costs: a line never comes to less than 0.00, and raised again, its discount
+// applies in full. What an approved sale charged of the line already comes off beside it, also
+// never below 0.00, and is sent with it as the line's one discount.
+TEST_F(ProductTest, ALineKeepsItsDiscountAndNeverComesToLessThanNothing) {
     struct Case {
         const char* change;
         int units;
         double fraction;
         double off;
+        const char* charged;
         std::function<void(Item&)> apply;
-        const char* offAfter;
+        const char* sentOff;
         const char* amountAfter;
     };
+    const auto units = [](int n) { return [n](Item& l) { l.setQuantity(n); }; };
+    const auto typed = [](qint64 cents) {
+        return [cents](Item& l) {
+            l.product()->setPrice(Amount::initWithDecimal(DecimalNumber::fromCents(cents)));
+        };
+    };
     const std::vector<Case> cases{
-        {"two units, 24.00 off, one fewer", 2, 0, 24, [](Item& l) { l.setQuantity(1); }, "15", "0"},
-        {"three units at 40 %, 6.00 off, two fewer", 3, 0.40, 6, [](Item& l) { l.setQuantity(1); },
-         "6", "3"},
-        {"two units at 40 %, 12.00 off, one fewer", 2, 0.40, 12, [](Item& l) { l.setQuantity(1); },
-         "9", "0"},
-        {"one unit, 10.00 off, a unit more", 1, 0, 10, [](Item& l) { l.setQuantity(2); }, "10",
-         "20"},
-        {"one unit, 12.00 off, typed lower", 1, 0, 12,
-         [](Item& l) { l.setUnitPrice(DecimalNumber::fromCents(450)); }, "4.5", "0"},
-        {"one unit, 12.00 off, typed higher", 1, 0, 12,
-         [](Item& l) { l.setUnitPrice(DecimalNumber::fromCents(2000)); }, "12", "8"},
+        {"two units, 24.00 off, one fewer", 2, 0, 24, "0", units(1), "15", "0"},
+        {"three units, 40.00 off, one fewer", 3, 0, 40, "0", units(2), "30", "0"},
+        {"three units, 40.00 off, one fewer and one more", 3, 0, 40, "0",
+         [](Item& l) {
+             l.setQuantity(2);
+             l.setQuantity(3);
+         },
+         "40", "5"},
+        {"three units at 40 %, 6.00 off, two fewer", 3, 0.40, 6, "0", units(1), "12", "3"},
+        {"two units at 40 %, 12.00 off, one fewer", 2, 0.40, 12, "0", units(1), "15", "0"},
+        {"one unit, 12.00 off, typed lower", 1, 0, 12, "0", typed(450), "4.5", "0"},
+        {"one unit, 12.00 off, typed lower then higher", 1, 0, 12, "0",
+         [](Item& l) {
+             l.product()->setPrice(Amount::initWithDecimal(DecimalNumber::fromCents(24)));
+             l.product()->setPrice(Amount::initWithDecimal(DecimalNumber::fromCents(2000)));
+         },
+         "12", "8"},
+        {"one unit at 20 %, 2.00 charged already", 1, 0.20, 0, "2", [](Item&) {}, "5", "10"},
+        {"one unit at 20 %, 13.00 charged already", 1, 0.20, 0, "13", [](Item&) {}, "15", "0"},
+        {"one unit, 2.00 charged already, a unit more", 1, 0, 0, "2", units(2), "2", "28"},
+        {"two units, 6.00 off, 4.00 charged already", 2, 0, 6, "4", [](Item&) {}, "10", "20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -232,16 +250,18 @@ TEST_F(ProductTest, ALineNeverComesToLessThanNothing) {
         item->setQuantity(c.units);
         item->setDiscountPercentage(c.fraction);
         item->setDiscountAmount(Amount::initWithDouble(c.off));
+        item->setChargedAlready(DecimalNumber::fromString(c.charged));
         c.apply(*item);
-        EXPECT_EQ(item->discountAmount()->amountNumber().toString(), c.offAfter);
+        // Only the merchant changes what they set; nothing changes what was charged already.
+        EXPECT_DOUBLE_EQ(item->discountAmount()->doubleValue(), c.off);
+        EXPECT_DOUBLE_EQ(item->discountPercentage(), c.fraction);
+        EXPECT_EQ(item->chargedAlready().toString(), c.charged);
+        EXPECT_EQ(item->lineDiscount().toString(), c.sentOff);
         EXPECT_EQ(item->lineAmount().toString(), c.amountAfter);
+        EXPECT_EQ(item->hasMerchantDiscount(), c.off != 0 || c.fraction != 0);
+        // A copy counts the same.
+        EXPECT_EQ(Item::initWithItem(*item)->lineAmount().toString(), c.amountAfter);
     }
-    // Given more off than it costs by any other road, the line takes off only what it costs.
-    auto item = Item::init();
-    item->setProduct(product(15, true, 0));
-    item->setDiscountAmount(Amount::initWithDouble(24));
-    EXPECT_EQ(item->lineDiscount().toString(), "15");
-    EXPECT_EQ(item->lineAmount().toString(), "0");
 }
 
 } // namespace

@@ -442,16 +442,17 @@ TEST_F(SaleTest, RaisedUnitsOfAnApprovedSaleInDoubtLeaveItsFixedDiscountWithIt) 
 
 // A sale in doubt of one "Agua" (15.00, product 7) and a typed 44.00, found approved after the
 // merchant changed the Agua's lines: what was charged for the Agua goes to its lines first, in
-// the order they stand; a line reached in part stays at its own price and percentage for the
-// units that stay, with a fixed discount for the part of a unit already charged.
+// the order they stand; a line reached in part stays at its own price and the merchant's discount
+// for the units that stay, with the part of them already charged held apart.
 TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledOnTheProductsLinesFirst) {
     const auto agua = [](int units, double price = 15) {
         ItemPtr item = line(price, units);
         item->product()->setProductId("7");
         return item;
     };
-    // A line that stays: its index among the Agua's lines now, units, fixed discount, fraction.
-    using Stays = std::tuple<size_t, int, double, double>;
+    // A line that stays: its index among the Agua's lines now, units, the merchant's fixed
+    // discount and fraction, and what was charged of it already.
+    using Stays = std::tuple<size_t, int, double, double, const char*>;
     struct Row {
         const char* change;
         // The Agua in doubt: units of 15.00 less this fixed discount and this fraction.
@@ -471,37 +472,49 @@ TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledOnTheProductsLinesFirst) {
          3,
          0,
          {{2, 15, 6, 0}},
-         {{0, 1, 3, 0}},
+         {{0, 2, 6, 0, "12"}},
          "$ 12.00"},
-        {"a unit added", 1, 0, 0, {{2, 15, 0, 0}}, {{0, 1, 0, 0}}, "$ 15.00"},
+        {"a unit added", 1, 0, 0, {{2, 15, 0, 0}}, {{0, 1, 0, 0, "0"}}, "$ 15.00"},
         {"a unit added on a line of its own",
          1,
          0,
          0,
          {{1, 15, 0, 0}, {1, 15, 0, 0}},
-         {{1, 1, 0, 0}},
+         {{1, 1, 0, 0, "0"}},
          "$ 15.00"},
         {"split in two lines, one unit more",
          1,
          0,
          0,
          {{2, 15, 0, 0}, {1, 15, 0, 0}},
-         {{0, 1, 0, 0}, {1, 1, 0, 0}},
+         {{0, 1, 0, 0, "0"}, {1, 1, 0, 0, "0"}},
          "$ 30.00"},
-        {"a unit added at a lower price", 1, 0, 0, {{2, 10, 0, 0}}, {{0, 1, 5, 0}}, "$ 5.00"},
+        {"a unit added at a lower price", 1, 0, 0, {{2, 10, 0, 0}}, {{0, 1, 0, 0, "5"}}, "$ 5.00"},
         {"a unit added, half off both", 1, 0, 0, {{2, 15, 0, 0.5}}, {}},
-        {"a unit added at a higher price", 1, 0, 0, {{2, 20, 0, 0}}, {{0, 2, 15, 0}}, "$ 25.00"},
+        {"a unit added at a higher price",
+         1,
+         0,
+         0,
+         {{2, 20, 0, 0}},
+         {{0, 2, 0, 0, "15"}},
+         "$ 25.00"},
         {"its line removed", 1, 0, 0, {}, {}},
-        // The merchant's percentage stays with the units that stay.
-        {"10 % off, then taken off", 1, 0, 0.10, {{1, 15, 0, 0}}, {{0, 1, 13.5, 0}}, "$ 1.50"},
+        // The merchant's discount stays with the units that stay, as the merchant left it.
+        {"10 % off, then taken off", 1, 0, 0.10, {{1, 15, 0, 0}}, {{0, 1, 0, 0, "13.5"}}, "$ 1.50"},
         {"two at 10 % off, a third tapped",
          2,
          0,
          0.10,
          {{3, 15, 0, 0.10}},
-         {{0, 1, 0, 0.10}},
+         {{0, 1, 0, 0.10, "0"}},
          "$ 13.50"},
-        {"two more tapped at 40 % off", 1, 0, 0, {{3, 15, 0, 0.40}}, {{0, 2, 6, 0.40}}, "$ 12.00"},
+        {"two more tapped at 40 % off",
+         1,
+         0,
+         0,
+         {{3, 15, 0, 0.40}},
+         {{0, 2, 0, 0.40, "6"}},
+         "$ 12.00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.change);
@@ -532,12 +545,13 @@ TEST_F(SaleTest, AnApprovedSaleInDoubtIsSettledOnTheProductsLinesFirst) {
         EXPECT_FALSE(sale->isDone());
         ASSERT_EQ(sale->items().size(), row.staying.size());
         for (size_t i = 0; i < row.staying.size(); ++i) {
-            const auto& [index, units, off, fraction] = row.staying[i];
+            const auto& [index, units, off, fraction, charged] = row.staying[i];
             const ItemPtr& stays = sale->items().at(i);
             EXPECT_EQ(stays, lines.at(index));
             EXPECT_EQ(stays->quantity(), units);
             EXPECT_EQ(stays->discountAmount()->doubleValue(), off);
             EXPECT_EQ(stays->discountPercentage(), fraction);
+            EXPECT_EQ(stays->chargedAlready().toString(), charged);
         }
         EXPECT_EQ(sale->subtotal()->getAmount(), row.amount);
         EXPECT_EQ(sale->total()->getAmount(), row.amount);

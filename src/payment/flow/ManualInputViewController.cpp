@@ -204,7 +204,7 @@ void ManualInputViewController::keyTapped(QPushButton* key) {
         childDelegate_ && childDelegate_->inputTabBarChildIsItemDuplicated(this, currentItem_);
     auto typed = Amount::initWithDouble(currentPrice());
     saleCostTotalField_->setText(typed->addDigit(key->text()));
-    currentItem_->setUnitPrice(typed->amountNumber());
+    currentItem_->product()->setPrice(Amount::initWithDecimal(typed->amountNumber()));
     saleCostTotalField_->setText(currentItem_->product()->price()->getAmount());
     // The line joins the sale with its first amount above zero: "0" and "00" alone add nothing.
     if (currentPrice() > 0 && !duplicated && childDelegate_)
@@ -219,7 +219,7 @@ void ManualInputViewController::eraseButtonTapped() {
     FirstResponder::endEditing(view());
     auto typed = Amount::initWithDouble(currentPrice());
     saleCostTotalField_->setText(typed->removeLastDigit());
-    currentItem_->setUnitPrice(typed->amountNumber());
+    currentItem_->product()->setPrice(Amount::initWithDecimal(typed->amountNumber()));
     saleCostTotalField_->setText(currentItem_->product()->price()->getAmount());
     enableAddButton(currentPrice() > 0);
     enableTaxButton(currentPrice() > 0);
@@ -382,9 +382,10 @@ void ManualInputViewController::acceptLineChanges() {
         return;
     const QString description = itemDescriptionField_->text();
     FirstResponder::endEditing(view());
-    // A lower amount brings the line's discount amount down with it.
-    itemToModify_->setUnitPrice(currentItem_->product()->price()->amountNumber());
-    itemToModify_->product()->setName(description);
+    // Only the amount and the description change: the line keeps its discount.
+    const ProductPtr product = itemToModify_->product();
+    product->setPrice(Amount::initWithDecimal(currentItem_->product()->price()->amountNumber()));
+    product->setName(description);
     if (NavigationController* navigation = navigationController())
         navigation->popViewControllerAnimated(true);
 }

@@ -443,7 +443,7 @@ void PaymentViewController::addDigitButton(QPushButton* key) {
                                .arg(typed->doubleValue(), 0, 'f', 6)
                                .arg(key->text());
     amount_->setText(typed->addDigit(key->text()));
-    currentItem_->setUnitPrice(typed->amountNumber());
+    currentItem_->product()->setPrice(Amount::initWithDecimal(typed->amountNumber()));
     updateTotalAmount();
     applyTutorialKeyRules();
 }
@@ -451,7 +451,7 @@ void PaymentViewController::addDigitButton(QPushButton* key) {
 void PaymentViewController::eraseLastDigit() {
     auto typed = Amount::initWithDouble(currentItem_->product()->price()->doubleValue());
     amount_->setText(typed->removeLastDigit());
-    currentItem_->setUnitPrice(typed->amountNumber());
+    currentItem_->product()->setPrice(Amount::initWithDecimal(typed->amountNumber()));
     updateTotalAmount();
     applyTutorialBackspaceRules();
 }

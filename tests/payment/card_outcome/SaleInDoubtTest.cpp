@@ -6,6 +6,7 @@
 #include "catalog/CatalogSaleItemDiscountController.h"
 #include "catalog/EditIndividualSaleController.h"
 #include "catalog/IndividualSaleCell.h"
+#include "model/SalePaymentFields.h"
 #include "payment/flow/InstallmentsViewController.h"
 #include "payment/flow/PaymentViewController.h"
 #include "support/HeldReplyReads.h"
@@ -104,6 +105,13 @@ enum class Before {
     PadErased,
     // The same, 15.00 typed.
     PadErasedLower,
+    // One "Café americano" at 20 % off in doubt: its discount taken off in the cart, then
+    // "Cobrar"; found approved, the discount editor of what stays reset, then what stays charged.
+    ChargedPartReset,
+    // The same, 20 % given in that editor instead.
+    ChargedPartPercentOff,
+    // The same, 6.00 off typed in its amount segment instead.
+    ChargedPartAmountOff,
 };
 
 const char* named(HeldAs held) {
@@ -163,7 +171,13 @@ std::string describe(const DoubtRow& row) {
             ? ", a catalog line at 10 %, a unit added before and after"
         : row.before == Before::PadErased      ? ", on the pad, its line erased and typed again"
         : row.before == Before::PadErasedLower ? ", on the pad, its line erased and typed lower"
-                                               : "";
+        : row.before == Before::ChargedPartReset
+            ? ", a catalog line's discount taken off, its part charged then reset"
+        : row.before == Before::ChargedPartPercentOff
+            ? ", a catalog line's discount taken off, its part charged then given 20 %"
+        : row.before == Before::ChargedPartAmountOff
+            ? ", a catalog line's discount taken off, its part charged then given 6.00 off"
+            : "";
     const char* road = row.road == Road::BankPlan    ? " through a bank's plan picker"
                        : row.road == Road::CardPlans ? " through a card's plan list"
                                                      : "";
@@ -176,20 +190,24 @@ std::string describe(const DoubtRow& row) {
 
 // What the merchant does in the cart to the line at `row`: removes it, gives it a discount (a
 // percentage or an amount, typed on the discount editor's keys; none typed takes it off), takes
-// one unit off in its quantity editor, or empties the whole cart.
+// one unit off or adds one in its quantity editor, or empties the whole cart. When `charged` is
+// given, the discount editor opens on no discount of the merchant's, showing that much charged
+// already.
 struct CartEdit {
-    enum Kind { Remove, PercentOff, AmountOff, FewerUnits, Empty } kind;
+    enum Kind { Remove, PercentOff, AmountOff, FewerUnits, MoreUnits, Empty } kind;
     int row = 0;
     const char* typed = "";
+    const char* charged = nullptr;
 };
 
 // What the merchant does to the sale in doubt (Before), and what it leads to: the sale in doubt
 // when it is not 44.00 typed (the taps on the tab bar, the cart's edits, then "Cobrar", and what
 // the back end registers); the cart's edits, the taps on the tab bar, the keypad and the summary
 // then; what a new charge would be for (none: the sale in doubt's amount); what stays when the
-// one in doubt is found approved, and the keypad then when it shows another amount; taps on the tab
-// bar after that, and what the sale then charges; and what the back end then holds approved in all
-// (none: the sale in doubt's amount).
+// one in doubt is found approved, the keypad then when it shows another amount and the units that
+// stay when more than one; taps on the tab bar and the cart's edits after that, and what the sale
+// then charges ("0.00": nothing more); and what the back end then holds approved in all (none: the
+// sale in doubt's amount).
 struct KeypadEdit {
     Before before;
     QStringList taps;
@@ -201,7 +219,9 @@ struct KeypadEdit {
     const char* newCharge = nullptr;
     const char* changed = nullptr;
     const char* typedThen = nullptr;
+    int unitsThen = 1;
     QStringList tapsThen = {};
+    std::vector<CartEdit> cartThen = {};
     const char* chargedThen = nullptr;
     const char* inAll = nullptr;
     QStringList sold = {};
@@ -316,7 +336,8 @@ const KeypadEdit* keypadEditFor(Before before) {
          .newCharge = "13.50",
          .sold = {"Agua"},
          .amount = "15.00"},
-        // Of two units with 6.00 off (24.00), one was charged for 12.00: one stays for 12.00.
+        // Of two units with 6.00 off (24.00), 12.00 was charged: both stay with their 6.00 off,
+        // the 12.00 charged held apart, for 12.00.
         {.before = Before::DiscountedUnitsAdded,
          .taps = {"Agua"},
          .keypad = "$ 0.00",
@@ -326,6 +347,7 @@ const KeypadEdit* keypadEditFor(Before before) {
          .newCharge = "24.00",
          .changed = "12.00",
          .typedThen = "0.00",
+         .unitsThen = 2,
          .inAll = "24.00",
          .sold = {"Agua"},
          .soldCart = {{CartEdit::AmountOff, 0, "300"}},
@@ -377,8 +399,8 @@ const KeypadEdit* keypadEditFor(Before before) {
          .newCharge = "45.00",
          .sold = {"Agua", "Café americano"},
          .amount = "53.50"},
-        // A line that stays in part keeps the merchant's pricing: its price and percentage, with
-        // a fixed discount for the part of a unit charged.
+        // A line that stays in part keeps the merchant's pricing, its price and discount, with
+        // the part of a unit charged already held apart.
         {.before = Before::DiscountTakenOff,
          .taps = {},
          .keypad = "$ 0.00",
@@ -391,6 +413,49 @@ const KeypadEdit* keypadEditFor(Before before) {
          .sold = {"Agua"},
          .soldCart = {{CartEdit::PercentOff, 0, "10"}},
          .amount = "13.50"},
+        // What was charged of a line that stays in part stays apart from the merchant's discount:
+        // no discount given or taken off in its editor charges it again.
+        {.before = Before::ChargedPartReset,
+         .taps = {},
+         .keypad = "$ 0.00",
+         .total = "$ 38.50",
+         .cart = {{CartEdit::PercentOff, 0, ""}},
+         .newCharge = "38.50",
+         .changed = "7.70",
+         .typedThen = "0.00",
+         .cartThen = {{CartEdit::PercentOff, 0, "", "30.80"}},
+         .inAll = "38.50",
+         .sold = {"Café americano"},
+         .soldCart = {{CartEdit::PercentOff, 0, "20"}},
+         .amount = "30.80"},
+        {.before = Before::ChargedPartPercentOff,
+         .taps = {},
+         .keypad = "$ 0.00",
+         .total = "$ 38.50",
+         .cart = {{CartEdit::PercentOff, 0, ""}},
+         .newCharge = "38.50",
+         .changed = "7.70",
+         .typedThen = "0.00",
+         .cartThen = {{CartEdit::PercentOff, 0, "20", "30.80"}},
+         .chargedThen = "0.00",
+         .inAll = "30.80",
+         .sold = {"Café americano"},
+         .soldCart = {{CartEdit::PercentOff, 0, "20"}},
+         .amount = "30.80"},
+        {.before = Before::ChargedPartAmountOff,
+         .taps = {},
+         .keypad = "$ 0.00",
+         .total = "$ 38.50",
+         .cart = {{CartEdit::PercentOff, 0, ""}},
+         .newCharge = "38.50",
+         .changed = "7.70",
+         .typedThen = "0.00",
+         .cartThen = {{CartEdit::AmountOff, 0, "600", "30.80"}},
+         .chargedThen = "1.70",
+         .inAll = "32.50",
+         .sold = {"Café americano"},
+         .soldCart = {{CartEdit::PercentOff, 0, "20"}},
+         .amount = "30.80"},
         {.before = Before::UnitsAtPercentage,
          .taps = {"Agua"},
          .keypad = "$ 0.00",
@@ -438,6 +503,22 @@ const PadEdit* padEditFor(Before before) {
         if (edit.before == before)
             return &edit;
     return nullptr;
+}
+
+// Each line as the sale's registration would send it: its units, gross and what it takes off, by
+// the product's name.
+QMap<QString, QStringList> linesAsSent(const QString& saleInformation) {
+    const QJsonArray lines =
+        QJsonDocument::fromJson(saleInformation.toUtf8()).object().value("items").toArray();
+    QMap<QString, QStringList> sent;
+    for (const QJsonValue& line : lines) {
+        const QJsonObject fields = line.toObject();
+        sent.insert(fields.value("productName").toString(),
+                    {fields.value("quantity").toVariant().toString(),
+                     fields.value("totalAmount").toVariant().toString(),
+                     fields.value("discountAmount").toVariant().toString()});
+    }
+    return sent;
 }
 
 class SaleInDoubtTest : public CardOutcomeTest {
@@ -569,9 +650,9 @@ protected:
     }
     // The sale goes on as approved: its receipt form, sent, then its result showing the amount,
     // left for the next sale, or for what the merchant added since, which stays (the keypad
-    // showing `typed`, when given, else that amount).
+    // showing `typed`, when given, else that amount; the line that stays of `units`).
     void goThroughReceiptAndResult(const char* amount, const char* staying = nullptr,
-                                   const char* typed = nullptr) {
+                                   const char* typed = nullptr, int units = 1) {
         ASSERT_NO_FATAL_FAILURE(sendTheReceiptAndLeaveTheResult(amount));
         ViewController* entry = onPad ? static_cast<ViewController*>(padKeypad()) : tabBar();
         ASSERT_NE(entry, nullptr);
@@ -586,8 +667,9 @@ protected:
             return;
         }
         if (staying) {
-            ASSERT_NO_FATAL_FAILURE(expectOnTheTabBar(
-                QStringLiteral("$ ") + staying, QStringLiteral("$ ") + (typed ? typed : staying)));
+            ASSERT_NO_FATAL_FAILURE(
+                expectOnTheTabBar(QStringLiteral("$ ") + staying,
+                                  QStringLiteral("$ ") + (typed ? typed : staying), units));
             return;
         }
         // Settled and handed over: the next sale starts empty.
@@ -605,12 +687,13 @@ protected:
         EXPECT_EQ(keypad->outlet<TextField>("saleCostTotalField")->text(),
                   Amount::initWithDouble(0)->getAmount());
     }
-    // The sale of one unit of that amount is on the tab bar: its summary, the keypad (showing
-    // `typed`; the same amount when not given), the cart, the sale.
-    void expectOnTheTabBar(const QString& total, QString typed = {}) {
+    // The sale of one line of that amount (of `units`) is on the tab bar: its summary, the keypad
+    // (showing `typed`; the same amount when not given), the cart, the sale.
+    void expectOnTheTabBar(const QString& total, QString typed = {}, int units = 1) {
         if (typed.isEmpty())
             typed = total;
-        EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 ") + total);
+        EXPECT_EQ(tabBar()->summaryLabel()->text(),
+                  QStringLiteral("%1 \u00B7 ").arg(units) + total);
         EXPECT_TRUE(tabBar()->processSaleButton()->isEnabled());
         auto* keypad =
             qobject_cast<ManualInputViewController*>(tabBar()->manualInputViewController());
@@ -723,11 +806,14 @@ protected:
                 step();
                 continue;
             }
-            if (edit.kind == CartEdit::FewerUnits) {
+            if (edit.kind == CartEdit::FewerUnits || edit.kind == CartEdit::MoreUnits) {
                 cart->modifyItemButton()->click();
                 auto* units = waitForScreen<CatalogSaleEditItemController>();
                 ASSERT_NE(units, nullptr);
-                units->view()->findChild<QPushButton*>("minusButton")->click();
+                units->view()
+                    ->findChild<QPushButton*>(edit.kind == CartEdit::FewerUnits ? "minusButton"
+                                                                                : "plusButton")
+                    ->click();
                 ASSERT_NO_FATAL_FAILURE(tapBarButton(units, "doneButton"));
                 ASSERT_NO_FATAL_FAILURE(backOnTheCart(cart));
                 continue;
@@ -741,6 +827,13 @@ protected:
             cart->discountItemButton()->click();
             auto* discount = waitForScreen<CatalogSaleItemDiscountController>();
             ASSERT_NE(discount, nullptr);
+            if (edit.charged) {
+                EXPECT_EQ(discount->selectedSegment(), 0);
+                EXPECT_EQ(discount->amountLabel()->text(), QStringLiteral("0%"));
+                EXPECT_FALSE(discount->chargedAlready()->isHidden());
+                EXPECT_EQ(discount->chargedAlready()->text(),
+                          QStringLiteral("Ya cobrado: $ ") + edit.charged);
+            }
             const auto press = [&](const QString& name) {
                 auto* key = discount->view()->findChild<QPushButton*>(name);
                 ASSERT_NE(key, nullptr) << name.toStdString();
@@ -909,7 +1002,9 @@ protected:
         const char* newCharge = amount;
         const char* changed = nullptr;
         const char* typedThen = nullptr;
+        int unitsThen = 1;
         QStringList tapsThen;
+        std::vector<CartEdit> cartThen;
         const char* chargedThen = nullptr;
         const char* inAll = amount;
         if (edit) {
@@ -919,7 +1014,9 @@ protected:
             newCharge = edit->newCharge ? edit->newCharge : amount;
             changed = edit->changed;
             typedThen = edit->typedThen;
+            unitsThen = edit->unitsThen;
             tapsThen = edit->tapsThen;
+            cartThen = edit->cartThen;
             chargedThen = edit->chargedThen;
             inAll = edit->inAll ? edit->inAll : amount;
         } else if (padEdit) {
@@ -978,7 +1075,8 @@ protected:
                 ASSERT_NE(signature, nullptr);
                 signOn(signature);
             }
-            ASSERT_NO_FATAL_FAILURE(goThroughReceiptAndResult(amount, changed, typedThen));
+            ASSERT_NO_FATAL_FAILURE(
+                goThroughReceiptAndResult(amount, changed, typedThen, unitsThen));
             EXPECT_EQ(requestsTo(savePayment()), registrations) << "charged again";
             EXPECT_EQ(approvedSince(from), QList<qint64>{id});
             EXPECT_EQ(receiptOf(id), "lucia@correo.com");
@@ -1015,8 +1113,41 @@ protected:
                     ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar(tapsThen));
                     ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
                 }
+                if (!cartThen.empty()) {
+                    ASSERT_NO_FATAL_FAILURE(editInTheCart(cartThen));
+                    if (row.before == Before::ChargedPartAmountOff) {
+                        // The cart shows the merchant's discount on the line, and the line less
+                        // what was charged of it already too.
+                        tabBar()->cartButton()->click();
+                        auto* cart = waitForScreen<EditIndividualSaleController>();
+                        ASSERT_NE(cart, nullptr);
+                        auto* line = qobject_cast<IndividualSaleCell*>(
+                            cart->salesTable()->cellForRowAtIndexPath({0, 0}));
+                        ASSERT_NE(line, nullptr);
+                        EXPECT_EQ(line->itemPrice()->text(), "$ 1.70");
+                        EXPECT_FALSE(line->discountBadge()->isHidden());
+                        shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
+                                                               "charged_part_cart.png"));
+                        ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+                    }
+                }
+                if (QString::fromLatin1(chargedThen) == "0.00") {
+                    // Nothing more to charge: the line comes to 0.00.
+                    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 $ 0.00"));
+                    EXPECT_EQ(approvedTotalSince(from).toStdString(), inAll);
+                    return;
+                }
                 ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash(chargedThen ? chargedThen : changed));
                 EXPECT_EQ(approvedSince(from).size(), 2);
+                if (row.before == Before::ChargedPartAmountOff) {
+                    // Sent with the merchant's 6.00 and the 30.80 charged already as its one
+                    // discount: the 1.70 shown.
+                    EXPECT_EQ(
+                        linesAsSent(
+                            sandbox->requestsTo(savePayment()).last().field("saleInformationJson"))
+                            .value("Café americano"),
+                        QStringList({"1", "38.50", "36.80"}));
+                }
                 EXPECT_EQ(lookUpsOf(id), lookUps + 1);
             }
             EXPECT_EQ(approvedTotalSince(from).toStdString(), inAll);
@@ -1079,9 +1210,10 @@ protected:
 // typed up by, a line added, a catalog line's units added; a line typed lower, given a discount,
 // or removed or erased and typed again, leaves nothing more to charge, and so does a product
 // replaced by more units of another. What was approved reaches the goods it charged first, then
-// the other lines: a line reached in part keeps its price and percentage for the units that
-// stay. An emptied cart keeps the sale in doubt: the next sale typed is asked about first, and
-// keeps only what it comes to beyond what was approved. Found not charged, the sale
+// the other lines: a line reached in part keeps its price and the merchant's discount for the
+// units that stay, with what was charged of them apart, which no discount given or taken off
+// since charges again. An emptied cart keeps the sale in doubt: the next sale typed is asked about
+// first, and keeps only what it comes to beyond what was approved. Found not charged, the sale
 // stays until it is charged, however the card-reading screen is left. The back end never holds
 // two approved sales for the sale in doubt, and the next sale starts empty. The pad's amount
 // keypad keeps the sale in doubt the same way: back on it, the line last typed shows (at what
@@ -1141,6 +1273,14 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
         {Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::DiscountTakenOff});
     rows.push_back(
         {Reading::Swipe, HeldAs::Approved, ChargedBy::Card, false, Before::UnitsAtPercentage});
+    // What was charged of a line that stays in part is never charged again, whatever discount
+    // the merchant gives it since.
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::ChargedPartReset});
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::ChargedPartPercentOff});
+    rows.push_back(
+        {Reading::Tap, HeldAs::Approved, ChargedBy::Cash, false, Before::ChargedPartAmountOff});
     rows.push_back({Reading::Chip, HeldAs::Approved, ChargedBy::Cash, false, Before::PadErased});
     rows.push_back(
         {Reading::Tap, HeldAs::Approved, ChargedBy::Card, false, Before::PadErasedLower});
@@ -1171,18 +1311,18 @@ TEST_F(SaleInDoubtTest, ASaleInDoubtIsSettledBeforeItIsChargedAgain) {
     }
 }
 
-// A line never comes to less than 0.00, as shown and as sent: two "Agua" given 24.00 off in the
-// cart, then one unit fewer in its quantity editor, bring that discount down to the unit's 15.00,
-// and a "Café americano" tapped then is charged whole.
-TEST_F(SaleInDoubtTest, FewerUnitsBringALinesFixedDiscountDownToWhatTheyCost) {
+// A line keeps the discount the merchant gave it and never comes to less than 0.00, as shown and
+// as sent: three "Agua" given 40.00 off in the cart (5.00), one unit fewer in the quantity editor
+// comes to 0.00; one unit more again, the 40.00 off applies in full, 5.00 is charged.
+TEST_F(SaleInDoubtTest, FewerUnitsThanADiscountCoversComeToNothingAndKeepIt) {
     ASSERT_NO_FATAL_FAILURE(startClean());
     withoutTimer();
     ASSERT_NO_FATAL_FAILURE(layOut(false));
-    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"Agua", "Agua"}));
-    ASSERT_NO_FATAL_FAILURE(
-        editInTheCart({{CartEdit::AmountOff, 0, "2400"}, {CartEdit::FewerUnits, 0}}));
-    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"Café americano"}));
-    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("2 \u00B7 $ 38.50"));
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"Agua", "Agua", "Agua"}));
+    ASSERT_NO_FATAL_FAILURE(editInTheCart({{CartEdit::AmountOff, 0, "4000"}}));
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("3 \u00B7 $ 5.00"));
+    ASSERT_NO_FATAL_FAILURE(editInTheCart({{CartEdit::FewerUnits, 0}}));
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("2 \u00B7 $ 0.00"));
     tabBar()->cartButton()->click();
     auto* cart = waitForScreen<EditIndividualSaleController>();
     ASSERT_NE(cart, nullptr);
@@ -1190,28 +1330,52 @@ TEST_F(SaleInDoubtTest, FewerUnitsBringALinesFixedDiscountDownToWhatTheyCost) {
         qobject_cast<IndividualSaleCell*>(cart->salesTable()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(agua, nullptr);
     EXPECT_EQ(agua->itemPrice()->text(), "$ 0.00");
-    EXPECT_EQ(cart->total()->text(), "$ 38.50");
+    EXPECT_FALSE(agua->discountBadge()->isHidden());
+    EXPECT_EQ(cart->total()->text(), "$ 0.00");
     shootWindow(window, areaScreenshotPath(QStringLiteral("card_outcome"),
                                            "line_brought_to_zero_cart.png"));
     ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
-    ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("38.50"));
-    // Each line as the registration sends it: its gross and the discount it takes off.
-    const QJsonArray lines =
-        QJsonDocument::fromJson(
-            sandbox->requestsTo(savePayment()).last().field("saleInformationJson").toUtf8())
-            .object()
-            .value("items")
-            .toArray();
-    QMap<QString, QStringList> sent;
-    for (const QJsonValue& line : lines) {
-        const QJsonObject fields = line.toObject();
-        sent.insert(fields.value("productName").toString(),
-                    {fields.value("quantity").toVariant().toString(),
-                     fields.value("totalAmount").toVariant().toString(),
-                     fields.value("discountAmount").toVariant().toString()});
-    }
-    EXPECT_EQ(sent.value("Agua"), QStringList({"1", "15.00", "15.00"}));
-    EXPECT_EQ(sent.value("Café americano"), QStringList({"1", "38.50", "0.00"}));
+    // As it would be sent now: the discount sent is what the line takes off.
+    EXPECT_EQ(linesAsSent(SalePaymentFields::description(Sale::sharedSale(),
+                                                         SalePaymentFields::Form::Payment))
+                  .value("Agua"),
+              QStringList({"2", "30.00", "30.00"}));
+    ASSERT_NO_FATAL_FAILURE(editInTheCart({{CartEdit::MoreUnits, 0}}));
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("3 \u00B7 $ 5.00"));
+    ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("5.00"));
+    EXPECT_EQ(linesAsSent(sandbox->requestsTo(savePayment()).last().field("saleInformationJson"))
+                  .value("Agua"),
+              QStringList({"3", "45.00", "40.00"}));
+}
+
+// On the keypad tab a key changes only the line's amount: 24.00 typed and given 4.00 off in the
+// cart, two digits erased and "00" typed, or the whole amount erased and 24.00 typed again, the
+// line comes to 20.00 again, shown and charged; on the way, below its discount, it comes to 0.00.
+TEST_F(SaleInDoubtTest, KeysOnTheKeypadKeepTheLinesDiscount) {
+    ASSERT_NO_FATAL_FAILURE(startClean());
+    withoutTimer();
+    ASSERT_NO_FATAL_FAILURE(layOut(false));
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"2", "4", "0", "0"}));
+    ASSERT_NO_FATAL_FAILURE(editInTheCart({{CartEdit::AmountOff, 0, "400"}}));
+    auto* keypad = qobject_cast<ManualInputViewController*>(tabBar()->manualInputViewController());
+    ASSERT_NE(keypad, nullptr);
+    auto* typed = keypad->outlet<TextField>("saleCostTotalField");
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"erase", "erase"}));
+    EXPECT_EQ(typed->text(), "$ 0.24");
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 $ 0.00"));
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"00"}));
+    EXPECT_EQ(typed->text(), "$ 24.00");
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 $ 20.00"));
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"erase", "erase", "erase", "erase"}));
+    EXPECT_EQ(typed->text(), "$ 0.00");
+    ASSERT_NO_FATAL_FAILURE(tapOnTheTabBar({"2", "4", "0", "0"}));
+    EXPECT_EQ(typed->text(), "$ 24.00");
+    EXPECT_EQ(tabBar()->summaryLabel()->text(), QStringLiteral("1 \u00B7 $ 20.00"));
+    ASSERT_NO_FATAL_FAILURE(backToTheTabBar());
+    ASSERT_NO_FATAL_FAILURE(chargeTheSaleInCash("20.00"));
+    EXPECT_EQ(linesAsSent(sandbox->requestsTo(savePayment()).last().field("saleInformationJson"))
+                  .value(""),
+              QStringList({"1", "24.00", "4.00"}));
 }
 
 // The application's sale in doubt and a host's card charge in one process, in both orders: the
