@@ -781,6 +781,11 @@ OWN_TEXTS = {
         "es": "No se pudo saber si la operación %@ se completó. Consultala antes de volver a cobrar.",
         "en": "Whether operation %@ went through could not be known. Look it up before charging again.",
     },
+    # The line discount editor of a line an approved sale charged in part already: that part.
+    ("CatalogSaleItemDiscount", "chargedAlready"): {
+        "es": "Ya cobrado: %@",
+        "en": "Already charged: %@",
+    },
 }
 
 
