@@ -43,9 +43,6 @@ public:
     DecimalNumber grossAmount() const;
     DecimalNumber lineDiscount() const { return discountOn(grossAmount()); }
     DecimalNumber lineAmount() const { return amountOn(grossAmount()); }
-    // The merchant's discount on `base`: the discount amount plus the discount fraction of
-    // `base`, rounded to cents; never more than `base`, so a line takes nothing off another.
-    DecimalNumber merchantDiscountOn(const DecimalNumber& base) const;
     // What the line takes off `base`: the merchant's discount and what was charged already,
     // together never more than `base`.
     DecimalNumber discountOn(const DecimalNumber& base) const;
@@ -84,6 +81,9 @@ public:
 
 private:
     DecimalNumber grossOf(int units) const;
+    // The merchant's discount on `base`: the discount amount plus the discount fraction of
+    // `base`, rounded to cents; never more than `base`, so a line takes nothing off another.
+    DecimalNumber merchantDiscountOn(const DecimalNumber& base) const;
 
     ProductPtr product_;
     int quantity_ = 1;

@@ -229,6 +229,27 @@ struct KeypadEdit {
     const char* amount = nullptr;
 };
 
+// A "Café americano" at 20 % off in doubt (30.80), its discount taken off since: 7.70 stays, and
+// the merchant then makes `then` in its discount editor, which charges `chargedThen` (none: the
+// 7.70) and leaves `inAll` approved.
+KeypadEdit chargedPartEdit(Before before, const CartEdit& then, const char* chargedThen,
+                           const char* inAll) {
+    return {.before = before,
+            .taps = {},
+            .keypad = "$ 0.00",
+            .total = "$ 38.50",
+            .cart = {{CartEdit::PercentOff, 0, ""}},
+            .newCharge = "38.50",
+            .changed = "7.70",
+            .typedThen = "0.00",
+            .cartThen = {then},
+            .chargedThen = chargedThen,
+            .inAll = inAll,
+            .sold = {"Café americano"},
+            .soldCart = {{CartEdit::PercentOff, 0, "20"}},
+            .amount = "30.80"};
+}
+
 const KeypadEdit* keypadEditFor(Before before) {
     static const KeypadEdit edits[] = {
         {Before::Keypad, {}, "$ 44.00", "$ 44.00"},
@@ -415,47 +436,12 @@ const KeypadEdit* keypadEditFor(Before before) {
          .amount = "13.50"},
         // What was charged of a line that stays in part stays apart from the merchant's discount:
         // no discount given or taken off in its editor charges it again.
-        {.before = Before::ChargedPartReset,
-         .taps = {},
-         .keypad = "$ 0.00",
-         .total = "$ 38.50",
-         .cart = {{CartEdit::PercentOff, 0, ""}},
-         .newCharge = "38.50",
-         .changed = "7.70",
-         .typedThen = "0.00",
-         .cartThen = {{CartEdit::PercentOff, 0, "", "30.80"}},
-         .inAll = "38.50",
-         .sold = {"Café americano"},
-         .soldCart = {{CartEdit::PercentOff, 0, "20"}},
-         .amount = "30.80"},
-        {.before = Before::ChargedPartPercentOff,
-         .taps = {},
-         .keypad = "$ 0.00",
-         .total = "$ 38.50",
-         .cart = {{CartEdit::PercentOff, 0, ""}},
-         .newCharge = "38.50",
-         .changed = "7.70",
-         .typedThen = "0.00",
-         .cartThen = {{CartEdit::PercentOff, 0, "20", "30.80"}},
-         .chargedThen = "0.00",
-         .inAll = "30.80",
-         .sold = {"Café americano"},
-         .soldCart = {{CartEdit::PercentOff, 0, "20"}},
-         .amount = "30.80"},
-        {.before = Before::ChargedPartAmountOff,
-         .taps = {},
-         .keypad = "$ 0.00",
-         .total = "$ 38.50",
-         .cart = {{CartEdit::PercentOff, 0, ""}},
-         .newCharge = "38.50",
-         .changed = "7.70",
-         .typedThen = "0.00",
-         .cartThen = {{CartEdit::AmountOff, 0, "600", "30.80"}},
-         .chargedThen = "1.70",
-         .inAll = "32.50",
-         .sold = {"Café americano"},
-         .soldCart = {{CartEdit::PercentOff, 0, "20"}},
-         .amount = "30.80"},
+        chargedPartEdit(Before::ChargedPartReset, {CartEdit::PercentOff, 0, "", "30.80"}, nullptr,
+                        "38.50"),
+        chargedPartEdit(Before::ChargedPartPercentOff, {CartEdit::PercentOff, 0, "20", "30.80"},
+                        "0.00", "30.80"),
+        chargedPartEdit(Before::ChargedPartAmountOff, {CartEdit::AmountOff, 0, "600", "30.80"},
+                        "1.70", "32.50"),
         {.before = Before::UnitsAtPercentage,
          .taps = {"Agua"},
          .keypad = "$ 0.00",
