@@ -579,13 +579,12 @@ double Sale::discountedAmountForDiscount(const Discount& d) const {
         return d.amount();
     double base = 0;
     const QString currency = shownCurrency()->code();
+    // Each line as it counts: less its discount and what was charged of it already, never below
+    // 0.00.
     for (const ItemPtr& item : *items_) {
-        const double lineDiscount =
-            item->discountAmount() ? item->discountAmount()->doubleValue() : 0;
-        // What an approved sale charged of a line already is not the sale's to discount.
-        base += (item->getPriceWithNoTaxInCurrency(currency) - lineDiscount) *
-                    (1 - item->discountPercentage()) -
-                item->chargedAlready().toDouble();
+        base +=
+            item->amountOn(DecimalNumber::fromDouble(item->getPriceWithNoTaxInCurrency(currency)))
+                .toDouble();
     }
     for (const DiscountPtr& e : *discounts_) {
         if (e->percentage() > 0 && e->amount() == 0) {

@@ -206,4 +206,17 @@ TEST_F(SaleCells, CatalogRowDiscountTexts) {
         EXPECT_EQ(cell.secondaryLabel()->text(), QStringLiteral("-$ 12.50")) << mode;
         EXPECT_EQ(cell.mainAuxLabel()->text().isEmpty(), mode >= 4) << mode;
     }
+
+    // Lines that come to 0.00 (more off than they cost, or charged already) add nothing to what
+    // the percentage is taken of, and take nothing from it: still 25 % of 120.00.
+    ItemPtr overDiscounted = line("Agua", "1", 15, 1);
+    overDiscounted->setDiscountAmount(Amount::initWithDouble(30));
+    sale().addItem(overDiscounted);
+    ItemPtr charged = line("Café", "2", 10, 2);
+    charged->setChargedAlready(DecimalNumber::fromCents(2000));
+    sale().addItem(charged);
+    sale().recalculateTotalAmount();
+    ASSERT_EQ(sale().subtotal()->amountNumber().fixedText(2, false), QStringLiteral("90.00"));
+    cell.prepareCellForItem(percent, 1, &sale());
+    EXPECT_EQ(cell.secondaryLabel()->text(), QStringLiteral("-$ 30.00"));
 }
